@@ -1,0 +1,1 @@
+#include "datamodule/Session.h"

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/db/Dialect.h"
+#include "platform/db/Error.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+namespace db {
+
+struct ConnectionSettings {
+    DatabaseKind kind = DatabaseKind::SQLite;
+    QString file;                   // SQLite: the database file
+    bool createFile = false;        // SQLite: create the file when it does not exist
+    QString host;                   // PostgreSQL: host name, address or socket folder
+    int port = 5432;
+    QString database;
+    QString user;
+    QString password;
+    int connectTimeoutSeconds = 15;
+};
+
+// One named connection to an account set or the account-set directory. Every statement takes
+// bound parameters; failures throw db::Error with the purpose given by the caller.
+class Database {
+public:
+    explicit Database(const QString& connectionName);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens (or reopens) the connection. SQLite files open in WAL mode with synchronous=FULL and
+    // a 10 s busy timeout; new files are readable by their owner only.
+    void open(const ConnectionSettings& settings);
+    void close();
+    bool isOpen() const;
+
+    const QString& connectionName() const { return m_name; }
+    const ConnectionSettings& settings() const { return m_settings; }
+    DatabaseKind kind() const { return m_settings.kind; }
+    const Dialect& dialect() const { return Dialect::of(m_settings.kind); }
+    QSqlDatabase handle() const;
+
+    // Runs a statement and returns the positioned-before-first query.
+    QSqlQuery exec(const QString& sql, const QVariantList& params = {},
+                   const QString& purpose = {});
+    // Runs a statement and answers the number of rows it touched.
+    int execute(const QString& sql, const QVariantList& params = {}, const QString& purpose = {});
+    // For conditional updates that must touch exactly one row (update ... where ID=? and SH='F');
+    // throws db::Error naming the purpose when it touched none or several.
+    void execExpectingOne(const QString& sql, const QVariantList& params,
+                          const QString& purpose);
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& params = {},
+                    const QString& purpose = {});
+    // Runs a statement whose failure is expected and harmless (drop of a missing table): inside a
+    // transaction a savepoint keeps the transaction usable. Answers false on failure.
+    bool tryExec(const QString& sql, const QVariantList& params = {},
+                 QString* errorText = nullptr);
+
+    // The database server's clock.
+    QDateTime serverNow();
+
+    bool hasTable(const QString& table) const;
+    QStringList columns(const QString& table) const;
+
+    bool inTransaction() const { return m_depth > 0; }
+
+private:
+    friend class Transaction;
+    void begin(bool immediate);
+    void commit();
+    void rollback();
+    QSqlQuery prepare(const QString& sql, const QVariantList& params, const QString& purpose);
+
+    QString m_name;
+    ConnectionSettings m_settings;
+    int m_depth = 0;
+    int m_savepoints = 0;
+};
+
+// One unit of work: rolls back when it leaves scope without commit(). A Transaction opened while
+// another is active on the same Database becomes a savepoint inside it.
+class Transaction {
+public:
+    enum class Mode {
+        Deferred,   // takes the write lock at the first write
+        Immediate,  // takes the write lock at once (SQLite BEGIN IMMEDIATE); every posting uses it
+    };
+    explicit Transaction(Database& database, Mode mode = Mode::Immediate);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+    bool active() const { return m_active; }
+
+private:
+    Database& m_database;
+    bool m_active = true;
+};
+
+}  // namespace db

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+// The account set's database engine; the numbers are the stored DBType values.
+enum class DatabaseKind { SQLite = 0, PostgreSQL = 1 };
+
+// Every difference between the two engines' SQL. Code asks the dialect instead of branching on
+// the engine itself.
+class Dialect {
+public:
+    static const Dialect& of(DatabaseKind kind);
+
+    DatabaseKind kind() const { return m_kind; }
+    QString driverName() const;
+
+    // Expressions.
+    QString currentTime() const;                   // the server's local date and time
+    QString yearOf(const QString& expression) const;
+    QString monthOf(const QString& expression) const;
+    QString dayOf(const QString& expression) const;
+    QString hourOf(const QString& expression) const;
+    // Whole days from `from` to `to` (positive when `to` is later), dates only.
+    QString dayDifference(const QString& from, const QString& to) const;
+    // The date part as "yyyy-MM-dd" text.
+    QString dateText(const QString& expression) const;
+    QString concat(const QStringList& parts) const;
+    // Appended after an order clause: " limit n".
+    QString limit(int rows) const;
+    // Text to number; text columns compare numerically after this.
+    QString toNumber(const QString& expression) const;
+
+    // DDL types.
+    QString textType(int width) const;
+    QString longTextType() const;
+    QString numericType(int precision, int scale) const;
+    QString integerType() const;
+    QString identityType() const;
+    QString dateTimeType() const;
+    QString binaryType() const;
+    QString currentTimeDefault() const;
+
+private:
+    explicit Dialect(DatabaseKind kind) : m_kind(kind) {}
+    DatabaseKind m_kind;
+};
+
+// Dates travel as "yyyy-MM-dd hh:mm:ss" text on both engines.
+QString dateTimeText(const QDateTime& value);
+QString dateText(const QDate& value);
+// Bounds of a date range that cover the whole of both days.
+QString dayStart(const QDate& day);
+QString dayEnd(const QDate& day);
+// Reads a date-time column value whatever the engine returned (text or a date-time).
+QDateTime toDateTime(const QVariant& value);
+
+}  // namespace db

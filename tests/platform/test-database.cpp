@@ -1,0 +1,195 @@
+#include "platform/db/Database.h"
+#include "support/TestDatabases.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+using db::Database;
+using db::DatabaseKind;
+using db::Transaction;
+
+namespace {
+
+class DatabaseTest : public ::testing::TestWithParam<DatabaseKind> {
+protected:
+    void SetUp() override
+    {
+        scratch = std::make_unique<testsupport::ScratchDatabase>(GetParam());
+        const db::Dialect& d = database().dialect();
+        database().exec(QStringLiteral("create table T(ID %1 not null, MC %2, RQ %3, JE %4,"
+                                       " primary key(ID))")
+                            .arg(d.textType(20), d.textType(50), d.dateTimeType(),
+                                 d.numericType(18, 4)));
+    }
+    Database& database() { return scratch->database(); }
+    int rows() { return database().scalar(QStringLiteral("select count(*) from T")).toInt(); }
+
+    std::unique_ptr<testsupport::ScratchDatabase> scratch;
+};
+
+TEST_P(DatabaseTest, TransactionLeftWithoutCommitWritesNothing)
+{
+    try {
+        Transaction t(database());
+        database().exec(QStringLiteral("insert into T(ID,MC) values(?,?)"), {"1", "甲"});
+        database().exec(QStringLiteral("insert into T(ID,MC) values(?,?)"), {"1", "duplicate"});
+        t.commit();
+        FAIL() << "duplicate key accepted";
+    } catch (const db::Error& e) {
+        EXPECT_FALSE(e.text().isEmpty());
+    }
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(database().inTransaction());
+
+    {
+        Transaction t(database());
+        database().exec(QStringLiteral("insert into T(ID,MC) values(?,?)"), {"2", "乙"});
+        t.commit();
+    }
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_P(DatabaseTest, InnerTransactionIsASavepoint)
+{
+    Transaction outer(database());
+    database().exec(QStringLiteral("insert into T(ID) values('A')"));
+    {
+        Transaction inner(database());
+        database().exec(QStringLiteral("insert into T(ID) values('B')"));
+    }  // rolled back alone
+    database().exec(QStringLiteral("insert into T(ID) values('C')"));
+    outer.commit();
+    EXPECT_EQ(rows(), 2);
+}
+
+TEST_P(DatabaseTest, FailedTryExecKeepsTheTransactionUsable)
+{
+    Transaction t(database());
+    database().exec(QStringLiteral("insert into T(ID) values('A')"));
+    QString error;
+    EXPECT_FALSE(database().tryExec(QStringLiteral("drop table NOT_THERE"), {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(database().tryExec(QStringLiteral("insert into T(ID) values('B')")));
+    t.commit();
+    EXPECT_EQ(rows(), 2);
+}
+
+TEST_P(DatabaseTest, ConditionalUpdateMustTouchExactlyOneRow)
+{
+    database().exec(QStringLiteral("insert into T(ID,MC) values('1','F')"));
+    const QString approve = QStringLiteral("update T set MC='T' where ID=? and MC='F'");
+    EXPECT_NO_THROW(database().execExpectingOne(approve, {"1"}, QStringLiteral("审核")));
+    try {
+        database().execExpectingOne(approve, {"1"}, QStringLiteral("审核"));
+        FAIL() << "second approval accepted";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.purpose(), QStringLiteral("审核"));
+    }
+}
+
+TEST_P(DatabaseTest, TextComparesIgnoreLetterCase)
+{
+    database().exec(QStringLiteral("insert into T(ID,MC) values(?,?)"), {"Ab1", "Xinhua Books"});
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from T where ID=?"), {"aB1"}).toInt(), 1);
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from T where MC like ?"), {"%BOOKS%"}).toInt(), 1);
+    EXPECT_THROW(database().exec(QStringLiteral("insert into T(ID) values('AB1')")), db::Error);
+}
+
+TEST_P(DatabaseTest, DatesBoundAsTextRoundTripAndDayBoundsCoverTheWholeDay)
+{
+    const QDate day(2026, 3, 14);
+    const struct { const char* id; QDateTime at; } cases[] = {
+        {"before", QDateTime(day.addDays(-1), QTime(23, 59, 59))},
+        {"morning", QDateTime(day, QTime(0, 0, 0))},
+        {"evening", QDateTime(day, QTime(23, 59, 59))},
+        {"after", QDateTime(day.addDays(1), QTime(0, 0, 0))},
+    };
+    for (const auto& c : cases)
+        database().exec(QStringLiteral("insert into T(ID,RQ) values(?,?)"),
+                        {QString::fromLatin1(c.id), db::dateTimeText(c.at)});
+
+    const QVariant evening = database().scalar(QStringLiteral("select RQ from T where ID='evening'"));
+    EXPECT_EQ(db::toDateTime(evening), cases[2].at);
+
+    QSqlQuery q = database().exec(QStringLiteral("select ID from T where RQ between ? and ? order by RQ"),
+                                  {db::dayStart(day), db::dayEnd(day)});
+    QStringList found;
+    while (q.next())
+        found << q.value(0).toString();
+    EXPECT_EQ(found, (QStringList{"morning", "evening"}));
+}
+
+TEST_P(DatabaseTest, DialectExpressionsAgree)
+{
+    database().exec(QStringLiteral("insert into T(ID,RQ,JE) values('1',?,?)"),
+                    {QStringLiteral("2026-02-27 13:45:00"), 1.25});
+    const db::Dialect& d = database().dialect();
+    QSqlQuery q = database().exec(
+        QStringLiteral("select %1, %2, %3, %4, %5, %6 from T")
+            .arg(d.yearOf("RQ"), d.monthOf("RQ"), d.hourOf("RQ"),
+                 d.dayDifference("RQ", "'2026-03-02'"), d.dateText("RQ"),
+                 d.concat({"ID", "'-'", "MC"})));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2026);
+    EXPECT_EQ(q.value(1).toInt(), 2);
+    EXPECT_EQ(q.value(2).toInt(), 13);
+    EXPECT_EQ(q.value(3).toInt(), 3);
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("2026-02-27"));
+    EXPECT_DOUBLE_EQ(database().scalar(QStringLiteral("select JE from T")).toDouble(), 1.25);
+}
+
+TEST_P(DatabaseTest, ServerClockIsNow)
+{
+    const QDateTime server = database().serverNow();
+    ASSERT_TRUE(server.isValid());
+    EXPECT_LT(qAbs(server.secsTo(QDateTime::currentDateTime())), 5);
+}
+
+TEST_P(DatabaseTest, ErrorsCarryPurposeAndStatement)
+{
+    try {
+        database().exec(QStringLiteral("select * from MISSING_TABLE"), {}, QStringLiteral("读取商品"));
+        FAIL();
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.purpose(), QStringLiteral("读取商品"));
+        EXPECT_TRUE(e.databaseText().contains(QStringLiteral("missing_table"), Qt::CaseInsensitive))
+            << e.databaseText().toStdString();
+        EXPECT_EQ(e.statement(), QStringLiteral("select * from MISSING_TABLE"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest, ::testing::ValuesIn(testsupport::availableKinds()),
+                         [](const auto& info) { return testsupport::kindName(info.param); });
+
+TEST(SQLiteDatabase, OpensInWalModeAndImmediateTransactionsTakeTheWriteLock)
+{
+    testsupport::ScratchDatabase scratch(DatabaseKind::SQLite);
+    Database& first = scratch.database();
+    EXPECT_EQ(first.scalar(QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("wal"));
+    EXPECT_EQ(first.scalar(QStringLiteral("pragma synchronous")).toInt(), 2);  // FULL
+    first.exec(QStringLiteral("create table T(ID integer)"));
+
+    auto second = scratch.connectAgain(QStringLiteral("second"));
+    second->exec(QStringLiteral("pragma busy_timeout=50"));
+    Transaction t(first, Transaction::Mode::Immediate);
+    EXPECT_THROW(second->exec(QStringLiteral("insert into T values(1)")), db::Error);
+    t.commit();
+    EXPECT_NO_THROW(second->exec(QStringLiteral("insert into T values(1)")));
+}
+
+TEST(SQLiteDatabase, MissingFileIsRefusedUnlessCreationIsAsked)
+{
+    QTemporaryDir folder;
+    db::ConnectionSettings settings;
+    settings.file = folder.filePath(QStringLiteral("absent.db"));
+    Database database(QStringLiteral("absent"));
+    EXPECT_THROW(database.open(settings), db::Error);
+    EXPECT_FALSE(QFile::exists(settings.file));
+    settings.createFile = true;
+    database.open(settings);
+    EXPECT_TRUE(QFile::exists(settings.file));
+    EXPECT_EQ(QFile::permissions(settings.file) & (QFile::ReadOther | QFile::ReadGroup), 0);
+}
+
+}  // namespace

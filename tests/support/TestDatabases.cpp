@@ -1,0 +1,105 @@
+#include "support/TestDatabases.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QUuid>
+
+namespace testsupport {
+
+namespace {
+QAtomicInt connectionSerial;
+
+QString nextConnectionName(const char* stem)
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(stem)).arg(connectionSerial.fetchAndAddRelaxed(1));
+}
+}  // namespace
+
+std::optional<db::ConnectionSettings> postgresServer()
+{
+    const QString spec = qEnvironmentVariable("STOREKEEP_TEST_PG").trimmed();
+    if (spec.isEmpty())
+        return std::nullopt;
+    db::ConnectionSettings s;
+    s.kind = db::DatabaseKind::PostgreSQL;
+    s.database = QStringLiteral("postgres");
+    for (const QString& part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = part.left(eq);
+        const QString value = part.mid(eq + 1);
+        if (key == QLatin1String("host"))
+            s.host = value;
+        else if (key == QLatin1String("port"))
+            s.port = value.toInt();
+        else if (key == QLatin1String("user"))
+            s.user = value;
+        else if (key == QLatin1String("password"))
+            s.password = value;
+        else if (key == QLatin1String("dbname"))
+            s.database = value;
+    }
+    return s;
+}
+
+std::vector<db::DatabaseKind> availableKinds()
+{
+    std::vector<db::DatabaseKind> kinds{db::DatabaseKind::SQLite};
+    if (postgresServer())
+        kinds.push_back(db::DatabaseKind::PostgreSQL);
+    return kinds;
+}
+
+const char* kindName(db::DatabaseKind kind)
+{
+    return kind == db::DatabaseKind::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+ScratchDatabase::ScratchDatabase(db::DatabaseKind kind)
+{
+    if (kind == db::DatabaseKind::SQLite) {
+        m_settings.kind = kind;
+        m_settings.file = m_folder.filePath(QStringLiteral("scratch.db"));
+        m_settings.createFile = true;
+    } else {
+        const auto server = postgresServer();
+        if (!server)
+            throw db::Error(QStringLiteral("test database"), QStringLiteral("STOREKEEP_TEST_PG not set"));
+        m_settings = *server;
+        const QString name =
+            QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(20);
+        db::Database admin(nextConnectionName("pgadmin"));
+        admin.open(*server);
+        admin.exec(QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(name));
+        admin.close();
+        m_settings.database = name;
+    }
+    m_database = std::make_unique<db::Database>(nextConnectionName("scratch"));
+    m_database->open(m_settings);
+    if (kind == db::DatabaseKind::PostgreSQL)
+        m_database->exec(QStringLiteral("create extension if not exists citext"));
+}
+
+ScratchDatabase::~ScratchDatabase()
+{
+    m_database.reset();
+    if (m_settings.kind == db::DatabaseKind::PostgreSQL) {
+        try {
+            db::Database admin(nextConnectionName("pgadmin"));
+            admin.open(*postgresServer());
+            admin.exec(QStringLiteral("drop database if exists %1 with (force)").arg(m_settings.database));
+        } catch (const db::Error&) {
+            // A database left behind dies with the throwaway cluster.
+        }
+    }
+}
+
+std::unique_ptr<db::Database> ScratchDatabase::connectAgain(const QString& connectionName) const
+{
+    auto second = std::make_unique<db::Database>(connectionName);
+    second->open(m_settings);
+    return second;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/db/Database.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace testsupport {
+
+// The PostgreSQL server named by STOREKEEP_TEST_PG ("host=... port=... user=..."), if any.
+std::optional<db::ConnectionSettings> postgresServer();
+
+// The engines the database tests run on: SQLite always, PostgreSQL when a server is named.
+std::vector<db::DatabaseKind> availableKinds();
+const char* kindName(db::DatabaseKind kind);
+
+// A fresh, empty database of one engine, dropped when the object goes: a file in a temporary
+// folder for SQLite, a new database with citext for PostgreSQL.
+class ScratchDatabase {
+public:
+    explicit ScratchDatabase(db::DatabaseKind kind);
+    ~ScratchDatabase();
+
+    db::Database& database() { return *m_database; }
+    const db::ConnectionSettings& settings() const { return m_settings; }
+    // A second, independent connection to the same database.
+    std::unique_ptr<db::Database> connectAgain(const QString& connectionName) const;
+
+private:
+    QTemporaryDir m_folder;
+    db::ConnectionSettings m_settings;
+    std::unique_ptr<db::Database> m_database;
+};
+
+}  // namespace testsupport
