@@ -197,7 +197,8 @@ QStringList Database::columns(const QString& table) const
 {
     // PostgreSQL folds unquoted names to lower case; the driver looks them up the same way.
     QStringList names;
-    const QSqlRecord record = handle().record(table);
+    const QSqlRecord record =
+        handle().record(kind() == DatabaseKind::PostgreSQL ? table.toLower() : table);
     for (int i = 0; i < record.count(); ++i)
         names << record.fieldName(i);
     return names;
