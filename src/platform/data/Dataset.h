@@ -1,0 +1,320 @@
+#pragma once
+
+#include "platform/data/DatasetError.h"
+#include "platform/data/Field.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace db {
+class Database;
+}
+
+namespace data {
+
+class FilterExpression;
+
+// The query object and in-memory table every window stands on. In query mode it loads all rows
+// of a statement into memory; in in-memory mode it holds rows of declared fields. Either way it
+// offers a cursor over the visible (filtered, sorted) rows, editing with row events, and, with
+// an update table, writes changes back at once or in a batch inside the caller's transaction.
+//
+// Positions ("row") count from 0 over the visible rows; recNo() counts from 1 as the original
+// did. Handlers refuse an action by throwing; the dataset is then left as it was and the
+// exception propagates to the caller.
+class Dataset : public QObject {
+    Q_OBJECT
+
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum class UpdateMode {
+        Immediate,  // each post and remove is written at once
+        Batch,      // changes wait for applyUpdates()
+    };
+    enum class RowStatus { Unchanged, Inserted, Modified, Deleted };
+    enum class LocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
+    Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+
+    // A stable row id: survives sorting, filtering, inserts and removals of other rows.
+    using Bookmark = qint64;
+    static constexpr Bookmark NoBookmark = -1;
+
+    using Handler = std::function<void(Dataset& dataset)>;
+    // Decides whether the row the fields currently read is visible.
+    using FilterPredicate = std::function<bool(const Dataset& dataset)>;
+
+    explicit Dataset(QObject* parent = nullptr);
+    explicit Dataset(db::Database& database, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    db::Database* database() const { return m_database; }
+    void setDatabase(db::Database* database) { m_database = database; }
+
+    // --- Query mode ---
+    // Statement and bound parameters for open() and exec(); the dataset must be closed.
+    void setSql(const QString& sql, const QVariantList& params = {});
+    const QString& sql() const { return m_sql; }
+    void setParams(const QVariantList& params) { m_params = params; }
+    const QVariantList& params() const { return m_params; }
+    // Runs the statement and loads every row. Fields keep their settings across reopening;
+    // field kinds follow the query's columns. Throws db::Error.
+    void open();
+    // Closes and opens again, back on the same row where it still exists.
+    void requery();
+    // Runs a statement without rows; answers the number of rows it touched. Throws db::Error.
+    int exec();
+    // Forgets rows and pending changes; fields stay defined.
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    // --- Fields ---
+    // Before createDataset() this declares a field of the in-memory table; before open() of a
+    // query it adds a calculated or lookup field after the query's columns. Kind Text or Memo
+    // takes the width in characters; Float the scale.
+    Field& addField(const QString& name, FieldKind kind, int width = 0, int scale = 0);
+    // Makes the declared fields an empty in-memory table (and clears rows of an open one).
+    void createDataset();
+    // Called for every row after it was loaded, posted or appended; it may write added fields.
+    void setOnCalcFields(Handler handler) { m_onCalcFields = std::move(handler); }
+    // Runs the calculation callback over every row again.
+    void recalculate();
+
+    int fieldCount() const { return int(m_fields.size()); }
+    Field& fieldAt(int index) const { return *m_fields.at(std::size_t(index)); }
+    // By name, letter case ignored; throws DatasetError naming the missing field. A field whose
+    // spelling came from the driver ("bm") takes the spelling it was asked with ("BM").
+    Field& field(const QString& name);
+    const Field& field(const QString& name) const;
+    Field* findField(const QString& name) const;
+    QStringList fieldNames() const;
+    // Gives fields the spellings of a catalog ("SPBM" for "spbm"); names not found are ignored.
+    void adoptFieldSpellings(const QStringList& names);
+
+    // --- Cursor over the visible rows ---
+    int recordCount() const { return int(m_view.size()); }
+    bool isEmpty() const { return m_view.empty(); }
+    int currentRow() const { return m_current; }  // -1 when empty
+    int recNo() const { return m_current + 1; }   // 0 when empty
+    void setRecNo(int recNo) { moveTo(recNo - 1); }
+    // Moving posts a modified edit first (and cancels an unmodified insert), so it may throw.
+    void first();
+    void last();
+    void next();
+    void prior();
+    // Answers the number of rows actually moved.
+    int moveBy(int distance);
+    void moveTo(int row);
+    // bof: first() was called or prior() hit the first row; eof: last() or next() hit the end.
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    Bookmark bookmark() const;
+    Bookmark bookmarkAt(int row) const;
+    // False when the row is gone or filtered out; the cursor then stays.
+    bool gotoBookmark(Bookmark bookmark);
+    bool bookmarkValid(Bookmark bookmark) const;
+    int rowOfBookmark(Bookmark bookmark) const;  // -1 when not visible
+
+    // Values of any visible row, for a grid (the edit buffer for the row being edited).
+    QVariant valueAt(int row, int fieldIndex) const;
+    QString displayTextAt(int row, int fieldIndex) const;
+    RowStatus rowStatus() const;
+
+    // --- Editing ---
+    void edit();
+    // A new row before the current one (insert) or after the last (append).
+    void insert();
+    void append();
+    // Writes the edit buffer into the row (and to the database in immediate mode).
+    void post();
+    void cancel();
+    // Deletes the current row (cancels a row being inserted).
+    void remove();
+    // True when the edit buffer holds changes not yet posted.
+    bool isModified() const { return m_modified; }
+    // Appends one posted row with values in field order.
+    void appendRecord(const QVariantList& values);
+    // Drops every row without writing anything or leaving pending changes.
+    void emptyDataset();
+    // A dataset set read-only refuses edit, insert and remove.
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+
+    // Row events. Before-handlers refuse by throwing; an after-insert handler that throws
+    // drops the new row again. After-post and after-delete run once the change is made.
+    void setBeforeEdit(Handler handler) { m_beforeEdit = std::move(handler); }
+    void setBeforeInsert(Handler handler) { m_beforeInsert = std::move(handler); }
+    void setOnNewRecord(Handler handler) { m_onNewRecord = std::move(handler); }
+    void setAfterInsert(Handler handler) { m_afterInsert = std::move(handler); }
+    void setBeforePost(Handler handler) { m_beforePost = std::move(handler); }
+    void setAfterPost(Handler handler) { m_afterPost = std::move(handler); }
+    void setBeforeDelete(Handler handler) { m_beforeDelete = std::move(handler); }
+    void setAfterDelete(Handler handler) { m_afterDelete = std::move(handler); }
+    void setAfterScroll(Handler handler) { m_afterScroll = std::move(handler); }
+
+    // --- Write-back ---
+    // Table and key columns for writing rows back; both come from code. Key values of an
+    // update or delete are the row's values as read, so a changed key is written too.
+    void setUpdateTable(const QString& table, const QStringList& keyFields);
+    const QString& updateTable() const { return m_updateTable; }
+    const QStringList& keyFields() const { return m_keyFields; }
+    UpdateMode updateMode() const { return m_updateMode; }
+    void setUpdateMode(UpdateMode mode);
+    // Rows inserted, changed or deleted since the last commitUpdates()/cancelUpdates().
+    int pendingCount() const { return m_pendingCount; }
+    // Pending rows or a modified edit buffer.
+    bool hasChanges() const { return m_pendingCount > 0 || (isEditing() && m_modified); }
+    // Posts a pending edit, then writes deletes, updates (only the changed columns) and inserts
+    // (the non-null columns) with bound, keyed statements on the dataset's database. Opens and
+    // commits no transaction: the caller holds one. On an error throws db::Error and every
+    // change stays pending, so the caller rolls back and may retry.
+    void applyUpdates();
+    // Marks the written changes as saved; call after the caller's commit.
+    void commitUpdates();
+    // Reverts every pending change (and a pending edit).
+    void cancelUpdates();
+
+    // --- Client filter and sort ---
+    // Text filter: FIELD like 'a%_b', =, <>, <, >, <=, >=, is [not] null, and, or, not,
+    // parentheses; text compares ignore letter case. Throws DatasetError on a bad text or an
+    // unknown field. Takes effect while filtered() is on.
+    void setFilterText(const QString& text);
+    const QString& filterText() const { return m_filterText; }
+    // A predicate checked together with the filter text. Fields read the row being checked.
+    void setFilter(FilterPredicate predicate);
+    void setFiltered(bool filtered);
+    bool filtered() const { return m_filtered; }
+    // "A,B DESC": stable; numbers as numbers, text ignoring letter case, nulls first (last when
+    // descending). Empty text keeps the natural order. Throws DatasetError on unknown fields.
+    void setSort(const QString& sort);
+    const QString& sort() const { return m_sortText; }
+
+    // Moves to the first visible row whose fields (separated by ';' or ',') equal the values.
+    bool locate(const QString& fieldNames, const QVariantList& values,
+                LocateOptions options = {});
+    // The result field(s) of the first row matching the keys, without moving; null when none.
+    // Several result fields give a QVariantList.
+    QVariant lookup(const QString& keyFields, const QVariantList& keyValues,
+                    const QString& resultFields) const;
+
+    // --- Controls ---
+    // Nesting; while disabled no row or field signal is emitted, enabling emits one rowsReset.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disabledControls > 0; }
+
+    // --- Copy helpers ---
+    // Takes the other dataset's fields (kinds, widths, scales, labels, formats) as an empty
+    // in-memory table.
+    void copyStructureFrom(const Dataset& other);
+    // Appends one row holding the other's current row values, matched by field name.
+    void appendRecordFrom(const Dataset& other);
+
+Q_SIGNALS:
+    void rowsReset();
+    void rowChanged(int row);
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void currentRowChanged(int row);
+    void stateChanged(data::Dataset::State state);
+    void fieldChanged(data::Field* field);
+
+private:
+    friend class Field;
+    enum class Slot : quint8 { Unchanged, Inserted, Modified, Deleted, New, Discarded };
+    struct SortKey {
+        int field;
+        bool descending;
+    };
+
+    // Field access for the current, edited or calculated row.
+    const QVariant& cell(int fieldIndex) const;
+    QVariant originalCell(int fieldIndex) const;
+    void writeCell(Field& field, const QVariant& value);
+    const QVariant* slotCells(int slot) const;
+    QVariant* slotCells(int slot);
+    int currentSlot() const;
+
+    Field* createField(const QString& name, FieldKind kind, bool added);
+    void reindexFields();
+    void checkOpen() const;
+    void checkBrowse();
+    void ensureBrowse();
+    void setState(State state);
+    void loadRows();
+    void beginInsert(bool appendAtEnd);
+    void dropNewRow();
+    void writeRow(int slot, const QVariant* before, const QVariant* after, Slot status);
+    void writeDelete(int slot);
+    void checkWriteColumns(QStringList& tableColumns) const;
+    void markPending(int slot, Slot status);
+    void calculate(int slot);
+    void rebuildView(Bookmark keep);
+    bool passesFilter(int slot) const;
+    std::vector<int> resolveFields(const QString& names) const;
+    void moveCursor(int row, bool bof, bool eof);
+    void afterMove(int oldSlot);
+    void emitReset();
+
+    db::Database* m_database = nullptr;
+    QString m_sql;
+    QVariantList m_params;
+    State m_state = State::Inactive;
+    bool m_inMemory = false;
+    bool m_readOnly = false;
+
+    std::vector<std::unique_ptr<Field>> m_fields;
+    int m_columns = 0;
+    std::vector<QVariant> m_cells;      // slot-major, m_columns values per slot
+    std::vector<Slot> m_slots;          // status per slot
+    QHash<int, std::vector<QVariant>> m_originals;  // values as read, for changed rows
+    std::vector<int> m_order;           // slots in natural order (deleted ones included)
+    std::vector<int> m_view;            // visible slots in cursor order
+    int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+
+    std::vector<QVariant> m_buffer;     // edit buffer of the edited or inserted slot
+    int m_editSlot = -1;
+    bool m_modified = false;
+    int m_calcSlot = -1;                // row that fields read while calculating or filtering
+    mutable int m_readSlot = -1;
+
+    QString m_updateTable;
+    QStringList m_keyFields;
+    UpdateMode m_updateMode = UpdateMode::Immediate;
+    int m_pendingCount = 0;
+
+    QString m_filterText;
+    std::unique_ptr<FilterExpression> m_filterExpression;
+    FilterPredicate m_filterPredicate;
+    bool m_filtered = false;
+    QString m_sortText;
+    std::vector<SortKey> m_sortKeys;
+
+    int m_disabledControls = 0;
+
+    Handler m_onCalcFields;
+    Handler m_beforeEdit;
+    Handler m_beforeInsert;
+    Handler m_onNewRecord;
+    Handler m_afterInsert;
+    Handler m_beforePost;
+    Handler m_afterPost;
+    Handler m_beforeDelete;
+    Handler m_afterDelete;
+    Handler m_afterScroll;
+};
+
+}  // namespace data
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(data::Dataset::LocateOptions)
