@@ -262,8 +262,9 @@ TEST(SoapService, ReadResult)
         bool ok;
         QString text;
     } cases[] = {
-        {"result", head + "<OpResponse xmlns=\"urn:x\"><OpResult>ok|1</OpResult></OpResponse>" + tail,
-         true, QStringLiteral("ok|1")},
+        {"result",
+         head + "<OpResponse xmlns=\"urn:x\"><OpResult>ok|1</OpResult></OpResponse>" + tail, true,
+         QStringLiteral("ok|1")},
         {"empty result", head + "<OpResponse><OpResult/></OpResponse>" + tail, true, {}},
         {"other operation", head + "<XResponse><XResult>1</XResult></XResponse>" + tail, false, {}},
         {"fault", head + "<s:Fault><faultstring>bad</faultstring></s:Fault>" + tail, false, {}},

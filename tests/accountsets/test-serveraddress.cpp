@@ -1,0 +1,409 @@
+#include "accountsets/ServerAddress.h"
+
+#include "platform/prompts/Prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QXmlStreamReader>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records every box and answers Ok.
+class RecordingPrompter : public ui::Prompter {
+public:
+    RecordingPrompter() : m_previous(ui::Prompter::install(this)) {}
+    ~RecordingPrompter() override { ui::Prompter::install(m_previous); }
+
+    ui::Button message(const ui::Message& message) override
+    {
+        messages.append(message.caption + u' ' + message.text);
+        return ui::Ok;
+    }
+    std::optional<QString> inputText(const QString&, const QString&, const QString&,
+                                     bool) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> openFileName(const ui::FileRequest&) override { return std::nullopt; }
+    std::optional<QString> saveFileName(const ui::FileRequest&) override { return std::nullopt; }
+    std::optional<QString> folderName(const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+
+    QStringList messages;  // "caption text"
+
+private:
+    ui::Prompter* m_previous;
+};
+
+// The Hostmate service on 127.0.0.1: answers GetAccountName, ReadIP and the HTTP lookup with
+// the canned texts and records what it was asked.
+class FakeHostmate {
+public:
+    enum class Mode { Answer, Silent };
+
+    FakeHostmate()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+
+    Mode mode = Mode::Answer;
+    QHash<QString, QString> soapReplies;  // operation -> result text
+    QStringList faults;                   // operations answered with a SOAP fault
+    QByteArray httpReply;
+    int httpStatus = 200;
+
+    QStringList soapCalls;     // "Operation(account)"
+    QList<QUrl> httpRequests;  // path and query of each GET
+    QList<QByteArray> userAgents;
+
+private:
+    void accept()
+    {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                *buffer += socket->readAll();
+                read(socket, *buffer);
+            });
+        }
+    }
+
+    void read(QTcpSocket* socket, QByteArray& buffer)
+    {
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+        QHash<QByteArray, QByteArray> headers;
+        for (const QByteArray& line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+        const qsizetype length = headers.value("content-length", "0").toLongLong();
+        if (buffer.size() < headEnd + 4 + length)
+            return;
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        const QByteArray body = buffer.mid(headEnd + 4, length);
+        buffer.clear();
+
+        int status = 200;
+        QByteArray reply;
+        if (first.value(0) == "POST") {
+            const QString operation = soapOperation(headers.value("soapaction"));
+            soapCalls.append(operation + u'(' + soapAccount(body) + u')');
+            if (faults.contains(operation)) {
+                status = 500;
+                reply = envelope("<soap:Fault><faultcode>soap:Server</faultcode>"
+                                 "<faultstring>Server was unable to process request.</faultstring>"
+                                 "</soap:Fault>");
+            } else {
+                reply = envelope("<" + operation.toUtf8() + "Response xmlns=\"urn:hostmate/\"><" +
+                                 operation.toUtf8() + "Result>" +
+                                 soapReplies.value(operation).toHtmlEscaped().toUtf8() + "</" +
+                                 operation.toUtf8() + "Result></" + operation.toUtf8() +
+                                 "Response>");
+            }
+        } else {
+            httpRequests.append(QUrl(QString::fromUtf8(first.value(1))));
+            userAgents.append(headers.value("user-agent"));
+            status = httpStatus;
+            reply = httpReply;
+        }
+        if (mode == Mode::Silent)
+            return;
+        socket->write("HTTP/1.1 " + QByteArray::number(status) +
+                      " Reply\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                      QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
+        socket->disconnectFromHost();
+    }
+
+    static QString soapOperation(const QByteArray& action)
+    {
+        QByteArray unquoted = action;
+        unquoted.replace('"', "");
+        return unquoted.startsWith("urn:hostmate/")
+                   ? QString::fromUtf8(unquoted.mid(int(qstrlen("urn:hostmate/"))))
+                   : QStringLiteral("?");
+    }
+
+    static QString soapAccount(const QByteArray& body)
+    {
+        QXmlStreamReader reader(body);
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"account")
+                return reader.readElementText();
+        }
+        return QStringLiteral("?");
+    }
+
+    static QByteArray envelope(const QByteArray& content)
+    {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+               "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>" +
+               content + "</soap:Body></soap:Envelope>";
+    }
+
+    QTcpServer m_server;
+};
+
+ServerAddressSettings settingsFor(const FakeHostmate& service)
+{
+    ServerAddressSettings settings;
+    settings.ServiceHost = service.host();
+    settings.lookupHost = service.host();
+    settings.namespaceUri = QStringLiteral("urn:hostmate/");
+    // The blank entry, as a list read from settings may hold, must match nothing.
+    settings.domainWords = {QStringLiteral("hostmate"), QStringLiteral("hmdns"), QString(),
+                            QStringLiteral("HMIP")};
+    settings.timeout = 2s;
+    return settings;
+}
+
+// A host on 127.0.0.1 with nothing listening.
+QString closedHost()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+}
+
+const QString failed = QStringLiteral("提示： 读取服务器IP失败！");
+
+}  // namespace
+
+TEST(ServerAddress, NamesWithoutLookupAreOnlyTrimmedAndLowerCased)
+{
+    const struct {
+        QString name;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("  PC-Shop01 ,1433 "), QStringLiteral("pc-shop01 ,1433")},
+        {QStringLiteral("\t192.168.1.5,1433\r\n"), QStringLiteral("192.168.1.5,1433")},
+        {QStringLiteral(" Shop.Example.COM,1433"), QStringLiteral("shop.example.com,1433")},
+        {QStringLiteral("   "), QString()},
+    };
+    FakeHostmate service;
+    RecordingPrompter prompter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QString name = c.name;
+        EXPECT_EQ(ResolveServerAddress(name, settingsFor(service)), 0);
+        EXPECT_EQ(name, c.expected);
+    }
+    EXPECT_TRUE(service.soapCalls.isEmpty());
+    EXPECT_TRUE(service.httpRequests.isEmpty());
+    EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+TEST(ServerAddress, SoapAccountResolvesAndKeepsPortSuffix)
+{
+    FakeHostmate service;
+    service.soapReplies = {{QStringLiteral("GetAccountName"), QStringLiteral("ok|一号店")},
+                           {QStringLiteral("ReadIP"), QStringLiteral("58.60.1.7")}};
+    RecordingPrompter prompter;
+    QString name = QStringLiteral("  Shop1.HostMate.com,1433 ");
+
+    EXPECT_EQ(ResolveServerAddress(name, settingsFor(service)), 0);
+
+    EXPECT_EQ(name, QStringLiteral("58.60.1.7,1433"));
+    EXPECT_EQ(service.soapCalls, QStringList({QStringLiteral("GetAccountName(shop1.hostmate.com)"),
+                                              QStringLiteral("ReadIP(shop1.hostmate.com)")}));
+    EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+TEST(ServerAddress, SoapErrorReplyShowsItsTextAndSkipsReadIP)
+{
+    FakeHostmate service;
+    service.soapReplies = {{QStringLiteral("GetAccountName"), QStringLiteral("error|账号已过期")},
+                           {QStringLiteral("ReadIP"), QStringLiteral("58.60.1.7")}};
+    RecordingPrompter prompter;
+    QString name = QStringLiteral("Shop1.hmdns.com,1433");
+
+    EXPECT_EQ(ResolveServerAddress(name, settingsFor(service)), 1);
+
+    EXPECT_EQ(name, QStringLiteral("shop1.hmdns.com,1433"));
+    EXPECT_EQ(service.soapCalls, QStringList(QStringLiteral("GetAccountName(shop1.hmdns.com)")));
+    EXPECT_EQ(prompter.messages, QStringList(QStringLiteral("提示： 账号已过期!")));
+}
+
+// Whatever goes wrong on the SOAP path, the user is told once and the caller must not connect;
+// no failure waits much longer than the timeout.
+TEST(ServerAddress, SoapFailuresAreReportedWithinTheTimeout)
+{
+    const struct {
+        const char* name;
+        FakeHostmate::Mode mode;
+        QStringList faults;
+        std::optional<QString> host;  // none: the fake service's own
+    } cases[] = {
+        {"nothing listening", FakeHostmate::Mode::Answer, {}, closedHost()},
+        {"never answers", FakeHostmate::Mode::Silent, {}, std::nullopt},
+        {"account fault", FakeHostmate::Mode::Answer, {QStringLiteral("GetAccountName")},
+         std::nullopt},
+        {"address fault", FakeHostmate::Mode::Answer, {QStringLiteral("ReadIP")}, std::nullopt},
+        {"no service host", FakeHostmate::Mode::Answer, {}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHostmate service;
+        service.mode = c.mode;
+        service.faults = c.faults;
+        service.soapReplies = {{QStringLiteral("GetAccountName"), QStringLiteral("ok|a")},
+                               {QStringLiteral("ReadIP"), QStringLiteral("58.60.1.7")}};
+        ServerAddressSettings settings = settingsFor(service);
+        settings.timeout = 300ms;
+        if (c.host)
+            settings.ServiceHost = *c.host;
+        RecordingPrompter prompter;
+        QString name = QStringLiteral("shop1.hmip.com,1433");
+        QElapsedTimer clock;
+        clock.start();
+
+        EXPECT_EQ(ResolveServerAddress(name, settings), 1);
+
+        EXPECT_LT(clock.elapsed(), 1500);
+        EXPECT_EQ(name, QStringLiteral("shop1.hmip.com,1433"));
+        EXPECT_EQ(prompter.messages, QStringList(failed));
+    }
+}
+
+// The HTTP path never shows anything: an empty or failed reply only refuses the connection.
+TEST(ServerAddress, HttpLookup)
+{
+    const struct {
+        const char* name;
+        QString serverName;
+        QByteArray reply;
+        int status;
+        int result;
+        QString expected;
+        QString account;  // userId the service must receive
+    } cases[] = {
+        {"org resolved", QStringLiteral(" Branch2.Example.ORG,8000"), "10.1.2.3", 200, 0,
+         QStringLiteral("10.1.2.3,8000"), QStringLiteral("branch2.example.org")},
+        {"top resolved", QStringLiteral("shop.top"), "10.1.2.4", 200, 0,
+         QStringLiteral("10.1.2.4"), QStringLiteral("shop.top")},
+        {"org empty reply", QStringLiteral("branch2.example.org,8000"), "", 200, 1,
+         QStringLiteral("branch2.example.org,8000"), QStringLiteral("branch2.example.org")},
+        {"org error status", QStringLiteral("branch2.example.org"), "10.1.2.3", 500, 1,
+         QStringLiteral("branch2.example.org"), QStringLiteral("branch2.example.org")},
+        // The account goes out encoded: it cannot add or cut query items.
+        {"awkward account", QStringLiteral("a&action=x#b 店.top"), "10.1.2.5", 200, 0,
+         QStringLiteral("10.1.2.5"), QStringLiteral("a&action=x#b 店.top")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHostmate service;
+        service.httpReply = c.reply;
+        service.httpStatus = c.status;
+        RecordingPrompter prompter;
+        QString name = c.serverName;
+
+        EXPECT_EQ(ResolveServerAddress(name, settingsFor(service)), c.result);
+
+        EXPECT_EQ(name, c.expected);
+        EXPECT_TRUE(prompter.messages.isEmpty());
+        ASSERT_EQ(service.httpRequests.size(), 1);
+        const QUrl& request = service.httpRequests[0];
+        EXPECT_EQ(request.path(), QStringLiteral("/Ashx/HostmateService.ashx"));
+        const QUrlQuery query(request);
+        const QList<std::pair<QString, QString>> expectedItems{
+            {QStringLiteral("method"), QStringLiteral("GetString")},
+            {QStringLiteral("action"), QStringLiteral("GetServerInternetIP")},
+            {QStringLiteral("userId"), c.account}};
+        EXPECT_EQ(query.queryItems(QUrl::FullyDecoded), expectedItems);
+        EXPECT_TRUE(service.userAgents[0].contains("MSIE 9.0"));
+    }
+}
+
+TEST(ServerAddress, HttpLookupUnreachableFailsSilentlyWithinTheTimeout)
+{
+    const QString hosts[] = {closedHost(), QString()};
+    for (const QString& host : hosts) {
+        SCOPED_TRACE(host.toStdString());
+        ServerAddressSettings settings;
+        settings.lookupHost = host;
+        settings.timeout = 300ms;
+        RecordingPrompter prompter;
+        QString name = QStringLiteral("branch2.example.org");
+        QElapsedTimer clock;
+        clock.start();
+
+        EXPECT_EQ(ResolveServerAddress(name, settings), 1);
+
+        EXPECT_LT(clock.elapsed(), 1500);
+        EXPECT_EQ(name, QStringLiteral("branch2.example.org"));
+        EXPECT_TRUE(prompter.messages.isEmpty());
+    }
+}
+
+// A name that matches several rules goes through each in turn; the last path that ran decides.
+TEST(ServerAddress, LastPathThatRanDecides)
+{
+    const struct {
+        const char* name;
+        QString accountReply;
+        int result;
+        QString expected;
+        qsizetype httpRequests;
+        QStringList messages;
+    } cases[] = {
+        // Resolved by SOAP to an address that no longer names ".org": the HTTP path is skipped.
+        {"soap resolves", QStringLiteral("ok|a"), 0, QStringLiteral("58.60.1.7,1433"), 0, {}},
+        // Refused by SOAP, with its message, then resolved over HTTP: the name can be used.
+        {"soap refuses", QStringLiteral("error|停用"), 0, QStringLiteral("10.9.9.9,1433"), 1,
+         {QStringLiteral("提示： 停用!")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHostmate service;
+        service.soapReplies = {{QStringLiteral("GetAccountName"), c.accountReply},
+                               {QStringLiteral("ReadIP"), QStringLiteral("58.60.1.7")}};
+        service.httpReply = "10.9.9.9";
+        RecordingPrompter prompter;
+        QString name = QStringLiteral("shop.hostmate.com.org,1433");
+
+        EXPECT_EQ(ResolveServerAddress(name, settingsFor(service)), c.result);
+
+        EXPECT_EQ(name, c.expected);
+        EXPECT_EQ(service.httpRequests.size(), c.httpRequests);
+        EXPECT_EQ(prompter.messages, c.messages);
+    }
+}
+
+TEST(ServerAddress, TextAroundTheFirstBar)
+{
+    const struct {
+        QString text;
+        QString before;
+        QString after;
+    } cases[] = {
+        {QStringLiteral("error|账号不存在|2"), QStringLiteral("error"), QStringLiteral("账号不存在|2")},
+        {QStringLiteral("|x"), QString(), QStringLiteral("x")},
+        {QStringLiteral("error"), QStringLiteral("error"), QString()},
+        {QString(), QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(TextBeforeBar(c.text), c.before);
+        EXPECT_EQ(TextAfterBar(c.text), c.after);
+    }
+}
