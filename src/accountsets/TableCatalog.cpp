@@ -68,6 +68,18 @@ QString columnType(const CatalogColumn& c, DdlStyle style)
     return t;
 }
 
+// Column names the engines reserve are quoted; the directory's GG_ZT has a column "Default".
+QString columnName(const CatalogColumn& c, DdlStyle style)
+{
+    static const QStringList reserved{QStringLiteral("DEFAULT"), QStringLiteral("ORDER"),
+                                      QStringLiteral("GROUP"), QStringLiteral("USER"),
+                                      QStringLiteral("DESC"), QStringLiteral("TABLE"),
+                                      QStringLiteral("CHECK"), QStringLiteral("PRIMARY")};
+    if (style != DdlStyle::Catalog && reserved.contains(c.MC.toUpper()))
+        return QLatin1Char('"') + c.MC + QLatin1Char('"');
+    return c.MC;
+}
+
 }  // namespace
 
 const CatalogColumn* CatalogTable::column(const QString& name) const
@@ -191,7 +203,7 @@ QString GetSQL(const CatalogTable& table, DdlStyle style)
     const bool sqliteRowId = style == DdlStyle::SQLite && keys.size() == 1 &&
                              table.column(keys.first())->LX == QLatin1String("identity");
     for (const CatalogColumn& c : table.columns) {
-        sql += c.MC + QLatin1Char(' ');
+        sql += columnName(c, style) + QLatin1Char(' ');
         if (sqliteRowId && !c.AllowNull) {
             sql += QStringLiteral("integer primary key autoincrement,");
             continue;

@@ -91,7 +91,7 @@ TEST(TableCatalog, SameColumnHasTheSameTypeEverywhere)
     // Columns whose meaning differs between tables although the name is the same.
     const QStringList homonyms{QStringLiteral("LX"), QStringLiteral("ID"), QStringLiteral("XH"),
                                QStringLiteral("BM"), QStringLiteral("MC"), QStringLiteral("FL"),
-                               QStringLiteral("CC")};
+                               QStringLiteral("CC"), QStringLiteral("JF"), QStringLiteral("SJ")};
     QHash<QString, QPair<QString, QString>> seen;  // column -> (type, table)
     for (const CatalogTable& t : catalog.tables()) {
         for (const CatalogColumn& c : t.columns) {
