@@ -61,6 +61,10 @@ public:
 };
 
 // Shorthands over Prompter::current() with the system's usual captions.
+
+// Any box: the text, its caption, a combination of buttons and the default; answers the button.
+Button ask(const QString& text, const QString& caption, int buttons, Button defaultButton,
+           Icon icon = Icon::Question);
 void inform(const QString& text, const QString& caption = QStringLiteral("提示："));
 void warn(const QString& text, const QString& caption = QStringLiteral("提示："));
 // Yes/No question, No being the default unless said otherwise; true on Yes.

@@ -1,0 +1,40 @@
+#include "platform/prompts/DialogRunner.h"
+
+#include <stdexcept>
+
+namespace ui {
+
+namespace {
+
+// Until a runner is installed there is no window to open: asking for one is a program error.
+class NoDialogRunner final : public DialogRunner {
+public:
+    DialogResult run(const QString& className, QObject*, const QVariantMap&) override
+    {
+        throw std::logic_error("no dialog runner installed to open " + className.toStdString());
+    }
+};
+
+NoDialogRunner noDialogRunner;
+DialogRunner* installed = nullptr;
+
+}  // namespace
+
+DialogRunner& DialogRunner::current()
+{
+    return installed ? *installed : noDialogRunner;
+}
+
+DialogRunner* DialogRunner::install(DialogRunner* runner)
+{
+    DialogRunner* previous = installed;
+    installed = runner;
+    return previous;
+}
+
+DialogResult runDialog(const QString& className, QObject* owner, const QVariantMap& arguments)
+{
+    return DialogRunner::current().run(className, owner, arguments);
+}
+
+}  // namespace ui
