@@ -1,0 +1,208 @@
+#include "accountsets/AccountSetCreation.h"
+
+#include "accountsets/SeedFile.h"
+#include "platform/prompts/Prompter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace accountsets {
+
+namespace {
+
+bool askToContinue(const QString& text)
+{
+    return ui::askYesNo(text, QStringLiteral("提示"), false);
+}
+
+QString flagText(bool value)
+{
+    return value ? QStringLiteral("T") : QStringLiteral("F");
+}
+
+// Inserts rows into a catalog table by column name; names come from the catalog only.
+void insertRows(db::Database& target, const CatalogTable& table, const QStringList& columns,
+                const QList<QVariantList>& rows)
+{
+    QList<int> sourceIndex;
+    QStringList names;
+    for (int i = 0; i < columns.size(); ++i) {
+        const CatalogColumn* c = table.column(columns.at(i));
+        // Row ids are numbered by the database itself.
+        if (!c || c->LX == QLatin1String("identity"))
+            continue;
+        sourceIndex << i;
+        names << c->MC;
+    }
+    if (names.isEmpty())
+        return;
+    const QString sql = QStringLiteral("insert into %1(%2) values(%3)")
+                            .arg(table.TableName, names.join(QLatin1Char(',')),
+                                 QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    for (const QVariantList& row : rows) {
+        QVariantList values;
+        for (int i : sourceIndex)
+            values << row.value(i);
+        target.exec(sql, values, QStringLiteral("导入") + table.TableName);
+    }
+}
+
+}  // namespace
+
+TableCatalog loadCatalogFromDirectory(db::Database& directory)
+{
+    TableCatalog catalog;
+    QHash<QString, CatalogTable> tables;
+    QStringList order;
+    QSqlQuery zb = directory.exec(QStringLiteral("select * from TB_ZB order by ID"), {},
+                                  QStringLiteral("读取表目录"));
+    while (zb.next()) {
+        CatalogTable t;
+        t.ID = zb.value(QStringLiteral("ID")).toString();
+        t.TableName = zb.value(QStringLiteral("TableName")).toString();
+        t.IsType = zb.value(QStringLiteral("IsType")).toString();
+        t.IsUse = zb.value(QStringLiteral("IsUse")).toString() == QLatin1String("T");
+        t.IsExecute = zb.value(QStringLiteral("IsExecute")).toString() == QLatin1String("T");
+        t.IsEnd = zb.value(QStringLiteral("IsEnd")).toString() == QLatin1String("T");
+        t.UpDownFlag = zb.value(QStringLiteral("UpDownFlag")).toString();
+        t.BillName = zb.value(QStringLiteral("BillName")).toString();
+        t.DisplayName = zb.value(QStringLiteral("DisplayName")).toString();
+        order << t.TableName.toUpper();
+        tables.insert(t.TableName.toUpper(), t);
+    }
+    QSqlQuery mx = directory.exec(QStringLiteral("select * from TB_MX order by TableName,XH"), {},
+                                  QStringLiteral("读取表目录"));
+    while (mx.next()) {
+        auto it = tables.find(mx.value(QStringLiteral("TableName")).toString().toUpper());
+        if (it == tables.end())
+            continue;
+        CatalogColumn c;
+        c.XH = mx.value(QStringLiteral("XH")).toInt();
+        c.MC = mx.value(QStringLiteral("MC")).toString();
+        c.LX = mx.value(QStringLiteral("LX")).toString();
+        c.KD = mx.value(QStringLiteral("KD")).toInt();
+        c.XSW = mx.value(QStringLiteral("XSW")).toInt();
+        c.AllowNull = mx.value(QStringLiteral("AllowNull")).toString() != QLatin1String("F");
+        c.MR = mx.value(QStringLiteral("MR")).toString();
+        c.caption = mx.value(QStringLiteral("BZ")).toString();
+        it->columns << c;
+    }
+    for (const QString& name : order)
+        catalog.add(tables.value(name));
+    return catalog;
+}
+
+bool CreateTable(db::Database& target, const TableCatalog& catalog, int sizeMatrixColumns)
+{
+    const DdlStyle style = ddlStyleFor(target.kind());
+    // One transaction keeps creation fast; each table is guarded by its own savepoint.
+    if (target.kind() == db::DatabaseKind::PostgreSQL)
+        target.tryExec(QStringLiteral("create extension if not exists citext"));
+    db::Transaction transaction(target);
+    for (const CatalogTable& table : catalog.tables()) {
+        if (!table.IsUse)
+            continue;
+        target.tryExec(QStringLiteral("drop table ") + table.TableName);
+        QString error;
+        if (!target.tryExec(GetSQL(table, style), {}, &error) &&
+            !askToContinue(QStringLiteral("创建系统表%1失败！原因：%2继续吗？").arg(table.TableName, error)))
+            return false;
+    }
+    for (const QString& sql : indexStatements(catalog))
+        target.tryExec(sql);
+    if (sizeMatrixColumns > 0)
+        for (const QString& table : sizeMatrixTables())
+            for (const QString& sql : sizeMatrixStatements(table, sizeMatrixColumns, style))
+                target.tryExec(sql);
+    transaction.commit();
+    return true;
+}
+
+bool InputData(db::Database& target, const TableCatalog& catalog, const QString& shareDataFolder,
+               bool demo)
+{
+    const QString demoOnly = QString::fromLatin1(DemoOnlyTables);
+    const QDir share(shareDataFolder);
+    db::Transaction transaction(target);
+    for (const CatalogTable& table : catalog.tables()) {
+        if (!table.IsUse)
+            continue;
+        const QString& name = table.TableName;
+        if (name == QLatin1String("GG_TB_ZB") || name == QLatin1String("GG_TB_MX"))
+            continue;
+        if (!demo && demoOnly.contains(name))
+            continue;
+        const QString file = share.filePath(name + QStringLiteral(".dat"));
+        if (!QFileInfo::exists(file))
+            continue;
+        try {
+            db::Transaction guard(target);  // a savepoint: a failed table leaves no rows behind
+            const SeedRows seed = readSeedFile(file, name);
+            insertRows(target, table, seed.columns, seed.rows);
+            guard.commit();
+        } catch (const std::runtime_error& e) {
+            const QString reason = dynamic_cast<const CatalogError*>(&e)
+                                       ? static_cast<const CatalogError&>(e).text()
+                                   : dynamic_cast<const db::Error*>(&e)
+                                       ? static_cast<const db::Error&>(e).text()
+                                       : QString::fromLocal8Bit(e.what());
+            if (!askToContinue(QStringLiteral("导入%1失败！原因：%2。继续吗？").arg(name, reason)))
+                return false;
+        }
+    }
+
+    // The account set's own copy of the whole catalog, also of the tables not in use.
+    const QString zb = QStringLiteral(
+        "insert into GG_TB_ZB(ID,TableName,IsType,IsExecute,IsEnd,UpDownFlag,BillName,DisplayName)"
+        " values(?,?,?,?,?,?,?,?)");
+    const QString mx = QStringLiteral(
+        "insert into GG_TB_MX(TableName,XH,MC,LX,KD,XSW,AllowNull,MR,BZ) values(?,?,?,?,?,?,?,?,?)");
+    for (const CatalogTable& t : catalog.tables())
+        target.exec(zb, {t.ID, t.TableName, t.IsType, flagText(t.IsExecute), flagText(t.IsEnd),
+                         t.UpDownFlag, t.BillName, t.DisplayName},
+                    QStringLiteral("复制表目录"));
+    for (const CatalogTable& t : catalog.tables())
+        for (const CatalogColumn& c : t.columns)
+            target.exec(mx, {t.TableName, c.XH, c.MC, c.LX, c.KD, c.XSW, flagText(c.AllowNull), c.MR,
+                             c.caption},
+                        QStringLiteral("复制表目录"));
+    transaction.commit();
+    return true;
+}
+
+bool isSafeDatabaseName(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    return re.match(name).hasMatch();
+}
+
+bool postgresDatabaseExists(db::Database& server, const QString& name)
+{
+    return server.scalar(QStringLiteral("select count(*) from pg_database where lower(datname)=lower(?)"),
+                         {name}, QStringLiteral("查找数据库"))
+               .toInt() > 0;
+}
+
+void createPostgresDatabase(db::Database& server, const QString& name, bool replace)
+{
+    if (!isSafeDatabaseName(name))
+        throw db::Error(QStringLiteral("创建数据库"),
+                        QStringLiteral("数据库名[%1]只能由字母、数字和下划线组成，且不能以数字开头").arg(name));
+    // Unquoted, the server folds the name to lower case, as it does when connecting.
+    if (replace)
+        server.exec(QStringLiteral("drop database if exists %1 with (force)").arg(name), {},
+                    QStringLiteral("删除数据库"));
+    QString error;
+    if (!server.tryExec(QStringLiteral("create database %1 encoding 'UTF8' template template0 "
+                                       "locale_provider icu icu_locale 'zh' locale 'C.UTF-8'")
+                            .arg(name),
+                        {}, &error)) {
+        // A server without ICU still gets a working database; names then sort by code point.
+        server.exec(QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(name),
+                    {}, QStringLiteral("创建数据库"));
+    }
+}
+
+}  // namespace accountsets
