@@ -44,7 +44,8 @@ class Prompter {
 public:
     virtual ~Prompter() = default;
 
-    // Shows a modal box and answers the button pressed (Cancel when the box is closed).
+    // Shows a modal box and answers the button pressed (Cancel when the box is closed; a box
+    // without Cancel answers No, or Ok, as Windows did).
     virtual Button message(const Message& message) = 0;
     // Asks for one line of text; empty optional when cancelled.
     virtual std::optional<QString> inputText(const QString& caption, const QString& label,
