@@ -1,0 +1,101 @@
+#include "platform/print/Receipt.h"
+
+#include "platform/devices/DeviceError.h"
+#include "platform/devices/PortFile.h"
+#include "platform/print/RawPrinter.h"
+#include "platform/prompts/Prompter.h"
+#include "platform/system/Gbk.h"
+
+namespace print {
+
+namespace {
+
+const QByteArray kLineEnd("\r\n");
+
+}  // namespace
+
+TicketValue TicketValue::ofNumber(double value, int decimals)
+{
+    if (value == 0)
+        return {QString(), true};
+    return {QString::asprintf("%12.*f", qMax(0, decimals), value).trimmed(), true};
+}
+
+QByteArray padText(const QByteArray& gbk, int width, bool leftAligned)
+{
+    if (width <= 0)
+        return gbk;
+    const QByteArray blanks(width, ' ');
+    return leftAligned ? (gbk + blanks).left(width) : (blanks + gbk).right(width);
+}
+
+QByteArray expandTicketLine(const QString& line, const TicketSource& source,
+                            TicketBrackets brackets)
+{
+    QByteArray out;
+    qsizetype from = 0;
+    while (from < line.size()) {
+        const qsizetype open = line.indexOf(brackets.left, from);
+        const qsizetype close = open < 0 ? -1 : line.indexOf(brackets.right, open + 1);
+        if (close < 0)
+            break;
+        out += sys::toGbk(line.mid(from, open - from));
+
+        QString name = line.mid(open + 1, close - open - 1).trimmed();
+        int width = 0;
+        if (const qsizetype comma = name.indexOf(QLatin1Char(',')); comma >= 0) {
+            width = qMax(0, name.mid(comma + 1).trimmed().toInt());
+            name = name.left(comma).trimmed();
+        }
+        const TicketValue value = source.value(name).value_or(TicketValue::ofText(name));
+        out += padText(sys::toGbk(value.text), width, !value.isNumber);
+        from = close + 1;
+    }
+    out += sys::toGbk(line.mid(from));
+    return out;
+}
+
+QByteArray receiptBytes(const ReceiptTemplate& receipt, TicketSource& source,
+                        TicketBrackets brackets)
+{
+    QByteArray out("\x1c&");
+    auto writeLines = [&](const QStringList& lines) {
+        for (const QString& line : lines)
+            out += expandTicketLine(line, source, brackets) + kLineEnd;
+    };
+    out += kLineEnd.repeated(qMax(0, receipt.blankLinesBefore) + 1);
+    if (source.lineCount() > 0)
+        source.moveToLine(0);
+    writeLines(receipt.title);
+    source.beginLines();
+    for (int i = 0; i < source.lineCount(); ++i) {
+        source.moveToLine(i);
+        writeLines(receipt.data);
+    }
+    if (source.lineCount() > 0)
+        source.moveToLine(0);
+    source.endLines();
+    writeLines(receipt.footer);
+    out += kLineEnd.repeated(qMax(0, receipt.blankLinesAfter) + 1);
+    if (receipt.cutPaper)
+        out += "\x1bi";
+    out += "\x1c.";
+    return out;
+}
+
+bool printTicket(const ReceiptTemplate& receipt, TicketSource& source, TicketBrackets brackets)
+{
+    try {
+        const QByteArray bytes = receiptBytes(receipt, source, brackets);
+        if (receipt.printsToDriver())
+            printRaw(receipt.printer, bytes, QStringLiteral("小票"));
+        else
+            devices::writeToPort(receipt.port, bytes);
+        return true;
+    } catch (const devices::DeviceError& error) {
+        ui::showFailure(QStringLiteral("打印"), error.text(), QStringLiteral("提示"));
+    }
+    return false;
+}
+
+}  // namespace print

@@ -1,0 +1,213 @@
+#include "platform/devices/CashDrawer.h"
+#include "platform/devices/PortPaths.h"
+#include "platform/print/RawPrinter.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+using devices::DrawerSettings;
+using devices::PortPaths;
+
+struct KickCase {
+    const char* command;
+    const char* bytes;
+};
+
+class DrawerKick : public ::testing::TestWithParam<KickCase> {};
+
+TEST_P(DrawerKick, BytesFollowTheModelCode)
+{
+    EXPECT_EQ(devices::drawerKickBytes(GetParam().command).toHex(' '), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, DrawerKick,
+    ::testing::Values(KickCase{"01", "1b 70 07"}, KickCase{"1", "1b 70 07"},
+                      KickCase{"02 drawer", "1b 70 00 11 08"}, KickCase{"3", "1b 70 00 05 ff"},
+                      KickCase{"04", "1b 70 00 32 c8"}, KickCase{"05", "1b 70 00 3c ff"},
+                      KickCase{"06", "1b 70 00 3c f0"}, KickCase{"07", "1b 70 00 64 96"},
+                      KickCase{"", "1b 70 00 32 c8"}, KickCase{"ab", "1b 70 00 32 c8"},
+                      KickCase{"12", "1b 70 00 32 c8"}));
+
+// A pseudo-terminal standing in for a port: the system writes to the slave device, the test
+// reads what arrived from the master.
+class PseudoTerminal {
+public:
+    PseudoTerminal()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+            return;
+        m_slaveName = QString::fromLocal8Bit(ptsname(m_master));
+        // Keeps the slave open in raw mode so that writers' bytes arrive unchanged.
+        m_slave = ::open(ptsname(m_master), O_RDWR | O_NOCTTY);
+        termios raw{};
+        tcgetattr(m_slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(m_slave, TCSANOW, &raw);
+    }
+    ~PseudoTerminal()
+    {
+        if (m_slave >= 0)
+            ::close(m_slave);
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+
+    bool isOpen() const { return m_slave >= 0; }
+    QString slaveName() const { return m_slaveName; }
+
+    // Whatever arrives within the time, once no more comes for a moment.
+    QByteArray read(int milliseconds = 2000)
+    {
+        QByteArray received;
+        QDeadlineTimer deadline(milliseconds);
+        while (!deadline.hasExpired()) {
+            pollfd fd{m_master, POLLIN, 0};
+            const int wait = received.isEmpty() ? int(deadline.remainingTime()) : 100;
+            if (poll(&fd, 1, wait) <= 0)
+                break;
+            char buffer[256];
+            const ssize_t count = ::read(m_master, buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            received.append(buffer, count);
+        }
+        return received;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_slaveName;
+};
+
+class CashDrawer : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        PortPaths::current().clearDevicePaths();
+        PortPaths::current().setLibraryFolders({});
+        unsetenv("FAKE_PORTAPI_LOG");
+        unsetenv("FAKE_PORTAPI_OFFLINE");
+    }
+
+    void useFakePortApi(const char* folder)
+    {
+        PortPaths::current().setLibraryFolders({QStringLiteral(FAKE_DEVICE_FOLDER "/") + folder});
+        setenv("FAKE_PORTAPI_LOG", QFile::encodeName(logPath()).constData(), 1);
+    }
+
+    QString logPath() const { return m_dir.filePath("portapi.log"); }
+    QByteArray log() const
+    {
+        QFile file(logPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    test::ScriptedUi m_ui;
+};
+
+TEST_F(CashDrawer, KicksOverAPortOrASerialLine)
+{
+    struct Case {
+        const char* port;
+        const char* command;
+        const char* mappedName;  // the only port name led to the pseudo-terminal
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"LPT1", "01", "LPT1", "1b 70 07"},
+        {"COM3", "02", "COM3", "1b 70 00 11 08"},  // serial port 3 is the last character
+        {"COM3", "", "COM3", "1b 70 00 32 c8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        PseudoTerminal terminal;
+        ASSERT_TRUE(terminal.isOpen());
+        PortPaths::current().clearDevicePaths();
+        PortPaths::current().setDevicePath(c.mappedName, terminal.slaveName());
+
+        EXPECT_TRUE(devices::openCashDrawer(DrawerSettings{c.port, "9600", c.command}));
+        EXPECT_EQ(terminal.read().toHex(' '), c.bytes);
+    }
+}
+
+TEST_F(CashDrawer, UsbGoesThroughThePortLibrary)
+{
+    useFakePortApi("full");
+    EXPECT_TRUE(devices::openCashDrawer(DrawerSettings{"USB001", "9600", "07"}));
+    EXPECT_EQ(log(), "GetUSBPort - 0:\nIsConnect USB001 0:\nSendData USB001 5: 1B 70 00 64 96\n");
+}
+
+TEST_F(CashDrawer, FailuresAreToldAndNeverThrown)
+{
+    struct Case {
+        const char* name;
+        const char* port;
+        const char* fakeFolder;  // null: no port library anywhere
+        bool offline;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no LPT device", "LPT1", nullptr, false, "弹出钱箱失败！原因：未能打开LPT1端口！"},
+        {"no serial device", "COM2", nullptr, false, "弹出钱箱失败！原因：未能打开COM2端口！"},
+        {"no port library", "USB001", nullptr, false, "打开端口读写接口(PortApi.dll)失败！"},
+        {"printer offline", "USB001", "full", true, "打印机联机失败！"},
+        {"library without SendData", "USB001", "nosend", false,
+         "弹出钱箱失败！原因：端口读写接口(PortApi.dll)没有函数SendData！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PortPaths::current().setDevicePath("LPT1", m_dir.filePath("none/lp0"));
+        PortPaths::current().setDevicePath("COM2", m_dir.filePath("none/ttyS1"));
+        PortPaths::current().setLibraryFolders({m_dir.path()});
+        if (c.fakeFolder)
+            useFakePortApi(c.fakeFolder);
+        if (c.offline)
+            setenv("FAKE_PORTAPI_OFFLINE", "1", 1);
+        m_ui.prompter().expectMessage(c.message, ui::Ok, "提示");
+        bool kicked = true;
+        EXPECT_NO_THROW(kicked = devices::openCashDrawer(DrawerSettings{c.port, "9600", "01"}));
+        EXPECT_FALSE(kicked);
+        m_ui.verify();
+        TearDown();
+    }
+}
+
+TEST_F(CashDrawer, DriverPortWithoutAnyQueueIsTold)
+{
+    if (!print::installedPrinters().isEmpty())
+        GTEST_SKIP() << "this machine has print queues";
+    m_ui.prompter().expectMessage("弹出钱箱失败！原因：没有正确安装打印机驱动程序！", ui::Ok,
+                                  "提示");
+    EXPECT_FALSE(devices::openCashDrawer(DrawerSettings{"驱动", "9600", "01"}));
+}
+
+TEST_F(CashDrawer, AnyOtherPortRunsTheCommand)
+{
+    const QString marker = m_dir.filePath("opened");
+    EXPECT_TRUE(devices::openCashDrawer(DrawerSettings{"", "9600", "touch " + marker}));
+    QDeadlineTimer deadline(5000);
+    while (!QFile::exists(marker) && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(QFile::exists(marker));
+}
+
+}  // namespace
