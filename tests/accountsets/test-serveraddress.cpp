@@ -1,6 +1,6 @@
 #include "accountsets/ServerAddress.h"
 
-#include "platform/prompts/Prompter.h"
+#include "support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
 
@@ -19,35 +19,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Records every box and answers Ok.
-class RecordingPrompter : public ui::Prompter {
-public:
-    RecordingPrompter() : m_previous(ui::Prompter::install(this)) {}
-    ~RecordingPrompter() override { ui::Prompter::install(m_previous); }
-
-    ui::Button message(const ui::Message& message) override
-    {
-        messages.append(message.caption + u' ' + message.text);
-        return ui::Ok;
-    }
-    std::optional<QString> inputText(const QString&, const QString&, const QString&,
-                                     bool) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> openFileName(const ui::FileRequest&) override { return std::nullopt; }
-    std::optional<QString> saveFileName(const ui::FileRequest&) override { return std::nullopt; }
-    std::optional<QString> folderName(const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-
-    QStringList messages;  // "caption text"
-
-private:
-    ui::Prompter* m_previous;
-};
 
 // The Hostmate service on 127.0.0.1: answers GetAccountName, ReadIP and the HTTP lookup with
 // the canned texts and records what it was asked.
@@ -185,7 +156,7 @@ QString closedHost()
     return QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
 }
 
-const QString failed = QStringLiteral("提示： 读取服务器IP失败！");
+const QString caption = QStringLiteral("提示：");
 
 }  // namespace
 
@@ -201,7 +172,7 @@ TEST(ServerAddress, NamesWithoutLookupAreOnlyTrimmedAndLowerCased)
         {QStringLiteral("   "), QString()},
     };
     FakeHostmate service;
-    RecordingPrompter prompter;
+    test::ScriptedUi scripted;  // no box may be shown
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         QString name = c.name;
@@ -210,7 +181,6 @@ TEST(ServerAddress, NamesWithoutLookupAreOnlyTrimmedAndLowerCased)
     }
     EXPECT_TRUE(service.soapCalls.isEmpty());
     EXPECT_TRUE(service.httpRequests.isEmpty());
-    EXPECT_TRUE(prompter.messages.isEmpty());
 }
 
 TEST(ServerAddress, SoapAccountResolvesAndKeepsPortSuffix)
@@ -218,7 +188,7 @@ TEST(ServerAddress, SoapAccountResolvesAndKeepsPortSuffix)
     FakeHostmate service;
     service.soapReplies = {{QStringLiteral("GetAccountName"), QStringLiteral("ok|一号店")},
                            {QStringLiteral("ReadIP"), QStringLiteral("58.60.1.7")}};
-    RecordingPrompter prompter;
+    test::ScriptedUi scripted;  // no box may be shown
     QString name = QStringLiteral("  Shop1.HostMate.com,1433 ");
 
     EXPECT_EQ(ResolveServerAddress(name, settingsFor(service)), 0);
@@ -226,7 +196,6 @@ TEST(ServerAddress, SoapAccountResolvesAndKeepsPortSuffix)
     EXPECT_EQ(name, QStringLiteral("58.60.1.7,1433"));
     EXPECT_EQ(service.soapCalls, QStringList({QStringLiteral("GetAccountName(shop1.hostmate.com)"),
                                               QStringLiteral("ReadIP(shop1.hostmate.com)")}));
-    EXPECT_TRUE(prompter.messages.isEmpty());
 }
 
 TEST(ServerAddress, SoapErrorReplyShowsItsTextAndSkipsReadIP)
@@ -234,14 +203,14 @@ TEST(ServerAddress, SoapErrorReplyShowsItsTextAndSkipsReadIP)
     FakeHostmate service;
     service.soapReplies = {{QStringLiteral("GetAccountName"), QStringLiteral("error|账号已过期")},
                            {QStringLiteral("ReadIP"), QStringLiteral("58.60.1.7")}};
-    RecordingPrompter prompter;
+    test::ScriptedUi scripted;
+    scripted.prompter().expectMessage(QStringLiteral("账号已过期!"), ui::Ok, caption);
     QString name = QStringLiteral("Shop1.hmdns.com,1433");
 
     EXPECT_EQ(ResolveServerAddress(name, settingsFor(service)), 1);
 
     EXPECT_EQ(name, QStringLiteral("shop1.hmdns.com,1433"));
     EXPECT_EQ(service.soapCalls, QStringList(QStringLiteral("GetAccountName(shop1.hmdns.com)")));
-    EXPECT_EQ(prompter.messages, QStringList(QStringLiteral("提示： 账号已过期!")));
 }
 
 // Whatever goes wrong on the SOAP path, the user is told once and the caller must not connect;
@@ -272,7 +241,8 @@ TEST(ServerAddress, SoapFailuresAreReportedWithinTheTimeout)
         settings.timeout = 300ms;
         if (c.host)
             settings.ServiceHost = *c.host;
-        RecordingPrompter prompter;
+        test::ScriptedUi scripted;
+        scripted.prompter().expectMessage(QStringLiteral("读取服务器IP失败！"), ui::Ok, caption);
         QString name = QStringLiteral("shop1.hmip.com,1433");
         QElapsedTimer clock;
         clock.start();
@@ -281,7 +251,6 @@ TEST(ServerAddress, SoapFailuresAreReportedWithinTheTimeout)
 
         EXPECT_LT(clock.elapsed(), 1500);
         EXPECT_EQ(name, QStringLiteral("shop1.hmip.com,1433"));
-        EXPECT_EQ(prompter.messages, QStringList(failed));
     }
 }
 
@@ -314,13 +283,12 @@ TEST(ServerAddress, HttpLookup)
         FakeHostmate service;
         service.httpReply = c.reply;
         service.httpStatus = c.status;
-        RecordingPrompter prompter;
+        test::ScriptedUi scripted;  // no box may be shown
         QString name = c.serverName;
 
         EXPECT_EQ(ResolveServerAddress(name, settingsFor(service)), c.result);
 
         EXPECT_EQ(name, c.expected);
-        EXPECT_TRUE(prompter.messages.isEmpty());
         ASSERT_EQ(service.httpRequests.size(), 1);
         const QUrl& request = service.httpRequests[0];
         EXPECT_EQ(request.path(), QStringLiteral("/Ashx/HostmateService.ashx"));
@@ -342,7 +310,7 @@ TEST(ServerAddress, HttpLookupUnreachableFailsSilentlyWithinTheTimeout)
         ServerAddressSettings settings;
         settings.lookupHost = host;
         settings.timeout = 300ms;
-        RecordingPrompter prompter;
+        test::ScriptedUi scripted;  // no box may be shown
         QString name = QStringLiteral("branch2.example.org");
         QElapsedTimer clock;
         clock.start();
@@ -351,7 +319,6 @@ TEST(ServerAddress, HttpLookupUnreachableFailsSilentlyWithinTheTimeout)
 
         EXPECT_LT(clock.elapsed(), 1500);
         EXPECT_EQ(name, QStringLiteral("branch2.example.org"));
-        EXPECT_TRUE(prompter.messages.isEmpty());
     }
 }
 
@@ -364,13 +331,13 @@ TEST(ServerAddress, LastPathThatRanDecides)
         int result;
         QString expected;
         qsizetype httpRequests;
-        QStringList messages;
+        QString message;  // the one box expected, if any
     } cases[] = {
         // Resolved by SOAP to an address that no longer names ".org": the HTTP path is skipped.
         {"soap resolves", QStringLiteral("ok|a"), 0, QStringLiteral("58.60.1.7,1433"), 0, {}},
         // Refused by SOAP, with its message, then resolved over HTTP: the name can be used.
         {"soap refuses", QStringLiteral("error|停用"), 0, QStringLiteral("10.9.9.9,1433"), 1,
-         {QStringLiteral("提示： 停用!")}},
+         QStringLiteral("停用!")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,14 +345,15 @@ TEST(ServerAddress, LastPathThatRanDecides)
         service.soapReplies = {{QStringLiteral("GetAccountName"), c.accountReply},
                                {QStringLiteral("ReadIP"), QStringLiteral("58.60.1.7")}};
         service.httpReply = "10.9.9.9";
-        RecordingPrompter prompter;
+        test::ScriptedUi scripted;
+        if (!c.message.isEmpty())
+            scripted.prompter().expectMessage(c.message, ui::Ok, caption);
         QString name = QStringLiteral("shop.hostmate.com.org,1433");
 
         EXPECT_EQ(ResolveServerAddress(name, settingsFor(service)), c.result);
 
         EXPECT_EQ(name, c.expected);
         EXPECT_EQ(service.httpRequests.size(), c.httpRequests);
-        EXPECT_EQ(prompter.messages, c.messages);
     }
 }
 
