@@ -1,0 +1,73 @@
+#include "datamodule/Isbn.h"
+
+namespace dm {
+
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+int digitValue(QChar c)
+{
+    return c.unicode() - '0';
+}
+
+}  // namespace
+
+int ean13CheckDigit(QStringView twelveDigits)
+{
+    if (twelveDigits.size() != 12)
+        return -1;
+    int sum = 0;
+    for (qsizetype i = 0; i < 12; ++i) {
+        const QChar c = twelveDigits[i];
+        if (!isAsciiDigit(c))
+            return -1;
+        sum += digitValue(c) * (i % 2 == 0 ? 1 : 3);
+    }
+    return (10 - sum % 10) % 10;
+}
+
+bool isValidEan13(QStringView barcode)
+{
+    return barcode.size() == 13 && isAsciiDigit(barcode[12]) &&
+           ean13CheckDigit(barcode.first(12)) == digitValue(barcode[12]);
+}
+
+QString ConvertIsbn13To10(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() != 13)
+        return {};
+    const QString isbnDigits = trimmed.mid(3, 9);
+    int sum = 0;
+    for (qsizetype i = 0; i < 9; ++i) {
+        if (!isAsciiDigit(isbnDigits[i]))
+            return {};
+        sum += static_cast<int>(10 - i) * digitValue(isbnDigits[i]);
+    }
+    const int remainder = sum % 11;
+    const QString check = remainder == 1   ? QStringLiteral("X")
+                          : remainder == 0 ? QStringLiteral("0")
+                                           : QString::number(11 - remainder);
+    return isbnDigits + check;
+}
+
+QString ConvertIsbn10To13(const QString& text)
+{
+    QString isbn = text.trimmed();
+    isbn.remove(QLatin1Char('-'));
+    if (!isbn.startsWith(QLatin1String("978")))
+        isbn.prepend(QLatin1String("978"));
+    if (isbn.size() <= 12)
+        return {};
+    isbn.truncate(12);
+    const int check = ean13CheckDigit(isbn);
+    if (check < 0)
+        return {};
+    return isbn + QString::number(check);
+}
+
+}  // namespace dm
