@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+namespace dm {
+
+// Rights lists are stored as texts of comma-separated items in single quotes ('XSD1','XSD2').
+// An item is granted only as a whole: a list holding 'XSD1' does not grant 'SD1'.
+
+// The codes of a stored rights list, in list order: the texts between the pairs of single
+// quotes. Anything outside the quotes, and an unpaired last quote, is ignored.
+QStringList RightsCodes(const QString& list);
+// True when `code` is one of the list's codes (exact, letter case counts).
+bool RightsListGrants(const QString& list, const QString& code);
+
+// The document-type code of a table or type name: the text before its first "_"
+// ("XSD_ZB" and "XSD" both give "XSD").
+QString DocumentTypeCode(const QString& type);
+
+struct DocumentAction {
+    QChar digit;        // appended to the type code to form the right item
+    QString rightName;  // shown in the refusal
+};
+// "See", "Add", "Delete", "Export", "Print", "OK", "Not OK" (exact); empty for anything else.
+std::optional<DocumentAction> DocumentActionOf(const QString& word);
+
+// A piece of SQL to append to a where clause with the values of its "?" placeholders, in order.
+struct SqlCondition {
+    QString text;
+    QVariantList params;
+};
+
+// The warehouse filter for an operator's warehouse list: " <conjunction> <field> in (?,...,?)"
+// with one bound value per code plus "%" (the code of rows valid in every warehouse), or
+// " <conjunction> 1=2 " when the list holds no code. The stored text never enters the SQL.
+SqlCondition WarehouseCondition(const QString& warehouseRights, const QString& field,
+                                const QString& conjunction);
+
+}  // namespace dm
