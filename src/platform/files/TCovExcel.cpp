@@ -1,0 +1,227 @@
+#include "platform/files/TCovExcel.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+
+namespace files {
+
+namespace {
+
+const char* numberFormat(ColumnKind kind)
+{
+    switch (kind) {
+        case ColumnKind::Integer:
+            return "0_ ";
+        case ColumnKind::Number:
+            return "0.00";
+        case ColumnKind::Date:
+            return "yyyy-mm-dd";
+        case ColumnKind::DateTime:
+            return "yyyy-mm-dd hh:mm:ss";
+        case ColumnKind::Time:
+            return "hh:mm:ss";
+        case ColumnKind::Text:
+            break;
+    }
+    return "@";
+}
+
+// Width of a text in character cells: CJK and other wide characters take two.
+int displayWidth(const QString& text)
+{
+    int width = 0;
+    for (const QChar c : text)
+        width += c.unicode() >= 0x1100 ? 2 : 1;
+    return width;
+}
+
+lxw_datetime toExcel(const QDate& date, const QTime& time)
+{
+    lxw_datetime value{};
+    if (date.isValid()) {
+        value.year = date.year();
+        value.month = date.month();
+        value.day = date.day();
+    }
+    value.hour = time.hour();
+    value.min = time.minute();
+    value.sec = time.second() + time.msec() / 1000.0;
+    return value;
+}
+
+struct When {
+    QDate date;  // invalid for a time of day alone
+    QTime time;
+    bool valid = false;
+};
+
+// The date and time a value holds.
+When whenOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+        case QMetaType::QDateTime: {
+            const QDateTime when = value.toDateTime();
+            return {when.date(), when.time(), when.isValid()};
+        }
+        case QMetaType::QDate:
+            return {value.toDate(), QTime(0, 0), value.toDate().isValid()};
+        case QMetaType::QTime:
+            return {QDate(), value.toTime(), value.toTime().isValid()};
+        default:
+            break;
+    }
+    const QString text = value.toString().trimmed();
+    for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss"}) {
+        const QDateTime parsed = QDateTime::fromString(text, QLatin1String(format));
+        if (parsed.isValid())
+            return {parsed.date(), parsed.time(), true};
+    }
+    const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+    return {QDate(), time, time.isValid()};
+}
+
+class Workbook {
+public:
+    explicit Workbook(const QString& fileName) : m_fileName(QFile::encodeName(fileName))
+    {
+        lxw_workbook_options options{};
+        options.use_zip64 = LXW_TRUE;
+        m_book = workbook_new_opt(m_fileName.constData(), &options);
+    }
+    ~Workbook()
+    {
+        if (m_book)
+            workbook_close(m_book);
+    }
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    lxw_workbook* get() const { return m_book; }
+    // Writes the file; the workbook is gone afterwards.
+    lxw_error close()
+    {
+        const lxw_error error = workbook_close(m_book);
+        m_book = nullptr;
+        return error;
+    }
+
+private:
+    QByteArray m_fileName;
+    lxw_workbook* m_book = nullptr;
+};
+
+}  // namespace
+
+void TCovExcel::exportRows(const ExportRows& rows) const
+{
+    const QString cannotWrite = QStringLiteral("不能写入文件") + m_fileName;
+    Workbook book(m_fileName);
+    if (!book.get())
+        throw ExportError(cannotWrite);
+    lxw_worksheet* sheet = workbook_add_worksheet(book.get(), nullptr);
+    const int columnCount = int(m_columns.size());
+
+    lxw_format* titleFormat = workbook_add_format(book.get());
+    format_set_align(titleFormat, LXW_ALIGN_CENTER);
+    format_set_align(titleFormat, LXW_ALIGN_VERTICAL_CENTER);
+    const QByteArray titleFont = m_titleFontName.toUtf8();
+    if (!titleFont.isEmpty())
+        format_set_font_name(titleFormat, titleFont.constData());
+    if (m_titleFontSize > 0)
+        format_set_font_size(titleFormat, m_titleFontSize);
+    const QByteArray title = m_title.toUtf8();
+    if (columnCount > 1) {
+        worksheet_merge_range(sheet, 0, 0, 0, lxw_col_t(columnCount - 1), title.constData(),
+                              titleFormat);
+    } else {
+        worksheet_write_string(sheet, 0, 0, title.constData(), titleFormat);
+    }
+    if (m_titleFontSize > 0)
+        worksheet_set_row(sheet, 0, m_titleFontSize * 1.6, nullptr);
+
+    lxw_format* captionFormat = workbook_add_format(book.get());
+    format_set_border(captionFormat, LXW_BORDER_THIN);
+    std::vector<lxw_format*> cellFormats;
+    std::vector<int> widths;
+    for (int c = 0; c < columnCount; ++c) {
+        const ExportColumn& column = m_columns[std::size_t(c)];
+        const QByteArray caption = column.caption.toUtf8();
+        worksheet_write_string(sheet, 1, lxw_col_t(c), caption.constData(), captionFormat);
+        lxw_format* format = workbook_add_format(book.get());
+        format_set_border(format, LXW_BORDER_THIN);
+        format_set_num_format(format, numberFormat(column.kind));
+        cellFormats.push_back(format);
+        widths.push_back(displayWidth(column.caption));
+    }
+
+    const int rowCount = rows.rowCount();
+    for (int r = 0; r < rowCount; ++r) {
+        const lxw_row_t excelRow = lxw_row_t(r + 2);
+        for (int c = 0; c < columnCount; ++c) {
+            const lxw_col_t excelColumn = lxw_col_t(c);
+            lxw_format* format = cellFormats[std::size_t(c)];
+            const QVariant value = rows.value(r, c);
+            int width = 0;
+            bool written = false;
+            if (!value.isNull()) {
+                switch (m_columns[std::size_t(c)].kind) {
+                    case ColumnKind::Integer:
+                    case ColumnKind::Number: {
+                        bool isNumber = false;
+                        const double number = value.toDouble(&isNumber);
+                        if (isNumber) {
+                            worksheet_write_number(sheet, excelRow, excelColumn, number, format);
+                            width = int(QString::number(number, 'f', 2).size());
+                            written = true;
+                        }
+                        break;
+                    }
+                    case ColumnKind::Date:
+                    case ColumnKind::DateTime:
+                    case ColumnKind::Time: {
+                        const When when = whenOf(value);
+                        if (when.valid) {
+                            lxw_datetime excel = toExcel(when.date, when.time);
+                            worksheet_write_datetime(sheet, excelRow, excelColumn, &excel, format);
+                            width = int(strlen(numberFormat(m_columns[std::size_t(c)].kind)));
+                            written = true;
+                        }
+                        break;
+                    }
+                    case ColumnKind::Text:
+                        break;
+                }
+                if (!written) {
+                    const QString text = value.toString();
+                    if (!text.isEmpty()) {
+                        const QByteArray utf8 = text.toUtf8();
+                        worksheet_write_string(sheet, excelRow, excelColumn, utf8.constData(),
+                                               format);
+                        width = displayWidth(text);
+                        written = true;
+                    }
+                }
+            }
+            if (!written)
+                worksheet_write_blank(sheet, excelRow, excelColumn, format);
+            widths[std::size_t(c)] = std::max(widths[std::size_t(c)], width);
+        }
+    }
+
+    for (int c = 0; c < columnCount; ++c) {
+        const double width = std::min(widths[std::size_t(c)], 80) + 2;
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr);
+    }
+    worksheet_activate(sheet);
+    worksheet_set_selection(sheet, 0, 0, 0, 0);
+
+    QFile::remove(m_fileName);
+    if (book.close() != LXW_NO_ERROR)
+        throw ExportError(cannotWrite);
+}
+
+}  // namespace files

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace files {
+
+// A workbook that could not be read; the text names the file.
+class ImportError : public std::runtime_error {
+public:
+    explicit ImportError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text)
+    {
+    }
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// One cell of a worksheet with the parts of its style that matter to our workbooks.
+struct XlsxCell {
+    enum class Type { Empty, Number, Text, Boolean };
+    Type type = Type::Empty;
+    QString text;          // text cells: the text; numbers: the stored decimal text
+    double number = 0;     // number and boolean cells
+    QString numberFormat;  // "General", "0.00", "yyyy-mm-dd", "@", ...
+    QString fontName;
+    double fontSize = 0;
+    bool bordered = false;  // a border on every side
+};
+
+// The first worksheet of an .xlsx workbook, read whole into memory.
+class XlsxSheet {
+public:
+    // Throws ImportError when the file is not a readable workbook.
+    static XlsxSheet read(const QString& fileName);
+
+    QString name() const { return m_name; }
+    // Rows and columns count from 0 ("A1" is 0, 0); a cell never written reads as Empty.
+    int rowCount() const { return m_rowCount; }
+    int columnCount() const { return m_columnCount; }
+    XlsxCell cell(int row, int column) const { return m_cells.value(key(row, column)); }
+    // Merged areas as written, such as "A1:D1".
+    QStringList mergedRanges() const { return m_merged; }
+    // Width set for a column in character units; 0 when the column keeps the default.
+    double columnWidth(int column) const { return m_widths.value(column); }
+
+private:
+    static qint64 key(int row, int column) { return (qint64(row) << 20) | column; }
+
+    QString m_name;
+    int m_rowCount = 0;
+    int m_columnCount = 0;
+    QHash<qint64, XlsxCell> m_cells;
+    QStringList m_merged;
+    QHash<int, double> m_widths;
+};
+
+}  // namespace files
