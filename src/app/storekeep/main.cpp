@@ -1,7 +1,10 @@
+#include "shell/StartUp.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    shell::StartUpHooks hooks;
+    return shell::runStorekeep(QApplication::arguments(), hooks);
 }
