@@ -106,6 +106,9 @@ TFormLogin::TFormLogin(LoginRules& rules, const QString& captionSuffix, QWidget*
     ShowZT();
     fillLoginNames();
     m_loginName->setEditText(m_rules.lastLoginName());
+    // With the account set and the login name filled in, the password is what is left to type.
+    if (m_accountSets->currentIndex() >= 0 && !m_loginName->currentText().isEmpty())
+        m_password->setFocus();
 }
 
 void TFormLogin::ShowZT()
