@@ -86,6 +86,14 @@ QString Dialect::toNumber(const QString& e) const
                                           : QStringLiteral("cast(%1 as numeric)").arg(e);
 }
 
+QString Dialect::columnTypesQuery() const
+{
+    return m_kind == DatabaseKind::SQLite
+               ? QStringLiteral("select name, type from pragma_table_info(?)")
+               : QStringLiteral("select column_name, data_type from information_schema.columns"
+                                " where table_name = lower(?) and table_schema = current_schema()");
+}
+
 QString Dialect::textType(int width) const
 {
     // Text compares ignore letter case, as the original databases did.

@@ -34,6 +34,8 @@ public:
     QString limit(int rows) const;
     // Text to number; text columns compare numerically after this.
     QString toNumber(const QString& expression) const;
+    // Rows of (column name, declared type) of the table bound as the only parameter.
+    QString columnTypesQuery() const;
 
     // DDL types.
     QString textType(int width) const;
