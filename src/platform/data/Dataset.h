@@ -14,6 +14,9 @@
 #include <memory>
 #include <vector>
 
+class QSqlQuery;
+class QSqlRecord;
+
 namespace db {
 class Database;
 }
@@ -199,8 +202,7 @@ public:
     const QString& sort() const { return m_sortText; }
 
     // Moves to the first visible row whose fields (separated by ';' or ',') equal the values.
-    bool locate(const QString& fieldNames, const QVariantList& values,
-                LocateOptions options = {});
+    bool locate(const QString& fieldNames, const QVariantList& values, LocateOptions options = {});
     // The result field(s) of the first row matching the keys, without moving; null when none.
     // Several result fields give a QVariantList.
     QVariant lookup(const QString& keyFields, const QVariantList& keyValues,
@@ -233,37 +235,66 @@ private:
     enum class Slot : quint8 { Unchanged, Inserted, Modified, Deleted, New, Discarded };
     struct SortKey {
         int field;
+        FieldKind kind;
         bool descending;
     };
+    struct WriteTarget {
+        std::vector<int> columns;  // data fields that are columns of the update table
+        std::vector<int> keys;
+    };
+    struct Needle {
+        int field;
+        FieldKind kind;
+        QVariant value;  // converted to the field's kind (null when it does not convert)
+        QString text;
+        bool convertible;
+    };
 
-    // Field access for the current, edited or calculated row.
+    // Field access for the row being calculated or filtered, else the edited or current row.
     const QVariant& cell(int fieldIndex) const;
     QVariant originalCell(int fieldIndex) const;
     void writeCell(Field& field, const QVariant& value);
-    const QVariant* slotCells(int slot) const;
-    QVariant* slotCells(int slot);
-    int currentSlot() const;
+    const QVariant* slotCells(int slot) const {
+        return m_cells.data() + std::size_t(slot) * m_columns;
+    }
+    QVariant* slotCells(int slot) { return m_cells.data() + std::size_t(slot) * m_columns; }
+    int currentSlot() const { return m_current < 0 ? -1 : m_view[std::size_t(m_current)]; }
 
-    Field* createField(const QString& name, FieldKind kind, bool added);
+    void buildFields(const QSqlRecord& record, std::vector<char>& inferKind);
+    QString declaredType(const QString& table, const QString& column,
+                         QHash<QString, QHash<QString, QString>>& cache) const;
+    void loadRows(QSqlQuery& query, int dataColumns, const std::vector<char>& inferKind);
+    void resetRows();
     void reindexFields();
+    void compileViewRules();
+    std::vector<SortKey> parseSort(const QString& text) const;
     void checkOpen() const;
-    void checkBrowse();
+    void checkWritable() const;
     void ensureBrowse();
     void setState(State state);
-    void loadRows();
+    void setSlotStatus(int slot, Slot status);
     void beginInsert(bool appendAtEnd);
     void dropNewRow();
-    void writeRow(int slot, const QVariant* before, const QVariant* after, Slot status);
-    void writeDelete(int slot);
-    void checkWriteColumns(QStringList& tableColumns) const;
-    void markPending(int slot, Slot status);
+    void removeFromOrder(int slot);
+    bool dataDiffers(const QVariant* before, const QVariant* after) const;
+    const WriteTarget& writeTarget();
+    void writeInsert(const QVariant* row, const WriteTarget& target);
+    void writeUpdate(const QVariant* before, const QVariant* after, const WriteTarget& target);
+    void writeDelete(const QVariant* before, const WriteTarget& target);
+    QVariant bindable(const QVariant& value, FieldKind kind) const;
+    const QVariant* originalRow(int slot) const;
     void calculate(int slot);
     void rebuildView(Bookmark keep);
+    void sortView();
     bool passesFilter(int slot) const;
     std::vector<int> resolveFields(const QString& names) const;
+    std::vector<Needle> needles(const QString& fieldNames, const QVariantList& values) const;
+    int findRow(const std::vector<Needle>& needles, LocateOptions options) const;
+    QString indexKey(const QVariant* row, const std::vector<Needle>& needles) const;
     void moveCursor(int row, bool bof, bool eof);
-    void afterMove(int oldSlot);
+    void afterMove(int oldRow, int oldSlot);
     void emitReset();
+    bool signalsOn() const { return m_disabledControls == 0; }
 
     db::Database* m_database = nullptr;
     QString m_sql;
@@ -274,25 +305,26 @@ private:
 
     std::vector<std::unique_ptr<Field>> m_fields;
     int m_columns = 0;
-    std::vector<QVariant> m_cells;      // slot-major, m_columns values per slot
-    std::vector<Slot> m_slots;          // status per slot
+    std::vector<QVariant> m_cells;                  // slot-major, m_columns values per slot
+    std::vector<Slot> m_slots;                      // status per slot; a slot number is a bookmark
     QHash<int, std::vector<QVariant>> m_originals;  // values as read, for changed rows
-    std::vector<int> m_order;           // slots in natural order (deleted ones included)
-    std::vector<int> m_view;            // visible slots in cursor order
+    std::vector<int> m_order;  // slots in natural order (deleted ones included)
+    std::vector<int> m_view;   // visible slots in cursor order
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;
+    quint64 m_version = 0;  // bumped by every change of rows or values
 
-    std::vector<QVariant> m_buffer;     // edit buffer of the edited or inserted slot
-    int m_editSlot = -1;
+    std::vector<QVariant> m_buffer;  // edit buffer of the edited or inserted slot
     bool m_modified = false;
-    int m_calcSlot = -1;                // row that fields read while calculating or filtering
-    mutable int m_readSlot = -1;
+    mutable int m_readSlot = -1;  // row the fields read while calculating or filtering
+    bool m_calculating = false;
 
     QString m_updateTable;
     QStringList m_keyFields;
     UpdateMode m_updateMode = UpdateMode::Immediate;
     int m_pendingCount = 0;
+    std::unique_ptr<WriteTarget> m_writeTarget;
 
     QString m_filterText;
     std::unique_ptr<FilterExpression> m_filterExpression;
@@ -300,6 +332,10 @@ private:
     bool m_filtered = false;
     QString m_sortText;
     std::vector<SortKey> m_sortKeys;
+
+    mutable QHash<QString, int> m_keyIndex;  // lookup key -> first visible row
+    mutable std::vector<int> m_keyIndexFields;
+    mutable quint64 m_keyIndexVersion = ~quint64(0);
 
     int m_disabledControls = 0;
 

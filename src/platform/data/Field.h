@@ -78,10 +78,10 @@ public:
     QString asString() const;
     // The value shaped by the display format, as a grid shows it.
     QString displayText() const;
-    int asInt() const;          // numbers rounded; a text that is not a number gives 0
+    int asInt() const;  // numbers rounded; a text that is not a number gives 0
     qlonglong asLongLong() const;
-    double asDouble() const;    // a text that is not a number gives 0
-    bool asBool() const;        // text fields: 'T' (or "True", "1", "Y") is true
+    double asDouble() const;  // a text that is not a number gives 0
+    bool asBool() const;      // text fields: 'T' (or "True", "1", "Y") is true
     QDateTime asDateTime() const;
     QByteArray asBytes() const;
 
@@ -103,6 +103,7 @@ public:
 private:
     friend class Dataset;
     Field(Dataset* dataset, const QString& name, FieldKind kind, bool added);
+    QString textOf(const QVariant& value) const;
 
     Dataset* m_dataset;
     QString m_name;

@@ -1,0 +1,324 @@
+#include "platform/data/Dataset.h"
+#include "platform/db/Database.h"
+#include "support/TestDatabases.h"
+
+#include <gtest/gtest.h>
+
+using data::Dataset;
+using data::FieldKind;
+using db::DatabaseKind;
+using db::Transaction;
+
+namespace {
+
+// Document lines keyed by ID + XH, as the document tables are.
+class DatasetDatabaseTest : public ::testing::TestWithParam<DatabaseKind> {
+protected:
+    void SetUp() override {
+        scratch = std::make_unique<testsupport::ScratchDatabase>(GetParam());
+        const db::Dialect& d = database().dialect();
+        database().exec(QStringLiteral("create table MX(ID %1 not null, XH %2 not null, SPMC %3,"
+                                       " SL %4, DJ %4, HJ %4, RQ %5, ZP %6, BZ %3,"
+                                       " primary key(ID, XH))")
+                            .arg(d.textType(16), d.integerType(), d.textType(50),
+                                 d.numericType(18, 4), d.dateTimeType(), d.textType(1)));
+        insertRow("D1", 1, "红楼梦", 1, 20.5, "2026-03-14 09:30:00", "F", "甲");
+        insertRow("D1", 2, "Water Margin", 2, 15, "2026-03-14 23:59:59", "T", "乙");
+        insertRow("D1", 3, "西游记", 1.5, 12.25, {}, "F", {});
+    }
+
+    void insertRow(const char* id, int xh, const char* name, double sl, double dj,
+                   const QVariant& rq, const char* zp, const QVariant& bz) {
+        database().exec(QStringLiteral("insert into MX(ID,XH,SPMC,SL,DJ,RQ,ZP,BZ)"
+                                       " values(?,?,?,?,?,?,?,?)"),
+                        {QString::fromUtf8(id), xh, QString::fromUtf8(name), sl, dj, rq,
+                         QString::fromUtf8(zp), bz});
+    }
+
+    db::Database& database() { return scratch->database(); }
+
+    // The lines as the database holds them: "XH:SPMC:SL:BZ" in key order.
+    QStringList stored() {
+        QSqlQuery q = database().exec(
+            QStringLiteral("select XH, SPMC, SL, BZ from MX where ID='D1' order by XH"));
+        QStringList rows;
+        while (q.next())
+            rows << QStringLiteral("%1:%2:%3:%4")
+                        .arg(q.value(0).toInt())
+                        .arg(q.value(1).toString())
+                        .arg(q.value(2).toDouble())
+                        .arg(q.value(3).toString());
+        return rows;
+    }
+
+    std::unique_ptr<Dataset> openLines(Dataset::UpdateMode mode) {
+        auto lines = std::make_unique<Dataset>(database());
+        lines->setSql(QStringLiteral("select * from MX where ID=? order by XH"), {"D1"});
+        lines->setUpdateTable(QStringLiteral("MX"), {QStringLiteral("ID"), QStringLiteral("XH")});
+        lines->setUpdateMode(mode);
+        lines->open();
+        return lines;
+    }
+
+    std::unique_ptr<testsupport::ScratchDatabase> scratch;
+};
+
+TEST_P(DatasetDatabaseTest, FieldsAreFoundByAnyLetterCaseAndTypedFromTheQuery) {
+    Dataset lines(database());
+    lines.setSql(QStringLiteral("select ID, XH, SPMC, SL, RQ, ZP, SL*3 as TRIPLE from MX"
+                                " where ID=? order by XH"),
+                 {"D1"});
+    lines.open();
+    ASSERT_EQ(lines.recordCount(), 3);
+
+    // PostgreSQL answers "spmc"; the statement's spelling wins.
+    EXPECT_EQ(lines.fieldNames(), (QStringList{"ID", "XH", "SPMC", "SL", "RQ", "ZP", "TRIPLE"}));
+    EXPECT_EQ(&lines.field(QStringLiteral("spmc")), &lines.field(QStringLiteral("SPMC")));
+    EXPECT_THROW(lines.field(QStringLiteral("NOPE")), data::DatasetError);
+
+    EXPECT_EQ(lines.field("ID").kind(), FieldKind::Text);
+    EXPECT_EQ(lines.field("XH").kind(), FieldKind::Integer);
+    EXPECT_EQ(lines.field("SL").kind(), FieldKind::Float);
+    EXPECT_EQ(lines.field("RQ").kind(), FieldKind::DateTime);
+    EXPECT_EQ(lines.field("SL").scale(), 4);
+
+    // A whole number in a numeric column still reads as a double.
+    EXPECT_EQ(lines.field("SL").value().typeId(), QMetaType::Double);
+    EXPECT_EQ(lines.field("RQ").asDateTime(), QDateTime(QDate(2026, 3, 14), QTime(9, 30)));
+    EXPECT_FALSE(lines.field("ZP").asBool());
+    lines.next();
+    EXPECT_TRUE(lines.field("ZP").asBool());
+    EXPECT_EQ(lines.field("SPMC").asString(), QStringLiteral("Water Margin"));
+    lines.next();
+    EXPECT_TRUE(lines.field("RQ").isNull());
+    // An expression column whose first value is whole keeps its fractions further down.
+    EXPECT_EQ(lines.field("TRIPLE").kind(), FieldKind::Float);
+    EXPECT_DOUBLE_EQ(lines.field("TRIPLE").asDouble(), 4.5);
+    lines.first();
+    EXPECT_DOUBLE_EQ(lines.field("TRIPLE").asDouble(), 3.0);
+
+    Dataset all(database());
+    all.setSql(QStringLiteral("select * from mx"));
+    all.open();
+    EXPECT_EQ(all.field(QStringLiteral("SPMC")).name(), QStringLiteral("SPMC"));
+}
+
+TEST_P(DatasetDatabaseTest, BatchChangesAreWrittenTogetherAndOnlyTheChangedColumns) {
+    auto lines = openLines(Dataset::UpdateMode::Batch);
+    ASSERT_TRUE(lines->locate(QStringLiteral("XH"), {1}));
+    lines->edit();
+    lines->field("SL").setValue(5);
+    lines->post();
+    ASSERT_TRUE(lines->locate(QStringLiteral("XH"), {3}));
+    lines->edit();
+    lines->field("XH").setValue(30);  // a changed key is found by its old value
+    lines->post();
+    ASSERT_TRUE(lines->locate(QStringLiteral("XH"), {2}));
+    lines->remove();
+    lines->append();
+    lines->field("ID").setValue("D1");
+    lines->field("XH").setValue(4);
+    lines->field("SPMC").setValue("三国演义");
+    lines->field("SL").setValue(1);
+    lines->field("RQ").setAsDateTime(QDateTime(QDate(2026, 3, 15), QTime(8, 0)));
+    lines->post();
+    EXPECT_EQ(lines->pendingCount(), 4);
+    EXPECT_EQ(stored().size(), 3) << "nothing is written before applyUpdates";
+
+    // Another terminal changes a column this dataset did not touch.
+    auto other = scratch->connectAgain(QStringLiteral("other"));
+    other->exec(QStringLiteral("update MX set BZ='另一台' where ID='D1' and XH=1"));
+
+    {
+        Transaction t(database());
+        lines->applyUpdates();
+        t.commit();
+    }
+    lines->commitUpdates();
+    EXPECT_EQ(lines->pendingCount(), 0);
+    EXPECT_EQ(stored(), (QStringList{"1:红楼梦:5:另一台", "4:三国演义:1:", "30:西游记:1.5:"}));
+    EXPECT_EQ(db::toDateTime(database().scalar(QStringLiteral("select RQ from MX where XH=4"))),
+              QDateTime(QDate(2026, 3, 15), QTime(8, 0)));
+
+    // Committed rows are plain again: a second apply writes nothing.
+    Transaction t(database());
+    EXPECT_NO_THROW(lines->applyUpdates());
+}
+
+TEST_P(DatasetDatabaseTest, FailedApplyWritesNothingAndKeepsEveryChangePending) {
+    auto lines = openLines(Dataset::UpdateMode::Batch);
+    const QStringList before = stored();
+    lines->edit();
+    lines->field("SL").setValue(9);
+    lines->post();
+    lines->last();
+    lines->remove();
+    lines->append();
+    lines->field("ID").setValue("D1");
+    lines->field("XH").setValue(5);
+    lines->post();
+    lines->append();
+    lines->field("ID").setValue("D1");
+    lines->field("XH").setValue(2);  // the key of an unchanged line
+    lines->post();
+    ASSERT_EQ(lines->pendingCount(), 4);
+
+    try {
+        Transaction t(database());
+        lines->applyUpdates();
+        t.commit();
+        FAIL() << "duplicate key accepted";
+    } catch (const db::Error& e) {
+        EXPECT_FALSE(e.text().isEmpty());
+    }
+    EXPECT_FALSE(database().inTransaction());
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(lines->pendingCount(), 4);
+
+    // The user fixes the line and saves again.
+    lines->last();
+    ASSERT_EQ(lines->field("XH").asInt(), 2);
+    ASSERT_EQ(lines->rowStatus(), Dataset::RowStatus::Inserted);
+    lines->edit();
+    lines->field("XH").setValue(6);
+    lines->post();
+    {
+        Transaction t(database());
+        lines->applyUpdates();
+        t.commit();
+    }
+    lines->commitUpdates();
+    EXPECT_EQ(stored(), (QStringList{"1:红楼梦:9:甲", "2:Water Margin:2:乙", "5::0:", "6::0:"}));
+}
+
+TEST_P(DatasetDatabaseTest, ImmediateModeWritesEachPostAndRefusalsChangeNothing) {
+    auto lines = openLines(Dataset::UpdateMode::Immediate);
+    lines->edit();
+    lines->field("BZ").setValue("改");
+    lines->post();
+    EXPECT_EQ(stored().at(0), QStringLiteral("1:红楼梦:1:改"));
+    EXPECT_EQ(lines->pendingCount(), 0);
+
+    // A refusal before posting keeps the edit open and the database as it was.
+    lines->setBeforePost([](Dataset& d) {
+        if (d.field("SL").asDouble() < 0)
+            throw db::Refusal(QStringLiteral("数量不能为负"));
+    });
+    lines->edit();
+    lines->field("SL").setValue(-1);
+    EXPECT_THROW(lines->post(), db::Refusal);
+    EXPECT_EQ(lines->state(), Dataset::State::Edit);
+    lines->cancel();
+    EXPECT_DOUBLE_EQ(lines->field("SL").asDouble(), 1.0);
+
+    // The database refuses a duplicate key: the new row stays in insert state, unwritten.
+    lines->append();
+    lines->field("ID").setValue("D1");
+    lines->field("XH").setValue(3);
+    EXPECT_THROW(lines->post(), db::Error);
+    EXPECT_EQ(lines->state(), Dataset::State::Insert);
+    lines->field("XH").setValue(7);
+    lines->post();
+
+    lines->setBeforeDelete([](Dataset&) { throw db::Refusal(QStringLiteral("不能删除")); });
+    EXPECT_THROW(lines->remove(), db::Refusal);
+    lines->setBeforeDelete({});
+    ASSERT_TRUE(lines->locate(QStringLiteral("XH"), {2}));
+    lines->remove();
+    EXPECT_EQ(stored(), (QStringList{"1:红楼梦:1:改", "3:西游记:1.5:", "7::0:"}));
+    EXPECT_EQ(lines->recordCount(), 3);
+}
+
+TEST_P(DatasetDatabaseTest, AddedFieldsAreCalculatedAndNeverWritten) {
+    Dataset lines(database());
+    lines.setSql(QStringLiteral("select ID, XH, SL, DJ, 'x' as NOTE from MX order by ID, XH"));
+    lines.setUpdateTable(QStringLiteral("MX"), {QStringLiteral("ID"), QStringLiteral("XH")});
+    lines.setUpdateMode(Dataset::UpdateMode::Batch);
+    // HJ is also a column of the table; as an added field it must stay out of every statement.
+    data::Field& total = lines.addField(QStringLiteral("HJ"), FieldKind::Float, 0, 2);
+    lines.setOnCalcFields([&total](Dataset& d) {
+        total.setValue(d.field("SL").asDouble() * d.field("DJ").asDouble());
+    });
+    lines.open();
+    ASSERT_EQ(lines.fieldCount(), 6);
+    EXPECT_TRUE(total.isAdded());
+    EXPECT_DOUBLE_EQ(total.asDouble(), 20.5);
+
+    lines.edit();
+    total.setValue(1);  // a lookup value a window fills in
+    lines.post();
+    EXPECT_EQ(lines.pendingCount(), 0) << "a change of added fields alone is no pending change";
+
+    lines.edit();
+    lines.field("SL").setValue(2);
+    lines.post();
+    EXPECT_DOUBLE_EQ(total.asDouble(), 41.0) << "recalculated after posting";
+    lines.append();
+    lines.field("ID").setValue("D2");
+    lines.field("XH").setValue(1);
+    lines.field("NOTE").setValue("not a column of MX");
+    lines.post();
+    {
+        Transaction t(database());
+        lines.applyUpdates();
+        t.commit();
+    }
+    lines.commitUpdates();
+    EXPECT_EQ(
+        database().scalar(QStringLiteral("select count(*) from MX where HJ is not null")).toInt(),
+        0);
+    EXPECT_EQ(
+        database().scalar(QStringLiteral("select SL from MX where XH=1 and ID='D1'")).toDouble(),
+        2.0);
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from MX where ID='D2'")).toInt(),
+              1);
+
+    // Fields and their hooks survive reopening.
+    lines.open();
+    EXPECT_EQ(&lines.field("HJ"), &total);
+    EXPECT_DOUBLE_EQ(total.asDouble(), 41.0);
+}
+
+TEST_P(DatasetDatabaseTest, UpdateTableAndKeysAreCheckedBeforeAnyStatement) {
+    const struct {
+        const char* table;
+        QStringList keys;
+    } cases[] = {
+        {"MX; drop table MX", {"ID", "XH"}},
+        {"NOT_THERE", {"ID", "XH"}},
+        {"MX", {}},
+        {"MX", {"ID", "NOPE"}},
+    };
+    for (const auto& c : cases) {
+        auto lines = openLines(Dataset::UpdateMode::Batch);
+        lines->setUpdateTable(QString::fromLatin1(c.table), c.keys);
+        lines->edit();
+        lines->field("SL").setValue(8);
+        lines->post();
+        Transaction t(database());
+        EXPECT_THROW(lines->applyUpdates(), db::Error) << c.table;
+        EXPECT_EQ(lines->pendingCount(), 1);
+    }
+    EXPECT_TRUE(database().hasTable(QStringLiteral("MX")));
+    EXPECT_EQ(stored().at(0), QStringLiteral("1:红楼梦:1:甲"));
+}
+
+TEST_P(DatasetDatabaseTest, ExecAndRequery) {
+    Dataset statement(database());
+    statement.setSql(QStringLiteral("update MX set BZ=? where SL>=?"), {"多", 1.5});
+    EXPECT_EQ(statement.exec(), 2);
+
+    auto lines = openLines(Dataset::UpdateMode::Immediate);
+    ASSERT_TRUE(lines->locate(QStringLiteral("XH"), {3}));
+    database().exec(QStringLiteral("delete from MX where XH=1"));
+    lines->requery();
+    EXPECT_EQ(lines->recordCount(), 2);
+    EXPECT_EQ(lines->field("XH").asInt(), 3);
+    EXPECT_EQ(lines->field("BZ").asString(), QStringLiteral("多"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DatasetDatabaseTest,
+                         ::testing::ValuesIn(testsupport::availableKinds()),
+                         [](const auto& info) { return testsupport::kindName(info.param); });
+
+}  // namespace
