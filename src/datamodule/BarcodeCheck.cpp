@@ -32,7 +32,8 @@ std::vector<std::pair<QString, QVariant>> libraryRow(const QString& path, const 
         return values;
 
     static QAtomicInteger<int> serial;
-    const QString connection = QStringLiteral("barcode-library-%1").arg(serial.fetchAndAddOrdered(1));
+    const QString connection =
+        QStringLiteral("barcode-library-%1").arg(serial.fetchAndAddOrdered(1));
     {
         QSqlDatabase library = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         library.setDatabaseName(path);
@@ -80,10 +81,10 @@ bool CheckBarcode(db::Database& database, GoodsRow& row, const QString& goodsTab
 
     const QString code = row.code();
     if (!code.isEmpty()) {
-        QSqlQuery other = database.exec(
-            QStringLiteral("select BM,MC from %1 where TM=? and BM<>? order by BM").arg(goodsTable) +
-                database.dialect().limit(1),
-            {barcode, code}, QStringLiteral("查找条码"));
+        const QString sql =
+            QStringLiteral("select BM,MC from %1 where TM=? and BM<>? order by BM").arg(goodsTable);
+        QSqlQuery other = database.exec(sql + database.dialect().limit(1), {barcode, code},
+                                        QStringLiteral("查找条码"));
         if (other.next()) {
             const QString text = QStringLiteral("该条码已被[%1(%2)]使用，您确信输入正确吗?")
                                      .arg(other.value(1).toString(), other.value(0).toString());

@@ -57,7 +57,8 @@ protected:
         settings.file = libraryPath;
         settings.createFile = true;
         library.open(settings);
-        library.exec(QStringLiteral("create table CodeBar(TM text, MC text, PRICE real, CBS text)"));
+        library.exec(
+            QStringLiteral("create table CodeBar(TM text, MC text, PRICE real, CBS text)"));
         library.exec(QStringLiteral("insert into CodeBar values"
                                     "('9787506330527','活着',20.0,'作家出版社'),"
                                     "('690123456789','十二位',1.0,'')"));

@@ -45,9 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoundCase{9 * 1.005, 2, 9.05}, RoundCase{1.23456789, 4, 1.2346},
         RoundCase{123456.785, 2, 123456.79}, RoundCase{98765432.105, 2, 98765432.11},
         // Nothing to round, or too small to reach the last place.
-        RoundCase{1e20, 2, 1e20}, RoundCase{-std::numeric_limits<double>::max(), 4,
-                                            -std::numeric_limits<double>::max()}, RoundCase{0.25, 4, 0.25}, RoundCase{1e-7, 2, 0.0},
-        RoundCase{0.00049, 3, 0.0},
+        RoundCase{1e20, 2, 1e20},
+        RoundCase{-std::numeric_limits<double>::max(), 4, -std::numeric_limits<double>::max()},
+        RoundCase{0.25, 4, 0.25}, RoundCase{1e-7, 2, 0.0}, RoundCase{0.00049, 3, 0.0},
         // Zero is always +0, also when a negative value rounds to it.
         RoundCase{0.0, 2, 0.0}, RoundCase{-0.0, 2, 0.0}, RoundCase{-0.004, 2, 0.0},
         RoundCase{-0.4, 0, 0.0},
