@@ -12,7 +12,8 @@ namespace {
 // Decimal-place rows as GG_TB_XS holds them, plus a few columns of other kinds.
 class MemoryDataset : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ds.addField(QStringLiteral("BM"), FieldKind::Text, 10);
         ds.addField(QStringLiteral("MC"), FieldKind::Text, 20);
         ds.addField(QStringLiteral("FW"), FieldKind::Text, 50);
@@ -32,7 +33,8 @@ protected:
     }
 
     // Codes of the visible rows in cursor order.
-    QStringList codes() {
+    QStringList codes()
+    {
         QStringList result;
         for (int row = 0; row < ds.recordCount(); ++row)
             result << ds.valueAt(row, 0).toString();
@@ -42,7 +44,8 @@ protected:
     Dataset ds;
 };
 
-TEST_F(MemoryDataset, FilterTexts) {
+TEST_F(MemoryDataset, FilterTexts)
+{
     const struct {
         const char* filter;
         QStringList expected;
@@ -78,7 +81,8 @@ TEST_F(MemoryDataset, FilterTexts) {
     EXPECT_EQ(ds.recordCount(), 5);
 }
 
-TEST_F(MemoryDataset, BadFilterTextsAreRefusedAndTheOldFilterStays) {
+TEST_F(MemoryDataset, BadFilterTextsAreRefusedAndTheOldFilterStays)
+{
     ds.setFiltered(true);
     ds.setFilterText(QStringLiteral("XSW = 2"));
     for (const char* bad : {"NOPE = 1", "XSW = 'many'", "MC like", "(XSW = 2", "XSW 2",
@@ -89,7 +93,8 @@ TEST_F(MemoryDataset, BadFilterTextsAreRefusedAndTheOldFilterStays) {
     }
 }
 
-TEST_F(MemoryDataset, SortIsStableAndTypedWithNullsFirst) {
+TEST_F(MemoryDataset, SortIsStableAndTypedWithNullsFirst)
+{
     const struct {
         const char* sort;
         QStringList expected;
@@ -108,7 +113,8 @@ TEST_F(MemoryDataset, SortIsStableAndTypedWithNullsFirst) {
     EXPECT_THROW(ds.setSort(QStringLiteral("NOPE")), DatasetError);
 }
 
-TEST_F(MemoryDataset, CursorAndBookmarksFollowTheFilteredSortedView) {
+TEST_F(MemoryDataset, CursorAndBookmarksFollowTheFilteredSortedView)
+{
     ASSERT_TRUE(ds.locate(QStringLiteral("BM"), {"04"}));
     const Dataset::Bookmark pie = ds.bookmark();
     ds.setSort(QStringLiteral("MC DESC"));
@@ -142,7 +148,8 @@ TEST_F(MemoryDataset, CursorAndBookmarksFollowTheFilteredSortedView) {
     EXPECT_TRUE(ds.bof());
 }
 
-TEST_F(MemoryDataset, LocateAndLookup) {
+TEST_F(MemoryDataset, LocateAndLookup)
+{
     const struct {
         const char* fields;
         QVariantList values;
@@ -178,7 +185,8 @@ TEST_F(MemoryDataset, LocateAndLookup) {
     EXPECT_THROW(ds.locate(QStringLiteral("BM;MC"), {"01"}), DatasetError);
 }
 
-TEST(LargeDataset, KeyedLookupSeesEditsInsertsAndRemovals) {
+TEST(LargeDataset, KeyedLookupSeesEditsInsertsAndRemovals)
+{
     // Above the size where lookups go through a key index, which must never go stale.
     Dataset goods;
     goods.addField(QStringLiteral("BM"), FieldKind::Text, 10);
@@ -208,7 +216,8 @@ TEST(LargeDataset, KeyedLookupSeesEditsInsertsAndRemovals) {
     EXPECT_EQ(goods.currentRow(), goods.recordCount() - 1);
 }
 
-TEST_F(MemoryDataset, ChangeEventsAndSetTextHooks) {
+TEST_F(MemoryDataset, ChangeEventsAndSetTextHooks)
+{
     // A line recalculation in the style of the document windows: JE follows XSW, guarded
     // against its own writes.
     QStringList changes;
@@ -240,7 +249,8 @@ TEST_F(MemoryDataset, ChangeEventsAndSetTextHooks) {
     EXPECT_DOUBLE_EQ(ds.field("JE").asDouble(), 9.0);
 }
 
-TEST_F(MemoryDataset, RowEventsRefuseByThrowingAndLeaveTheDatasetAsItWas) {
+TEST_F(MemoryDataset, RowEventsRefuseByThrowingAndLeaveTheDatasetAsItWas)
+{
     const auto refuse = [](Dataset&) { throw db::Refusal(QStringLiteral("不行")); };
 
     ds.setBeforeInsert(refuse);
@@ -271,7 +281,8 @@ TEST_F(MemoryDataset, RowEventsRefuseByThrowingAndLeaveTheDatasetAsItWas) {
     EXPECT_EQ(ds.field("MC").asString(), QStringLiteral("apple"));
 }
 
-TEST_F(MemoryDataset, MovingPostsEditsAndDropsUntouchedNewRows) {
+TEST_F(MemoryDataset, MovingPostsEditsAndDropsUntouchedNewRows)
+{
     ds.setOnNewRecord([](Dataset& d) { d.field("XSW").setValue(0); });
     ASSERT_TRUE(ds.locate(QStringLiteral("BM"), {"03"}));
     ds.insert();
@@ -294,7 +305,8 @@ TEST_F(MemoryDataset, MovingPostsEditsAndDropsUntouchedNewRows) {
     EXPECT_EQ(ds.field("MC").asString(), QStringLiteral("APPLE"));
 }
 
-TEST_F(MemoryDataset, BatchChangesCanBeCancelledWhole) {
+TEST_F(MemoryDataset, BatchChangesCanBeCancelledWhole)
+{
     ds.setUpdateMode(Dataset::UpdateMode::Batch);
     ds.edit();
     ds.field("MC").setValue("changed");
@@ -316,7 +328,8 @@ TEST_F(MemoryDataset, BatchChangesCanBeCancelledWhole) {
     EXPECT_EQ(ds.field("MC").asString(), QStringLiteral("apple"));
 }
 
-TEST_F(MemoryDataset, DisabledControlsEmitNothingUntilOneFinalReset) {
+TEST_F(MemoryDataset, DisabledControlsEmitNothingUntilOneFinalReset)
+{
     int resets = 0;
     int others = 0;
     QObject::connect(&ds, &Dataset::rowsReset, [&] { ++resets; });
@@ -350,7 +363,32 @@ TEST_F(MemoryDataset, DisabledControlsEmitNothingUntilOneFinalReset) {
     EXPECT_GT(others, 0);
 }
 
-TEST_F(MemoryDataset, CopyStructureAndRecordsByName) {
+TEST_F(MemoryDataset, SignalsTellAGridWhatChanged)
+{
+    QStringList log;
+    const auto note = [&log](const char* what) {
+        return [&log, what](int row) {
+            log << QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(row);
+        };
+    };
+    QObject::connect(&ds, &Dataset::rowInserted, note("inserted"));
+    QObject::connect(&ds, &Dataset::rowRemoved, note("removed"));
+    QObject::connect(&ds, &Dataset::rowChanged, note("changed"));
+    QObject::connect(&ds, &Dataset::currentRowChanged, note("current"));
+    QObject::connect(&ds, &Dataset::fieldChanged,
+                     [&log](data::Field* f) { log << QStringLiteral("field ") + f->name(); });
+
+    ds.moveTo(2);
+    ds.insert();  // same row number, another row: the grid must move its current row too
+    ds.field("BM").setValue("025");
+    ds.post();
+    ds.remove();
+    EXPECT_EQ(log, (QStringList{"current 2", "inserted 2", "current 2", "field BM", "changed 2",
+                                "changed 2", "removed 2", "current 2"}));
+}
+
+TEST_F(MemoryDataset, CopyStructureAndRecordsByName)
+{
     ds.field("JE").setDisplayLabel(QStringLiteral("金额"));
     ds.field("JE").setDisplayFormat(QStringLiteral("0.00"));
     Dataset copy;
@@ -374,7 +412,8 @@ TEST_F(MemoryDataset, CopyStructureAndRecordsByName) {
     EXPECT_EQ(ds.field("JE").displayText(), QStringLiteral("7.25"));
 }
 
-TEST(FieldValues, KindsConvertAndTextFlagsReadAsBooleans) {
+TEST(FieldValues, KindsConvertAndTextFlagsReadAsBooleans)
+{
     Dataset ds;
     ds.addField(QStringLiteral("ZP"), FieldKind::Text, 1);
     ds.addField(QStringLiteral("N"), FieldKind::Integer);
@@ -408,7 +447,8 @@ TEST(FieldValues, KindsConvertAndTextFlagsReadAsBooleans) {
     EXPECT_EQ(ds.field("N").asInt(), 3);
 }
 
-TEST(DisplayFormat, Numbers) {
+TEST(DisplayFormat, Numbers)
+{
     const struct {
         double value;
         const char* format;
@@ -436,7 +476,8 @@ TEST(DisplayFormat, Numbers) {
             << c.value << " " << c.format;
 }
 
-TEST(DisplayFormat, Dates) {
+TEST(DisplayFormat, Dates)
+{
     const QDateTime at(QDate(2026, 3, 4), QTime(7, 5, 9));
     const struct {
         const char* format;

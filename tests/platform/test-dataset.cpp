@@ -14,7 +14,8 @@ namespace {
 // Document lines keyed by ID + XH, as the document tables are.
 class DatasetDatabaseTest : public ::testing::TestWithParam<DatabaseKind> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         scratch = std::make_unique<testsupport::ScratchDatabase>(GetParam());
         const db::Dialect& d = database().dialect();
         database().exec(QStringLiteral("create table MX(ID %1 not null, XH %2 not null, SPMC %3,"
@@ -28,7 +29,8 @@ protected:
     }
 
     void insertRow(const char* id, int xh, const char* name, double sl, double dj,
-                   const QVariant& rq, const char* zp, const QVariant& bz) {
+                   const QVariant& rq, const char* zp, const QVariant& bz)
+    {
         database().exec(QStringLiteral("insert into MX(ID,XH,SPMC,SL,DJ,RQ,ZP,BZ)"
                                        " values(?,?,?,?,?,?,?,?)"),
                         {QString::fromUtf8(id), xh, QString::fromUtf8(name), sl, dj, rq,
@@ -38,7 +40,8 @@ protected:
     db::Database& database() { return scratch->database(); }
 
     // The lines as the database holds them: "XH:SPMC:SL:BZ" in key order.
-    QStringList stored() {
+    QStringList stored()
+    {
         QSqlQuery q = database().exec(
             QStringLiteral("select XH, SPMC, SL, BZ from MX where ID='D1' order by XH"));
         QStringList rows;
@@ -51,7 +54,8 @@ protected:
         return rows;
     }
 
-    std::unique_ptr<Dataset> openLines(Dataset::UpdateMode mode) {
+    std::unique_ptr<Dataset> openLines(Dataset::UpdateMode mode)
+    {
         auto lines = std::make_unique<Dataset>(database());
         lines->setSql(QStringLiteral("select * from MX where ID=? order by XH"), {"D1"});
         lines->setUpdateTable(QStringLiteral("MX"), {QStringLiteral("ID"), QStringLiteral("XH")});
@@ -63,7 +67,8 @@ protected:
     std::unique_ptr<testsupport::ScratchDatabase> scratch;
 };
 
-TEST_P(DatasetDatabaseTest, FieldsAreFoundByAnyLetterCaseAndTypedFromTheQuery) {
+TEST_P(DatasetDatabaseTest, FieldsAreFoundByAnyLetterCaseAndTypedFromTheQuery)
+{
     Dataset lines(database());
     lines.setSql(QStringLiteral("select ID, XH, SPMC, SL, RQ, ZP, SL*3 as TRIPLE from MX"
                                 " where ID=? order by XH"),
@@ -103,7 +108,8 @@ TEST_P(DatasetDatabaseTest, FieldsAreFoundByAnyLetterCaseAndTypedFromTheQuery) {
     EXPECT_EQ(all.field(QStringLiteral("SPMC")).name(), QStringLiteral("SPMC"));
 }
 
-TEST_P(DatasetDatabaseTest, BatchChangesAreWrittenTogetherAndOnlyTheChangedColumns) {
+TEST_P(DatasetDatabaseTest, BatchChangesAreWrittenTogetherAndOnlyTheChangedColumns)
+{
     auto lines = openLines(Dataset::UpdateMode::Batch);
     ASSERT_TRUE(lines->locate(QStringLiteral("XH"), {1}));
     lines->edit();
@@ -145,7 +151,8 @@ TEST_P(DatasetDatabaseTest, BatchChangesAreWrittenTogetherAndOnlyTheChangedColum
     EXPECT_NO_THROW(lines->applyUpdates());
 }
 
-TEST_P(DatasetDatabaseTest, FailedApplyWritesNothingAndKeepsEveryChangePending) {
+TEST_P(DatasetDatabaseTest, FailedApplyWritesNothingAndKeepsEveryChangePending)
+{
     auto lines = openLines(Dataset::UpdateMode::Batch);
     const QStringList before = stored();
     lines->edit();
@@ -191,7 +198,8 @@ TEST_P(DatasetDatabaseTest, FailedApplyWritesNothingAndKeepsEveryChangePending) 
     EXPECT_EQ(stored(), (QStringList{"1:红楼梦:9:甲", "2:Water Margin:2:乙", "5::0:", "6::0:"}));
 }
 
-TEST_P(DatasetDatabaseTest, ImmediateModeWritesEachPostAndRefusalsChangeNothing) {
+TEST_P(DatasetDatabaseTest, ImmediateModeWritesEachPostAndRefusalsChangeNothing)
+{
     auto lines = openLines(Dataset::UpdateMode::Immediate);
     lines->edit();
     lines->field("BZ").setValue("改");
@@ -229,7 +237,8 @@ TEST_P(DatasetDatabaseTest, ImmediateModeWritesEachPostAndRefusalsChangeNothing)
     EXPECT_EQ(lines->recordCount(), 3);
 }
 
-TEST_P(DatasetDatabaseTest, AddedFieldsAreCalculatedAndNeverWritten) {
+TEST_P(DatasetDatabaseTest, AddedFieldsAreCalculatedAndNeverWritten)
+{
     Dataset lines(database());
     lines.setSql(QStringLiteral("select ID, XH, SL, DJ, 'x' as NOTE from MX order by ID, XH"));
     lines.setUpdateTable(QStringLiteral("MX"), {QStringLiteral("ID"), QStringLiteral("XH")});
@@ -279,7 +288,8 @@ TEST_P(DatasetDatabaseTest, AddedFieldsAreCalculatedAndNeverWritten) {
     EXPECT_DOUBLE_EQ(total.asDouble(), 41.0);
 }
 
-TEST_P(DatasetDatabaseTest, UpdateTableAndKeysAreCheckedBeforeAnyStatement) {
+TEST_P(DatasetDatabaseTest, UpdateTableAndKeysAreCheckedBeforeAnyStatement)
+{
     const struct {
         const char* table;
         QStringList keys;
@@ -303,7 +313,8 @@ TEST_P(DatasetDatabaseTest, UpdateTableAndKeysAreCheckedBeforeAnyStatement) {
     EXPECT_EQ(stored().at(0), QStringLiteral("1:红楼梦:1:甲"));
 }
 
-TEST_P(DatasetDatabaseTest, ExecAndRequery) {
+TEST_P(DatasetDatabaseTest, ExecAndRequery)
+{
     Dataset statement(database());
     statement.setSql(QStringLiteral("update MX set BZ=? where SL>=?"), {"多", 1.5});
     EXPECT_EQ(statement.exec(), 2);

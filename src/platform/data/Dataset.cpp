@@ -20,7 +20,8 @@ namespace {
 
 const QVariant kNull;
 
-FieldKind kindOfType(int typeId, bool* known) {
+FieldKind kindOfType(int typeId, bool* known)
+{
     *known = true;
     switch (typeId) {
         case QMetaType::Int:
@@ -54,12 +55,14 @@ FieldKind kindOfType(int typeId, bool* known) {
     }
 }
 
-bool isPlainName(const QString& name) {
+bool isPlainName(const QString& name)
+{
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return plain.match(name).hasMatch();
 }
 
-bool hasUpperCase(const QString& name) {
+bool hasUpperCase(const QString& name)
+{
     for (const QChar c : name)
         if (c.isUpper())
             return true;
@@ -67,7 +70,8 @@ bool hasUpperCase(const QString& name) {
 }
 
 // The spelling of every name in a statement, by its lower-case form; the first one counts.
-QHash<QString, QString> spellingsIn(const QString& sql) {
+QHash<QString, QString> spellingsIn(const QString& sql)
+{
     QHash<QString, QString> spellings;
     const qsizetype n = sql.size();
     qsizetype i = 0;
@@ -92,7 +96,8 @@ QHash<QString, QString> spellingsIn(const QString& sql) {
 }
 
 // Width in "varchar(20)" and scale in "numeric(18,4)".
-void sizesOf(const QString& declared, int* width, int* scale) {
+void sizesOf(const QString& declared, int* width, int* scale)
+{
     static const QRegularExpression sizes(
         QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)"));
     const QRegularExpressionMatch m = sizes.match(declared);
@@ -103,7 +108,8 @@ void sizesOf(const QString& declared, int* width, int* scale) {
         *scale = m.captured(2).toInt();
 }
 
-bool isPending(quint8 status) {
+bool isPending(quint8 status)
+{
     return status == 1 || status == 2 || status == 3;  // Inserted, Modified, Deleted
 }
 
@@ -118,20 +124,23 @@ struct ReadSlotGuard {
 
 Dataset::Dataset(QObject* parent) : QObject(parent) {}
 
-Dataset::Dataset(db::Database& database, QObject* parent)
-    : QObject(parent), m_database(&database) {}
+Dataset::Dataset(db::Database& database, QObject* parent) : QObject(parent), m_database(&database)
+{
+}
 
 Dataset::~Dataset() = default;
 
 // --- Query mode ---
 
-void Dataset::setSql(const QString& sql, const QVariantList& params) {
+void Dataset::setSql(const QString& sql, const QVariantList& params)
+{
     close();
     m_sql = sql;
     m_params = params;
 }
 
-void Dataset::open() {
+void Dataset::open()
+{
     if (!m_database)
         throw DatasetError(QStringLiteral("数据集没有数据库连接"));
     close();
@@ -149,7 +158,8 @@ void Dataset::open() {
     rebuildView(NoBookmark);
 }
 
-void Dataset::requery() {
+void Dataset::requery()
+{
     QVariantList keyValues;
     const bool byKey = !m_keyFields.isEmpty() && isOpen() && !isEmpty();
     const int row = m_current;
@@ -163,13 +173,15 @@ void Dataset::requery() {
         moveTo(std::min(row, recordCount() - 1));
 }
 
-int Dataset::exec() {
+int Dataset::exec()
+{
     if (!m_database)
         throw DatasetError(QStringLiteral("数据集没有数据库连接"));
     return m_database->execute(m_sql, m_params, QStringLiteral("执行"));
 }
 
-void Dataset::close() {
+void Dataset::close()
+{
     if (m_state == State::Inactive)
         return;
     resetRows();
@@ -179,7 +191,8 @@ void Dataset::close() {
     emitReset();
 }
 
-void Dataset::resetRows() {
+void Dataset::resetRows()
+{
     m_cells.clear();
     m_slots.clear();
     m_originals.clear();
@@ -191,7 +204,8 @@ void Dataset::resetRows() {
     ++m_version;
 }
 
-void Dataset::buildFields(const QSqlRecord& record, std::vector<char>& inferKind) {
+void Dataset::buildFields(const QSqlRecord& record, std::vector<char>& inferKind)
+{
     for (const auto& field : m_fields)
         if (field->m_added && record.indexOf(field->m_name) >= 0)
             throw DatasetError(QStringLiteral("增加的字段[%1]与查询的列同名").arg(field->m_name));
@@ -259,7 +273,8 @@ void Dataset::buildFields(const QSqlRecord& record, std::vector<char>& inferKind
 }
 
 QString Dataset::declaredType(const QString& table, const QString& column,
-                              QHash<QString, QHash<QString, QString>>& cache) const {
+                              QHash<QString, QHash<QString, QString>>& cache) const
+{
     auto found = cache.find(table);
     if (found == cache.end()) {
         QHash<QString, QString> types;
@@ -276,7 +291,8 @@ QString Dataset::declaredType(const QString& table, const QString& column,
     return found->value(column.toLower());
 }
 
-void Dataset::loadRows(QSqlQuery& query, int dataColumns, const std::vector<char>& inferKind) {
+void Dataset::loadRows(QSqlQuery& query, int dataColumns, const std::vector<char>& inferKind)
+{
     resetRows();
     const int hint = query.size();
     if (hint > 0)
@@ -342,7 +358,8 @@ void Dataset::loadRows(QSqlQuery& query, int dataColumns, const std::vector<char
 
 // --- Fields ---
 
-Field& Dataset::addField(const QString& name, FieldKind kind, int width, int scale) {
+Field& Dataset::addField(const QString& name, FieldKind kind, int width, int scale)
+{
     if (isOpen())
         throw DatasetError(QStringLiteral("数据集已打开，不能增加字段[%1]").arg(name));
     if (findField(name))
@@ -356,7 +373,8 @@ Field& Dataset::addField(const QString& name, FieldKind kind, int width, int sca
     return added;
 }
 
-void Dataset::createDataset() {
+void Dataset::createDataset()
+{
     if (m_fields.empty())
         throw DatasetError(QStringLiteral("数据集没有字段"));
     close();
@@ -371,13 +389,15 @@ void Dataset::createDataset() {
     rebuildView(NoBookmark);
 }
 
-void Dataset::reindexFields() {
+void Dataset::reindexFields()
+{
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         m_fields[i]->m_index = int(i);
     m_columns = int(m_fields.size());
 }
 
-void Dataset::recalculate() {
+void Dataset::recalculate()
+{
     if (!isOpen() || !m_onCalcFields)
         return;
     ensureBrowse();
@@ -387,7 +407,8 @@ void Dataset::recalculate() {
     emitReset();
 }
 
-void Dataset::calculate(int slot) {
+void Dataset::calculate(int slot)
+{
     if (!m_onCalcFields || slot < 0)
         return;
     ReadSlotGuard guard(m_readSlot, slot);
@@ -402,7 +423,8 @@ void Dataset::calculate(int slot) {
     m_calculating = saved;
 }
 
-Field* Dataset::findField(const QString& name) const {
+Field* Dataset::findField(const QString& name) const
+{
     for (const auto& field : m_fields)
         if (field->m_name.size() == name.size() &&
             field->m_name.compare(name, Qt::CaseInsensitive) == 0)
@@ -410,7 +432,8 @@ Field* Dataset::findField(const QString& name) const {
     return nullptr;
 }
 
-Field& Dataset::field(const QString& name) {
+Field& Dataset::field(const QString& name)
+{
     Field* found = findField(name);
     if (!found)
         throw DatasetError(QStringLiteral("没有字段[%1]").arg(name));
@@ -421,18 +444,21 @@ Field& Dataset::field(const QString& name) {
     return *found;
 }
 
-const Field& Dataset::field(const QString& name) const {
+const Field& Dataset::field(const QString& name) const
+{
     return const_cast<Dataset*>(this)->field(name);
 }
 
-QStringList Dataset::fieldNames() const {
+QStringList Dataset::fieldNames() const
+{
     QStringList names;
     for (const auto& field : m_fields)
         names << field->m_name;
     return names;
 }
 
-void Dataset::adoptFieldSpellings(const QStringList& names) {
+void Dataset::adoptFieldSpellings(const QStringList& names)
+{
     for (const QString& name : names)
         if (Field* found = findField(name)) {
             found->m_name = name;
@@ -442,7 +468,8 @@ void Dataset::adoptFieldSpellings(const QStringList& names) {
 
 // --- Values ---
 
-const QVariant& Dataset::cell(int fieldIndex) const {
+const QVariant& Dataset::cell(int fieldIndex) const
+{
     if (fieldIndex < 0 || fieldIndex >= m_columns || m_state == State::Inactive)
         return kNull;
     if (m_readSlot >= 0)
@@ -454,7 +481,8 @@ const QVariant& Dataset::cell(int fieldIndex) const {
     return slotCells(currentSlot())[fieldIndex];
 }
 
-const QVariant* Dataset::originalRow(int slot) const {
+const QVariant* Dataset::originalRow(int slot) const
+{
     auto found = m_originals.constFind(slot);
     if (found != m_originals.constEnd())
         return found->data();
@@ -463,7 +491,8 @@ const QVariant* Dataset::originalRow(int slot) const {
     return slotCells(slot);
 }
 
-QVariant Dataset::originalCell(int fieldIndex) const {
+QVariant Dataset::originalCell(int fieldIndex) const
+{
     if (fieldIndex < 0 || fieldIndex >= m_columns || m_state == State::Inactive)
         return {};
     const int slot = m_readSlot >= 0 ? m_readSlot : currentSlot();
@@ -473,7 +502,8 @@ QVariant Dataset::originalCell(int fieldIndex) const {
     return row ? row[fieldIndex] : QVariant();
 }
 
-void Dataset::writeCell(Field& field, const QVariant& value) {
+void Dataset::writeCell(Field& field, const QVariant& value)
+{
     bool ok = false;
     QVariant converted = values::convert(value, field.m_kind, &ok);
     if (!ok)
@@ -502,7 +532,8 @@ void Dataset::writeCell(Field& field, const QVariant& value) {
         field.m_onChange(field);
 }
 
-QVariant Dataset::valueAt(int row, int fieldIndex) const {
+QVariant Dataset::valueAt(int row, int fieldIndex) const
+{
     if (row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= m_columns)
         return {};
     if (isEditing() && row == m_current)
@@ -510,13 +541,15 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const {
     return slotCells(m_view[std::size_t(row)])[fieldIndex];
 }
 
-QString Dataset::displayTextAt(int row, int fieldIndex) const {
+QString Dataset::displayTextAt(int row, int fieldIndex) const
+{
     if (fieldIndex < 0 || fieldIndex >= m_columns)
         return {};
     return m_fields[std::size_t(fieldIndex)]->textOf(valueAt(row, fieldIndex));
 }
 
-Dataset::RowStatus Dataset::rowStatus() const {
+Dataset::RowStatus Dataset::rowStatus() const
+{
     const int slot = currentSlot();
     if (slot < 0)
         return RowStatus::Unchanged;
@@ -535,12 +568,14 @@ Dataset::RowStatus Dataset::rowStatus() const {
 
 // --- Cursor ---
 
-void Dataset::checkOpen() const {
+void Dataset::checkOpen() const
+{
     if (m_state == State::Inactive)
         throw DatasetError(QStringLiteral("数据集没有打开"));
 }
 
-void Dataset::ensureBrowse() {
+void Dataset::ensureBrowse()
+{
     checkOpen();
     if (isEditing()) {
         if (m_modified)
@@ -550,7 +585,8 @@ void Dataset::ensureBrowse() {
     }
 }
 
-void Dataset::moveCursor(int row, bool bof, bool eof) {
+void Dataset::moveCursor(int row, bool bof, bool eof)
+{
     const int oldRow = m_current;
     const int oldSlot = currentSlot();
     const int n = recordCount();
@@ -565,24 +601,29 @@ void Dataset::moveCursor(int row, bool bof, bool eof) {
     afterMove(oldRow, oldSlot);
 }
 
-void Dataset::afterMove(int oldRow, int oldSlot) {
-    if (m_current != oldRow && signalsOn())
+void Dataset::afterMove(int oldRow, int oldSlot)
+{
+    // A new row inserted at the current position keeps the number but not the row.
+    if ((m_current != oldRow || currentSlot() != oldSlot) && signalsOn())
         Q_EMIT currentRowChanged(m_current);
     if (currentSlot() != oldSlot && m_afterScroll)
         m_afterScroll(*this);
 }
 
-void Dataset::first() {
+void Dataset::first()
+{
     ensureBrowse();
     moveCursor(0, true, isEmpty());
 }
 
-void Dataset::last() {
+void Dataset::last()
+{
     ensureBrowse();
     moveCursor(recordCount() - 1, isEmpty(), true);
 }
 
-void Dataset::next() {
+void Dataset::next()
+{
     ensureBrowse();
     if (m_current < recordCount() - 1) {
         moveCursor(m_current + 1, false, false);
@@ -592,7 +633,8 @@ void Dataset::next() {
     }
 }
 
-void Dataset::prior() {
+void Dataset::prior()
+{
     ensureBrowse();
     if (m_current > 0) {
         moveCursor(m_current - 1, false, false);
@@ -602,7 +644,8 @@ void Dataset::prior() {
     }
 }
 
-int Dataset::moveBy(int distance) {
+int Dataset::moveBy(int distance)
+{
     ensureBrowse();
     if (isEmpty())
         return 0;
@@ -615,36 +658,42 @@ int Dataset::moveBy(int distance) {
     return to - from;
 }
 
-void Dataset::moveTo(int row) {
+void Dataset::moveTo(int row)
+{
     ensureBrowse();
     moveCursor(row, false, false);
 }
 
-Dataset::Bookmark Dataset::bookmark() const {
+Dataset::Bookmark Dataset::bookmark() const
+{
     return currentSlot();
 }
 
-Dataset::Bookmark Dataset::bookmarkAt(int row) const {
+Dataset::Bookmark Dataset::bookmarkAt(int row) const
+{
     if (row < 0 || row >= recordCount())
         return NoBookmark;
     return m_view[std::size_t(row)];
 }
 
-int Dataset::rowOfBookmark(Bookmark bookmark) const {
+int Dataset::rowOfBookmark(Bookmark bookmark) const
+{
     if (bookmark < 0)
         return -1;
     const auto found = std::find(m_view.begin(), m_view.end(), int(bookmark));
     return found == m_view.end() ? -1 : int(found - m_view.begin());
 }
 
-bool Dataset::bookmarkValid(Bookmark bookmark) const {
+bool Dataset::bookmarkValid(Bookmark bookmark) const
+{
     if (bookmark < 0 || bookmark >= Bookmark(m_slots.size()))
         return false;
     const Slot status = m_slots[std::size_t(bookmark)];
     return status != Slot::Deleted && status != Slot::Discarded;
 }
 
-bool Dataset::gotoBookmark(Bookmark bookmark) {
+bool Dataset::gotoBookmark(Bookmark bookmark)
+{
     ensureBrowse();
     const int row = rowOfBookmark(bookmark);
     if (row < 0)
@@ -655,25 +704,29 @@ bool Dataset::gotoBookmark(Bookmark bookmark) {
 
 // --- Editing ---
 
-void Dataset::setState(State state) {
+void Dataset::setState(State state)
+{
     if (m_state == state)
         return;
     m_state = state;
     Q_EMIT stateChanged(state);
 }
 
-void Dataset::setSlotStatus(int slot, Slot status) {
+void Dataset::setSlotStatus(int slot, Slot status)
+{
     Slot& current = m_slots[std::size_t(slot)];
     m_pendingCount += int(isPending(quint8(status))) - int(isPending(quint8(current)));
     current = status;
 }
 
-void Dataset::checkWritable() const {
+void Dataset::checkWritable() const
+{
     if (m_readOnly)
         throw DatasetError(QStringLiteral("数据集是只读的"));
 }
 
-void Dataset::edit() {
+void Dataset::edit()
+{
     checkOpen();
     if (isEditing())
         return;
@@ -690,15 +743,18 @@ void Dataset::edit() {
     setState(State::Edit);
 }
 
-void Dataset::insert() {
+void Dataset::insert()
+{
     beginInsert(false);
 }
 
-void Dataset::append() {
+void Dataset::append()
+{
     beginInsert(true);
 }
 
-void Dataset::beginInsert(bool appendAtEnd) {
+void Dataset::beginInsert(bool appendAtEnd)
+{
     ensureBrowse();
     checkWritable();
     if (m_beforeInsert)
@@ -737,13 +793,15 @@ void Dataset::beginInsert(bool appendAtEnd) {
     afterMove(oldRow, oldSlot);
 }
 
-void Dataset::removeFromOrder(int slot) {
+void Dataset::removeFromOrder(int slot)
+{
     const auto at = std::find(m_order.begin(), m_order.end(), slot);
     if (at != m_order.end())
         m_order.erase(at);
 }
 
-void Dataset::dropNewRow() {
+void Dataset::dropNewRow()
+{
     const int slot = currentSlot();
     const int row = m_current;
     m_slots[std::size_t(slot)] = Slot::Discarded;
@@ -762,14 +820,16 @@ void Dataset::dropNewRow() {
     }
 }
 
-bool Dataset::dataDiffers(const QVariant* before, const QVariant* after) const {
+bool Dataset::dataDiffers(const QVariant* before, const QVariant* after) const
+{
     for (int c = 0; c < m_columns; ++c)
         if (!m_fields[std::size_t(c)]->m_added && !values::same(before[c], after[c]))
             return true;
     return false;
 }
 
-void Dataset::post() {
+void Dataset::post()
+{
     checkOpen();
     if (!isEditing())
         return;
@@ -807,7 +867,8 @@ void Dataset::post() {
         m_afterPost(*this);
 }
 
-void Dataset::cancel() {
+void Dataset::cancel()
+{
     if (!isEditing())
         return;
     if (m_state == State::Insert) {
@@ -821,7 +882,8 @@ void Dataset::cancel() {
         Q_EMIT rowChanged(m_current);
 }
 
-void Dataset::remove() {
+void Dataset::remove()
+{
     checkOpen();
     if (m_state == State::Insert) {
         cancel();
@@ -859,7 +921,8 @@ void Dataset::remove() {
         m_afterScroll(*this);
 }
 
-void Dataset::appendRecord(const QVariantList& row) {
+void Dataset::appendRecord(const QVariantList& row)
+{
     append();
     try {
         const int n = std::min(int(row.size()), m_columns);
@@ -872,7 +935,8 @@ void Dataset::appendRecord(const QVariantList& row) {
     }
 }
 
-void Dataset::emptyDataset() {
+void Dataset::emptyDataset()
+{
     checkOpen();
     cancel();
     resetRows();
@@ -881,19 +945,22 @@ void Dataset::emptyDataset() {
 
 // --- Write-back ---
 
-void Dataset::setUpdateTable(const QString& table, const QStringList& keyFields) {
+void Dataset::setUpdateTable(const QString& table, const QStringList& keyFields)
+{
     m_updateTable = table;
     m_keyFields = keyFields;
     m_writeTarget.reset();
 }
 
-void Dataset::setUpdateMode(UpdateMode mode) {
+void Dataset::setUpdateMode(UpdateMode mode)
+{
     if (mode != m_updateMode && m_pendingCount > 0)
         throw DatasetError(QStringLiteral("还有没有保存的修改，不能改变更新方式"));
     m_updateMode = mode;
 }
 
-const Dataset::WriteTarget& Dataset::writeTarget() {
+const Dataset::WriteTarget& Dataset::writeTarget()
+{
     if (m_writeTarget)
         return *m_writeTarget;
     if (!m_database)
@@ -924,14 +991,16 @@ const Dataset::WriteTarget& Dataset::writeTarget() {
     return *m_writeTarget;
 }
 
-QVariant Dataset::bindable(const QVariant& value, FieldKind kind) const {
+QVariant Dataset::bindable(const QVariant& value, FieldKind kind) const
+{
     // Dates travel as text on both engines.
     if (kind == FieldKind::DateTime && value.typeId() == QMetaType::QDateTime)
         return db::dateTimeText(value.toDateTime());
     return value;
 }
 
-void Dataset::writeInsert(const QVariant* row, const WriteTarget& target) {
+void Dataset::writeInsert(const QVariant* row, const WriteTarget& target)
+{
     QStringList names;
     QStringList marks;
     QVariantList params;
@@ -952,7 +1021,8 @@ void Dataset::writeInsert(const QVariant* row, const WriteTarget& target) {
 namespace {
 QString keyCondition(const std::vector<std::unique_ptr<Field>>& fields,
                      const std::vector<int>& keys, const QVariant* before, QVariantList& params,
-                     const std::function<QVariant(const QVariant&, FieldKind)>& bind) {
+                     const std::function<QVariant(const QVariant&, FieldKind)>& bind)
+{
     QStringList parts;
     for (int k : keys) {
         const Field& field = *fields[std::size_t(k)];
@@ -967,8 +1037,8 @@ QString keyCondition(const std::vector<std::unique_ptr<Field>>& fields,
 }
 }  // namespace
 
-void Dataset::writeUpdate(const QVariant* before, const QVariant* after,
-                          const WriteTarget& target) {
+void Dataset::writeUpdate(const QVariant* before, const QVariant* after, const WriteTarget& target)
+{
     QStringList sets;
     QVariantList params;
     for (int c : target.columns) {
@@ -992,7 +1062,8 @@ void Dataset::writeUpdate(const QVariant* before, const QVariant* after,
                         sql);
 }
 
-void Dataset::writeDelete(const QVariant* before, const WriteTarget& target) {
+void Dataset::writeDelete(const QVariant* before, const WriteTarget& target)
+{
     if (!before)
         return;
     QVariantList params;
@@ -1008,7 +1079,8 @@ void Dataset::writeDelete(const QVariant* before, const WriteTarget& target) {
                         sql);
 }
 
-void Dataset::applyUpdates() {
+void Dataset::applyUpdates()
+{
     ensureBrowse();
     if (m_pendingCount == 0)
         return;
@@ -1027,7 +1099,8 @@ void Dataset::applyUpdates() {
             writeInsert(slotCells(slot), target);
 }
 
-void Dataset::commitUpdates() {
+void Dataset::commitUpdates()
+{
     if (m_pendingCount == 0)
         return;
     std::vector<int> gone;
@@ -1052,7 +1125,8 @@ void Dataset::commitUpdates() {
     m_pendingCount = 0;
 }
 
-void Dataset::cancelUpdates() {
+void Dataset::cancelUpdates()
+{
     checkOpen();
     cancel();
     if (m_pendingCount == 0)
@@ -1085,7 +1159,8 @@ void Dataset::cancelUpdates() {
 
 // --- Filter and sort ---
 
-void Dataset::compileViewRules() {
+void Dataset::compileViewRules()
+{
     m_filterExpression.reset();
     if (!m_filterText.trimmed().isEmpty())
         m_filterExpression =
@@ -1098,7 +1173,8 @@ void Dataset::compileViewRules() {
     m_sortKeys = parseSort(m_sortText);
 }
 
-std::vector<Dataset::SortKey> Dataset::parseSort(const QString& text) const {
+std::vector<Dataset::SortKey> Dataset::parseSort(const QString& text) const
+{
     std::vector<SortKey> keys;
     for (QString part : text.split(u',', Qt::SkipEmptyParts)) {
         part = part.trimmed();
@@ -1124,7 +1200,8 @@ std::vector<Dataset::SortKey> Dataset::parseSort(const QString& text) const {
     return keys;
 }
 
-void Dataset::setFilterText(const QString& text) {
+void Dataset::setFilterText(const QString& text)
+{
     if (!isOpen()) {
         m_filterText = text;
         m_filterExpression.reset();
@@ -1144,7 +1221,8 @@ void Dataset::setFilterText(const QString& text) {
         rebuildView(bookmark());
 }
 
-void Dataset::setFilter(FilterPredicate predicate) {
+void Dataset::setFilter(FilterPredicate predicate)
+{
     if (isOpen())
         ensureBrowse();
     m_filterPredicate = std::move(predicate);
@@ -1152,7 +1230,8 @@ void Dataset::setFilter(FilterPredicate predicate) {
         rebuildView(bookmark());
 }
 
-void Dataset::setFiltered(bool filtered) {
+void Dataset::setFiltered(bool filtered)
+{
     if (filtered == m_filtered)
         return;
     if (isOpen())
@@ -1162,7 +1241,8 @@ void Dataset::setFiltered(bool filtered) {
         rebuildView(bookmark());
 }
 
-void Dataset::setSort(const QString& sort) {
+void Dataset::setSort(const QString& sort)
+{
     if (!isOpen()) {
         m_sortText = sort;
         m_sortKeys.clear();
@@ -1187,7 +1267,8 @@ struct SortCell {
 
 }  // namespace
 
-void Dataset::sortView() {
+void Dataset::sortView()
+{
     const std::size_t n = m_view.size();
     const std::size_t columns = std::size_t(m_columns);
     std::vector<std::vector<SortCell>> keyColumns(m_sortKeys.size());
@@ -1266,7 +1347,8 @@ void Dataset::sortView() {
     m_view.swap(sorted);
 }
 
-bool Dataset::passesFilter(int slot) const {
+bool Dataset::passesFilter(int slot) const
+{
     if (m_filterExpression && !m_filterExpression->matches(slotCells(slot)))
         return false;
     if (m_filterPredicate) {
@@ -1276,7 +1358,8 @@ bool Dataset::passesFilter(int slot) const {
     return true;
 }
 
-void Dataset::rebuildView(Bookmark keep) {
+void Dataset::rebuildView(Bookmark keep)
+{
     const int oldSlot = currentSlot();
     m_view.clear();
     m_view.reserve(m_order.size());
@@ -1308,7 +1391,8 @@ void Dataset::rebuildView(Bookmark keep) {
 
 // --- Locate and lookup ---
 
-std::vector<int> Dataset::resolveFields(const QString& names) const {
+std::vector<int> Dataset::resolveFields(const QString& names) const
+{
     std::vector<int> indexes;
     static const QRegularExpression separators(QStringLiteral("[;,]"));
     for (const QString& part : names.split(separators, Qt::SkipEmptyParts)) {
@@ -1322,7 +1406,8 @@ std::vector<int> Dataset::resolveFields(const QString& names) const {
 }
 
 std::vector<Dataset::Needle> Dataset::needles(const QString& fieldNames,
-                                              const QVariantList& keyValues) const {
+                                              const QVariantList& keyValues) const
+{
     const std::vector<int> fields = resolveFields(fieldNames);
     if (fields.size() != std::size_t(keyValues.size()) || fields.empty())
         throw DatasetError(QStringLiteral("查找的字段[%1]与值的个数不同").arg(fieldNames));
@@ -1337,7 +1422,8 @@ std::vector<Dataset::Needle> Dataset::needles(const QString& fieldNames,
     return result;
 }
 
-QString Dataset::indexKey(const QVariant* row, const std::vector<Needle>& needles) const {
+QString Dataset::indexKey(const QVariant* row, const std::vector<Needle>& needles) const
+{
     QString key;
     for (const Needle& needle : needles) {
         const QVariant& v = row[needle.field];
@@ -1352,7 +1438,8 @@ QString Dataset::indexKey(const QVariant* row, const std::vector<Needle>& needle
     return key;
 }
 
-int Dataset::findRow(const std::vector<Needle>& needles, LocateOptions options) const {
+int Dataset::findRow(const std::vector<Needle>& needles, LocateOptions options) const
+{
     const bool caseless = options.testFlag(LocateOption::CaseInsensitive);
     const bool partial = options.testFlag(LocateOption::PartialKey);
     const Qt::CaseSensitivity sensitivity = caseless ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -1420,7 +1507,8 @@ int Dataset::findRow(const std::vector<Needle>& needles, LocateOptions options) 
 }
 
 bool Dataset::locate(const QString& fieldNames, const QVariantList& keyValues,
-                     LocateOptions options) {
+                     LocateOptions options)
+{
     ensureBrowse();
     const int row = findRow(needles(fieldNames, keyValues), options);
     if (row < 0)
@@ -1430,7 +1518,8 @@ bool Dataset::locate(const QString& fieldNames, const QVariantList& keyValues,
 }
 
 QVariant Dataset::lookup(const QString& keyFields, const QVariantList& keyValues,
-                         const QString& resultFields) const {
+                         const QString& resultFields) const
+{
     checkOpen();
     const std::vector<int> results = resolveFields(resultFields);
     const int row = findRow(needles(keyFields, keyValues), LocateOption::CaseInsensitive);
@@ -1446,25 +1535,29 @@ QVariant Dataset::lookup(const QString& keyFields, const QVariantList& keyValues
 
 // --- Controls ---
 
-void Dataset::disableControls() {
+void Dataset::disableControls()
+{
     ++m_disabledControls;
 }
 
-void Dataset::enableControls() {
+void Dataset::enableControls()
+{
     if (m_disabledControls == 0)
         return;
     if (--m_disabledControls == 0)
         Q_EMIT rowsReset();
 }
 
-void Dataset::emitReset() {
+void Dataset::emitReset()
+{
     if (signalsOn())
         Q_EMIT rowsReset();
 }
 
 // --- Copy helpers ---
 
-void Dataset::copyStructureFrom(const Dataset& other) {
+void Dataset::copyStructureFrom(const Dataset& other)
+{
     close();
     m_fields.clear();
     for (const auto& source : other.m_fields) {
@@ -1484,7 +1577,8 @@ void Dataset::copyStructureFrom(const Dataset& other) {
     createDataset();
 }
 
-void Dataset::appendRecordFrom(const Dataset& other) {
+void Dataset::appendRecordFrom(const Dataset& other)
+{
     other.checkOpen();
     if (other.isEmpty())
         throw DatasetError(QStringLiteral("没有可复制的记录"));

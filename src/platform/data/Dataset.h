@@ -62,13 +62,15 @@ public:
     void setDatabase(db::Database* database) { m_database = database; }
 
     // --- Query mode ---
-    // Statement and bound parameters for open() and exec(); the dataset must be closed.
+    // Statement and bound parameters for open() and exec(); closes an open dataset (pending
+    // changes are dropped).
     void setSql(const QString& sql, const QVariantList& params = {});
     const QString& sql() const { return m_sql; }
     void setParams(const QVariantList& params) { m_params = params; }
     const QVariantList& params() const { return m_params; }
-    // Runs the statement and loads every row. Fields keep their settings across reopening;
-    // field kinds follow the query's columns. Throws db::Error.
+    // Runs the statement and loads every row. Fields of the same name are kept across
+    // reopening, with their settings and hooks; fields that are no longer columns are removed
+    // (added fields stay). Field kinds follow the query's columns. Throws db::Error.
     void open();
     // Closes and opens again, back on the same row where it still exists.
     void requery();
@@ -254,7 +256,8 @@ private:
     const QVariant& cell(int fieldIndex) const;
     QVariant originalCell(int fieldIndex) const;
     void writeCell(Field& field, const QVariant& value);
-    const QVariant* slotCells(int slot) const {
+    const QVariant* slotCells(int slot) const
+    {
         return m_cells.data() + std::size_t(slot) * m_columns;
     }
     QVariant* slotCells(int slot) { return m_cells.data() + std::size_t(slot) * m_columns; }

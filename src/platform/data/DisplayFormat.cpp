@@ -10,7 +10,8 @@ namespace data {
 namespace {
 
 // Splits at ';' outside quotes.
-QStringList sections(const QString& format) {
+QStringList sections(const QString& format)
+{
     QStringList parts;
     QString current;
     QChar quote;
@@ -34,7 +35,8 @@ QStringList sections(const QString& format) {
 }
 
 // Digits of |value| rounded half up to `decimals` places on its shortest decimal text.
-void roundedDigits(double value, int decimals, QString& integerDigits, QString& fraction) {
+void roundedDigits(double value, int decimals, QString& integerDigits, QString& fraction)
+{
     QString text = QLocale::c().toString(std::fabs(value), 'f', QLocale::FloatingPointShortest);
     const qsizetype point = text.indexOf(u'.');
     QString whole = point < 0 ? text : text.left(point);
@@ -76,7 +78,8 @@ struct NumberPattern {
     bool hasPlaceholder = false;
 };
 
-NumberPattern parsePattern(const QString& section) {
+NumberPattern parsePattern(const QString& section)
+{
     NumberPattern p;
     bool afterPoint = false;
     bool seenPlaceholder = false;
@@ -115,7 +118,8 @@ NumberPattern parsePattern(const QString& section) {
     return p;
 }
 
-QString applyPattern(double value, const NumberPattern& p, bool withSign) {
+QString applyPattern(double value, const NumberPattern& p, bool withSign)
+{
     if (!p.hasPlaceholder)
         return p.prefix + p.suffix;
     const int decimals = p.requiredDecimals + p.optionalDecimals;
@@ -149,7 +153,8 @@ QString applyPattern(double value, const NumberPattern& p, bool withSign) {
 
 }  // namespace
 
-QString formatNumber(double value, const QString& format) {
+QString formatNumber(double value, const QString& format)
+{
     if (format.isEmpty())
         return QString::number(value, 'g', 15);
     const QStringList parts = sections(format);
@@ -160,7 +165,8 @@ QString formatNumber(double value, const QString& format) {
     return applyPattern(value, parsePattern(parts.at(0)), true);
 }
 
-QString formatDateTime(const QDateTime& value, const QString& format) {
+QString formatDateTime(const QDateTime& value, const QString& format)
+{
     if (!value.isValid())
         return {};
     if (format.isEmpty())

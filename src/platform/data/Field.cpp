@@ -10,25 +10,32 @@
 namespace data {
 
 Field::Field(Dataset* dataset, const QString& name, FieldKind kind, bool added)
-    : m_dataset(dataset), m_name(name), m_kind(kind), m_added(added) {}
+    : m_dataset(dataset), m_name(name), m_kind(kind), m_added(added)
+{
+}
 
-QVariant Field::value() const {
+QVariant Field::value() const
+{
     return m_dataset->cell(m_index);
 }
 
-QVariant Field::oldValue() const {
+QVariant Field::oldValue() const
+{
     return m_dataset->originalCell(m_index);
 }
 
-QString Field::asString() const {
+QString Field::asString() const
+{
     return values::text(m_dataset->cell(m_index));
 }
 
-QString Field::displayText() const {
+QString Field::displayText() const
+{
     return textOf(m_dataset->cell(m_index));
 }
 
-QString Field::textOf(const QVariant& value) const {
+QString Field::textOf(const QVariant& value) const
+{
     if (value.isNull())
         return {};
     if (m_displayFormat.isEmpty())
@@ -49,11 +56,13 @@ QString Field::textOf(const QVariant& value) const {
     return values::text(value);
 }
 
-int Field::asInt() const {
+int Field::asInt() const
+{
     return int(asLongLong());
 }
 
-qlonglong Field::asLongLong() const {
+qlonglong Field::asLongLong() const
+{
     const QVariant& value = m_dataset->cell(m_index);
     if (value.isNull())
         return 0;
@@ -66,7 +75,8 @@ qlonglong Field::asLongLong() const {
     return ok ? converted.toLongLong() : 0;
 }
 
-double Field::asDouble() const {
+double Field::asDouble() const
+{
     const QVariant& value = m_dataset->cell(m_index);
     if (value.isNull())
         return 0;
@@ -77,7 +87,8 @@ double Field::asDouble() const {
     return ok ? d : 0;
 }
 
-bool Field::asBool() const {
+bool Field::asBool() const
+{
     const QVariant& value = m_dataset->cell(m_index);
     if (value.isNull())
         return false;
@@ -88,29 +99,34 @@ bool Field::asBool() const {
     return value.toBool();
 }
 
-QDateTime Field::asDateTime() const {
+QDateTime Field::asDateTime() const
+{
     return db::toDateTime(m_dataset->cell(m_index));
 }
 
-QByteArray Field::asBytes() const {
+QByteArray Field::asBytes() const
+{
     const QVariant& value = m_dataset->cell(m_index);
     if (value.typeId() == QMetaType::QString)
         return value.toString().toUtf8();
     return value.toByteArray();
 }
 
-void Field::setValue(const QVariant& value) {
+void Field::setValue(const QVariant& value)
+{
     m_dataset->writeCell(*this, value);
 }
 
-void Field::setAsString(const QString& text) {
+void Field::setAsString(const QString& text)
+{
     if (text.isEmpty() && m_kind != FieldKind::Text && m_kind != FieldKind::Memo)
         setValue(QVariant());
     else
         setValue(text);
 }
 
-void Field::setAsBool(bool value) {
+void Field::setAsBool(bool value)
+{
     switch (m_kind) {
         case FieldKind::Text:
         case FieldKind::Memo:
@@ -125,7 +141,8 @@ void Field::setAsBool(bool value) {
     }
 }
 
-void Field::setText(const QString& text) {
+void Field::setText(const QString& text)
+{
     if (m_setTextHook)
         m_setTextHook(*this, text);
     else

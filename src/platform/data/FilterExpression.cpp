@@ -14,7 +14,8 @@ struct Lexeme {
     QString text;
 };
 
-bool isNameChar(QChar c) {
+bool isNameChar(QChar c)
+{
     return c.isLetterOrNumber() || c == u'_' || c == u'.';
 }
 
@@ -24,11 +25,13 @@ class FilterParser {
 public:
     FilterParser(const QString& text, const FilterExpression::FieldResolver& resolve,
                  FilterExpression& out)
-        : m_text(text), m_resolve(resolve), m_out(out) {
+        : m_text(text), m_resolve(resolve), m_out(out)
+    {
         advance();
     }
 
-    int parse() {
+    int parse()
+    {
         const int root = parseOr();
         if (m_token.type != Token::End)
             fail(QStringLiteral("多余的内容[%1]").arg(m_token.text));
@@ -40,16 +43,19 @@ private:
     using Node = FilterExpression::Node;
     using Operand = FilterExpression::Operand;
 
-    [[noreturn]] void fail(const QString& why) const {
+    [[noreturn]] void fail(const QString& why) const
+    {
         throw DatasetError(QStringLiteral("过滤条件[%1]有误：%2").arg(m_text, why));
     }
 
-    bool isKeyword(const char* word) const {
+    bool isKeyword(const char* word) const
+    {
         return m_token.type == Token::Name &&
                m_token.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
 
-    void advance() {
+    void advance()
+    {
         const qsizetype n = m_text.size();
         while (m_pos < n && m_text[m_pos].isSpace())
             ++m_pos;
@@ -118,12 +124,14 @@ private:
         }
     }
 
-    int add(Node node) {
+    int add(Node node)
+    {
         m_out.m_nodes.push_back(std::move(node));
         return int(m_out.m_nodes.size()) - 1;
     }
 
-    int parseOr() {
+    int parseOr()
+    {
         int left = parseAnd();
         while (isKeyword("or")) {
             advance();
@@ -136,7 +144,8 @@ private:
         return left;
     }
 
-    int parseAnd() {
+    int parseAnd()
+    {
         int left = parseNot();
         while (isKeyword("and")) {
             advance();
@@ -149,7 +158,8 @@ private:
         return left;
     }
 
-    int parseNot() {
+    int parseNot()
+    {
         if (isKeyword("not")) {
             advance();
             Node node;
@@ -168,7 +178,8 @@ private:
         return parseCondition();
     }
 
-    Operand parseOperand() {
+    Operand parseOperand()
+    {
         Operand operand;
         switch (m_token.type) {
             case Token::Name: {
@@ -215,7 +226,8 @@ private:
     }
 
     // A literal compared with a field takes the field's kind.
-    void shape(Operand& literal, const Operand& other) {
+    void shape(Operand& literal, const Operand& other)
+    {
         if (literal.field >= 0 || other.field < 0 || literal.literal.isNull())
             return;
         bool ok = false;
@@ -226,7 +238,8 @@ private:
         literal.kind = other.kind;
     }
 
-    int parseCondition() {
+    int parseCondition()
+    {
         Operand a = parseOperand();
         Node node;
         node.op = Op::Equal;
@@ -325,7 +338,8 @@ private:
 };
 
 std::unique_ptr<FilterExpression> FilterExpression::compile(const QString& text,
-                                                            const FieldResolver& resolve) {
+                                                            const FieldResolver& resolve)
+{
     std::unique_ptr<FilterExpression> expression(new FilterExpression);
     FilterParser parser(text, resolve, *expression);
     expression->m_root = parser.parse();
@@ -334,11 +348,13 @@ std::unique_ptr<FilterExpression> FilterExpression::compile(const QString& text,
 
 FilterExpression::~FilterExpression() = default;
 
-bool FilterExpression::matches(const QVariant* row) const {
+bool FilterExpression::matches(const QVariant* row) const
+{
     return m_root < 0 || evaluate(m_root, row) == Truth::True;
 }
 
-FilterExpression::Truth FilterExpression::evaluate(int index, const QVariant* row) const {
+FilterExpression::Truth FilterExpression::evaluate(int index, const QVariant* row) const
+{
     const Node& node = m_nodes[std::size_t(index)];
     auto valueOf = [row](const Operand& o) -> const QVariant& {
         return o.field >= 0 ? row[o.field] : o.literal;

@@ -11,11 +11,13 @@ namespace data::values {
 
 namespace {
 
-const QString& stringRef(const QVariant& value) {
+const QString& stringRef(const QVariant& value)
+{
     return *static_cast<const QString*>(value.constData());
 }
 
-int sign(double a, double b) {
+int sign(double a, double b)
+{
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
@@ -23,7 +25,8 @@ int sign(double a, double b) {
 
 // Letter case ignored; only characters that differ are folded, which keeps long shared prefixes
 // (and Chinese text, which has no case) cheap.
-int compareCaseless(QStringView a, QStringView b) {
+int compareCaseless(QStringView a, QStringView b)
+{
     const qsizetype n = std::min(a.size(), b.size());
     const QChar* pa = a.data();
     const QChar* pb = b.data();
@@ -47,7 +50,8 @@ int compareCaseless(QStringView a, QStringView b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-bool textIsTrue(const QString& text) {
+bool textIsTrue(const QString& text)
+{
     const QString t = text.trimmed();
     return t.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0 ||
            t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
@@ -55,7 +59,8 @@ bool textIsTrue(const QString& text) {
 }
 
 namespace {
-bool textIsFalse(const QString& text) {
+bool textIsFalse(const QString& text)
+{
     const QString t = text.trimmed();
     return t.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0 ||
            t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ||
@@ -63,7 +68,8 @@ bool textIsFalse(const QString& text) {
 }
 }  // namespace
 
-bool isNumberType(const QVariant& value) {
+bool isNumberType(const QVariant& value)
+{
     switch (value.typeId()) {
         case QMetaType::Int:
         case QMetaType::UInt:
@@ -82,7 +88,8 @@ bool isNumberType(const QVariant& value) {
     }
 }
 
-double number(const QVariant& value) {
+double number(const QVariant& value)
+{
     switch (value.typeId()) {
         case QMetaType::Double:
             return *static_cast<const double*>(value.constData());
@@ -97,14 +104,16 @@ double number(const QVariant& value) {
     }
 }
 
-QString shortestNumber(double value) {
+QString shortestNumber(double value)
+{
     QString text = QString::number(value, 'g', 15);
     if (text == QLatin1String("-0"))
         text = QStringLiteral("0");
     return text;
 }
 
-QString text(const QVariant& value) {
+QString text(const QVariant& value)
+{
     if (value.isNull())
         return {};
     switch (value.typeId()) {
@@ -126,7 +135,8 @@ QString text(const QVariant& value) {
     }
 }
 
-QVariant convert(const QVariant& value, FieldKind kind, bool* ok) {
+QVariant convert(const QVariant& value, FieldKind kind, bool* ok)
+{
     *ok = true;
     if (!value.isValid() || value.isNull())
         return {};
@@ -225,7 +235,8 @@ QVariant convert(const QVariant& value, FieldKind kind, bool* ok) {
     return {};
 }
 
-QVariant fromDatabase(const QVariant& value, FieldKind kind) {
+QVariant fromDatabase(const QVariant& value, FieldKind kind)
+{
     if (value.isNull())
         return {};
     bool ok = false;
@@ -233,7 +244,8 @@ QVariant fromDatabase(const QVariant& value, FieldKind kind) {
     return ok ? converted : value;
 }
 
-int compare(const QVariant& a, const QVariant& b, FieldKind kind) {
+int compare(const QVariant& a, const QVariant& b, FieldKind kind)
+{
     const bool aNull = a.isNull();
     const bool bNull = b.isNull();
     if (aNull || bNull)
@@ -294,7 +306,8 @@ int compare(const QVariant& a, const QVariant& b, FieldKind kind) {
     return compareCaseless(text(a), text(b));
 }
 
-bool same(const QVariant& a, const QVariant& b) {
+bool same(const QVariant& a, const QVariant& b)
+{
     const bool aNull = a.isNull();
     const bool bNull = b.isNull();
     if (aNull || bNull)
@@ -306,7 +319,8 @@ bool same(const QVariant& a, const QVariant& b) {
     return text(a) == text(b);
 }
 
-bool like(QStringView value, QStringView pattern) {
+bool like(QStringView value, QStringView pattern)
+{
     // Greedy matching with one backtrack point per '%': linear for the usual patterns.
     qsizetype v = 0;
     qsizetype p = 0;
