@@ -1,0 +1,307 @@
+#include "platform/print/ReportDefinition.h"
+#include "platform/print/ReportLayout.h"
+#include "platform/ui/print/ReportOutput.h"
+#include "platform/ui/print/ReportPainter.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+using print::LayoutOptions;
+using print::ReportDefinition;
+using print::ReportTable;
+
+const QString kSalesSlip = QStringLiteral(STOREKEEP_SOURCE_DIR "/data/formats/XSD.frf");
+
+// A sales slip with `lines` lines, and the capital amount a document window would supply.
+class Sale : public ReportTable {
+public:
+    explicit Sale(int lines)
+    {
+        setHeadValue("ID", "XS20260305-0007");
+        setHeadValue("RQ", QDate(2026, 3, 5));
+        setHeadValue("DWMC", "新华书店江北门市");
+        setHeadValue("CKMC", "总仓");
+        setHeadValue("JBRMC", "王小明");
+        setHeadValue("JSFSMC", "现金");
+        setHeadValue("ZDR", "李会计");
+        setColumns({"SPBM", "SPMC", "JLDW", "SL", "PRICE", "ZK", "DJ", "JE", "HJ"});
+        static const char* const titles[] = {"红楼梦", "三国演义", "水浒传", "西游记", "论语译注"};
+        for (int i = 0; i < lines; ++i) {
+            const double price = 20 + i % 7;
+            appendRow({QStringLiteral("978%1").arg(7020000 + i),
+                       QStringLiteral("%1（第%2册）").arg(titles[i % 5]).arg(i + 1), "册", 2, price,
+                       85, price * 0.85, 2 * price * 0.85, 2 * price});
+        }
+    }
+
+    QVariant variable(const QString& name, int) const override
+    {
+        if (name == "TITLE")
+            return "书香文化销售出库单";
+        if (name == "DXJE")
+            return "合计：叁拾肆元整 ￥34.00";
+        return {};
+    }
+};
+
+// NFKC, and the CJK radicals that NFKC leaves alone back to their characters: CJK fonts map
+// one glyph to both, and pdftotext may return "⻚" for "页".
+QString normalized(const QString& text)
+{
+    static const QHash<QChar, QChar> radicals{
+        {QChar(0x2EC5), QChar(0x89C1)}, {QChar(0x2EC9), QChar(0x8D1D)},
+        {QChar(0x2ECB), QChar(0x8F66)}, {QChar(0x2ED3), QChar(0x957F)},
+        {QChar(0x2ED4), QChar(0x95E8)}, {QChar(0x2EDA), QChar(0x9875)},
+        {QChar(0x2EDB), QChar(0x98CE)}, {QChar(0x2EE2), QChar(0x9A6C)},
+        {QChar(0x2EE5), QChar(0x9C7C)}, {QChar(0x2EE9), QChar(0x9EC4)},
+    };
+    QString out = text.normalized(QString::NormalizationForm_KC);
+    for (QChar& c : out)
+        c = radicals.value(c, c);
+    return out;
+}
+
+// The text of a PDF page range, normalised.
+QString pdfText(const QString& file, int first = 0, int last = 0)
+{
+    QStringList arguments{"-layout"};
+    if (first > 0)
+        arguments << "-f" << QString::number(first) << "-l" << QString::number(last);
+    arguments << file << "-";
+    QProcess process;
+    process.start("pdftotext", arguments);
+    if (!process.waitForFinished(30000))
+        return QString();
+    return normalized(QString::fromUtf8(process.readAllStandardOutput()));
+}
+
+int pdfPages(const QString& file)
+{
+    QProcess process;
+    process.start("pdfinfo", {file});
+    process.waitForFinished(30000);
+    const QRegularExpression pages("Pages:\\s+(\\d+)");
+    return pages.match(QString::fromUtf8(process.readAllStandardOutput())).captured(1).toInt();
+}
+
+class ReportPdf : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+
+    QString pdf() const { return m_dir.filePath("销售单.pdf"); }
+
+    QTemporaryDir m_dir;
+    test::ScriptedUi m_ui;
+};
+
+TEST_F(ReportPdf, SalesSlipHoldsHeadLinesTotalsAndPageNumber)
+{
+    const Sale sale(4);
+    ASSERT_TRUE(print::printReportFile(kSalesSlip, sale, LayoutOptions{7, 1},
+                                       print::ReportDestination::Pdf, pdf()));
+    const QString text = pdfText(pdf());
+    EXPECT_EQ(pdfPages(pdf()), 1);
+    for (const char* expected :
+         {"书香文化销售出库单", "XS20260305-0007", "2026-03-05", "新华书店江北门市", "总仓",
+          "王小明", "现金", "李会计", "商品名称", "红楼梦(第1册)", "三国演义(第2册)",
+          "水浒传(第3册)", "西游记(第4册)", "9787020003", "共4种", "146.20", "码洋 172.00",
+          "合计:叁拾肆元整", "第1页 共1页"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in\n"
+                                                                << text.toStdString();
+    }
+    // Each line's amount: 2 x price x 0.85.
+    for (const char* amount : {"34.00", "35.70", "37.40", "39.10"})
+        EXPECT_TRUE(text.contains(amount)) << amount;
+}
+
+TEST_F(ReportPdf, ForcedBreakEveryAllRowsLines)
+{
+    const Sale sale(75);
+    ASSERT_TRUE(print::printReportFile(kSalesSlip, sale, LayoutOptions{30, 1},
+                                       print::ReportDestination::Pdf, pdf()));
+    EXPECT_EQ(pdfPages(pdf()), 3);
+    const QString first = pdfText(pdf(), 1, 1);
+    const QString last = pdfText(pdf(), 3, 3);
+    EXPECT_TRUE(first.contains("第1页 共3页"));
+    EXPECT_TRUE(first.contains("(第30册)"));
+    EXPECT_FALSE(first.contains("(第31册)"));
+    EXPECT_TRUE(last.contains("第3页 共3页"));
+    EXPECT_TRUE(last.contains("(第61册)"));
+    EXPECT_TRUE(last.contains("(第75册)"));
+    EXPECT_TRUE(last.contains("共75种"));
+    EXPECT_FALSE(last.contains("书香文化销售出库单"));  // the title is on the first page only
+    EXPECT_TRUE(last.contains("商品名称"));             // the column header on every page
+}
+
+TEST_F(ReportPdf, BadDefinitionIsToldNamingTheFileAndPrintsNothing)
+{
+    struct Case {
+        const char* name;
+        QByteArray contents;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"old_engine.frf", QByteArray("\x17\x00\x00\x00FastReport", 14), "不是本系统的打印格式"},
+        {"other.frf", "<?xml version=\"1.0\"?><Report><Band/></Report>", "不是本系统的打印格式"},
+        {"cut.frf", "<storekeep-report version=\"1\"><band kind=\"title\" height=\"5\"><text",
+         "第1行"},
+        {"band.frf", "<storekeep-report><band kind=\"footer\" height=\"5\"/></storekeep-report>",
+         "未知的区域footer"},
+        {"height.frf",
+         "<storekeep-report>\n<band kind=\"title\" height=\"abc\"/></storekeep-report>",
+         "第2行：属性height的值“abc”不是数字"},
+        {"missing.frf", QByteArray(), "不存在或不能读取"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString definition = m_dir.filePath(c.name);
+        if (!c.contents.isNull()) {
+            QFile file(definition);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.contents);
+        }
+        m_ui.prompter().expectMessageContaining("打印失败！原因：打印格式文件" + definition, ui::Ok,
+                                                "提示");
+        EXPECT_FALSE(print::printReportFile(definition, Sale(3), LayoutOptions{},
+                                            print::ReportDestination::Pdf, pdf()));
+        m_ui.verify();
+        const QString shown = m_ui.prompter().shownTexts().last();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.problem))) << shown.toStdString();
+        EXPECT_FALSE(QFile::exists(pdf()));
+    }
+}
+
+// A small definition whose layout is checked item by item.
+const char* const kGrouped = R"(<storekeep-report name="分组">
+  <page width="100" height="100" left="5" top="5" right="5" bottom="5"/>
+  <band kind="pageHeader" height="5"><text x="0" y="0" width="90" height="5">头[PAGE]</text></band>
+  <band kind="title" height="10"><text x="0" y="0" width="90" height="10">[TITLE]</text></band>
+  <band kind="groupHeader" height="5" group="[LB]">
+    <text x="0" y="0" width="90" height="5">组[LB]</text></band>
+  <band kind="masterData" height="12">
+    <text x="0" y="0" width="45" height="12">[LINE#].[MC]</text>
+    <text x="45" y="0" width="45" height="12">[JE:1]</text></band>
+  <band kind="groupFooter" height="5" group="[LB]">
+    <text x="0" y="0" width="90" height="5">小计[SUM(JE)]/[COUNT]</text></band>
+  <band kind="summary" height="5"><text x="0" y="0" width="90" height="5">总计[SUM(JE)]</text></band>
+  <band kind="pageFooter" height="5">
+    <text x="0" y="0" width="90" height="5">页计[SUM(JE)] [PAGE#]/[TOTALPAGES]</text></band>
+</storekeep-report>)";
+
+QStringList pageTexts(const print::LaidOutPage& page)
+{
+    QStringList texts;
+    for (const print::PageItem& item : page.items)
+        texts << item.text;
+    return texts;
+}
+
+TEST(ReportLayout, GroupsTotalsPagesAndCopies)
+{
+    const ReportDefinition definition = ReportDefinition::parse(kGrouped, "分组.frf");
+    ReportTable data;
+    data.setHeadValue("TITLE", "标题");
+    data.setColumns({"LB", "MC", "JE"});
+    data.appendRow({"文学", "甲", 1.5});
+    data.appendRow({"文学", "乙", 2});
+    data.appendRow({"历史", "丙", 4});
+    data.appendRow({"历史", "丁", 8});
+    data.appendRow({"历史", "戊", 16});
+
+    // 85 mm between the top margin and the page footer: the fifth line no longer fits.
+    const print::LaidOutDocument document = print::layoutReport(definition, data);
+    ASSERT_EQ(document.pages.size(), 2u);
+    EXPECT_EQ(pageTexts(document.pages[0]),
+              (QStringList{"头1", "标题", "组文学", "1.甲", "1.5", "2.乙", "2.0", "小计3.5/2",
+                           "组历史", "3.丙", "4.0", "4.丁", "8.0", "页计15.5 1/2"}));
+    EXPECT_EQ(pageTexts(document.pages[1]),
+              (QStringList{"头2", "5.戊", "16.0", "小计28/3", "总计31.5", "页计16 2/2"}));
+    // Items stand where their band was placed, margins included.
+    EXPECT_EQ(document.pages[0].items[3].rect, QRectF(5, 25, 45, 12));
+    EXPECT_EQ(document.pages[0].items.back().rect, QRectF(5, 90, 90, 5));
+
+    const print::LaidOutDocument copies = print::layoutReport(definition, data, {1, 2});
+    ASSERT_EQ(copies.pages.size(), 10u);  // a break after every line, twice
+    EXPECT_EQ(pageTexts(copies.pages[4]).last(), "页计16 5/5");
+    EXPECT_EQ(pageTexts(copies.pages[5]).mid(0, 2), (QStringList{"头1", "标题"}));
+    EXPECT_EQ(pageTexts(copies.pages[6]).last(), "页计2 2/5");
+}
+
+TEST(ReportLayout, ExpressionsLookUpVariablesLinesAndHead)
+{
+    ReportTable data;
+    data.setHeadValue("ID", "0001");
+    data.setHeadValue("ZJE", 1234.5);
+    data.setHeadValue("RQ", QDate(2026, 1, 31));
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"单号[ID]", "单号0001"}, {"[ zje ]|[ZJE:2]|[ZJE:0]", "1234.5|1234.50|1235"},
+        {"[RQ]", "2026-01-31"},   {"[NOFIELD]", ""},
+        {"[ID", "[ID"},           {"没有表达式", "没有表达式"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(print::evaluateText(c.text, data), c.expected) << c.text;
+}
+
+TEST(ReportLayout, DefinitionSurvivesWritingAndReading)
+{
+    const ReportDefinition original = ReportDefinition::load(kSalesSlip);
+    const ReportDefinition again = ReportDefinition::parse(original.toXml(), "again.frf");
+    ASSERT_EQ(again.bands.size(), original.bands.size());
+    EXPECT_EQ(again.toXml(), original.toXml());
+    EXPECT_EQ(again.name, "销售出库单");
+    const print::ReportBand* data = again.band(print::BandKind::MasterData);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->objects.at(8).text, "[JE:2]");
+    EXPECT_EQ(data->objects.at(8).align, print::HorizontalAlign::Right);
+}
+
+TEST(ReportPainting, ObjectsLandAtTheirMillimetres)
+{
+    QTemporaryDir dir;
+    QImage logo(10, 10, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    ASSERT_TRUE(logo.save(dir.filePath("logo.png")));
+    QFile file(dir.filePath("画.frf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<storekeep-report><page width="100" height="50" left="0" top="0"/>
+      <band kind="title" height="50">
+        <box x="10" y="10" width="20" height="10" fill="#ff0000" lineWidth="0"/>
+        <picture x="50" y="10" width="10" height="10" file="logo.png"/>
+        <barcode x="10" y="30" width="40" height="15" symbology="code128">6901234567892</barcode>
+      </band></storekeep-report>)");
+    file.close();
+    const print::LaidOutDocument document =
+        print::layoutReport(ReportDefinition::load(file.fileName()), ReportTable());
+    const QImage page = print::renderPage(document, 0, 254);  // 10 pixels per millimetre
+    EXPECT_EQ(page.size(), QSize(1000, 500));
+    EXPECT_EQ(page.pixelColor(200, 150), QColor(Qt::red));
+    EXPECT_EQ(page.pixelColor(550, 150), QColor(Qt::blue));
+    EXPECT_EQ(page.pixelColor(50, 50), QColor(Qt::white));
+    // The bars: dark and light columns across the barcode's middle line.
+    int changes = 0;
+    for (int x = 101; x < 500; ++x)
+        changes += page.pixelColor(x, 330).lightness() != page.pixelColor(x - 1, 330).lightness();
+    EXPECT_GT(changes, 20);
+}
+
+}  // namespace
