@@ -91,6 +91,12 @@ TFormDM::TFormDM(const QString& homeFolder, std::unique_ptr<ini::IniFile> defaul
                  std::unique_ptr<ini::IniFile> printFormatIni)
     : MainConnection(connectionName("MainConnection"))
     , ZTConnection(connectionName("ZTConnection"))
+    , SQL_1(MainConnection)
+    , SQL_2(MainConnection)
+    , SQL_3(MainConnection)
+    , SQL_4(MainConnection)
+    , SQL_DM_1(MainConnection)
+    , SQL_DM_2(MainConnection)
     , m_defaultIni(std::move(defaultIni))
     , m_printFormatIni(std::move(printFormatIni))
 {
@@ -285,6 +291,8 @@ void TFormDM::readAccountSetParameters()
 
 void TFormDM::CloseDataModule()
 {
+    for (data::Dataset* query : {&SQL_1, &SQL_2, &SQL_3, &SQL_4, &SQL_DM_1, &SQL_DM_2})
+        query->close();
     MainConnection.close();
     m_defaultIni.reset();
 }

@@ -2,6 +2,7 @@
 
 #include "datamodule/Rights.h"
 #include "datamodule/Session.h"
+#include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
 #include "platform/ini/IniFile.h"
 
@@ -47,6 +48,16 @@ public:
     db::Database MainConnection;
     // The account-set directory data/zt.db.
     db::Database ZTConnection;
+
+    // Scratch queries on MainConnection: SQL_1 to SQL_4 for windows, SQL_DM_1 and SQL_DM_2
+    // for the data module's helpers. Anyone may close and reuse them; nobody may expect their
+    // rows to survive a call into a helper.
+    data::Dataset SQL_1;
+    data::Dataset SQL_2;
+    data::Dataset SQL_3;
+    data::Dataset SQL_4;
+    data::Dataset SQL_DM_1;
+    data::Dataset SQL_DM_2;
 
     // Default.ini; null after CloseDataModule.
     ini::IniFile* DefaultIni() const { return m_defaultIni.get(); }

@@ -268,9 +268,10 @@ TEST_P(SettingsTest, DeviceSettingsOfDefaultIni)
         EXPECT_TRUE(s.DisplayType.isEmpty());
     }
     module.reset();
-    makeOperatorModule("[Other]\nJD=5\n[public]\nSRF=Pinyin\nJSFS=01\nFS=1\nQXFS=COM2\n"
-                       "QXBTL=4800\nQXSTR=27,112\nGXType=无顾显\nGXPort=COM3\nCardType=M1\n"
-                       "CardPort=COM4\nJD=1\nSeparatorL=\nSeparatorR=>>\nAllow_Beep=1\n")
+    makeOperatorModule(
+        "[Other]\nJD=5\n[public]\nSRF=Pinyin\nJSFS=01\nFS=1\nQXFS=COM2\n"
+        "QXBTL=4800\nQXSTR=27,112\nGXType=无顾显\nGXPort=COM3\nCardType=M1\n"
+        "CardPort=COM4\nJD=1\nSeparatorL=\nSeparatorR=>>\nAllow_Beep=1\n")
         .LoadSystemSettings();
     const dm::Session& s = session();
     EXPECT_EQ(s.InputMethodName, QStringLiteral("Pinyin"));
@@ -289,7 +290,7 @@ TEST_P(SettingsTest, DeviceSettingsOfDefaultIni)
     EXPECT_TRUE(s.AllowBeep);
 }
 
-TEST_P(SettingsTest, ServerDateSetsTheWorkDate)
+TEST_P(SettingsTest, ServerDateAndClosing)
 {
     dm::TFormDM& dm = makeModule();
     const QDateTime now = dm.ReadServerDate();
@@ -297,7 +298,16 @@ TEST_P(SettingsTest, ServerDateSetsTheWorkDate)
     EXPECT_EQ(session().WorkDate, now.date());
     EXPECT_EQ(dm.GetWorkDateText(), now.date().toString(QStringLiteral("yyyyMMdd")));
 
+    // The scratch queries run on MainConnection and close with the module.
+    for (data::Dataset* query : {&dm.SQL_1, &dm.SQL_4, &dm.SQL_DM_1, &dm.SQL_DM_2}) {
+        query->setSql(QStringLiteral("select count(*) as N from XSD_ZB where ID<>?"), {"A"});
+        query->open();
+        EXPECT_EQ(query->field(QStringLiteral("N")).value().toInt(), 1);
+    }
     dm.CloseDataModule();
+    EXPECT_FALSE(dm.SQL_1.isOpen());
+    EXPECT_FALSE(dm.SQL_DM_2.isOpen());
+    EXPECT_FALSE(dm.MainConnection.isOpen());
     EXPECT_EQ(dm.DefaultIni(), nullptr);
     EXPECT_THROW(dm.ReadServerDate(), db::Error);
 }
