@@ -1,0 +1,74 @@
+#include "platform/print/ReportData.h"
+#include "platform/ui/print/ReportDesigner.h"
+#include "platform/ui/print/ReportPreview.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const char* const kTwoLinesAPage = R"(<storekeep-report>
+  <page width="100" height="60" left="5" top="5" right="5" bottom="5"/>
+  <band kind="masterData" height="20"><text x="0" y="0" width="90" height="20">[MC]</text></band>
+</storekeep-report>)";
+
+class ReportDesignerTest : public ::testing::Test {
+protected:
+    ReportDesignerTest()
+    {
+        m_sample.setColumns({"MC"});
+        for (const char* name : {"甲", "乙", "丙", "丁", "戊"})
+            m_sample.appendRow({QString::fromUtf8(name)});
+    }
+
+    QTemporaryDir m_dir;
+    print::ReportTable m_sample;
+    test::ScriptedUi m_ui;
+};
+
+TEST_F(ReportDesignerTest, PreviewFollowsTheTextAndShowsProblems)
+{
+    const QString file = m_dir.filePath("新格式.frf");
+    print::ReportDesigner designer(file, m_sample);
+    EXPECT_TRUE(designer.text().contains("storekeep-report"));  // a new file starts filled
+    EXPECT_EQ(designer.problem(), "");
+    EXPECT_EQ(designer.previewPageCount(), 1);
+
+    designer.setText(kTwoLinesAPage);
+    designer.refreshPreview();
+    EXPECT_EQ(designer.problem(), "");
+    EXPECT_EQ(designer.previewPageCount(), 3);
+
+    designer.setText(QString(kTwoLinesAPage).replace("height=\"20\">", "height=\"x\">"));
+    designer.refreshPreview();
+    EXPECT_TRUE(designer.problem().contains(file)) << designer.problem().toStdString();
+    EXPECT_TRUE(designer.problem().contains("第3行")) << designer.problem().toStdString();
+    EXPECT_EQ(designer.previewPageCount(), 0);
+    EXPECT_FALSE(QFile::exists(file));  // nothing is written before saving
+}
+
+TEST_F(ReportDesignerTest, SaveWritesTheText)
+{
+    const QString file = m_dir.filePath("XSD.frf");
+    print::ReportDesigner designer(file, m_sample);
+    designer.setText(kTwoLinesAPage);
+    m_ui.prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    EXPECT_TRUE(designer.save());
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), kTwoLinesAPage);
+}
+
+TEST_F(ReportDesignerTest, PreviewWindowShowsEveryPage)
+{
+    print::ReportDefinition definition = print::ReportDefinition::parse(kTwoLinesAPage, "two.frf");
+    print::ReportPreview preview(print::layoutReport(definition, m_sample, {0, 2}));
+    EXPECT_EQ(preview.pageCount(), 6);
+    EXPECT_TRUE(preview.windowTitle().startsWith("打印预览"));
+}
+
+}  // namespace
