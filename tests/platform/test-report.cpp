@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -147,6 +148,30 @@ TEST_F(ReportPdf, ForcedBreakEveryAllRowsLines)
     EXPECT_TRUE(last.contains("共75种"));
     EXPECT_FALSE(last.contains("书香文化销售出库单"));  // the title is on the first page only
     EXPECT_TRUE(last.contains("商品名称"));             // the column header on every page
+}
+
+TEST_F(ReportPdf, PrinterPathPrintsEveryCopyOnTheDocumentsPaper)
+{
+    ReportDefinition definition = ReportDefinition::load(kSalesSlip);
+    definition.landscape = true;
+    const print::LaidOutDocument document =
+        print::layoutReport(definition, Sale(12), LayoutOptions{7, 2});
+    ASSERT_EQ(document.pages.size(), 4u);  // two pages, twice
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf());
+    ASSERT_TRUE(print::printToPrinter(document, printer));
+    EXPECT_EQ(pdfPages(pdf()), 4);
+    EXPECT_TRUE(pdfText(pdf(), 3, 3).contains("第1页 共2页"));
+    EXPECT_TRUE(pdfText(pdf(), 4, 4).contains("(第12册)"));
+    QProcess info;
+    info.start("pdfinfo", {pdf()});
+    info.waitForFinished(30000);
+    const QString pageInfo = QString::fromUtf8(info.readAllStandardOutput());
+    // A4 landscape in points.
+    EXPECT_TRUE(pageInfo.contains(QRegularExpression("Page size:\\s+84[12][.\\d]* x 595")))
+        << pageInfo.toStdString();
 }
 
 TEST_F(ReportPdf, BadDefinitionIsToldNamingTheFileAndPrintsNothing)
