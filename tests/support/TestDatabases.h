@@ -6,7 +6,16 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
+
+namespace db {
+// Test names and failure messages show the engine by name.
+inline void PrintTo(DatabaseKind kind, std::ostream* os)
+{
+    *os << (kind == DatabaseKind::SQLite ? "SQLite" : "PostgreSQL");
+}
+}  // namespace db
 
 namespace testsupport {
 
