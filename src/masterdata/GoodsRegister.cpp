@@ -1,0 +1,401 @@
+#include "masterdata/GoodsRegister.h"
+
+#include "datamodule/BarcodeCheck.h"
+#include "datamodule/DatasetBinding.h"
+#include "datamodule/Isbn.h"
+#include "datamodule/Rounding.h"
+#include "datamodule/TFormDM.h"
+#include "masterdata/PinyinInitials.h"
+#include "masterdata/RegisterHelpers.h"
+#include "platform/ini/IniFile.h"
+#include "platform/prompts/Prompter.h"
+
+#include <array>
+
+namespace masterdata {
+
+namespace {
+
+struct PricePair {
+    const char* discount;
+    const char* price;
+    const char* discountCaption;
+    const char* priceCaption;
+};
+constexpr std::array<PricePair, 4> pairs{{
+    {"ZK_JH", "JHJ", "进货折扣", "进货价"},
+    {"ZK_PF", "PFJ", "批发折扣", "批发价"},
+    {"ZK_LS", "LSJ", "零售折扣", "零售价"},
+    {"ZK_HY", "HYJ", "会员折扣", "会员价"},
+}};
+
+// Values a new row takes over from the last row of the page.
+const QStringList rememberedFields{"SX02", "SX03", "JLDW", "ZK_JH", "ZK_PF", "ZK_LS", "ZK_HY"};
+
+QString q(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+GoodsRegister::GoodsRegister(dm::TFormDM& module) : m_module(module), m_goods(module.MainConnection)
+{
+    m_goods.setUpdateTable(QStringLiteral("BM_SP"), {QStringLiteral("BM")});
+    m_goods.setUpdateMode(data::Dataset::UpdateMode::Batch);
+}
+
+QStringList GoodsRegister::searchFields() const
+{
+    const auto& captions = m_module.session().GoodsAttributeCaptions;
+    return {QStringLiteral("全部"),
+            QStringLiteral("编码"),
+            QStringLiteral("条码"),
+            QStringLiteral("名称"),
+            QStringLiteral("简拼"),
+            captions[0].isEmpty() ? QStringLiteral("属性一") : captions[0],
+            captions[1].isEmpty() ? QStringLiteral("属性二") : captions[1],
+            captions[2].isEmpty() ? QStringLiteral("属性三") : captions[2],
+            QStringLiteral("货位编号")};
+}
+
+bool GoodsRegister::selectCategory(const QString& code, const QString& nodeText)
+{
+    if (!offerSave(m_goods, [this] { return save(); }))
+        return false;
+    m_category = code;
+    m_nodeText = nodeText;
+    m_page.page = 1;
+    return loadPage(1);
+}
+
+void GoodsRegister::setFilter(const QString& fieldItem, const QString& text)
+{
+    m_filterField = fieldItem;
+    m_filterText = text;
+}
+
+QString GoodsRegister::pageCondition(QVariantList& params) const
+{
+    QStringList parts;
+    if (m_category == QLatin1String(Unclassified)) {
+        parts << QStringLiteral("(LB is null or LB='')");
+    } else if (m_category == QLatin1String(PercentCategory)) {
+        parts << QStringLiteral("LB=?");
+        params << QStringLiteral("%");
+    } else if (m_category != QLatin1String(AllGoods)) {
+        parts << QStringLiteral("LB like ?");
+        params << m_category + QLatin1Char('%');
+    }
+    if (m_hideUnused)
+        parts << QStringLiteral("QY_FLAG='T'");
+    if (!m_filterText.isEmpty()) {
+        const QStringList items = searchFields();
+        static const QStringList columns{{},     "BM",   "TM",   "MC",  "JP",
+                                         "SX01", "SX02", "SX03", "HWBH"};
+        const qsizetype index = items.indexOf(m_filterField);
+        QStringList searched;
+        if (index > 0)
+            searched << columns[index];
+        else
+            searched = columns.mid(1);
+        QStringList likes;
+        for (const QString& column : searched) {
+            likes << column + QStringLiteral(" like ?");
+            params << containsPattern(m_filterText);
+        }
+        parts << QLatin1Char('(') + likes.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    }
+    return parts.join(QStringLiteral(" and "));
+}
+
+bool GoodsRegister::loadPage(int page)
+{
+    if (m_goods.isOpen() && !offerSave(m_goods, [this] { return save(); }))
+        return false;
+    const bool first = !m_goods.isOpen() && m_goods.fieldCount() == 0;
+    QVariantList params;
+    const QString condition = pageCondition(params);
+    m_page.page = qMax(1, page);
+    openPage(m_goods, QStringLiteral("BM_SP"), QStringLiteral("BM"), condition, params, m_page);
+    if (first)
+        hookFields();
+    return true;
+}
+
+void GoodsRegister::hookFields()
+{
+    db::Database& database = m_module.MainConnection;
+    const auto& s = m_module.session();
+    const auto& captions = s.GoodsAttributeCaptions;
+    const QList<std::pair<const char*, QString>> labels{
+        {"BM", QStringLiteral("商品编码")},
+        {"TM", QStringLiteral("商品条码")},
+        {"MC", QStringLiteral("商品名称")},
+        {"SX01", captions[0]},
+        {"SX02", captions[1]},
+        {"SX03", captions[2]},
+        {"SX04", captions[3]},
+        {"JLDW", QStringLiteral("单位")},
+        {"MJSL", QStringLiteral("每件数量")},
+        {"MIN_KC", QStringLiteral("最低库存")},
+        {"MAX_KC", QStringLiteral("最高库存")},
+        {"PRICE", QStringLiteral("定价")},
+        {"TCL_LR", QStringLiteral("提成率 利润(%)")},
+        {"TCL_JE", QStringLiteral("提成率 销售额(%)")},
+        {"TCL_SL", QStringLiteral("提成率 数量")},
+        {"ZP_FLAG", QStringLiteral("赠品")},
+        {"DZ_FLAG", QStringLiteral("打折")},
+        {"JF_FLAG", QStringLiteral("积分")},
+        {"QY_FLAG", QStringLiteral("启用")},
+        {"JFGZ", QStringLiteral("积分规则")},
+        {"HWBH", QStringLiteral("货位编号")},
+        {"JP", QStringLiteral("简拼")},
+        {"LB", QStringLiteral("类别")}};
+    for (const auto& [name, label] : labels) {
+        if (data::Field* field = m_goods.findField(QString::fromLatin1(name));
+            field && !label.isEmpty())
+            field->setDisplayLabel(label);
+    }
+    // Typed numbers are checked against the account set's decimals.
+    const QList<std::pair<const char*, int>> scales{{"PRICE", s.PriceDecimals},
+                                                    {"JHJ", s.PriceDecimals},
+                                                    {"PFJ", s.PriceDecimals},
+                                                    {"LSJ", s.PriceDecimals},
+                                                    {"HYJ", s.PriceDecimals},
+                                                    {"ZK_JH", s.DiscountDecimals},
+                                                    {"ZK_PF", s.DiscountDecimals},
+                                                    {"ZK_LS", s.DiscountDecimals},
+                                                    {"ZK_HY", s.DiscountDecimals},
+                                                    {"TCL_LR", 2},
+                                                    {"TCL_JE", 2},
+                                                    {"TCL_SL", 2},
+                                                    {"MJSL", s.QuantityDecimals},
+                                                    {"MIN_KC", s.QuantityDecimals},
+                                                    {"MAX_KC", s.QuantityDecimals}};
+    for (const auto& [name, scale] : scales) {
+        if (data::Field* field = m_goods.findField(QString::fromLatin1(name))) {
+            field->setScale(scale);
+            field->setDisplayFormat(scale > 0 ? QStringLiteral("0.") + QString(scale, u'0')
+                                              : QStringLiteral("0"));
+        }
+    }
+    for (const auto& p : pairs) {
+        m_goods.field(q(p.discount)).setDisplayLabel(q(p.discountCaption));
+        m_goods.field(q(p.price)).setDisplayLabel(q(p.priceCaption));
+    }
+    hookCodeEntry(m_goods.field("BM"), database, QStringLiteral("BM_SP"));
+
+    // Discounts and prices of the three selling pairs have their own entry rules.
+    for (std::size_t i = 1; i < pairs.size(); ++i) {
+        m_goods.field(q(pairs[i].discount)).setTag(2);
+        m_goods.field(q(pairs[i].price)).setTag(2);
+    }
+    dm::HookBCDSetText(m_goods, dm::decimalEntryHook());
+    for (std::size_t i = 1; i < pairs.size(); ++i) {
+        m_goods.field(q(pairs[i].price)).setOnSetText(dm::decimalEntryHook());
+        m_goods.field(q(pairs[i].discount))
+            .setOnSetText([this, i](data::Field& field, const QString& text) {
+                if (dm::IsBadDecimalText(field, text, q(pairs[i].discountCaption)))
+                    return;
+                if (!flagIsTrue(m_goods.field("DZ_FLAG").value())) {
+                    ui::warn(QStringLiteral("该商品不允许打折！"));
+                    return;
+                }
+                dm::SetDecimalField(field, text, q(pairs[i].discountCaption));
+            });
+    }
+
+    m_goods.field("TM").setOnSetText([this](data::Field& field, const QString& text) {
+        if (!text.isEmpty()) {
+            const QString library = dm::BarcodeLibraryPath(
+                m_module.DefaultIni()
+                    ? m_module.DefaultIni()->ReadString("Public", "CodeBarStorage", {})
+                    : QString(),
+                m_module.session().ProgramFolder);
+            if (dm::CheckBarcode(m_module.MainConnection, m_goods, QStringLiteral("BM_SP"), text,
+                                 library))
+                return;
+        }
+        field.setAsString(text);
+    });
+    m_goods.field("TM").setOnChange([this](data::Field& field) {
+        if (m_importMode || m_pairing)
+            return;
+        const QString barcode = field.asString();
+        if (barcode.size() != 13)
+            return;
+        m_pairing = true;
+        m_goods.field("SX04").setAsString(dm::ConvertIsbn13To10(barcode));
+        m_pairing = false;
+    });
+    m_goods.field("SX04").setOnChange([this](data::Field& field) {
+        if (m_importMode || m_pairing || field.asString().isEmpty())
+            return;
+        const QString barcode = dm::ConvertIsbn10To13(field.asString());
+        if (barcode.isEmpty())
+            return;
+        m_pairing = true;
+        m_goods.field("TM").setAsString(barcode);
+        m_pairing = false;
+    });
+    m_goods.field("MC").setOnChange([this](data::Field& field) {
+        m_goods.field("JP").setAsString(pinyinInitials(field.asString()).left(20));
+    });
+    m_goods.field("PRICE").setOnChange([this](data::Field&) { listPriceChanged(); });
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        m_goods.field(q(pairs[i].discount)).setOnChange([this, i](data::Field&) {
+            discountChanged(int(i));
+        });
+        m_goods.field(q(pairs[i].price)).setOnChange([this, i](data::Field&) {
+            priceChanged(int(i));
+        });
+    }
+    m_goods.field("DZ_FLAG").setOnChange([this](data::Field&) { discountFlagChanged(); });
+}
+
+void GoodsRegister::listPriceChanged()
+{
+    if (m_pricing)
+        return;
+    m_pricing = true;
+    const auto& s = m_module.session();
+    const double listPrice = m_goods.field("PRICE").asDouble();
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const double discount = m_goods.field(q(pairs[i].discount)).asDouble();
+        if (discount <= 0)
+            continue;
+        const int decimals = i == 0 ? s.PriceDecimals : s.AmountDecimals;
+        m_goods.field(q(pairs[i].price))
+            .setValue(
+                dm::RoundToDigits(decimals, q(pairs[i].priceCaption), listPrice * discount / 100));
+    }
+    m_pricing = false;
+}
+
+void GoodsRegister::discountChanged(int pair)
+{
+    if (m_pricing)
+        return;
+    m_pricing = true;
+    const auto& p = pairs[std::size_t(pair)];
+    const double listPrice = m_goods.field("PRICE").asDouble();
+    const double discount = m_goods.field(q(p.discount)).asDouble();
+    m_goods.field(q(p.price))
+        .setValue(dm::RoundToDigits(m_module.session().PriceDecimals, q(p.priceCaption),
+                                    listPrice * discount / 100));
+    m_pricing = false;
+}
+
+void GoodsRegister::priceChanged(int pair)
+{
+    if (m_pricing)
+        return;
+    const double listPrice = m_goods.field("PRICE").asDouble();
+    if (listPrice <= 0)
+        return;
+    m_pricing = true;
+    const auto& p = pairs[std::size_t(pair)];
+    const double price = m_goods.field(q(p.price)).asDouble();
+    m_goods.field(q(p.discount))
+        .setValue(dm::RoundToDigits(m_module.session().DiscountDecimals, q(p.discountCaption),
+                                    price / listPrice * 100));
+    m_pricing = false;
+}
+
+void GoodsRegister::discountFlagChanged()
+{
+    if (flagIsTrue(m_goods.field("DZ_FLAG").value()) || m_pricing)
+        return;
+    m_pricing = true;
+    const QVariant listPrice = m_goods.field("PRICE").value();
+    for (std::size_t i = 1; i < pairs.size(); ++i) {
+        m_goods.field(q(pairs[i].discount)).setValue(100.0);
+        m_goods.field(q(pairs[i].price)).setValue(listPrice.isNull() ? 0.0 : listPrice);
+    }
+    m_pricing = false;
+}
+
+bool GoodsRegister::addRow()
+{
+    if (m_importMode) {
+        m_goods.append();
+        if (m_category != QLatin1String(AllGoods))
+            m_goods.field("LB").setAsString(m_category);
+        m_goods.field("QY_FLAG").setAsString(QStringLiteral("T"));
+        return true;
+    }
+    if (m_category == QLatin1String(AllGoods) || m_category == QLatin1String(Unclassified) ||
+        m_category == QLatin1String(PercentCategory)) {
+        ui::warn(QStringLiteral("请先在左侧窗口中选择具体的[%1]！").arg(m_nodeText));
+        return false;
+    }
+    const QVariant child = m_module.MainConnection.scalar(
+        QStringLiteral("select 1 from BM_SPLB where FL=? and QY_FLAG='T'") +
+            m_module.MainConnection.dialect().limit(1),
+        {m_category});
+    if (child.isValid()) {
+        ui::warn(QStringLiteral("请先在左侧窗口中选择[%1]的最下一级类别！").arg(m_nodeText));
+        return false;
+    }
+    if (m_goods.isEditing())
+        m_goods.post();
+    QVariantList remembered;
+    QString candidate;
+    if (!m_goods.isEmpty()) {
+        m_goods.last();
+        candidate = m_goods.field("BM").asString();
+        for (const QString& name : rememberedFields)
+            remembered << m_goods.field(name).value();
+    }
+    const QString code = nextCode(
+        m_module.MainConnection,
+        {QStringLiteral("BM_SP"), QStringLiteral("LB like ?"), {m_category + QLatin1Char('%')}},
+        candidate, m_category, QStringLiteral("0001"));
+    m_goods.append();
+    m_goods.field("BM").setAsString(code);
+    m_goods.field("LB").setAsString(m_category);
+    for (qsizetype i = 0; i < remembered.size(); ++i)
+        m_goods.field(rememberedFields[i]).setValue(remembered[i]);
+    for (const auto& p : pairs) {
+        if (m_goods.field(q(p.price)).isNull())
+            m_goods.field(q(p.price)).setValue(0.0);
+    }
+    m_goods.field("ZP_FLAG").setAsString(QStringLiteral("F"));
+    m_goods.field("DZ_FLAG").setAsString(QStringLiteral("T"));
+    m_goods.field("JF_FLAG").setAsString(QStringLiteral("T"));
+    m_goods.field("QY_FLAG").setAsString(QStringLiteral("T"));
+    return true;
+}
+
+bool GoodsRegister::removeCurrent()
+{
+    if (m_goods.isEmpty())
+        return false;
+    const QString code = m_goods.field("BM").asString();
+    if (m_goods.state() != data::Dataset::State::Insert && !code.isEmpty() &&
+        isCodeInUse(m_module.MainConnection, QStringLiteral("SPBM"), code, QStringLiteral("商品")))
+        return false;
+    m_goods.remove();
+    return true;
+}
+
+bool GoodsRegister::save()
+{
+    if (m_module.LacksOtherRight(&m_goods, QStringLiteral("SPTZ")))
+        return false;
+    return saveRegister(m_goods, [](data::Dataset& rows) {
+        if (rows.field("BM").asString().isEmpty())
+            return QStringLiteral("当前行的[商品编码]还没有填呢！");
+        if (rows.field("LB").asString().isEmpty())
+            return QStringLiteral("当前行的[类别]还没有填呢！");
+        return QString();
+    });
+}
+
+bool GoodsRegister::mayClose() const
+{
+    return masterdata::mayClose(m_goods);
+}
+
+}  // namespace masterdata

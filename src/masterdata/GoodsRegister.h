@@ -1,0 +1,77 @@
+#pragma once
+
+#include "masterdata/PagedQuery.h"
+#include "platform/data/Dataset.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace dm {
+class TFormDM;
+}
+
+namespace masterdata {
+
+// The rules of the goods register over one page of BM_SP in batch mode: the category and filter
+// that choose the page, new rows with their generated code and remembered values, the entry
+// rules of codes, barcodes, ISBNs, names and the price family, the save and the delete check.
+class GoodsRegister {
+public:
+    // Category codes of the tree's special nodes.
+    static constexpr const char* AllGoods = "%";
+    static constexpr const char* Unclassified = "??";
+    static constexpr const char* PercentCategory = "@@";
+
+    explicit GoodsRegister(dm::TFormDM& module);
+
+    data::Dataset& goods() { return m_goods; }
+    PageState& pageState() { return m_page; }
+
+    // The filter-field list: 全部, 编码, 条码, 名称, 简拼, the three attribute captions, 货位编号.
+    QStringList searchFields() const;
+
+    // Chooses the goods of a tree node (its code and caption) and shows page 1.
+    bool selectCategory(const QString& code, const QString& nodeText);
+    const QString& category() const { return m_category; }
+    void setHideUnused(bool hide) { m_hideUnused = hide; }
+    void setFilter(const QString& fieldItem, const QString& text);
+    // Loads a page (clamped to 1); pending changes are offered for saving first. False when the
+    // user wanted the save and it failed.
+    bool loadPage(int page);
+
+    // A new row at the end of the page, or a warning when the tree node cannot take goods.
+    bool addRow();
+    // Deletes the current row unless a document uses its code (then the message of the check).
+    bool removeCurrent();
+    // Checks every row and writes the page in one transaction; needs the right SPTZ.
+    bool save();
+    bool mayClose() const;
+
+    // Import mode: new rows only get their category, and the barcode and ISBN pairing is off.
+    void setImportMode(bool on) { m_importMode = on; }
+
+private:
+    QString pageCondition(QVariantList& params) const;
+    void hookFields();
+    void onNewRow();
+    void listPriceChanged();
+    void discountChanged(int pair);
+    void priceChanged(int pair);
+    void discountFlagChanged();
+
+    dm::TFormDM& m_module;
+    data::Dataset m_goods;
+    PageState m_page;
+    QString m_category = QStringLiteral("%");
+    QString m_nodeText = QStringLiteral("商品类别");
+    bool m_hideUnused = false;
+    QString m_filterField;
+    QString m_filterText;
+    bool m_importMode = false;
+    bool m_pricing = false;  // one price rule runs; the others wait
+    bool m_pairing = false;  // barcode and ISBN do not trigger each other
+    QVariantList m_remembered;
+    QString m_candidate;
+};
+
+}  // namespace masterdata

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+
+namespace data {
+class Dataset;
+class Field;
+}  // namespace data
+
+namespace db {
+class Database;
+}
+
+namespace masterdata {
+
+// The group a new code is counted in: the rows of `table` matching `condition` (with its bound
+// values), or the whole table when the condition is empty.
+struct CodeGroup {
+    QString table;
+    QString condition;
+    QVariantList params;
+};
+
+// The next free code of a group: the largest code of the group, or `candidate` when it sorts
+// higher or is longer, plus one at its width ("0009" gives "0010", "99" gives "100"). When that
+// code begins with `prefix` only the part after the prefix counts. An empty group gives `prefix`
+// followed by `firstCode` (just `firstCode` for the prefix "*"). Empty when the code is not a
+// number or the result is already a code of the table.
+QString nextCode(db::Database& database, const CodeGroup& group, const QString& candidate,
+                 const QString& prefix, const QString& firstCode);
+
+// The decimal text plus one, left-padded with zeros to the text's width; empty when the text is
+// not made of digits only.
+QString incrementCode(const QString& text);
+
+// True when `table` has a row whose BM is `code`.
+bool codeExists(db::Database& database, const QString& table, const QString& code);
+
+// The typed-text hook of a code column: an empty entry is ignored, a code that `table` already
+// has (or another row of the dataset) is refused with "该编码已存在!", any other is stored.
+void hookCodeEntry(data::Field& field, db::Database& database, const QString& table);
+
+// When a table of the catalog that has the column uses the code, shows
+// "该[<caption>]在[<table display name>]中已使用，不能删除！" and answers true.
+bool isCodeInUse(db::Database& database, const QString& column, const QString& code,
+                 const QString& caption);
+
+// The text of the first problem of a row, empty when the row may be saved.
+using RowCheck = std::function<QString(data::Dataset& rows)>;
+
+// The save of a register: posts the edit, checks every row from the first (a problem is shown,
+// caption "提示：", the cursor stays on that row and nothing is written), lets `prepare` fill
+// each valid row, then writes every pending change in one transaction and shows "保存成功！".
+// A database error rolls back, shows "保存失败！原因：<text>" and keeps the changes pending.
+// Answers whether everything was written.
+bool saveRegister(data::Dataset& rows, const RowCheck& check,
+                  const std::function<void(data::Dataset&)>& prepare = {});
+
+// Asks "数据还没有保存，您确信要退出吗？" (default No) while the rows hold changes; true when the
+// window may close.
+bool mayClose(const data::Dataset& rows,
+              const QString& question = QStringLiteral("数据还没有保存，您确信要退出吗？"));
+
+// Offers "数据没有保存，现在保存吗？" before other rows are shown; on yes runs `save`. Answers
+// false only when the user wanted the save and it failed (the old rows then stay).
+bool offerSave(data::Dataset& rows, const std::function<bool()>& save);
+
+// The pattern that finds a typed text anywhere in a column, bound as a LIKE parameter.
+QString containsPattern(const QString& text);
+
+// 'T' (or t, Y, y) at the start of a flag is true.
+bool flagIsTrue(const QVariant& value);
+
+}  // namespace masterdata

@@ -1,0 +1,210 @@
+#include "masterdata/TreeRegister.h"
+
+#include "datamodule/DatasetBinding.h"
+#include "masterdata/RegisterHelpers.h"
+#include "platform/db/Database.h"
+#include "platform/prompts/Prompter.h"
+
+#include <QSqlQuery>
+
+namespace masterdata {
+
+TreeRegister::TreeRegister(db::Database& database, Kind kind)
+    : m_database(database)
+    , m_kind(kind)
+    , m_table(kind == Kind::GoodsCategories ? QStringLiteral("BM_SPLB") : QStringLiteral("BM_CK"))
+    , m_rows(database)
+{
+    m_rows.setUpdateTable(m_table, {QStringLiteral("BM")});
+    m_rows.setUpdateMode(data::Dataset::UpdateMode::Batch);
+}
+
+QString TreeRegister::rootCaption() const
+{
+    return m_kind == Kind::GoodsCategories ? QStringLiteral("商品类别")
+                                           : QStringLiteral("仓库资料");
+}
+
+void TreeRegister::open()
+{
+    if (!m_database
+             .scalar(QStringLiteral("select 1 from %1").arg(m_table) +
+                     m_database.dialect().limit(1))
+             .isValid()) {
+        m_database.tryExec(
+            QStringLiteral("insert into %1(BM,MC,FL,CC,QY_FLAG) values('01','第一类','*',0,'T')")
+                .arg(m_table));
+    }
+    m_node.clear();
+    selectNode(QStringLiteral("*"));
+}
+
+QList<TreeNode> TreeRegister::childrenOf(const QString& code)
+{
+    QSqlQuery query =
+        m_database.exec(QStringLiteral("select BM,MC from %1 where FL=? order by BM").arg(m_table),
+                        {code}, QStringLiteral("读取下级"));
+    QList<TreeNode> nodes;
+    while (query.next()) {
+        const QString bm = query.value(0).toString();
+        nodes.append({bm, bm + QLatin1Char('.') + query.value(1).toString()});
+    }
+    return nodes;
+}
+
+bool TreeRegister::selectNode(const QString& code)
+{
+    if (m_rows.isOpen() && !offerSave(m_rows, [this] { return save(); }))
+        return false;
+    const bool first = m_rows.fieldCount() == 0;
+    m_node = code;
+    m_level = 0;
+    if (code != QLatin1String("*")) {
+        m_level =
+            m_database.scalar(QStringLiteral("select CC from %1 where BM=?").arg(m_table), {code})
+                .toInt() +
+            1;
+    }
+    m_rows.setSql(QStringLiteral("select * from %1 where FL=? order by BM").arg(m_table), {code});
+    m_rows.open();
+    if (first) {
+        hookCodeEntry(m_rows.field("BM"), m_database, m_table);
+        m_rows.field("BM").setDisplayLabel(QStringLiteral("编码"));
+        m_rows.field("MC").setDisplayLabel(QStringLiteral("名称"));
+        m_rows.field("QY_FLAG").setDisplayLabel(QStringLiteral("启用"));
+        for (const char* name : {"FL", "CC"})
+            m_rows.field(name).setVisible(false);
+        if (m_kind == Kind::GoodsCategories) {
+            const QStringList names{"TCL_LR", "TCL_JE", "TCL_SL"};
+            const QStringList labels{"所属商品提成率(额)|毛利(%)", "所属商品提成率(额)|销售额(%)",
+                                     "所属商品提成率(额)|数量"};
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                data::Field& field = m_rows.field(names[i]);
+                field.setDisplayLabel(labels[i]);
+                field.setScale(2);
+                field.setDisplayFormat(QStringLiteral("0.00"));
+            }
+            dm::HookBCDSetText(m_rows, dm::decimalEntryHook());
+        } else {
+            m_rows.field("DZ").setDisplayLabel(QStringLiteral("地址"));
+            m_rows.field("DH").setDisplayLabel(QStringLiteral("电话"));
+            m_rows.field("LXR").setDisplayLabel(QStringLiteral("联系人"));
+            if (data::Field* file = m_rows.findField(QStringLiteral("DataFile")))
+                file->setVisible(false);
+        }
+    }
+    return true;
+}
+
+bool TreeRegister::addRow()
+{
+    if (m_rows.isEditing())
+        m_rows.post();
+    QString candidate;
+    if (!m_rows.isEmpty()) {
+        m_rows.last();
+        candidate = m_rows.field("BM").asString();
+    }
+    const QString code = nextCode(m_database, {m_table, QStringLiteral("FL=?"), {m_node}},
+                                  candidate, m_node, QStringLiteral("01"));
+    m_rows.append();
+    m_rows.field("BM").setAsString(code);
+    m_rows.field("FL").setAsString(m_node);
+    m_rows.field("QY_FLAG").setAsString(QStringLiteral("T"));
+    return true;
+}
+
+bool TreeRegister::removeCurrent()
+{
+    if (m_rows.isEmpty())
+        return false;
+    if (m_rows.state() == data::Dataset::State::Insert) {
+        m_rows.remove();
+        return true;
+    }
+    const QString code = m_rows.field("BM").oldValue().toString();
+    const db::Dialect& dialect = m_database.dialect();
+    if (m_database
+            .scalar(QStringLiteral("select 1 from %1 where FL=?").arg(m_table) + dialect.limit(1),
+                    {code})
+            .isValid()) {
+        ui::warn(m_kind == Kind::GoodsCategories ? QStringLiteral("请先删除该类别的下级类别！")
+                                                 : QStringLiteral("请先删除该仓库的下级仓库！"));
+        return false;
+    }
+    if (m_kind == Kind::GoodsCategories &&
+        m_database
+            .scalar(QStringLiteral("select 1 from BM_SP where LB like ?") + dialect.limit(1),
+                    {code + QLatin1Char('%')})
+            .isValid()) {
+        ui::warn(QStringLiteral("请先删除该商品类别所属的商品资料！"));
+        return false;
+    }
+    m_rows.remove();
+    return true;
+}
+
+QString TreeRegister::problemOf(data::Dataset& rows) const
+{
+    const QString code = rows.field("BM").asString();
+    if (code.isEmpty())
+        return QStringLiteral("当前行[编码]还没有填呢！");
+    if (code == QLatin1String("*"))
+        return QStringLiteral("当前行[编码]不能为[*]！");
+    if (m_node != QLatin1String("*") && !code.startsWith(m_node))
+        return QStringLiteral("当前行[编码]的前%1位必须是[%2]！").arg(m_node.size()).arg(m_node);
+    return {};
+}
+
+bool TreeRegister::save()
+{
+    const int level = m_level;
+    return saveRegister(
+        m_rows, [this](data::Dataset& rows) { return problemOf(rows); },
+        [level](data::Dataset& rows) {
+            if (rows.field("CC").isNull() || rows.field("CC").asInt() != level) {
+                rows.edit();
+                rows.field("CC").setValue(level);
+            }
+        });
+}
+
+bool TreeRegister::mayClose() const
+{
+    return masterdata::mayClose(m_rows);
+}
+
+bool TreeRegister::pushCommissionRates()
+{
+    if (!ui::askYesNo(QStringLiteral("您确信要更新商品资料中的[提成率]吗?")))
+        return false;
+    if (m_rows.isEditing())
+        m_rows.post();
+    try {
+        for (int row = m_rows.recordCount() - 1; row >= 0; --row) {
+            m_rows.moveTo(row);
+            QStringList assignments;
+            QVariantList values;
+            for (const char* name : {"TCL_LR", "TCL_JE", "TCL_SL"}) {
+                const data::Field& field = m_rows.field(name);
+                if (field.isNull())
+                    continue;
+                assignments << QString::fromLatin1(name) + QStringLiteral("=?");
+                values << field.asDouble();
+            }
+            if (assignments.isEmpty())
+                continue;
+            values << m_rows.field("BM").asString() + QLatin1Char('%');
+            m_database.execute(QStringLiteral("update BM_SP set ") + assignments.join(u',') +
+                                   QStringLiteral(" where LB like ?"),
+                               values, QStringLiteral("更新提成率"));
+        }
+    } catch (const db::Error& error) {
+        ui::warn(error.text());
+        return false;
+    }
+    ui::inform(QStringLiteral("更新成功！"));
+    return true;
+}
+
+}  // namespace masterdata

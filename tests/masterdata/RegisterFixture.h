@@ -1,0 +1,68 @@
+#pragma once
+
+#include "datamodule/TFormDM.h"
+#include "support/AccountSetFixture.h"
+#include "support/ScriptedUi.h"
+#include "support/TestDatabases.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace mdtest {
+
+// An account set from the real catalog, a data module logged in as the administrator on it and
+// scripted boxes; one engine per parameter.
+class RegisterTest : public ::testing::TestWithParam<db::DatabaseKind> {
+protected:
+    void SetUp() override
+    {
+        fixture = std::make_unique<testsupport::AccountSetFixture>(GetParam());
+        module = std::make_unique<dm::TFormDM>(fixture->home());
+        module->MainConnection.open(fixture->accountSet().settings());
+        auto& s = module->session();
+        s.OperatorLoginName = QStringLiteral("admin");
+        s.OperatorCode = QStringLiteral("000");
+        s.WorkDate = QDate(2026, 3, 15);
+        s.PriceDecimals = 2;
+        s.DiscountDecimals = 2;
+        s.AmountDecimals = 2;
+        ui = std::make_unique<test::ScriptedUi>();
+    }
+    void TearDown() override
+    {
+        ui.reset();
+        module.reset();
+        fixture.reset();
+    }
+
+    db::Database& accountSet() { return fixture->accountSet(); }
+    void exec(const QString& sql, const QVariantList& params = {})
+    {
+        accountSet().exec(sql, params);
+    }
+    int count(const QString& sql, const QVariantList& params = {})
+    {
+        return accountSet().scalar(sql, params).toInt();
+    }
+    QString text(const QString& sql, const QVariantList& params = {})
+    {
+        return accountSet().scalar(sql, params).toString();
+    }
+    ui::ScriptedPrompter& prompter() { return ui->prompter(); }
+
+    std::unique_ptr<testsupport::AccountSetFixture> fixture;
+    std::unique_ptr<dm::TFormDM> module;
+    std::unique_ptr<test::ScriptedUi> ui;
+};
+
+inline std::string kindName(const ::testing::TestParamInfo<db::DatabaseKind>& info)
+{
+    return testsupport::kindName(info.param);
+}
+
+#define MASTERDATA_ON_BOTH_ENGINES(Suite)                                                        \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(testsupport::availableKinds()), \
+                             mdtest::kindName)
+
+}  // namespace mdtest

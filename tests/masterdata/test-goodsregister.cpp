@@ -1,0 +1,269 @@
+#include "masterdata/GoodsRegister.h"
+#include "masterdata/PinyinInitials.h"
+
+#include "RegisterFixture.h"
+
+using masterdata::GoodsRegister;
+
+namespace {
+
+class Goods : public mdtest::RegisterTest {
+protected:
+    void SetUp() override
+    {
+        RegisterTest::SetUp();
+        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('01','图书','*',0,'T')");
+        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('0101','小说','01',1,'T')");
+        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('02','文具','*',0,'T')");
+        goods = std::make_unique<GoodsRegister>(*module);
+    }
+    void addGoods(const QString& code, const QString& name, const QString& category,
+                  const QString& barcode = {})
+    {
+        exec("insert into BM_SP(BM,MC,LB,TM,JP,QY_FLAG) values(?,?,?,?,?,'T')",
+             {code, name, category, barcode, masterdata::pinyinInitials(name)});
+    }
+    data::Dataset& rows() { return goods->goods(); }
+    QString value(const char* name) { return rows().field(name).asString(); }
+    void type(const char* name, const QString& text) { rows().field(name).setText(text); }
+
+    std::unique_ptr<GoodsRegister> goods;
+};
+
+TEST_P(Goods, NewRowsCountOnFromTheLargestCodeOfTheCategory)
+{
+    addGoods("020009", "橡皮", "02");
+    ASSERT_TRUE(goods->selectCategory("0101", "0101.小说"));
+    ASSERT_TRUE(goods->addRow());
+    EXPECT_EQ(value("BM"), "01010001");  // first goods of a category
+    EXPECT_EQ(value("LB"), "0101");
+    EXPECT_EQ(value("DZ_FLAG"), "T");
+    EXPECT_EQ(rows().field("LSJ").asDouble(), 0);
+
+    prompter().expectMessage("数据没有保存，现在保存吗？", ui::No, "提示");  // the row is dropped
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    EXPECT_EQ(value("BM"), "020010");  // "0009" + 1 at its width
+    ASSERT_TRUE(goods->addRow());
+    EXPECT_EQ(value("BM"), "020011");  // the unsaved row is the candidate
+}
+
+TEST_P(Goods, ASerialOfNinesGrowsByADigit)
+{
+    addGoods("029999", "铅笔", "02");
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    EXPECT_EQ(value("BM"), "0210000");
+}
+
+TEST_P(Goods, NewRowsNeedALowestCategory)
+{
+    ASSERT_TRUE(goods->selectCategory("%", "商品类别"));
+    prompter().expectMessage("请先在左侧窗口中选择具体的[商品类别]！", ui::Ok, "提示：");
+    EXPECT_FALSE(goods->addRow());
+    ASSERT_TRUE(goods->selectCategory("01", "01.图书"));
+    prompter().expectMessage("请先在左侧窗口中选择[01.图书]的最下一级类别！", ui::Ok, "提示：");
+    EXPECT_FALSE(goods->addRow());
+    EXPECT_EQ(rows().recordCount(), 0);
+}
+
+TEST_P(Goods, PricesFollowTheirDiscountsOfTheListPrice)
+{
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    type("ZK_LS", "88");
+    type("ZK_JH", "60");
+    type("PRICE", "25");
+    EXPECT_EQ(rows().field("LSJ").asDouble(), 22);
+    EXPECT_EQ(rows().field("JHJ").asDouble(), 15);
+    EXPECT_EQ(rows().field("PFJ").asDouble(), 0);  // a discount of 0 leaves its price
+
+    type("HYJ", "20");
+    EXPECT_EQ(rows().field("ZK_HY").asDouble(), 80);
+    type("PFJ", "7.77");
+    EXPECT_EQ(rows().field("ZK_PF").asDouble(), 31.08);  // 7.77 / 25 rounded to 2 decimals
+
+    rows().field("DZ_FLAG").setAsString("F");
+    EXPECT_EQ(rows().field("ZK_LS").asDouble(), 100);
+    EXPECT_EQ(rows().field("LSJ").asDouble(), 25);
+    EXPECT_EQ(rows().field("ZK_JH").asDouble(), 60);  // the purchase pair stays
+
+    prompter().expectMessage("该商品不允许打折！", ui::Ok, "提示：");
+    type("ZK_LS", "90");
+    EXPECT_EQ(rows().field("ZK_LS").asDouble(), 100);
+    type("LSJ", "20");  // prices stay editable
+    EXPECT_EQ(rows().field("ZK_LS").asDouble(), 80);
+}
+
+TEST_P(Goods, WithoutAListPriceATypedPriceKeepsItsDiscount)
+{
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    type("ZK_LS", "90");
+    type("LSJ", "12");
+    EXPECT_EQ(rows().field("ZK_LS").asDouble(), 90);
+    EXPECT_EQ(rows().field("LSJ").asDouble(), 12);
+}
+
+TEST_P(Goods, MalformedOrOverlongNumbersAreRefused)
+{
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    type("PRICE", "25");
+    prompter()
+        .expectMessage("[定价]的值[2x5]不是合法的数字！", ui::Ok, "提示")
+        .expectMessage("对于[定价]的值[12345678901],其整数部分超出允许范围！", ui::Ok, "提示")
+        .expectMessage("对于[零售折扣]的值[8.125],其小数部分超出允许范围！", ui::Ok, "提示");
+    type("PRICE", "2x5");
+    type("PRICE", "12345678901");
+    type("ZK_LS", "8.125");
+    EXPECT_EQ(rows().field("PRICE").asDouble(), 25);
+    EXPECT_TRUE(rows().field("ZK_LS").isNull());
+}
+
+TEST_P(Goods, BarcodeAndIsbnPairUp)
+{
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    type("TM", "9787020002207");
+    EXPECT_EQ(value("SX04"), "702000220X");
+    type("SX04", "7-5366-0491-1");
+    EXPECT_EQ(value("TM"), "9787536604919");
+    EXPECT_EQ(value("SX04"), "7-5366-0491-1");  // the barcode rule does not run back
+    type("SX04", "");
+    type("TM", "690123456789");
+    EXPECT_EQ(value("SX04"), "");  // only 13-character barcodes pair
+}
+
+TEST_P(Goods, NamesGiveTheirShortSpelling)
+{
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    type("MC", "红楼梦A4版");
+    EXPECT_EQ(value("JP"), "HLMA4B");
+}
+
+TEST_P(Goods, ATypedCodeInUseIsRefused)
+{
+    addGoods("020001", "铅笔", "02");
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    EXPECT_EQ(value("BM"), "020002");
+    prompter().expectMessage("该编码已存在!", ui::Ok, "提示：");
+    type("BM", "020001");
+    EXPECT_EQ(value("BM"), "020002");
+    type("BM", "02X");
+    EXPECT_EQ(value("BM"), "02X");
+}
+
+TEST_P(Goods, SavingWritesEveryRowOrNone)
+{
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    type("MC", "铅笔");
+    ASSERT_TRUE(goods->addRow());
+    type("MC", "橡皮");
+    rows().field("LB").clear();
+    ASSERT_TRUE(goods->addRow());
+    rows().field("BM").clear();
+    rows().field("LB").clear();
+
+    prompter().expectMessage("当前行的[类别]还没有填呢！", ui::Ok, "提示：");
+    EXPECT_FALSE(goods->save());
+    EXPECT_EQ(rows().field("MC").asString(), "橡皮");  // the grid stays on that row
+    EXPECT_EQ(count("select count(*) from BM_SP"), 0);
+
+    rows().edit();
+    rows().field("LB").setAsString("02");
+    prompter().expectMessage("当前行的[商品编码]还没有填呢！", ui::Ok, "提示：");
+    EXPECT_FALSE(goods->save());
+    EXPECT_EQ(count("select count(*) from BM_SP"), 0);
+
+    rows().remove();
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    EXPECT_TRUE(goods->save());
+    EXPECT_EQ(count("select count(*) from BM_SP where LB='02'"), 2);
+    EXPECT_EQ(text("select JP from BM_SP where MC='橡皮'"), "XP");
+    EXPECT_TRUE(goods->mayClose());
+}
+
+TEST_P(Goods, ClosingWithPendingChangesAsksFirst)
+{
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No, "提示");
+    EXPECT_FALSE(goods->mayClose());
+    ASSERT_EQ(prompter().shown().size(), 1);
+    EXPECT_EQ(prompter().shown().front().defaultButton, ui::No);
+}
+
+TEST_P(Goods, AGoodsCodeUsedByADocumentCannotBeDeleted)
+{
+    addGoods("020001", "铅笔", "02");
+    addGoods("020002", "橡皮", "02");
+    // The catalog's columns tell which tables hold goods codes.
+    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9001','XSD_MX','销售单明细')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('XSD_MX',1,'SPBM')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('NO_SUCH_TABLE',1,'SPBM')");
+    exec("insert into XSD_MX(ID,XH,SPBM) values('XS001',1,'020001')");
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(rows().locate("BM", {"020001"}));
+    prompter().expectMessage("该[商品]在[销售单明细]中已使用，不能删除！", ui::Ok, "提示：");
+    EXPECT_FALSE(goods->removeCurrent());
+    ASSERT_TRUE(rows().locate("BM", {"020002"}));
+    EXPECT_TRUE(goods->removeCurrent());
+    prompter().expectMessage("保存成功！");
+    ASSERT_TRUE(goods->save());
+    EXPECT_EQ(text("select BM from BM_SP"), "020001");
+}
+
+TEST_P(Goods, FiltersFindOnlyWhatTheTextLiterallyMatches)
+{
+    addGoods("020001", "O'Brien 笔记", "02", "6901234567892");
+    addGoods("020002", "x' or '1'='1", "02");
+    addGoods("020003", "铅笔", "02", "6909876543210");
+    const auto codes = [&] {
+        QStringList found;
+        for (int row = 0; row < rows().recordCount(); ++row)
+            found << rows().valueAt(row, rows().field("BM").index()).toString();
+        return found;
+    };
+    struct Case {
+        const char* field;
+        const char* text;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {"全部", "'", {"020001", "020002"}},
+        {"名称", "' or '1'='1", {"020002"}},
+        {"名称", "%' --", {}},
+        {"条码", "98765", {"020003"}},
+        {"简拼", "QB", {"020003"}},
+        {"全部", "", {"020001", "020002", "020003"}},
+    };
+    for (const Case& c : cases) {
+        goods->setFilter(QString::fromUtf8(c.field), QString::fromUtf8(c.text));
+        ASSERT_TRUE(goods->selectCategory("%", "商品类别"));
+        EXPECT_EQ(codes(), c.codes) << c.field << " " << c.text;
+    }
+}
+
+TEST_P(Goods, PagesFollowTheCodeOrder)
+{
+    for (int i = 1; i <= 5; ++i)
+        addGoods(QStringLiteral("02000%1").arg(i), "笔", "02");
+    goods->pageState().pageSize = 2;
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    EXPECT_EQ(masterdata::pagerText(goods->pageState()), "第1页 共3页 记录总数：5");
+    ASSERT_TRUE(goods->loadPage(2));
+    ASSERT_EQ(rows().recordCount(), 2);
+    rows().first();
+    EXPECT_EQ(value("BM"), "020003");
+    ASSERT_TRUE(goods->loadPage(3));
+    EXPECT_EQ(rows().recordCount(), 1);
+    EXPECT_EQ(value("BM"), "020005");
+}
+
+MASTERDATA_ON_BOTH_ENGINES(Goods);
+
+}  // namespace
