@@ -1,0 +1,469 @@
+#include "datamodule/TFormDM.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/QtDialogRunner.h"
+#include "shell/TFormMain.h"
+#include "support/AccountSetFixture.h"
+#include "support/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A logged-in session on a fresh account set, with counting stand-ins for two MDI windows.
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() : m_module(m_fixture.home())
+    {
+        db::ConnectionSettings settings;
+        settings.file = QDir(m_fixture.home()).filePath("data/fixture.db");
+        m_module.MainConnection.open(settings);
+        dm::Session& s = session();
+        s.ProgramName = "澜汇图书管理系统";
+        s.EditionName = "标准版";
+        s.CompanyName = "新华书店";
+        s.AccountSetName = "测试帐套";
+        s.OperatorCode = "007";
+        s.OperatorName = "李明";
+        s.OperatorLoginName = "liming";
+        s.MachineName = "POS1";
+        s.WorkDate = QDate(2024, 2, 27);
+        s.MenuRights = "'XT_Backup','XS_XSD','ZL_SPZL','XT_ChangeZT','XT_ReLogin','FZ_JB'";
+        for (const char* className : {"TFormZL_SP", "TFormXS_XSD"}) {
+            const QString name = className;
+            shell::MdiWindows::registerWindow(
+                name, [this, name](dm::TFormDM&, QWidget* parent, const QVariantMap&) {
+                    ++m_created[name];
+                    auto widget = std::make_unique<QWidget>(parent);
+                    widget->setWindowTitle(name);
+                    return widget;
+                });
+        }
+    }
+    ~MainWindowTest() override
+    {
+        m_window.reset();
+        shell::MdiWindows::unregisterWindow("TFormZL_SP");
+        shell::MdiWindows::unregisterWindow("TFormXS_XSD");
+    }
+
+    dm::Session& session() { return m_module.session(); }
+
+    shell::TFormMain& window()
+    {
+        if (!m_window) {
+            m_window = std::make_unique<shell::TFormMain>(m_module);
+            m_window->hooks().databaseOnThisMachine = [this] { return m_serverHere; };
+            m_window->hooks().openDocument = [this](const QString& path) {
+                m_opened << path;
+                return true;
+            };
+            m_window->ShowNavigator();
+            m_window->show();
+        }
+        return *m_window;
+    }
+
+    // Log lines written for the operator, oldest first.
+    QStringList logLines()
+    {
+        QStringList lines;
+        QSqlQuery q = m_fixture.accountSet().exec("select CONTENT from GG_LOG order by rowid");
+        while (q.next())
+            lines << q.value(0).toString();
+        return lines;
+    }
+
+    testsupport::AccountSetFixture m_fixture;
+    dm::TFormDM m_module;
+    std::unique_ptr<shell::TFormMain> m_window;
+    QHash<QString, int> m_created;
+    QStringList m_opened;
+    bool m_serverHere = true;
+};
+
+QList<QAction*> itemsUnder(QMenu* menu)
+{
+    QList<QAction*> items;
+    for (QAction* item : menu->actions()) {
+        if (item->isSeparator())
+            continue;
+        items << item;
+        if (item->menu())
+            items << itemsUnder(item->menu());
+    }
+    return items;
+}
+
+QList<QAction*> everyItem(shell::TFormMain& window)
+{
+    QList<QAction*> items;
+    for (const shell::TopMenu& top : shell::topMenus())
+        items << itemsUnder(window.findChild<QMenu*>(top.name));
+    return items;
+}
+
+TEST_F(MainWindowTest, WithoutTheSalesSlipRightNoWayOpensIt)
+{
+    session().MenuRights = "'ZL_SPZL'";
+    test::ScriptedUi ui;  // nothing at all may be shown
+    shell::TFormMain& main = window();
+    EXPECT_FALSE(main.menuItem("XS_XSD")->isEnabled());
+
+    main.menuItem("XS_XSD")->trigger();
+    main.toolbarButton("TB_XSD")->trigger();
+    QTest::keyClick(&main, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    main.runStartPageCode(2102);
+    EXPECT_EQ(m_created.value("TFormXS_XSD"), 0);
+    EXPECT_EQ(main.instanceOf("TFormXS_XSD"), nullptr);
+
+    // The same ways work once the right is there.
+    session().MenuRights += ",'XS_XSD'";
+    main.ApplyMenuRights();
+    main.toolbarButton("TB_XSD")->trigger();
+    EXPECT_EQ(m_created.value("TFormXS_XSD"), 1);
+    ASSERT_NE(main.instanceOf("TFormXS_XSD"), nullptr);
+}
+
+TEST_F(MainWindowTest, MenuRightsEnableItemsByTheirOwnNames)
+{
+    struct Case {
+        const char* login;
+        const char* rights;
+        const char* enabled;  // items expected enabled; "*" for every item
+    };
+    const Case cases[] = {
+        {"liming", "", ""},
+        {"ADMIN", "", "*"},
+        {"Admin", "'XS_XSD'", "*"},
+        // A submenu is enabled by its own name, its items by theirs.
+        {"liming", "'BB_CG','XS_KD_HZB','XT_MENU1'", "XT_MENU1,BB_CG,XS_KD_HZB"},
+    };
+    for (const Case& c : cases) {
+        session().OperatorLoginName = c.login;
+        session().MenuRights = c.rights;
+        window().ApplyMenuRights();
+        const QStringList expected = QString(c.enabled).split(',', Qt::SkipEmptyParts);
+        QStringList enabled;
+        const QList<QAction*> items = everyItem(window());
+        for (QAction* item : items)
+            if (item->isEnabled())
+                enabled << item->objectName();
+        if (QString(c.enabled) == "*") {
+            for (QAction* item : items)  // a hidden item reads disabled
+                EXPECT_TRUE(item->isEnabled() || !item->isVisible())
+                    << item->objectName().toStdString();
+        } else
+            EXPECT_EQ(enabled, expected) << c.login << " " << c.rights;
+        for (const shell::TopMenu& top : shell::topMenus())
+            EXPECT_TRUE(window().findChild<QMenu*>(top.name)->menuAction()->isEnabled());
+    }
+    EXPECT_GT(everyItem(window()).size(), 120);
+}
+
+TEST_F(MainWindowTest, ASecondOpenShowsTheFirstAndClosingRemovesTheTab)
+{
+    test::ScriptedUi ui;
+    shell::TFormMain& main = window();
+    QTabBar* tabs = main.Pc();
+    ASSERT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("导航窗口"));
+
+    main.runCommand("ZL_SPZL");
+    QMdiSubWindow* goods = main.instanceOf("TFormZL_SP");
+    ASSERT_NE(goods, nullptr);
+    main.runCommand("XS_XSD");
+    QMdiSubWindow* slip = main.instanceOf("TFormXS_XSD");
+    EXPECT_EQ(main.mdiArea()->activeSubWindow(), slip);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+
+    main.toolbarButton("TB_SPZL")->trigger();  // again, by another way
+    EXPECT_EQ(m_created.value("TFormZL_SP"), 1);
+    EXPECT_EQ(main.instanceOf("TFormZL_SP"), goods);
+    EXPECT_EQ(main.mdiArea()->activeSubWindow(), goods);
+    EXPECT_EQ(tabs->count(), 3);
+    EXPECT_EQ(main.tabWindow(tabs->currentIndex()), goods);
+
+    // A minimized window comes back through its tab.
+    slip->showMinimized();
+    tabs->setCurrentIndex(1);
+    tabs->setCurrentIndex(2);
+    EXPECT_FALSE(slip->isMinimized());
+    EXPECT_EQ(main.mdiArea()->activeSubWindow(), slip);
+
+    // Closing the active slip goes to the tab before it and shows that window.
+    slip->close();
+    EXPECT_EQ(main.instanceOf("TFormXS_XSD"), nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(main.tabWindow(1), goods);
+
+    // Closing the only document tab returns to the start-page tab without showing a window.
+    main.startPage()->hide();
+    goods->close();
+    EXPECT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_FALSE(main.startPage()->isVisible());
+
+    main.runCommand("ZL_SPZL");
+    EXPECT_EQ(m_created.value("TFormZL_SP"), 2);
+    EXPECT_EQ(tabs->count(), 2);
+}
+
+TEST_F(MainWindowTest, TheFirstTabBringsBackTheClosedStartPage)
+{
+    test::ScriptedUi ui;
+    shell::TFormMain& main = window();
+    main.runCommand("ZL_SPZL");
+    QMdiSubWindow* goods = main.instanceOf("TFormZL_SP");
+    main.startPage()->close();
+    EXPECT_EQ(main.startPage(), nullptr);
+    EXPECT_EQ(main.Pc()->count(), 2);  // the start page keeps the first tab
+
+    QTest::mouseClick(main.Pc(), Qt::LeftButton, {}, main.Pc()->tabRect(0).center());
+    ASSERT_NE(main.startPage(), nullptr);
+    EXPECT_TRUE(main.startPage()->isVisible());
+    EXPECT_FALSE(goods->isVisible());  // hidden, still open with its tab
+    EXPECT_EQ(main.instanceOf("TFormZL_SP"), goods);
+    EXPECT_EQ(main.Pc()->count(), 2);
+}
+
+TEST_F(MainWindowTest, WindowsThatDoNotExistYetSaySo)
+{
+    ui::QtDialogRunner runner;  // nothing registered
+    test::ScriptedUi ui;
+    ui::DialogRunner* scripted = ui::DialogRunner::install(&runner);
+    session().OperatorLoginName = "admin";
+    shell::TFormMain& main = window();
+    for (const char* item : {"Help_About", "ZL_KM", "XT_ChangeZT", "TB_Backup"}) {
+        ui.prompter().expectMessage("该功能尚未提供", ui::Ok, QStringLiteral("提示"));
+        if (QString(item).startsWith("TB_"))
+            main.runToolbarButton(item);
+        else
+            main.runCommand(item);
+        ui.verify();
+    }
+    EXPECT_EQ(main.mdiWindowCount(), 1);
+    ui::DialogRunner::install(scripted);
+}
+
+TEST_F(MainWindowTest, AccountSetSwitchAndOperatorChange)
+{
+    test::ScriptedUi ui;
+    shell::TFormMain& main = window();
+
+    // One more window than the start page: both refuse.
+    main.runCommand("ZL_SPZL");
+    ui.prompter().expectMessage("[切换帐套]前，请先关闭所有已打开的窗口!", ui::Ok, "提示");
+    main.runCommand("XT_ChangeZT");
+    ui.prompter().expectMessage("[切换用户]前，请先关闭所有已打开的窗口!", ui::Ok, "提示");
+    main.runCommand("XT_ReLogin");
+    ui.verify();
+    main.instanceOf("TFormZL_SP")->close();
+
+    // Switched (2): settings, status bar and menu rights follow the new account set.
+    ui.dialogs().expect("TFormChangeZT", [this](const QVariantMap&) {
+        session().AccountSetName = "分店帐套";
+        session().MenuRights = "'XT_ChangeZT','XT_Backup'";
+        return ui::DialogResult{2, {}};
+    });
+    main.runCommand("XT_ChangeZT");
+    EXPECT_EQ(main.statusPanel(0)->text(), QStringLiteral("帐套名称：分店帐套"));
+    EXPECT_FALSE(main.menuItem("ZL_SPZL")->isEnabled());
+    ui.verify();
+
+    // Nothing switched (0): nothing changes.
+    ui.dialogs().expect("TFormChangeZT", 0);
+    main.runCommand("XT_ChangeZT");
+    EXPECT_TRUE(main.isVisible());
+
+    // The operator change: on OK the rights and the panel with its ASCII colon.
+    session().MenuRights += ",'XT_ReLogin'";
+    main.ApplyMenuRights();
+    ui.dialogs().expect("TFormReLogin", [this](const QVariantMap&) {
+        session().OperatorName = "王芳";
+        session().MenuRights = "'XT_ReLogin','ZL_SPZL'";
+        return ui::DialogResult{ui::Accepted, {}};
+    });
+    main.runCommand("XT_ReLogin");
+    EXPECT_EQ(main.statusPanel(1)->text(), QStringLiteral("操作员:王芳"));
+    EXPECT_TRUE(main.menuItem("ZL_SPZL")->isEnabled());
+    EXPECT_FALSE(main.menuItem("XT_ChangeZT")->isEnabled());
+    ui.verify();
+}
+
+TEST_F(MainWindowTest, AFailedSwitchEndsWithoutTheBackupQuestion)
+{
+    test::ScriptedUi ui;
+    shell::TFormMain& main = window();
+    ui.dialogs().expect("TFormChangeZT", 1);
+    main.runCommand("XT_ChangeZT");
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(logLines().last(), QStringLiteral("退出系统(后台)"));
+    EXPECT_EQ(m_module.DefaultIni(), nullptr);  // the data module is closed
+}
+
+TEST_F(MainWindowTest, HandoverArgumentsAndResult)
+{
+    test::ScriptedUi ui;
+    shell::TFormMain& main = window();
+    ui.dialogs().expect("TFormXS_JBD", 0);
+    main.runCommand("FZ_JB");
+    EXPECT_EQ(main.statusPanel(1)->text(), QStringLiteral("操作员：李明"));
+    ui.dialogs().expect("TFormXS_JBD", [this](const QVariantMap&) {
+        session().OperatorName = "王芳";
+        return ui::DialogResult{ui::Accepted, {}};
+    });
+    main.runCommand("FZ_JB");
+    EXPECT_EQ(main.statusPanel(1)->text(), QStringLiteral("操作员:王芳"));
+    ui.verify();
+    ASSERT_EQ(ui.dialogs().calls().size(), 2u);
+    EXPECT_EQ(ui.dialogs().calls()[0].arguments.value("role").toString(), QStringLiteral("后台"));
+}
+
+TEST_F(MainWindowTest, CloseQueryAnswers)
+{
+    const QString backupText = "退出时备份数据吗(是-备份；否-不备份；取消-不退出)?";
+    const QString confirmText = "您确认要退出系统吗?";
+    struct Case {
+        const char* name;
+        bool backupRight;
+        bool serverHere;
+        QString question;  // empty: no question at all
+        ui::Button answer;
+        bool backupDialog;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"no backup right", false, true, {}, ui::Ok, false, true},
+        {"backup yes", true, true, backupText, ui::Yes, true, true},
+        {"backup no", true, true, backupText, ui::No, false, true},
+        {"backup cancel", true, true, backupText, ui::Cancel, false, false},
+        {"other server yes", true, false, confirmText, ui::Yes, false, true},
+        {"other server no", true, false, confirmText, ui::No, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.reset();
+        session().MenuRights = c.backupRight ? "'XT_Backup'" : "";
+        m_serverHere = c.serverHere;
+        test::ScriptedUi ui;
+        shell::TFormMain& main = window();
+        if (!c.question.isEmpty())
+            ui.prompter().expectMessage(c.question, c.answer, QStringLiteral("提示"));
+        if (c.backupDialog)
+            ui.dialogs().expect("TFormZT_Backup");
+        const int logged = logLines().size();
+        EXPECT_EQ(main.close(), c.closes);
+        ui.verify();
+        EXPECT_EQ(logLines().size(), logged + (c.closes ? 1 : 0));
+        if (c.closes) {
+            EXPECT_EQ(logLines().last(), QStringLiteral("退出系统(后台)"));
+            m_module.MainConnection.open(m_module.MainConnection.settings());
+        }
+    }
+}
+
+TEST_F(MainWindowTest, UpgradeStartsTheUpdateProgramOnTheNextSuccessfulExit)
+{
+    const QString upgradeText = "升级前必须选关闭软件。\r\r您确信要升级吗？";
+    test::ScriptedUi ui;
+    session().MenuRights = "'XT_UpdateSoft','XT_Backup'";
+    shell::TFormMain& main = window();
+    ui.prompter().expectMessage(upgradeText, ui::No, "提示");
+    main.runCommand("XT_UpdateSoft");
+    EXPECT_FALSE(main.upgradeRequested());
+    EXPECT_TRUE(main.isVisible());
+
+    ui.prompter().expectMessage(upgradeText, ui::Yes, "提示");
+    ui.prompter().expectMessageContaining("退出时备份数据吗", ui::Cancel);
+    main.runCommand("XT_UpdateSoft");
+    EXPECT_TRUE(main.upgradeRequested());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(m_opened.isEmpty());
+
+    ui.prompter().expectMessageContaining("退出时备份数据吗", ui::No);
+    main.toolbarButton("TB_Exit")->trigger();
+    ui.verify();
+    EXPECT_FALSE(main.isVisible());
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_TRUE(m_opened[0].endsWith("AutoUpdate"));
+}
+
+TEST_F(MainWindowTest, ActionsWithoutItemTestWorkForEveryOperator)
+{
+    session().MenuRights = "";
+    session().ProgramFolder = "/opt/sk/";
+    test::ScriptedUi ui;
+    shell::TFormMain& main = window();
+    EXPECT_FALSE(main.menuItem("Help_Help")->isEnabled());
+    main.toolbarButton("TB_Help")->trigger();
+    main.toolbarButton("TB_Calculate")->trigger();
+    main.toolbarButton("TB_Backup")->trigger();  // has the item test: nothing
+    ui.dialogs().expect("TFormAbout");
+    main.runCommand("Help_About");
+    ui.verify();
+    EXPECT_EQ(m_opened,
+              (QStringList{"/opt/sk/澜汇图书管理系统操作手册-标准版.doc", "/opt/sk/Calc.exe"}));
+}
+
+TEST_F(MainWindowTest, StatusBarCaptionAndSizes)
+{
+    m_fixture.accountSet().exec("delete from BM_WLDW");
+    m_fixture.accountSet().exec(
+        "insert into BM_WLDW(BM,MC,DWLX,SR) values('1','甲',2,'1990-03-01'),"
+        "('2','乙',2,'1985-03-01'),('3','丙',3,'1990-03-01'),('4','丁',2,'1990-02-27')");
+    m_module.DefaultIni()->WriteString("Public", "Birthdy_Alert_Days", "3");
+    session().ConfirmTransfers = false;
+    test::ScriptedUi ui;
+    shell::TFormMain& main = window();
+
+    EXPECT_EQ(main.windowTitle(),
+              QStringLiteral("澜汇图书管理系统[标准版] Ver15.1012 － 新华书店专用"));
+    QStringList panels;
+    for (int i = 0; i < 5; ++i)
+        panels << main.statusPanel(i)->text();
+    EXPECT_EQ(panels, (QStringList{"帐套名称：测试帐套", "操作员：李明", "机器号：POS1",
+                                   "会计期间：帐套未启用", "[3]天后将有[2]位会员过生日"}));
+    EXPECT_EQ(main.menuItem("XT_ZTQY")->text(), QStringLiteral("帐套启用"));
+    EXPECT_FALSE(main.menuItem("KC_DRQR")->isVisible());
+    EXPECT_EQ(logLines(), QStringList{"进入系统(后台)"});
+
+    session().AccountingPeriod = {true, 2024, 1, 3};
+    session().ConfirmTransfers = true;
+    m_module.DefaultIni()->WriteString("Public", "Birthdy_Alert_Days", "soon");
+    main.RefreshStatusBar();
+    EXPECT_EQ(main.statusPanel(3)->text(), QStringLiteral("会计期间：2024年3月"));
+    EXPECT_EQ(main.statusPanel(4)->text(), QStringLiteral("今天共有[1]位过生日的会员"));
+    EXPECT_EQ(main.menuItem("XT_ZTQY")->text(), QStringLiteral("帐套取消启用"));
+    EXPECT_TRUE(main.menuItem("KC_DRQR")->isVisible());
+    EXPECT_EQ(logLines().size(), 2);
+
+    // With the lunar calendar a birthday kept as a lunar "yyyymmdd" matches too.
+    m_fixture.accountSet().exec("insert into BM_WLDW(BM,MC,DWLX,SR) values('5','戊',2,'19800118')");
+    main.hooks().lunarDate = [](const QDate& day) {
+        return day == QDate(2024, 2, 27) ? QStringLiteral("20240118") : QString();
+    };
+    main.RefreshStatusBar();
+    EXPECT_EQ(main.statusPanel(4)->text(), QStringLiteral("今天共有[2]位过生日的会员"));
+
+    main.resize(1000, 700);
+    const dm::Session& s = session();
+    EXPECT_EQ(s.MainClientWidth, 1000);
+    EXPECT_EQ(s.MainClientHeight, 700);
+    EXPECT_EQ(s.MainTopPanelHeight, 50);
+    EXPECT_EQ(s.MainAvailableHeight, 700 - 50 - main.statusBar()->sizeHint().height() - 4);
+}
+
+}  // namespace
