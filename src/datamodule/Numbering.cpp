@@ -66,17 +66,19 @@ void GetNewDocNo(db::Database& database, const Session& session, const QString& 
 {
     checkType(type);
     const QString day = dayText(session);
-    const int serial = database
-                           .scalar(QStringLiteral("select LSH from GG_LSH where YGBM=? and "
-                                                  "DJLX=? and RQ=?"),
-                                   {session.OperatorCode, type, day}, readPurpose)
-                           .toInt();
+    const QVariant stored =
+        database.scalar(QStringLiteral("select LSH from GG_LSH where YGBM=? and DJLX=? and RQ=?"),
+                        {session.OperatorCode, type, day}, readPurpose);
+    const int serial = stored.toInt();
     if (serial >= 1) {
         if (serial >= LastDocSerial)
             refuseExhausted(type);
         number = DocNoPrefix(session) + serialText(serial + 1);
         return;
     }
+    number = DocNoPrefix(session) + serialText(1);
+    if (serial == 0 && !stored.isNull())
+        return;  // today's row is there, still at 0
     // The operator keeps one row per type (the table's key), so starting today's row replaces
     // an older day's. One statement, so that two terminals starting the day together cannot
     // both insert; a row of today that a terminal saved meanwhile is left alone.
@@ -85,7 +87,6 @@ void GetNewDocNo(db::Database& database, const Session& session, const QString& 
                                     "where GG_LSH.RQ is null or GG_LSH.RQ<>excluded.RQ "
                                     "or coalesce(GG_LSH.LSH,0)<1"),
                      {session.OperatorCode, type, day}, writePurpose);
-    number = DocNoPrefix(session) + serialText(1);
 }
 
 void GetNewDocNo(TFormDM& module, const QString& type, QString& number)
