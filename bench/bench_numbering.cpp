@@ -1,5 +1,7 @@
 // Document numbers on a SQLite account set: proposing a number, saving a document under a
-// number reserved in its transaction, and previous/next over 100,000 stored documents.
+// number reserved in its transaction, and previous/next over 100,000 stored documents. With
+// STOREKEEP_TEST_PG naming a server ("host=... port=... user=..."), also saving from 8
+// terminals at once on one PostgreSQL account set.
 #include "datamodule/Numbering.h"
 #include "platform/db/Database.h"
 
@@ -8,7 +10,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,6 +39,11 @@ public:
         settings.file = folder.filePath(QStringLiteral("bench.db"));
         settings.createFile = true;
         database.open(settings);
+        createTables(database);
+    }
+
+    static void createTables(db::Database& database)
+    {
         const db::Dialect& d = database.dialect();
         database.exec(QStringLiteral("create table GG_LSH(YGBM %1 not null, DJLX %1 not null, "
                                      "RQ %2, LSH %3, primary key(YGBM,DJLX))")
@@ -125,6 +134,99 @@ void GetAdjacentDocNo(benchmark::State& state)
 }
 BENCHMARK(GetAdjacentDocNo)->Arg(0)->Arg(1)->ArgName("next")->Unit(benchmark::kMicrosecond);
 
+// The server of STOREKEEP_TEST_PG with a fresh database made for the run.
+std::optional<db::ConnectionSettings> postgresAccountSet;
+
+std::optional<db::ConnectionSettings> postgresServer()
+{
+    const QString text = qEnvironmentVariable("STOREKEEP_TEST_PG").trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    db::ConnectionSettings settings;
+    settings.kind = db::DatabaseKind::PostgreSQL;
+    settings.database = QStringLiteral("postgres");
+    for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString key = part.section(QLatin1Char('='), 0, 0);
+        const QString value = part.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("host"))
+            settings.host = value;
+        else if (key == QLatin1String("port"))
+            settings.port = value.toInt();
+        else if (key == QLatin1String("user"))
+            settings.user = value;
+        else if (key == QLatin1String("password"))
+            settings.password = value;
+    }
+    return settings;
+}
+
+const QString postgresName =
+    QStringLiteral("bench_numbering_%1").arg(QCoreApplication::applicationPid());
+
+// Every thread is one terminal with its own connection, all as the same operator and station.
+void SaveUnderNewDocNoOnPostgres(benchmark::State& state)
+{
+    // Days after the work date in use; all terminals move on together when one runs out.
+    static std::atomic<int> sharedDay = 0;
+    db::Database database(QStringLiteral("bench_terminal_%1").arg(state.thread_index()));
+    database.open(*postgresAccountSet);
+    dm::Session session = terminal();
+    const QDate firstDay = session.WorkDate;
+    int day = sharedDay.load();
+    session.WorkDate = firstDay.addDays(day);
+    for (auto _ : state) {
+        db::Transaction transaction(database);
+        try {
+            dm::SaveUnderNewDocNo(database, session, QStringLiteral("XSD"), [&](const QString& id) {
+                database.exec(QStringLiteral("insert into XSD_ZB(ID,CKBM,ZDR) "
+                                             "values(?,?,?)"),
+                              {id, QStringLiteral("01"), session.OperatorName});
+            });
+            transaction.commit();
+        } catch (const db::Refusal&) {  // the day's serials are used up
+            transaction.rollback();
+            int expected = day;
+            sharedDay.compare_exchange_strong(expected, day + 1);
+            day = sharedDay.load();
+            session.WorkDate = firstDay.addDays(day);
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void startPostgres()
+{
+    std::optional<db::ConnectionSettings> server = postgresServer();
+    if (!server)
+        return;
+    {
+        db::Database admin(QStringLiteral("bench_admin"));
+        admin.open(*server);
+        admin.exec(QStringLiteral("create database %1").arg(postgresName));
+    }
+    server->database = postgresName;
+    db::Database database(QStringLiteral("bench_setup"));
+    database.open(*server);
+    database.exec(QStringLiteral("create extension if not exists citext"));
+    AccountSet::createTables(database);
+    postgresAccountSet = server;
+    benchmark::RegisterBenchmark("SaveUnderNewDocNoOnPostgres", SaveUnderNewDocNoOnPostgres)
+        ->Threads(1)
+        ->Threads(8)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+}
+
+void stopPostgres()
+{
+    std::optional<db::ConnectionSettings> server = postgresServer();
+    if (!server || !postgresAccountSet)
+        return;
+    db::Database admin(QStringLiteral("bench_admin"));
+    admin.open(*server);
+    admin.exec(QStringLiteral("drop database if exists %1 with (force)").arg(postgresName));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -133,8 +235,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    startPostgres();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     sharedAccountSet.reset();
+    stopPostgres();
     return 0;
 }
