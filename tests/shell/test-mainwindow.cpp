@@ -118,6 +118,8 @@ TEST_F(MainWindowTest, WithoutTheSalesSlipRightNoWayOpensIt)
     session().MenuRights = "'ZL_SPZL'";
     test::ScriptedUi ui;  // nothing at all may be shown
     shell::TFormMain& main = window();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));  // shortcuts need the active window
     EXPECT_FALSE(main.menuItem("XS_XSD")->isEnabled());
 
     main.menuItem("XS_XSD")->trigger();
@@ -133,6 +135,9 @@ TEST_F(MainWindowTest, WithoutTheSalesSlipRightNoWayOpensIt)
     main.toolbarButton("TB_XSD")->trigger();
     EXPECT_EQ(m_created.value("TFormXS_XSD"), 1);
     ASSERT_NE(main.instanceOf("TFormXS_XSD"), nullptr);
+    main.instanceOf("TFormXS_XSD")->close();
+    QTest::keyClick(&main, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(m_created.value("TFormXS_XSD"), 2);
 }
 
 TEST_F(MainWindowTest, MenuRightsEnableItemsByTheirOwnNames)
@@ -312,6 +317,34 @@ TEST_F(MainWindowTest, AFailedSwitchEndsWithoutTheBackupQuestion)
     EXPECT_FALSE(main.isVisible());
     EXPECT_EQ(logLines().last(), QStringLiteral("退出系统(后台)"));
     EXPECT_EQ(m_module.DefaultIni(), nullptr);  // the data module is closed
+}
+
+TEST_F(MainWindowTest, OptionsAndYearEndRefreshTheWindowFromTheAccountSet)
+{
+    session().OperatorLoginName = "admin";
+    test::ScriptedUi ui;
+    shell::TFormMain& main = window();
+    EXPECT_FALSE(main.menuItem("KC_DRQR")->isVisible());
+
+    ui.dialogs().expect("TFormZT_Option", [this](const QVariantMap&) {
+        m_fixture.accountSet().exec("update GG_XTBL set DWMC='城南书店',QR_DBD='T'");
+        return ui::DialogResult{ui::Accepted, {}};
+    });
+    main.runCommand("XT_Option");
+    EXPECT_TRUE(main.windowTitle().endsWith(QStringLiteral("－ 城南书店专用")));
+    EXPECT_TRUE(main.menuItem("KC_DRQR")->isVisible());
+
+    ui.dialogs().expect("TFormZT_JZ", [this](const QVariantMap&) {
+        m_fixture.accountSet().exec("update GG_XTBL set QYBJ='T'");
+        return ui::DialogResult{ui::Accepted, {}};
+    });
+    session().AccountingPeriod.year = 2025;
+    session().AccountingPeriod.currentMonth = 1;
+    main.runCommand("XT_JZ");
+    ui.verify();
+    EXPECT_TRUE(session().AccountingPeriod.activated);
+    EXPECT_EQ(main.statusPanel(3)->text(), QStringLiteral("会计期间：2025年1月"));
+    EXPECT_EQ(main.menuItem("XT_ZTQY")->text(), QStringLiteral("帐套取消启用"));
 }
 
 TEST_F(MainWindowTest, HandoverArgumentsAndResult)
