@@ -75,18 +75,20 @@ TFormZT_Setup::TFormZT_Setup(dm::TFormDM& dm, QWidget* owner)
 {
     setObjectName(QStringLiteral("TFormZT_Setup"));
     setWindowTitle(QStringLiteral("帐套管理(配置)"));
-    if (!m_dm.ZTConnection.isOpen()) {
-        db::ConnectionSettings zt;
-        zt.file = QDir(dm.session().ProgramFolder).filePath(QStringLiteral("data/zt.db"));
-        try {
-            m_dm.ZTConnection.open(zt);
-        } catch (const db::Error& e) {
-            ui::warn(QStringLiteral("读取帐套配置信息失败！原因：") + e.text());
-        }
-    }
     m_rules = std::make_unique<ZTSetupRules>(m_dm, &m_secrets);
     m_model = new ZTSetupGridModel(m_rules->directory(), this);
     build();
+    try {
+        if (!m_dm.ZTConnection.isOpen()) {
+            db::ConnectionSettings zt;
+            zt.file = QDir(dm.session().ProgramFolder).filePath(QStringLiteral("data/zt.db"));
+            m_dm.ZTConnection.open(zt);
+        }
+        m_rules->directory().ensureZTTypeColumn();
+        m_model->reload();
+    } catch (const db::Error& e) {
+        ui::warn(QStringLiteral("读取帐套配置信息失败！原因：") + e.text());
+    }
     if (m_model->count() > 0)
         setCurrentRow(0);
     else

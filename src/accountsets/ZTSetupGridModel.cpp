@@ -18,7 +18,6 @@ bool checked(const QVariant& value)
 ZTSetupGridModel::ZTSetupGridModel(AccountSetDirectory& directory, QObject* parent)
     : QAbstractTableModel(parent), m_directory(directory)
 {
-    reload();
 }
 
 void ZTSetupGridModel::reload()

@@ -17,7 +17,7 @@ public:
 
     explicit ZTSetupGridModel(AccountSetDirectory& directory, QObject* parent = nullptr);
 
-    // Reads the directory again.
+    // Reads the directory (empty until then). Throws db::Error.
     void reload();
     const AccountSetRow& row(int index) const { return m_rows.at(index).row; }
     int count() const { return int(m_rows.size()); }

@@ -58,7 +58,6 @@ bool isSafeFilePath(const QString& path)
 ZTSetupRules::ZTSetupRules(dm::TFormDM& dm, security::SecretStore* secrets)
     : m_dm(dm), m_directory(std::make_unique<AccountSetDirectory>(dm.ZTConnection, secrets))
 {
-    m_directory->ensureZTTypeColumn();
 }
 
 ZTSetupRules::~ZTSetupRules() = default;

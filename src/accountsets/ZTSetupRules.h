@@ -24,7 +24,7 @@ namespace accountsets {
 // module's MainConnection is left on whatever was last created or connected, or closed.
 class ZTSetupRules {
 public:
-    // The directory must be open on the data module's ZTConnection.
+    // Works on the directory of the data module's ZTConnection, which must be open.
     ZTSetupRules(dm::TFormDM& dm, security::SecretStore* secrets);
     ~ZTSetupRules();
 

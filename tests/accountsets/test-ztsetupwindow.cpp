@@ -169,4 +169,23 @@ TEST(ZTSetupWindow, ButtonsWhoseWindowsAreMissingSaySo)
     EXPECT_FALSE(window.isVisible());
 }
 
+TEST(ZTSetupWindow, ABrokenDirectoryIsToldAndTheGridStaysEmpty)
+{
+    ztsetup::Home home;
+    home.module->ZTConnection.close();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(home.file(QStringLiteral("data/zt.db") + suffix));
+    QFile junk(home.file("data/zt.db"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+
+    test::ScriptedUi ui;
+    ui.prompter().expectMessageContaining("读取帐套配置信息失败！原因：");
+    TFormZT_Setup window(*home.module, nullptr);
+    ui.verify();
+    EXPECT_EQ(window.model().count(), 0);
+    EXPECT_EQ(window.currentRow(), -1);
+}
+
 }  // namespace
