@@ -5,8 +5,9 @@
 #include "datamodule/TFormDM.h"
 #include "platform/db/Database.h"
 
-#include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace dm {
 
@@ -18,8 +19,13 @@ const QString writePurpose = QStringLiteral("保存单据流水号");
 // Types name a table in the SQL text, so only plain codes are let through.
 void checkType(const QString& type)
 {
-    static const QRegularExpression code(QStringLiteral("^[A-Za-z][A-Za-z0-9]*$"));
-    if (!code.match(type).hasMatch())
+    const auto letter = [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    };
+    const bool plain = !type.isEmpty() && letter(type.front()) &&
+                       std::all_of(type.begin(), type.end(),
+                                   [&](QChar c) { return letter(c) || (c >= u'0' && c <= u'9'); });
+    if (!plain)
         throw db::Error(QStringLiteral("取单据编号"),
                         QStringLiteral("单据类型[%1]不正确！").arg(type));
 }
