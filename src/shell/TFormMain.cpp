@@ -798,6 +798,13 @@ void TFormMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The open windows close first and may refuse (a document with unsaved changes).
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList()) {
+        if (window != m_startPage && !window->close()) {
+            event->ignore();
+            return;
+        }
+    }
     m_closed = true;
     FormClose();
     event->accept();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -406,6 +407,41 @@ TEST_F(MainWindowTest, CloseQueryAnswers)
             m_module.MainConnection.open(m_module.MainConnection.settings());
         }
     }
+}
+
+// A window that keeps itself open, as a document with unsaved changes does.
+class RefusingWindow : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool refuse = true;
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->setAccepted(!refuse); }
+};
+
+TEST_F(MainWindowTest, AnOpenWindowThatRefusesKeepsTheProgramOpen)
+{
+    RefusingWindow* refusing = nullptr;
+    shell::MdiWindows::registerWindow(
+        "TFormZL_SP", [&refusing](dm::TFormDM&, QWidget* parent, const QVariantMap&) {
+            auto widget = std::make_unique<RefusingWindow>(parent);
+            refusing = widget.get();
+            return std::unique_ptr<QWidget>(std::move(widget));
+        });
+    session().MenuRights = "'ZL_SPZL'";  // no backup right: no question
+    test::ScriptedUi ui;
+    shell::TFormMain& main = window();
+    main.runCommand("ZL_SPZL");
+    ASSERT_NE(refusing, nullptr);
+    EXPECT_FALSE(main.close());
+    EXPECT_NE(main.instanceOf("TFormZL_SP"), nullptr);
+    EXPECT_EQ(main.Pc()->count(), 2);
+    EXPECT_NE(main.startPage(), nullptr);
+    EXPECT_NE(logLines().value(logLines().size() - 1), QStringLiteral("退出系统(后台)"));
+
+    refusing->refuse = false;
+    EXPECT_TRUE(main.close());
+    EXPECT_EQ(logLines().last(), QStringLiteral("退出系统(后台)"));
 }
 
 TEST_F(MainWindowTest, UpgradeStartsTheUpdateProgramOnTheNextSuccessfulExit)
