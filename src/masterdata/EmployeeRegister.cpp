@@ -1,0 +1,135 @@
+#include "masterdata/EmployeeRegister.h"
+
+#include "datamodule/DatasetBinding.h"
+#include "datamodule/TFormDM.h"
+#include "masterdata/PinyinInitials.h"
+#include "masterdata/RegisterHelpers.h"
+#include "platform/security/PasswordHash.h"
+
+namespace masterdata {
+
+QString rightsListText(const QStringList& codes)
+{
+    QStringList quoted;
+    for (const QString& code : codes)
+        quoted << u'\'' + code + u'\'';
+    return quoted.join(u',');
+}
+
+EmployeeRegister::EmployeeRegister(dm::TFormDM& module)
+    : m_module(module), m_employees(module.MainConnection)
+{
+    m_employees.setUpdateTable(QStringLiteral("BM_YG"), {QStringLiteral("BM")});
+    m_employees.setUpdateMode(data::Dataset::UpdateMode::Batch);
+}
+
+void EmployeeRegister::open()
+{
+    const bool first = m_employees.fieldCount() == 0;
+    m_employees.setSql(QStringLiteral("select * from BM_YG order by BM"));
+    m_employees.open();
+    if (!first)
+        return;
+    hookCodeEntry(m_employees.field("BM"), m_module.MainConnection, QStringLiteral("BM_YG"));
+    m_employees.field("MC").setOnChange([this](data::Field& field) {
+        m_employees.field("DLMC").setAsString(pinyinInitials(field.asString()).left(10));
+    });
+    const QList<std::pair<const char*, const char*>> labels{{"BM", "编码"},
+                                                            {"MC", "名称"},
+                                                            {"XB", "性别"},
+                                                            {"SR", "生日"},
+                                                            {"DH", "电话"},
+                                                            {"DZ", "地址"},
+                                                            {"ZW", "职务"},
+                                                            {"DLMC", "登录名称"},
+                                                            {"MRCK", "默认仓库(门店)"},
+                                                            {"CSJE", "钱箱初始金额"},
+                                                            {"TCL_LR", "提成率(额)|利润(%)"},
+                                                            {"TCL_JE", "提成率(额)|销售额(%)"},
+                                                            {"TCL_SL", "提成率(额)|数量"},
+                                                            {"QY_FLAG", "启用"}};
+    for (int i = 0; i < m_employees.fieldCount(); ++i)
+        m_employees.fieldAt(i).setVisible(false);
+    for (const auto& [name, label] : labels) {
+        data::Field& field = m_employees.field(QString::fromLatin1(name));
+        field.setDisplayLabel(QString::fromUtf8(label));
+        field.setVisible(true);
+    }
+    for (const char* name : {"CSJE", "TCL_LR", "TCL_JE", "TCL_SL"}) {
+        m_employees.field(name).setScale(2);
+        m_employees.field(name).setDisplayFormat(QStringLiteral("0.00"));
+    }
+    m_employees.field("CSJE").setReadOnly(!m_module.session().isAdministrator());
+    dm::HookBCDSetText(m_employees, dm::decimalEntryHook());
+}
+
+bool EmployeeRegister::addRow()
+{
+    if (m_employees.isEditing())
+        m_employees.post();
+    QString candidate;
+    if (!m_employees.isEmpty()) {
+        m_employees.last();
+        candidate = m_employees.field("BM").asString();
+    }
+    const QString code = nextCode(m_module.MainConnection, {QStringLiteral("BM_YG"), {}, {}},
+                                  candidate, {}, QStringLiteral("001"));
+    m_employees.append();
+    m_employees.field("BM").setAsString(code);
+    m_employees.field("QY_FLAG").setAsString(QStringLiteral("T"));
+    m_employees.field("PrintFormatDJ").setAsString(QStringLiteral("2"));
+    m_employees.field("PrintFormatBB").setAsString(QStringLiteral("2"));
+    return true;
+}
+
+bool EmployeeRegister::removeCurrent()
+{
+    if (m_employees.isEmpty())
+        return false;
+    m_employees.remove();
+    return true;
+}
+
+bool EmployeeRegister::save()
+{
+    return saveRegister(m_employees, [](data::Dataset& rows) {
+        if (rows.field("BM").asString().isEmpty())
+            return QStringLiteral("当前行[编码]还没有填呢！");
+        if (rows.field("DLMC").asString().isEmpty())
+            return QStringLiteral("当前行[登录名称]还没有填呢！");
+        return QString();
+    });
+}
+
+bool EmployeeRegister::mayClose() const
+{
+    return masterdata::mayClose(m_employees);
+}
+
+void EmployeeRegister::setPassword(const QString& password)
+{
+    if (!m_employees.isEditing())
+        m_employees.edit();
+    m_employees.field("MM").setAsString(password.isEmpty() ? QString()
+                                                           : security::hashPassword(password));
+}
+
+void EmployeeRegister::setRights(const QStringList& menu, const QStringList& documents,
+                                 const QStringList& warehouses, const QStringList& other)
+{
+    if (!m_employees.isEditing())
+        m_employees.edit();
+    m_employees.field("QX_CD").setAsString(rightsListText(menu));
+    m_employees.field("QX_DJ").setAsString(rightsListText(documents));
+    m_employees.field("QX_CK").setAsString(rightsListText(warehouses));
+    m_employees.field("QX_QT").setAsString(rightsListText(other));
+}
+
+void EmployeeRegister::setOwnFormats(const QString& field, bool own)
+{
+    if (!m_employees.isEditing())
+        m_employees.edit();
+    m_employees.field(field).setAsString(own ? QStringLiteral("1") : QStringLiteral("2"));
+}
+
+}  // namespace masterdata

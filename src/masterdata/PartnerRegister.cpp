@@ -1,0 +1,249 @@
+#include "masterdata/PartnerRegister.h"
+
+#include "datamodule/DatasetBinding.h"
+#include "datamodule/TFormDM.h"
+#include "masterdata/PinyinInitials.h"
+#include "masterdata/RegisterHelpers.h"
+#include "platform/prompts/Prompter.h"
+
+#include <QSqlQuery>
+
+namespace masterdata {
+
+namespace {
+const QStringList balanceFields{"YUSYE", "YUFYE", "YINSYE", "YINFYE", "WLYE"};
+}
+
+PartnerRegister::PartnerRegister(dm::TFormDM& module)
+    : m_module(module), m_partners(module.MainConnection)
+{
+    m_partners.setUpdateTable(QStringLiteral("BM_WLDW"), {QStringLiteral("BM")});
+    m_partners.setUpdateMode(data::Dataset::UpdateMode::Batch);
+}
+
+QString PartnerRegister::typeCaption(int type)
+{
+    switch (type) {
+        case Supplier:
+            return QStringLiteral("供货商");
+        case Member:
+            return QStringLiteral("VIP会员");
+        default:
+            return QStringLiteral("普通客户");
+    }
+}
+
+bool PartnerRegister::mayShow(int type) const
+{
+    if (type == Supplier)
+        return !m_module.LacksOtherRight(nullptr, QStringLiteral("SEE_GHS"));
+    if (type == Member)
+        return !m_module.LacksOtherRight(nullptr, QStringLiteral("HY_SEE"));
+    return true;
+}
+
+int PartnerRegister::firstType() const
+{
+    for (int type : {Supplier, Member})
+        if (mayShow(type))
+            return type;
+    return Customer;
+}
+
+QStringList PartnerRegister::searchFields()
+{
+    return {QStringLiteral("全部"), QStringLiteral("编码"), QStringLiteral("名称"),
+            QStringLiteral("地址"), QStringLiteral("电话"), QStringLiteral("手机"),
+            QStringLiteral("传真"), QStringLiteral("简拼")};
+}
+
+void PartnerRegister::setFilter(const QString& fieldItem, const QString& text)
+{
+    m_filterField = fieldItem;
+    m_filterText = text;
+}
+
+bool PartnerRegister::settlePending()
+{
+    if (!m_partners.isOpen() || !m_partners.hasChanges())
+        return true;
+    if (m_type == Member && m_module.LacksOtherRight(nullptr, QStringLiteral("HY_BJ"))) {
+        m_partners.cancelUpdates();
+        return true;
+    }
+    return offerSave(m_partners, [this] { return save(); });
+}
+
+bool PartnerRegister::selectType(int type)
+{
+    if (!settlePending())
+        return false;
+    m_type = type;
+    return loadPage(1);
+}
+
+bool PartnerRegister::loadPage(int page)
+{
+    if (!settlePending())
+        return false;
+    const bool first = m_partners.fieldCount() == 0;
+    QString condition = QStringLiteral("DWLX=?");
+    QVariantList params{m_type};
+    if (!m_filterText.isEmpty()) {
+        static const QStringList columns{{}, "BM", "MC", "DZ", "DH", "SJ", "CZ", "JP"};
+        const qsizetype index = searchFields().indexOf(m_filterField);
+        const QStringList searched = index > 0 ? QStringList{columns[index]} : columns.mid(1);
+        QStringList likes;
+        for (const QString& column : searched) {
+            likes << column + QStringLiteral(" like ?");
+            params << containsPattern(m_filterText);
+        }
+        condition += QStringLiteral(" and (") + likes.join(QStringLiteral(" or ")) + u')';
+    }
+    m_page.page = qMax(1, page);
+    openPage(m_partners, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), condition, params,
+             m_page);
+    if (first)
+        hookFields();
+    return true;
+}
+
+void PartnerRegister::hookFields()
+{
+    hookCodeEntry(m_partners.field("BM"), m_module.MainConnection, QStringLiteral("BM_WLDW"));
+    m_partners.field("MC").setOnChange([this](data::Field& field) {
+        m_partners.field("JP").setAsString(pinyinInitials(field.asString()).left(10));
+    });
+    const QList<std::pair<const char*, const char*>> labels{{"BM", "编码"},
+                                                            {"MC", "名称"},
+                                                            {"DZ", "地址"},
+                                                            {"DH", "电话"},
+                                                            {"SJ", "手机"},
+                                                            {"CZ", "传真"},
+                                                            {"EMAIL", "邮箱"},
+                                                            {"YUSYE", "往来余额|预收账款"},
+                                                            {"YUFYE", "往来余额|预付账款"},
+                                                            {"YINSYE", "往来余额|应收账款"},
+                                                            {"YINFYE", "往来余额|应付账款"},
+                                                            {"WLYE", "往来余额|合计"},
+                                                            {"XYTS", "信用天数"},
+                                                            {"XYJE", "信用金额"},
+                                                            {"DJRQ", "登记日期"},
+                                                            {"JP", "简拼"},
+                                                            {"QY_FLAG", "启用"}};
+    for (int i = 0; i < m_partners.fieldCount(); ++i)
+        m_partners.fieldAt(i).setVisible(false);
+    for (const auto& [name, label] : labels) {
+        if (data::Field* field = m_partners.findField(QString::fromLatin1(name))) {
+            field->setDisplayLabel(QString::fromUtf8(label));
+            field->setVisible(true);
+        }
+    }
+    const bool administrator = m_module.session().isAdministrator();
+    for (const QString& name : balanceFields) {
+        data::Field& field = m_partners.field(name);
+        field.setReadOnly(!administrator);
+        field.setScale(2);
+        field.setDisplayFormat(QStringLiteral("0.00"));
+    }
+    m_partners.field("XYJE").setScale(2);
+    m_partners.field("XYJE").setDisplayFormat(QStringLiteral("0.00"));
+    m_partners.field("DJRQ").setDisplayFormat(QStringLiteral("yyyy/mm/dd"));
+    dm::HookBCDSetText(m_partners, dm::decimalEntryHook());
+}
+
+MemberLevel PartnerRegister::topMemberLevel() const
+{
+    db::Database& database = m_module.MainConnection;
+    QSqlQuery query = database.exec(QStringLiteral("select BM,JG,ZK from BM_HYJB order by ZK "
+                                                   "desc,BM") +
+                                        database.dialect().limit(1),
+                                    {}, QStringLiteral("读取会员级别"));
+    MemberLevel level;
+    if (query.next()) {
+        level.code = query.value(0).toString();
+        level.priceColumn = query.value(1).toString();
+        level.discount = query.value(2).toDouble();
+    }
+    return level;
+}
+
+bool PartnerRegister::addRow()
+{
+    if (m_partners.isEditing())
+        m_partners.post();
+    QString candidate;
+    if (!m_partners.isEmpty()) {
+        m_partners.last();
+        candidate = m_partners.field("BM").asString();
+    }
+    const QString digit = QString::number(m_type);
+    const QString code = nextCode(m_module.MainConnection,
+                                  {QStringLiteral("BM_WLDW"), QStringLiteral("DWLX=?"), {m_type}},
+                                  candidate, digit, QStringLiteral("0001"));
+    const MemberLevel level = m_type == Member ? topMemberLevel() : MemberLevel{};
+    m_partners.append();
+    m_partners.field("BM").setAsString(code);
+    if (m_type == Member) {
+        m_partners.field("HYJB").setAsString(level.code);
+        m_partners.field("SYJG").setAsString(level.priceColumn);
+        m_partners.field("SYZK").setValue(level.discount);
+    } else if (m_type == Customer) {
+        m_partners.field("SYZK").setValue(100.0);
+        m_partners.field("SYJG").setAsString(QStringLiteral("零售价"));
+    }
+    m_partners.field("DWLX").setValue(m_type);
+    m_partners.field("XYTS").setValue(360);
+    m_partners.field("DJRQ").setValue(QDateTime(m_module.session().WorkDate, QTime()));
+    m_partners.field("QY_FLAG").setAsString(QStringLiteral("T"));
+    return true;
+}
+
+bool PartnerRegister::removeCurrent()
+{
+    if (m_partners.isEmpty())
+        return false;
+    if (m_partners.state() != data::Dataset::State::Insert) {
+        if (m_type == Member) {
+            if (m_module.LacksOtherRight(&m_partners, QStringLiteral("HY_Delete")))
+                return false;
+        } else if (isCodeInUse(m_module.MainConnection, QStringLiteral("DWBM"),
+                               m_partners.field("BM").oldValue().toString(),
+                               QStringLiteral("往来单位"))) {
+            return false;
+        }
+    }
+    m_partners.remove();
+    return true;
+}
+
+bool PartnerRegister::save()
+{
+    if (m_type == Member && m_module.LacksOtherRight(&m_partners, QStringLiteral("HY_BJ")))
+        return false;
+    return saveRegister(m_partners, [](data::Dataset& rows) {
+        return rows.field("BM").asString().isEmpty() ? QStringLiteral("当前行的[编码]还没有填呢！")
+                                                     : QString();
+    });
+}
+
+bool PartnerRegister::mayClose() const
+{
+    return masterdata::mayClose(m_partners);
+}
+
+QString PartnerRegister::footerText() const
+{
+    return QStringLiteral("合计(记录:%1)").arg(m_partners.recordCount());
+}
+
+double PartnerRegister::balanceSum(const QString& field) const
+{
+    const int index = m_partners.field(field).index();
+    double sum = 0;
+    for (int row = 0; row < m_partners.recordCount(); ++row)
+        sum += m_partners.valueAt(row, index).toDouble();
+    return sum;
+}
+
+}  // namespace masterdata

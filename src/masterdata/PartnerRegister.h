@@ -1,0 +1,73 @@
+#pragma once
+
+#include "masterdata/PagedQuery.h"
+#include "platform/data/Dataset.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace dm {
+class TFormDM;
+}
+
+namespace masterdata {
+
+// The member level a new member starts with: the level with the largest discount (the lower
+// code on a tie), or no level with "吊牌价" and 100 when none is defined.
+struct MemberLevel {
+    QString code;
+    QString priceColumn = QStringLiteral("吊牌价");
+    double discount = 100;
+};
+
+// The rules of the trading-partner register over one page of one partner type of BM_WLDW in
+// batch mode: type choice by rights, filters, generated codes and defaults of new partners,
+// short spellings, the save and the delete checks.
+class PartnerRegister {
+public:
+    enum Type { Supplier = 1, Member = 2, Customer = 3 };
+
+    explicit PartnerRegister(dm::TFormDM& module);
+
+    data::Dataset& partners() { return m_partners; }
+    PageState& pageState() { return m_page; }
+    int type() const { return m_type; }
+    static QString typeCaption(int type);
+
+    // Suppliers need the right SEE_GHS and members HY_SEE (checked silently).
+    bool mayShow(int type) const;
+    // The first type the operator may see.
+    int firstType() const;
+    // The filter-field list: 全部, 编码, 名称, 地址, 电话, 手机, 传真, 简拼.
+    static QStringList searchFields();
+    void setFilter(const QString& fieldItem, const QString& text);
+
+    // Shows page 1 of a type; pending changes are offered for saving first (members' changes only
+    // to an operator with HY_BJ; they are dropped otherwise).
+    bool selectType(int type);
+    bool loadPage(int page);
+
+    bool addRow();
+    bool removeCurrent();
+    bool save();
+    bool mayClose() const;
+
+    // The footer of the name column and the sums of the five balances of the page.
+    QString footerText() const;
+    double balanceSum(const QString& field) const;
+
+    MemberLevel topMemberLevel() const;
+
+private:
+    bool settlePending();
+    void hookFields();
+
+    dm::TFormDM& m_module;
+    data::Dataset m_partners;
+    PageState m_page;
+    int m_type = Customer;
+    QString m_filterField;
+    QString m_filterText;
+};
+
+}  // namespace masterdata
