@@ -190,7 +190,7 @@ void createPostgresDatabase(db::Database& server, const QString& name, bool repl
     if (!isSafeDatabaseName(name))
         throw db::Error(QStringLiteral("创建数据库"),
                         QStringLiteral("数据库名[%1]只能由字母、数字和下划线组成，且不能以数字开头").arg(name));
-    // Unquoted, the server folds the name to lower case, as it does when connecting.
+    // Unquoted, the server folds the name to lower case; connections must ask for it in lower case.
     if (replace)
         server.exec(QStringLiteral("drop database if exists %1 with (force)").arg(name), {},
                     QStringLiteral("删除数据库"));

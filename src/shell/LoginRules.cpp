@@ -145,7 +145,8 @@ bool LoginRules::connectPostgres(const accountsets::AccountSetRow& row)
     settings.kind = db::DatabaseKind::PostgreSQL;
     settings.host = accountsets::AccountSetDirectory::serverHost(server);
     settings.port = accountsets::AccountSetDirectory::serverPort(server);
-    settings.database = row.DBName2;
+    // Account-set databases are created with unquoted names, which the server folds to lower case.
+    settings.database = row.DBName2.toLower();
     settings.user = row.UserID;
     settings.password = row.UserID.isEmpty() ? QString() : accountsets::AccountSetDirectory::serverPassword(row);
     settings.connectTimeoutSeconds = row.TimeOut < 1 ? 15 : row.TimeOut;
