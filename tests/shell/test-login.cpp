@@ -174,7 +174,7 @@ TEST(LoginConnection, PostgresLoginNamesWithMd5SendTheDigest)
     admin.tryExec("drop owned by \"" + role + "\"");
     admin.tryExec("drop role if exists \"" + role + "\"");
     admin.exec(QStringLiteral("create role \"%1\" login password '%2'").arg(role, security::md5Hex("pw")));
-    admin.exec(QStringLiteral("grant all on database %1 to \"%2\"").arg(fixture.row().DBName2, role));
+    admin.exec(QStringLiteral("grant all on database %1 to \"%2\"").arg(fixture.row().DBName2.toLower(), role));
 
     accountsets::AccountSetRow row = fixture.row();
     row.MC = "md5帐套";
@@ -193,7 +193,7 @@ TEST(LoginConnection, PostgresLoginNamesWithMd5SendTheDigest)
     EXPECT_EQ(module.MainConnection.settings().password, security::md5Hex("pw"));
     EXPECT_EQ(module.session().DatabaseType, db::DatabaseKind::PostgreSQL);
     module.MainConnection.close();
-    admin.exec(QStringLiteral("revoke all on database %1 from \"%2\"").arg(fixture.row().DBName2, role));
+    admin.exec(QStringLiteral("revoke all on database %1 from \"%2\"").arg(fixture.row().DBName2.toLower(), role));
 }
 
 }  // namespace

@@ -42,12 +42,13 @@ AccountSetFixture::AccountSetFixture(db::DatabaseKind kind, const QString& name)
         const auto server = postgresServer();
         if (!server)
             throw std::runtime_error("no PostgreSQL server");
-        m_postgresDatabase = QStringLiteral("fx_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+        // Mixed case, as users type names: the server keeps the unquoted name in lower case.
+        m_postgresDatabase = QStringLiteral("FxShop_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
         db::Database admin(nextName("fixture_admin"));
         admin.open(*server);
         accountsets::createPostgresDatabase(admin, m_postgresDatabase, false);
         settings = *server;
-        settings.database = m_postgresDatabase;
+        settings.database = m_postgresDatabase.toLower();
         m_row.DBType = 1;
         m_row.DBName2 = m_postgresDatabase;
         m_row.ServerName = server->host + QStringLiteral(",") + QString::number(server->port);
