@@ -174,6 +174,8 @@ int runStorekeep(const QStringList& arguments, const StartUpHooks& hooks)
     const std::unique_ptr<StartedProgram> program = startProgram(arguments, BackOfficeRole);
     if (!program)
         return 0;
+    if (hooks.applyLook)
+        hooks.applyLook(program->identity.softType);
 
     if (arguments.contains(QStringLiteral("--create-demo-account-set"))) {
         try {

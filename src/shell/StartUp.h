@@ -46,6 +46,8 @@ struct StartUpHooks {
     std::function<void(QWidget* mainWindow)> showOperationGuide;
     // Registers the modal windows of every area with the dialog runner.
     std::function<void()> registerWindows;
+    // The translations, fonts and skin of the program, once SoftType is known (before the login).
+    std::function<void(int softType)> applyLook;
 };
 
 // A program past its first start-up steps: home folder filled, identity known, the single
