@@ -1,0 +1,433 @@
+#include "platform/ui/grid/DataGrid.h"
+
+#include "platform/data/Dataset.h"
+#include "platform/prompts/Prompter.h"
+#include "platform/ui/grid/DatasetModel.h"
+#include "platform/ui/grid/GridDelegate.h"
+#include "platform/ui/grid/GridFooter.h"
+#include "platform/ui/grid/GridHeader.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+void setFixedRowHeight(QTableView& view, int height)
+{
+    QHeaderView& rows = *view.verticalHeader();
+    rows.setSectionResizeMode(QHeaderView::Fixed);
+    rows.setDefaultSectionSize(height);
+    rows.setMinimumSectionSize(height);
+    rows.hide();
+}
+
+}  // namespace
+
+DataGrid::DataGrid(QWidget* parent)
+    : QTableView(parent)
+    , m_model(new DatasetModel(this))
+    , m_header(new GridHeader(this))
+    , m_footer(new GridFooter(*this))
+    , m_footerColor(palette().color(QPalette::Button))
+{
+    setHorizontalHeader(m_header);
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(*m_model, this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFixedRowHeight(*this, fontMetrics().height() + 6);
+    setWordWrap(false);
+    m_footer->hide();
+
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) {
+        if (m_sortOnTitleClick)
+            sortByTitle(column);
+        Q_EMIT titleClicked(column);
+    });
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (width <= 0)
+            return;  // hidden: the header keeps the width for showing it again
+        m_model->changeColumnQuietly(column, [width](GridColumn& c) { c.width = width; });
+        if (m_frozen && column < m_frozenCount) {
+            m_frozen->setColumnWidth(column, width);
+            placeFrozenView();
+        }
+        m_footer->update();
+    });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer,
+            qOverload<>(&QWidget::update));
+    connect(m_model, &DatasetModel::footerChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::followModelReset);
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setDataset(data::Dataset* dataset)
+{
+    if (m_dataset)
+        disconnect(m_dataset, nullptr, this, nullptr);
+    m_dataset = dataset;
+    m_model->setDataset(dataset);
+    if (dataset)
+        connect(dataset, &data::Dataset::currentRowChanged, this, &DataGrid::followDataset);
+    applyColumnGeometry();
+    followDataset(dataset ? dataset->currentRow() : -1);
+}
+
+data::Dataset* DataGrid::dataset() const
+{
+    return m_dataset;
+}
+
+void DataGrid::setColumns(const QList<GridColumn>& columns)
+{
+    m_model->setColumns(columns);
+    applyColumnGeometry();
+}
+
+int DataGrid::columnCount() const
+{
+    return m_model->columnCount();
+}
+
+const GridColumn& DataGrid::column(int column) const
+{
+    return m_model->column(column);
+}
+
+int DataGrid::columnOfField(const QString& fieldName) const
+{
+    return m_model->columnOfField(fieldName);
+}
+
+data::Field* DataGrid::columnField(int column) const
+{
+    return m_model->fieldOf(column);
+}
+
+int DataGrid::defaultWidth(int column) const
+{
+    const data::Field* field = m_model->fieldOf(column);
+    int characters = 0;
+    if (field) {
+        characters = field->displayWidth();
+        if (characters <= 0 && field->kind() == data::FieldKind::Text && field->width() > 0)
+            characters = std::clamp(field->width(), 4, 30);
+    }
+    if (characters <= 0)
+        return m_header->defaultSectionSize();
+    return characters * fontMetrics().averageCharWidth() + 8;
+}
+
+void DataGrid::applyColumnGeometry()
+{
+    for (int column = 0; column < columnCount(); ++column) {
+        const GridColumn& definition = m_model->column(column);
+        const int width = definition.width > 0 ? definition.width : defaultWidth(column);
+        setColumnWidth(column, width);
+        setColumnHidden(column, !definition.visible);
+    }
+    updateFrozenView();
+    m_footer->update();
+}
+
+void DataGrid::followModelReset()
+{
+    // A reset forgets the sections' sizes and hidden states.
+    applyColumnGeometry();
+    followDataset(m_dataset ? m_dataset->currentRow() : -1);
+}
+
+void DataGrid::followDataset(int row)
+{
+    if (m_following)
+        return;
+    m_following = true;
+    if (row < 0 || row >= m_model->rowCount()) {
+        selectionModel()->clearCurrentIndex();
+    } else if (currentIndex().row() != row) {
+        int column = currentIndex().column();
+        if (column < 0) {
+            column = 0;
+            while (column < columnCount() - 1 && isColumnHidden(column))
+                ++column;
+        }
+        const QModelIndex index = m_model->index(row, column);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        scrollTo(index);
+    }
+    m_following = false;
+}
+
+void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_following || !m_dataset || !current.isValid() ||
+        current.row() == m_dataset->currentRow())
+        return;
+    m_following = true;
+    try {
+        m_dataset->moveTo(current.row());
+    } catch (const db::Error& error) {
+        m_following = false;
+        // The dataset refused to leave its row (a post that failed): the grid goes back there.
+        QMetaObject::invokeMethod(
+            this, [this] { followDataset(m_dataset ? m_dataset->currentRow() : -1); },
+            Qt::QueuedConnection);
+        warn(error.text());
+        return;
+    }
+    m_following = false;
+}
+
+void DataGrid::setColumnTitle(int column, const QString& title)
+{
+    m_model->changeColumn(column, [&](GridColumn& c) { c.title = title; });
+    if (m_frozen)
+        m_frozen->horizontalHeader()->update();
+}
+
+void DataGrid::setColumnTitleAlignment(int column, Qt::Alignment alignment)
+{
+    m_model->changeColumn(column, [&](GridColumn& c) { c.titleAlignment = alignment; });
+}
+
+void DataGrid::setColumnTitleColor(int column, const QColor& colour)
+{
+    m_model->changeColumn(column, [&](GridColumn& c) { c.titleColor = colour; });
+}
+
+void DataGrid::setColumnVisible(int column, bool visible)
+{
+    m_model->changeColumnQuietly(column, [&](GridColumn& c) { c.visible = visible; });
+    setColumnHidden(column, !visible);
+    if (m_frozen && column < m_frozenCount) {
+        m_frozen->setColumnHidden(column, !visible);
+        placeFrozenView();
+    }
+    m_footer->update();
+}
+
+bool DataGrid::isColumnVisible(int column) const
+{
+    return m_model->column(column).visible;
+}
+
+void DataGrid::setColumnReadOnly(int column, bool readOnly)
+{
+    m_model->changeColumn(column, [&](GridColumn& c) { c.readOnly = readOnly; });
+}
+
+void DataGrid::setColumnCheckBox(int column, bool checkBox)
+{
+    m_model->changeColumn(column, [&](GridColumn& c) { c.checkBox = checkBox; });
+}
+
+void DataGrid::setColumnPickList(int column, const QStringList& items)
+{
+    m_model->changeColumn(column, [&](GridColumn& c) { c.pickList = items; });
+}
+
+void DataGrid::setColumnLookup(int column, data::Dataset* lookup, const QString& keyField,
+                               const QString& resultField)
+{
+    m_model->changeColumn(column, [&](GridColumn& c) {
+        c.lookupDataset = lookup;
+        c.lookupKeyField = keyField;
+        c.lookupResultField = resultField;
+    });
+}
+
+void DataGrid::setColumnFooter(int column, FooterValue value, const QString& text)
+{
+    m_model->changeColumnQuietly(column, [&](GridColumn& c) {
+        c.footerValue = value;
+        c.footerText = text;
+    });
+    m_footer->update();
+}
+
+void DataGrid::setColumnFooterFont(int column, const QFont& font)
+{
+    m_model->changeColumnQuietly(column, [&](GridColumn& c) { c.footerFont = font; });
+    m_footer->update();
+}
+
+void DataGrid::setSortMarker(int column, SortMarker marker)
+{
+    m_model->changeColumnQuietly(column, [&](GridColumn& c) { c.sortMarker = marker; });
+    m_header->viewport()->update();
+    if (m_frozen)
+        m_frozen->horizontalHeader()->viewport()->update();
+}
+
+void DataGrid::sortByTitle(int column)
+{
+    const data::Field* field = columnField(column);
+    if (!m_dataset || !m_dataset->isOpen() || !field)
+        return;
+    const bool descending = m_model->column(column).sortMarker == SortMarker::Ascending;
+    try {
+        m_dataset->setSort(descending ? field->name() + QStringLiteral(" DESC") : field->name());
+    } catch (const db::Error& error) {
+        warn(error.text());
+        return;
+    }
+    for (int other = 0; other < columnCount(); ++other)
+        setSortMarker(other, SortMarker::None);
+    setSortMarker(column, descending ? SortMarker::Descending : SortMarker::Ascending);
+}
+
+QString DataGrid::footerText(int column) const
+{
+    if (m_footerRows <= 0)
+        return {};
+    if (m_model->column(column).footerValue == FooterValue::Sum && !m_sumsActive)
+        return {};
+    return m_model->footerText(column);
+}
+
+void DataGrid::setFooterRowCount(int rows)
+{
+    m_footerRows = std::clamp(rows, 0, 1);
+    m_footer->setVisible(m_footerRows > 0);
+    updateGeometries();
+}
+
+void DataGrid::setSumsActive(bool active)
+{
+    m_sumsActive = active;
+    m_footer->update();
+}
+
+void DataGrid::setFooterColor(const QColor& colour)
+{
+    m_footerColor = colour;
+    m_footer->update();
+}
+
+void DataGrid::setFrozenColumns(int count)
+{
+    m_frozenCount = count > 0 && count < columnCount() ? count : 0;
+    updateFrozenView();
+}
+
+void DataGrid::updateFrozenView()
+{
+    if (m_frozenCount >= columnCount())
+        m_frozenCount = 0;
+    if (m_frozenCount == 0) {
+        delete m_frozen;
+        m_frozen = nullptr;
+        m_footer->update();
+        return;
+    }
+    if (!m_frozen) {
+        m_frozen = new QTableView(this);
+        auto* header = new GridHeader(m_frozen);
+        m_frozen->setHorizontalHeader(header);
+        m_frozen->setModel(m_model);
+        m_frozen->setSelectionModel(selectionModel());
+        m_frozen->setItemDelegate(new GridDelegate(*m_model, m_frozen));
+        m_frozen->setFocusPolicy(Qt::NoFocus);
+        m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        m_frozen->setVerticalScrollMode(verticalScrollMode());
+        m_frozen->setSelectionMode(selectionMode());
+        m_frozen->setWordWrap(false);
+        m_frozen->setFrameShape(QFrame::NoFrame);
+        setFixedRowHeight(*m_frozen, verticalHeader()->defaultSectionSize());
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        connect(header, &QHeaderView::sectionClicked, m_header, &QHeaderView::sectionClicked);
+        connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
+                &QScrollBar::setValue);
+        viewport()->stackUnder(m_frozen);
+        m_frozen->show();
+    }
+    for (int column = 0; column < columnCount(); ++column) {
+        m_frozen->setColumnHidden(column, column >= m_frozenCount || isColumnHidden(column));
+        if (column < m_frozenCount)
+            m_frozen->setColumnWidth(column, columnWidth(column));
+    }
+    placeFrozenView();
+    m_footer->update();
+}
+
+void DataGrid::placeFrozenView()
+{
+    if (!m_frozen)
+        return;
+    int width = 0;
+    for (int column = 0; column < m_frozenCount; ++column) {
+        if (!isColumnHidden(column))
+            width += columnWidth(column);
+    }
+    const QRect area = viewport()->geometry();
+    m_frozen->setGeometry(area.left(), frameWidth(), width, area.bottom() + 1 - frameWidth());
+    m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void DataGrid::placeFooter()
+{
+    const int height = m_footerRows > 0 ? m_footer->rowHeight() : 0;
+    QMargins margins = viewportMargins();
+    if (margins.bottom() != height) {
+        margins.setBottom(height);
+        setViewportMargins(margins);
+    }
+    const QRect area = viewport()->geometry();
+    m_footer->setGeometry(area.left(), area.bottom() + 1, area.width(), height);
+}
+
+void DataGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    placeFooter();
+    placeFrozenView();
+}
+
+void DataGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    placeFooter();
+    placeFrozenView();
+}
+
+QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = QTableView::moveCursor(action, modifiers);
+    if (!m_frozen || !current.isValid())
+        return current;
+    // Keep a cell reached with the keys from hiding under the frozen columns.
+    int frozenWidth = 0;
+    for (int column = 0; column < m_frozenCount; ++column)
+        frozenWidth += isColumnHidden(column) ? 0 : columnWidth(column);
+    if (action == MoveLeft && current.column() >= m_frozenCount &&
+        visualRect(current).topLeft().x() < frozenWidth) {
+        const int value =
+            horizontalScrollBar()->value() + visualRect(current).topLeft().x() - frozenWidth;
+        horizontalScrollBar()->setValue(value);
+    }
+    return current;
+}
+
+void DataGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (m_frozen && index.column() < m_frozenCount) {
+        // Frozen cells are always in view horizontally; only the row may need scrolling.
+        const QModelIndex inView = m_model->index(index.row(), columnAt(viewport()->width() / 2));
+        if (inView.isValid())
+            QTableView::scrollTo(inView, hint);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+}
+
+}  // namespace ui

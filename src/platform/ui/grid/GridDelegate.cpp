@@ -1,0 +1,66 @@
+#include "platform/ui/grid/GridDelegate.h"
+
+#include "platform/data/Dataset.h"
+#include "platform/ui/grid/DatasetModel.h"
+
+#include <QComboBox>
+
+namespace ui {
+
+GridDelegate::GridDelegate(DatasetModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), m_model(model)
+{
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
+{
+    const GridColumn& column = m_model.column(index.column());
+    if (column.lookupDataset) {
+        auto* combo = new QComboBox(parent);
+        data::Dataset& lookup = *column.lookupDataset;
+        const data::Field* key = lookup.findField(column.lookupKeyField);
+        const data::Field* result = lookup.findField(column.lookupResultField);
+        if (key && result) {
+            for (int row = 0; row < lookup.recordCount(); ++row)
+                combo->addItem(lookup.valueAt(row, result->index()).toString(),
+                               lookup.valueAt(row, key->index()));
+        }
+        return combo;
+    }
+    if (!column.pickList.isEmpty()) {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->addItems(column.pickList);
+        return combo;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo)
+        return QStyledItemDelegate::setEditorData(editor, index);
+    const QVariant value = index.data(Qt::EditRole);
+    if (m_model.column(index.column()).lookupDataset)
+        combo->setCurrentIndex(combo->findData(value));
+    else
+        combo->setCurrentText(value.toString());
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                const QModelIndex& index) const
+{
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo)
+        return QStyledItemDelegate::setModelData(editor, model, index);
+    if (m_model.column(index.column()).lookupDataset) {
+        if (combo->currentIndex() >= 0)
+            model->setData(index, combo->currentData(), Qt::EditRole);
+    } else {
+        model->setData(index, combo->currentText(), Qt::EditRole);
+    }
+}
+
+}  // namespace ui

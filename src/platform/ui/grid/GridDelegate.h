@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace ui {
+
+class DatasetModel;
+
+// Editors of a DataGrid: a drop-down of texts for pick-list columns, a drop-down of the lookup
+// rows for lookup columns, the usual line edit for the rest.
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit GridDelegate(DatasetModel& model, QObject* parent = nullptr);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+
+private:
+    DatasetModel& m_model;
+};
+
+}  // namespace ui
