@@ -27,7 +27,7 @@ TFormLogin::TFormLogin(LoginRules& rules, const QString& captionSuffix, QWidget*
 
     auto* title = new QLabel(QStringLiteral("用户登录"), this);
     QFont big = title->font();
-    big.setPointSize(big.pointSize() + 6);
+    big.setPixelSize(22);  // the program's font may be set in pixels or in points
     big.setBold(true);
     title->setFont(big);
     title->setAlignment(Qt::AlignCenter);
