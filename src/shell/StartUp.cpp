@@ -2,6 +2,7 @@
 
 #include "accountsets/AccountSetCreation.h"
 #include "accountsets/AccountSetDirectory.h"
+#include "datamodule/PrintFormats.h"
 #include "datamodule/TFormDM.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/Prompter.h"
@@ -88,6 +89,7 @@ void installShippedData(const QString& homeFolder, const QString& shippedFolder)
         if (!QFileInfo::exists(target))
             QFile::copy(seeds.filePath(name), target);
     }
+    dm::InstallShippedFormats(homeFolder, shipped.filePath(QStringLiteral("formats")));
 }
 
 bool createDemoAccountSetIfEmpty(const QString& homeFolder)

@@ -71,7 +71,8 @@ std::unique_ptr<StartedProgram> startProgram(const QStringList& arguments, const
 // account set when the directory lists none.
 int runStorekeep(const QStringList& arguments, const StartUpHooks& hooks);
 
-// Copies the shipped directory and seed files into the home folder, never overwriting.
+// Copies the shipped directory, seed files and print formats into the home folder, never
+// overwriting.
 void installShippedData(const QString& homeFolder, const QString& shippedFolder);
 // The folder of the shipped data: <program folder>/data when it has zt.db, else the build's.
 QString shippedDataFolder();

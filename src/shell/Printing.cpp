@@ -1,0 +1,188 @@
+#include "shell/Printing.h"
+
+#include "datamodule/PrintFormats.h"
+#include "datamodule/TFormDM.h"
+#include "platform/data/Dataset.h"
+#include "platform/db/Error.h"
+#include "platform/files/DatasetExport.h"
+#include "platform/files/TCovExcel.h"
+#include "platform/print/DatasetReportData.h"
+#include "platform/print/Receipt.h"
+#include "platform/print/TableReport.h"
+#include "platform/prompts/Prompter.h"
+
+#include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace shell {
+
+namespace {
+
+const QString kPromptCaption = QStringLiteral("提示");
+
+// The hourglass while a long export runs; nothing without a GUI application.
+class WaitCursor {
+public:
+    WaitCursor() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    {
+        if (m_shown)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (m_shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_shown;
+};
+
+// The shipped page of the table printer, when it is installed and readable.
+std::optional<print::ReportDefinition> tableStyle()
+{
+    const dm::TFormDM* module = dm::TFormDM::current();
+    if (!module)
+        return std::nullopt;
+    const QString file = module->session().ProgramFolder + QLatin1String(dm::ReportFormatFolder) +
+                         QLatin1Char('/') + QString::fromUtf8(dm::GlobalFormatFolder) +
+                         QStringLiteral("/PrintDataset.frf");
+    if (!QFileInfo(file).isFile())
+        return std::nullopt;
+    try {
+        return print::ReportDefinition::load(file);
+    } catch (const print::ReportError&) {
+        return std::nullopt;  // a broken style file falls back to the built-in page
+    }
+}
+
+bool isReportDefinition(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    return suffix.compare(QLatin1String("frf"), Qt::CaseInsensitive) == 0 ||
+           suffix.compare(QLatin1String("rmf"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+QSizeF paperSizeOf(int paperCode)
+{
+    switch (paperCode) {
+        case 1:
+            return {215.9, 279.4};
+        case 5:
+            return {215.9, 355.6};
+        case 8:
+            return {297, 420};
+        case 11:
+            return {148, 210};
+        case 13:
+            return {182, 257};
+        default:
+            return {210, 297};
+    }
+}
+
+bool PrintDataset(const QString& title, const QString& pageHeader, const QString& pageFooter,
+                  int headerAlign, int titleAlign, bool landscape, int paperCode,
+                  data::Dataset& dataset, const PrintTarget& target)
+{
+    print::TablePrint table;
+    table.title = title;
+    table.pageHeader = pageHeader;
+    table.pageFooter = pageFooter;
+    table.headerAlign = print::alignmentOfCode(headerAlign);
+    table.titleAlign = print::alignmentOfCode(titleAlign);
+    table.landscape = landscape;
+    const QSizeF paper = paperSizeOf(paperCode);
+    table.paperWidth = paper.width();
+    table.paperHeight = paper.height();
+    table.columns = print::tableColumnsOf(dataset);
+
+    if (dataset.isOpen())
+        dataset.first();
+    const print::DatasetReportData lines(nullptr, &dataset);
+    const std::optional<print::ReportDefinition> style = tableStyle();
+    const print::TableReport report =
+        print::buildTableReport(table, lines, style ? &*style : nullptr);
+    const bool printed =
+        print::printReport(report.definition, *report.data, print::LayoutOptions{},
+                           target.destination.value_or(print::ReportDestination::Preview),
+                           target.pdfFile, target.parent);
+    if (dataset.isOpen())
+        dataset.first();
+    return printed;
+}
+
+bool PrintDocument(dm::TFormDM& dm, const QString& shortName, const data::Dataset& head,
+                   data::Dataset& lines, double amount, const QString& titleSuffix,
+                   const PrintTarget& target)
+{
+    if (dm.LacksDocRight(shortName, QStringLiteral("Print")))
+        return false;
+    dm::DocPrintFormat format;
+    try {
+        format = dm::GetDocPrintFormat(dm, shortName);
+    } catch (const db::Error& error) {
+        ui::showFailure(QStringLiteral("打印"), error.text(), kPromptCaption);
+        return false;
+    }
+    if (format.fileName.isEmpty()) {
+        ui::warn(QStringLiteral("没有找到单据[") + shortName + QStringLiteral("]的打印格式！"),
+                 kPromptCaption);
+        return false;
+    }
+    if (!isReportDefinition(format.fileName)) {
+        return dm::PrintTicket(dm, head, &lines, print::ReceiptTemplate::load(format.fileName));
+    }
+
+    const dm::PrintVariables variables(dm, head, &lines, amount, titleSuffix);
+    print::DatasetReportData data(&head, &lines);
+    data.setVariableLookup([&variables](const QString& name, int line) -> QVariant {
+        const std::optional<QString> value = variables.value(name, line);
+        return value ? QVariant(*value) : QVariant();
+    });
+    print::LayoutOptions options;
+    if (dm::HandsBackPageLayout(shortName)) {
+        // The document windows' defaults when the format leaves them open.
+        options.rowsPerPage = format.allRows > 0 ? format.allRows : 7;
+        options.copies = format.allCopies > 0 ? format.allCopies : 1;
+    }
+    const print::ReportDestination destination = target.destination.value_or(
+        format.preview ? print::ReportDestination::Preview : print::ReportDestination::Printer);
+    return print::printReportFile(format.fileName, data, options, destination, target.pdfFile,
+                                  target.parent);
+}
+
+bool ExportToExcel(data::Dataset& dataset, const QString& title, const QString& titleFontName,
+                   int titleFontSize)
+{
+    ui::FileRequest request;
+    request.caption = QStringLiteral("另存为");
+    request.filter = QStringLiteral("Excel files (*.xlsx)|*.xlsx");
+    request.defaultSuffix = QStringLiteral("xlsx");
+    request.fileName = title;
+    std::optional<QString> fileName = ui::Prompter::current().saveFileName(request);
+    if (!fileName || fileName->isEmpty())
+        return false;
+    if (QFileInfo(*fileName).suffix().isEmpty())
+        *fileName += QStringLiteral(".xlsx");
+
+    const WaitCursor hourglass;
+    try {
+        if (!dataset.isOpen())
+            dataset.open();
+        files::exportDataset(dataset, *fileName, title, titleFontName, titleFontSize);
+        return true;
+    } catch (const files::ExportError& error) {
+        ui::showFailure(QStringLiteral("导出"), error.text(), kPromptCaption);
+    } catch (const db::Error& error) {
+        ui::showFailure(QStringLiteral("导出"), error.text(), kPromptCaption);
+    }
+    return false;
+}
+
+}  // namespace shell
