@@ -1,0 +1,103 @@
+#include "datamodule/Paging.h"
+
+#include "datamodule/QueryHelpers.h"
+#include "datamodule/Session.h"
+#include "platform/data/Dataset.h"
+#include "platform/db/Database.h"
+#include "platform/ini/IniFile.h"
+
+#include <stdexcept>
+
+namespace dm {
+
+void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& keyField, int& total,
+                    int& pages, int page, int pageSize, const SqlCondition& condition,
+                    const QString& columns)
+{
+    db::Database* database = query.database();
+    if (!database)
+        throw std::invalid_argument("paged query without a database");
+    const QString from = CheckedTableName(*database, table);
+    const QString key = CheckedColumnName(keyField);
+    const QString list = CheckedColumnList(columns);
+    const bool conditioned = !condition.text.trimmed().isEmpty();
+    const QString where =
+        conditioned ? QStringLiteral(" where (%1)").arg(condition.text) : QString();
+    const db::Dialect& dialect = database->dialect();
+
+    QString sql = QStringLiteral("select %1 from %2%3").arg(list, from, where);
+    QVariantList params = conditioned ? condition.params : QVariantList();
+    if (pageSize > 0 && page > 1) {
+        // The last key of the pages before: the row at that position of the key order. Reading
+        // one key by its position walks the key's index only.
+        const qint64 skipped = qint64(pageSize) * (page - 1);
+        sql += conditioned ? QStringLiteral(" and ") : QStringLiteral(" where ");
+        sql += QStringLiteral("%1>(select %1 from %2%3 order by %1%4 offset %5)")
+                   .arg(key, from, where, dialect.limit(1))
+                   .arg(skipped - 1);
+        if (conditioned)
+            params += condition.params;
+    }
+    sql += QStringLiteral(" order by ") + key;
+    if (pageSize > 0)
+        sql += dialect.limit(pageSize);
+
+    query.close();
+    query.setSql(sql, params);
+    query.open();
+
+    if (query.isEmpty()) {
+        total = 0;
+        pages = 0;
+        return;
+    }
+    if (pageSize <= 0)
+        return;
+    total =
+        database
+            ->scalar(QStringLiteral("select count(*) from %1%2").arg(from, where),
+                     conditioned ? condition.params : QVariantList(), QStringLiteral("统计记录数"))
+            .toInt();
+    pages = (total + pageSize - 1) / pageSize;
+}
+
+PagerState UpdatePager(int total, int pages, int page, bool show)
+{
+    PagerState state;
+    if (!show)
+        return state;
+    state.labelVisible = true;
+    state.labelText = QStringLiteral("第%1页 共%2页 记录总数：%3").arg(page).arg(pages).arg(total);
+    if (pages <= 1)
+        return state;
+    const bool notFirst = page > 1;
+    const bool notLast = page < pages;
+    state.firstEnabled = notFirst;
+    state.priorEnabled = notFirst;
+    state.nextEnabled = notLast;
+    state.lastEnabled = notLast;
+    return state;
+}
+
+int ForcedPageSize(int pageSize, const Session& session, int forcedSizeNumber)
+{
+    if (!session.ForcePaging || forcedSizeNumber < 1 ||
+        forcedSizeNumber > int(session.PageSizes.size()))
+        return pageSize;
+    const int forced = session.PageSizes[std::size_t(forcedSizeNumber - 1)];
+    return pageSize == 0 || pageSize > forced ? forced : pageSize;
+}
+
+int ReadPageSize(const ini::IniFile& defaultIni, const QString& windowName, const Session& session,
+                 int forcedSizeNumber)
+{
+    return ForcedPageSize(defaultIni.ReadInteger(windowName, QStringLiteral("PageSize"), 0),
+                          session, forcedSizeNumber);
+}
+
+void WritePageSize(ini::IniFile& defaultIni, const QString& windowName, int pageSize)
+{
+    defaultIni.WriteInteger(windowName, QStringLiteral("PageSize"), pageSize);
+}
+
+}  // namespace dm

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "datamodule/Rights.h"
+
+#include <QString>
+
+namespace data {
+class Dataset;
+}
+
+namespace ini {
+class IniFile;
+}
+
+namespace dm {
+
+struct Session;
+
+// Opens page `page` (from 1) of `table` on `query`'s database: the `pageSize` rows, ordered by
+// `keyField`, whose key follows the largest key of the rows of the pages before; page size 0
+// opens every row. `condition` (without "where", with bound values) limits the rows of the page
+// and of the pages before alike. `columns` is "*" or a list of column names. With a page size
+// above 0 and rows found, `total` becomes the number of rows of the condition and `pages` the
+// number of pages; no rows give 0 and 0; page size 0 with rows leaves both as they were. The key
+// must be unique. Names that are not plain names of the database throw std::invalid_argument;
+// database errors propagate.
+void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& keyField, int& total,
+                    int& pages, int page, int pageSize, const SqlCondition& condition,
+                    const QString& columns);
+
+// What the pager of a paged list shows.
+struct PagerState {
+    bool firstEnabled = false;
+    bool priorEnabled = false;
+    bool nextEnabled = false;
+    bool lastEnabled = false;
+    bool labelVisible = false;
+    QString labelText;
+};
+
+// The pager for page `page` of `pages` with `total` rows; `show` off (no paging) disables the
+// buttons and hides the label. With at most one page no button is enabled.
+PagerState UpdatePager(int total, int pages, int page, bool show);
+
+// The page size a paged window uses: with forced paging (GG_XTBL.ForcePage) a size of 0 becomes
+// the window's forced size PageSize<forcedSizeNumber> (1 to 9) and a larger one is cut to it.
+int ForcedPageSize(int pageSize, const Session& session, int forcedSizeNumber);
+// The page size of `Default.ini`, section `windowName`, key PageSize (default 0), forced as above.
+int ReadPageSize(const ini::IniFile& defaultIni, const QString& windowName, const Session& session,
+                 int forcedSizeNumber);
+// Writes the size the window used back to its section.
+void WritePageSize(ini::IniFile& defaultIni, const QString& windowName, int pageSize);
+
+}  // namespace dm

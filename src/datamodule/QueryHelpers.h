@@ -1,0 +1,117 @@
+#pragma once
+
+#include "datamodule/Rights.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace db {
+class Database;
+}
+
+namespace data {
+class Dataset;
+}
+
+namespace dm {
+
+struct Session;
+class TFormDM;
+
+// --- Names composed into SQL ---
+// Table and column names are composed into statements as text; values never are. These throw
+// std::invalid_argument for anything but a plain name (letters, digits and "_", not beginning
+// with a digit) and, for a table, one the database does not hold.
+QString CheckedTableName(db::Database& database, const QString& table);
+QString CheckedColumnName(const QString& column);
+// "*" or a comma-separated list of plain column names, each optionally after "<table>." (and
+// "<table>.*").
+QString CheckedColumnList(const QString& columns);
+
+// --- Lookups and checks ---
+// The MC of the row of `table` whose BM is `code`; empty for an empty code, when there is no
+// such row and on any error (errors are swallowed).
+void LookupName(db::Database& database, const QString& table, const QString& code, QString& name);
+// True, after the warning "该编码已存在!", when `table` has a row whose BM is `code`; silent
+// otherwise.
+bool CodeExists(db::Database& database, const QString& table, const QString& code);
+// True when a table of the account set's column catalog (GG_TB_MX) with the column `column`
+// holds `code` there; it then warns "该[<caption>]在[<display name of
+// GG_TB_ZB>]中已使用，不能删除！". Catalog tables the database lacks are passed over. Registers ask
+// it before deleting a row.
+bool IsCodeInUse(db::Database& database, const QString& column, const QString& code,
+                 const QString& caption);
+// The ledger account (GG_KM.KMBM) of the accounting role whose name ends with `purpose`; empty
+// when none. Database errors propagate.
+void FindLedgerAccountCode(db::Database& database, const QString& purpose, QString& code);
+// The level a new member gets: the BM_HYJB row with the highest discount (ties: the lowest
+// code) gives its BM, price kind JG and discount ZK; with no level the code stays as it was,
+// the price kind is "吊牌价" and the discount 100.
+void GetTopMemberLevel(db::Database& database, QString& levelCode, QString& priceKind,
+                       double& discount);
+
+// For a text of at most two characters moves `query` to the row whose BM equals it, letter case
+// ignored; true when found. Longer texts answer false without moving.
+bool LocateShortCode(const QString& text, data::Dataset& query);
+// The column list without its "Z." and "M." aliases ("Z.RQ,M.SL" gives "RQ,SL").
+void StripAliases(const QString& text, QString& result);
+// False for a closed query; otherwise posts a pending edit and answers whether rows are
+// inserted, changed or deleted and not yet written.
+bool HasUnsavedChanges(data::Dataset& query);
+
+// --- Search fields and conditions ---
+// The search-field items of the partner lists; the first is the one selected. Kind 1 (members
+// with cards) adds "卡号" and "状态", kind 2 "生日".
+QStringList FillPartnerSearchFields(int kind);
+// The condition of a typed search text: each column of the item (every column for "全部")
+// "like" the text between two "%" (its own "%" and "_" stay as typed), joined by " or ", as
+// "<alias>.<column>" with an alias. Empty for an empty text or an unknown item.
+void BuildPartnerCondition(const QString& item, const QString& text, const QString& alias,
+                           SqlCondition& condition, int kind);
+// Opens `query` on the partners of `partnerKind` (DWLX) matching the search, ordered by BM.
+void SearchPartners(const QString& item, const QString& text, data::Dataset& query,
+                    int partnerKind);
+// The search-field items of the goods lists: "全部", "编码", "条码", "名称", "简拼", the captions
+// of the goods attributes SX01 to SX03, "货位编号".
+QStringList FillGoodsSearchFields(const Session& session);
+void BuildGoodsCondition(const Session& session, const QString& item, const QString& text,
+                         const QString& alias, SqlCondition& condition);
+// Mode 1 filters the open `query` by the search on the client (no text: no filter); any other
+// mode reopens it on the first 50 goods of BM_SP matching the search, ordered by BM.
+void SearchGoods(const Session& session, const QString& item, const QString& text,
+                 data::Dataset& query, int mode);
+
+// --- Lists for combo boxes and pickers ---
+// Every non-empty value of "select distinct <expression>", in the order read. `expression` is
+// code ("MC from BM_CK where QY_FLAG=? and CC=0") with its values in `params`.
+QStringList FillDBComboDistinct(db::Database& database, const QString& expression,
+                                const QVariantList& params = {});
+// The same; with the mode "ALL" the first item is "全部".
+QStringList FillComboDistinct(db::Database& database, const QString& expression,
+                              const QString& mode, const QVariantList& params = {});
+
+// Opens `query` on the warehouses in use, limited to the operator's warehouses unless the mode
+// is "QX" or "DR", ordered by BM; MC indented by four blanks per level CC (the plain name in MZ).
+// Mode "ALL" adds the row "%" / "全部" in front. An empty DefaultWarehouse becomes the first row's
+// code. The indents and the added row stay in memory and are never written.
+void OpenWarehouseList(TFormDM& module, data::Dataset& query, const QString& mode);
+// Opens the caller's code-tree query (SQL already set) with MC indented as above; mode "ALL"
+// adds "%" / "全部" in front.
+void OpenIndentedList(data::Dataset& query, const QString& mode);
+// Opens the caller's employee query; for the administrator a row with OperatorCode and
+// OperatorName is added in memory.
+void OpenEmployeeList(const Session& session, data::Dataset& query);
+// Reopens the caller's BM_KM query; mode "fc" indents MC by two blanks per level CC. With a year,
+// the approved opening documents of that year (QCKMD) add their NC_JF, NC_DF, LJ_JF, LJ_DF to
+// their accounts and set the accounts' NC and YE by the direction FX, where not 0. In memory
+// only; ends on the first row.
+void OpenLedgerAccountList(data::Dataset& query, const QString& mode, const QString& year);
+
+// --- Barcodes ---
+// The goods register's barcode check (see CheckBarcode of DatasetBinding.h) with the library
+// named by Default.ini [Public] CodeBarStorage (default "DB_Codebar.mdb") in the home folder.
+bool CheckBarcode(TFormDM& module, data::Dataset& goods, const QString& goodsTable,
+                  const QString& barcode);
+
+}  // namespace dm
