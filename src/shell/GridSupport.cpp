@@ -224,8 +224,10 @@ void MoveFocusOnEnter(QWidget& window, QWidget* activeControl, int& key, int las
         key = 0;
         return;
     }
+    // A focused button takes Enter as a click, before any window sees the key press.
     if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !activeControl ||
-        WidgetTag(*activeControl) == 8 || insideGrid(window, activeControl))
+        WidgetTag(*activeControl) == 8 || insideGrid(window, activeControl) ||
+        qobject_cast<const QAbstractButton*>(activeControl))
         return;
     for (QWidget* next = activeControl->nextInFocusChain(); next && next != activeControl;
          next = next->nextInFocusChain()) {

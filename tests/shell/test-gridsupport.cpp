@@ -200,10 +200,12 @@ TEST_F(GridSupportTest, EnterMovesFocusButNotInsideAGridNorFromTagEight)
     auto* grid = new ui::DataGrid(&dialog);
     grid->setDataset(lines.get());
     auto* last = new QLineEdit(&dialog);
-    for (QWidget* widget :
-         {static_cast<QWidget*>(first), static_cast<QWidget*>(second),
-          static_cast<QWidget*>(tagged), static_cast<QWidget*>(grid), static_cast<QWidget*>(last)})
+    auto* button = new QPushButton(QStringLiteral("确定"), &dialog);
+    const QList<QWidget*> controls = {first, second, tagged, grid, last, button};
+    for (QWidget* widget : controls)
         layout->addWidget(widget);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
     new shell::WindowKeys(dialog, database(), "XSD", {});
     dialog.show();
     QApplication::setActiveWindow(&dialog);
@@ -239,6 +241,13 @@ TEST_F(GridSupportTest, EnterMovesFocusButNotInsideAGridNorFromTagEight)
     QApplication::processEvents();  // the grid commits its editor queued
     EXPECT_EQ(lines->field("MC").asString(), QStringLiteral("本"));
     EXPECT_NE(QApplication::focusWidget(), last);
+
+    // Keys not swallowed went on to the dialog, whose default button took them.
+    const int clicksBefore = clicks;
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(clicks, clicksBefore + 1);
+    EXPECT_EQ(QApplication::focusWidget(), button);
 
     // Straight calls: a hot-key action swallows any key; no active control keeps it.
     int key = Qt::Key_X;
