@@ -4,7 +4,7 @@
 #include "datamodule/TFormDM.h"
 #include "platform/data/Dataset.h"
 #include "platform/prompts/ScriptedPrompter.h"
-#include "shell/Printing.h"
+#include "datamodule/ui/Printing.h"
 #include "shell/StartUp.h"
 #include "support/AccountSetFixture.h"
 
@@ -85,7 +85,7 @@ void BM_SalesSlipOf1000LinesToPdf(benchmark::State& state)
     makeSlip(head, lines, 1000);
     const QString pdf = home().file(QStringLiteral("slip.pdf"));
     for (auto _ : state) {
-        if (!shell::PrintDocument(*home().module, QStringLiteral("XSD"), head, lines, 12345.6,
+        if (!dm::PrintDocument(*home().module, QStringLiteral("XSD"), head, lines, 12345.6,
                                   QStringLiteral("销售出库单"),
                                   {print::ReportDestination::Pdf, pdf, nullptr}))
             state.SkipWithError("the slip did not print");
@@ -105,7 +105,7 @@ void BM_Export100000RowsToXlsx(benchmark::State& state)
     const QString workbook = home().file(QStringLiteral("rows.xlsx"));
     for (auto _ : state) {
         prompter.expectSaveFile(workbook);
-        if (!shell::ExportToExcel(lines, QStringLiteral("销售明细"), QStringLiteral("宋体"), 16))
+        if (!dm::ExportToExcel(lines, QStringLiteral("销售明细"), QStringLiteral("宋体"), 16))
             state.SkipWithError("the export failed");
     }
     setLimit(state, 3.0);

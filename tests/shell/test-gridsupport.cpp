@@ -3,7 +3,7 @@
 #include "platform/prompts/ScriptedPrompter.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/DatasetModel.h"
-#include "shell/GridSupport.h"
+#include "datamodule/ui/GridSupport.h"
 #include "support/AccountSetFixture.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +100,7 @@ TEST_F(GridSupportTest, SavedLayoutAppliesToTheGridAndCostsStayHidden)
         module->session().CostHidden = costHidden;
         ui::DataGrid grid;
         grid.setDataset(lines.get());
-        shell::ApplyGridLayout(grid, "XSD");
+        dm::ApplyGridLayout(grid, "XSD");
 
         EXPECT_EQ(grid.gridModel().headerData(1, Qt::Horizontal).toString(),
                   QStringLiteral("品名"));
@@ -124,7 +124,7 @@ TEST_F(GridSupportTest, FooterAndReadOnlyHelpersReachTheGrid)
 {
     ui::DataGrid grid;
     grid.setDataset(lines.get());
-    shell::SetupGridFooter(grid, "BM", "SL,JE");
+    dm::SetupGridFooter(grid, "BM", "SL,JE");
     EXPECT_EQ(grid.footerRowCount(), 1);
     EXPECT_TRUE(grid.sumsActive());
     EXPECT_EQ(grid.footerText(0), QStringLiteral("合计(记录:3)"));
@@ -134,16 +134,16 @@ TEST_F(GridSupportTest, FooterAndReadOnlyHelpersReachTheGrid)
     EXPECT_EQ(grid.column(0).footerFont.family(), QStringLiteral("宋体"));
     EXPECT_EQ(grid.column(0).footerFont.pointSize(), 9);
 
-    shell::SetColumnsReadOnly(grid, "SL", true, Qt::blue);
+    dm::SetColumnsReadOnly(grid, "SL", true, Qt::blue);
     EXPECT_FALSE(grid.gridModel().flags(grid.gridModel().index(0, 2)) & Qt::ItemIsEditable);
     EXPECT_EQ(grid.column(2).titleColor, QColor(Qt::blue));
-    shell::SetBlueColumnsReadOnly(grid, false);
+    dm::SetBlueColumnsReadOnly(grid, false);
     EXPECT_TRUE(grid.gridModel().flags(grid.gridModel().index(0, 2)) & Qt::ItemIsEditable);
 
-    shell::SortQueryByColumn(*lines, grid, 2);
+    dm::SortQueryByColumn(*lines, grid, 2);
     EXPECT_EQ(lines->sort(), "SL");
     EXPECT_EQ(grid.column(2).sortMarker, ui::SortMarker::Ascending);
-    shell::SortQueryByColumn(*lines, grid, 2);
+    dm::SortQueryByColumn(*lines, grid, 2);
     EXPECT_EQ(lines->sort(), "SL DESC");
 }
 
@@ -155,8 +155,8 @@ TEST_F(GridSupportTest, HotKeyReachesTheHandlerOfItsWindowOnly)
     auto* outerEdit = new QLineEdit(&outer);
     QList<int> innerActions;
     QList<int> outerActions;
-    new shell::WindowKeys(outer, database(), "CGD", [&](int action) { outerActions << action; });
-    auto* keys = new shell::WindowKeys(*inner, database(), "XSD",
+    new dm::WindowKeys(outer, database(), "CGD", [&](int action) { outerActions << action; });
+    auto* keys = new dm::WindowKeys(*inner, database(), "XSD",
                                        [&](int action) { innerActions << action; });
     outer.show();
 
@@ -206,7 +206,7 @@ TEST_F(GridSupportTest, EnterMovesFocusButNotInsideAGridNorFromTagEight)
         layout->addWidget(widget);
     int clicks = 0;
     QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
-    new shell::WindowKeys(dialog, database(), "XSD", {});
+    new dm::WindowKeys(dialog, database(), "XSD", {});
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
@@ -251,13 +251,13 @@ TEST_F(GridSupportTest, EnterMovesFocusButNotInsideAGridNorFromTagEight)
 
     // Straight calls: a hot-key action swallows any key; no active control keeps it.
     int key = Qt::Key_X;
-    shell::MoveFocusOnEnter(dialog, first, key, 3);
+    dm::MoveFocusOnEnter(dialog, first, key, 3);
     EXPECT_EQ(key, 0);
     key = Qt::Key_Return;
-    shell::MoveFocusOnEnter(dialog, nullptr, key, 0);
+    dm::MoveFocusOnEnter(dialog, nullptr, key, 0);
     EXPECT_EQ(key, Qt::Key_Return);
     key = Qt::Key_X;
-    shell::MoveFocusOnEnter(dialog, first, key, 0);
+    dm::MoveFocusOnEnter(dialog, first, key, 0);
     EXPECT_EQ(key, Qt::Key_X);
 }
 
@@ -272,12 +272,12 @@ TEST(GridSupport, EnableEditorsFromTheMinimumTag)
     auto* other = new QWidget(&window);
     other->setProperty("tag", 9);
 
-    shell::EnableEditors(window, false, 2);
+    dm::EnableEditors(window, false, 2);
     EXPECT_TRUE(plain->isEnabled());
     EXPECT_FALSE(combo->isEnabled());
     EXPECT_FALSE(button->isEnabled());
     EXPECT_TRUE(other->isEnabled()) << "not an editor";
-    shell::EnableEditors(window, true, 0);
+    dm::EnableEditors(window, true, 0);
     EXPECT_TRUE(combo->isEnabled());
     EXPECT_TRUE(button->isEnabled());
 }
@@ -305,7 +305,7 @@ TEST(GridSupport, PlaceFormInTheMainClientArea)
         QMdiSubWindow* window = area.addSubWindow(new QWidget);
         window->setGeometry(5, 5, 399, 301);
         window->show();
-        shell::PlaceForm(*window, QString::fromUtf8(c.position), "Y", session);
+        dm::PlaceForm(*window, QString::fromUtf8(c.position), "Y", session);
         EXPECT_EQ(window->geometry(), c.expected);
         EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
         delete window;
@@ -313,7 +313,7 @@ TEST(GridSupport, PlaceFormInTheMainClientArea)
 
     QMdiSubWindow* bare = area.addSubWindow(new QWidget);
     bare->show();
-    shell::PlaceForm(*bare, "LT", "N", session);
+    dm::PlaceForm(*bare, "LT", "N", session);
     EXPECT_TRUE(bare->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(bare->isVisible());
 }

@@ -1,4 +1,4 @@
-#include "shell/Printing.h"
+#include "datamodule/ui/Printing.h"
 
 #include "datamodule/PrintFormats.h"
 #include "datamodule/TFormDM.h"
@@ -135,7 +135,7 @@ protected:
 
     bool printSlip(double amount, const QString& pdf)
     {
-        return shell::PrintDocument(m_module, "XSD", m_head, m_lines, amount, "销售出库单",
+        return dm::PrintDocument(m_module, "XSD", m_head, m_lines, amount, "销售出库单",
                                     {print::ReportDestination::Pdf, pdf, nullptr});
     }
 
@@ -237,7 +237,7 @@ TEST_F(Printing, MissingPrinterIsToldAndNeverBlocks)
     addLines(2);
     m_ui.prompter().expectMessage("打印失败！原因：没有正确安装打印机驱动程序！", ui::Ok,
                                   QStringLiteral("提示"));
-    EXPECT_FALSE(shell::PrintDocument(m_module, "XSD", m_head, m_lines, 0, "销售出库单"));
+    EXPECT_FALSE(dm::PrintDocument(m_module, "XSD", m_head, m_lines, 0, "销售出库单"));
 }
 
 TEST_F(Printing, CounterFormatPrintsTheShippedReceiptToItsPort)
@@ -249,7 +249,7 @@ TEST_F(Printing, CounterFormatPrintsTheShippedReceiptToItsPort)
     devices::PortPaths::current().setDevicePath("LPT1", port);
     addLines(2);
 
-    EXPECT_TRUE(shell::PrintDocument(m_module, "XSD_POS", m_head, m_lines, 0, "销售出库单"));
+    EXPECT_TRUE(dm::PrintDocument(m_module, "XSD_POS", m_head, m_lines, 0, "销售出库单"));
     devices::PortPaths::current().clearDevicePaths();
 
     const QByteArray bytes = readFile(port);
@@ -270,7 +270,7 @@ TEST_F(Printing, TablePrinterPrintsTheDatasetOnItsPaper)
     m_lines.last();
     const QString pdf = path("table.pdf");
 
-    ASSERT_TRUE(shell::PrintDataset("销售明细表", "2026年3月", "制表：李明", 0, 1, true, 9, m_lines,
+    ASSERT_TRUE(dm::PrintDataset("销售明细表", "2026年3月", "制表：李明", 0, 1, true, 9, m_lines,
                                     {print::ReportDestination::Pdf, pdf, nullptr}));
 
     const QString text = pdfText(pdf);
@@ -289,12 +289,12 @@ TEST_F(Printing, ExportWritesAWorkbookTheReaderReadsBack)
     const QString chosen = path("销售明细");
 
     m_ui.prompter().expectSaveFile(std::nullopt);
-    EXPECT_FALSE(shell::ExportToExcel(m_lines, "销售明细", "黑体", 18));
+    EXPECT_FALSE(dm::ExportToExcel(m_lines, "销售明细", "黑体", 18));
     EXPECT_EQ(m_ui.prompter().shown().back().text, "另存为");
     EXPECT_EQ(m_ui.prompter().shown().back().initial, "Excel files (*.xlsx)|*.xlsx");
 
     m_ui.prompter().expectSaveFile(chosen);
-    ASSERT_TRUE(shell::ExportToExcel(m_lines, "销售明细", "黑体", 18));
+    ASSERT_TRUE(dm::ExportToExcel(m_lines, "销售明细", "黑体", 18));
 
     const files::XlsxSheet sheet = files::XlsxSheet::read(chosen + ".xlsx");
     EXPECT_EQ(sheet.mergedRanges(), QStringList{"A1:I1"});

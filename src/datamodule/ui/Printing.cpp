@@ -1,4 +1,4 @@
-#include "shell/Printing.h"
+#include "datamodule/ui/Printing.h"
 
 #include "datamodule/PrintFormats.h"
 #include "datamodule/TFormDM.h"
@@ -15,7 +15,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-namespace shell {
+namespace dm {
 
 namespace {
 
@@ -185,4 +185,4 @@ bool ExportToExcel(data::Dataset& dataset, const QString& title, const QString& 
     return false;
 }
 
-}  // namespace shell
+}  // namespace dm

@@ -20,7 +20,7 @@ namespace ui {
 class DataGrid;
 }
 
-namespace shell {
+namespace dm {
 
 // The layout helpers' view of a DataGrid.
 class DataGridColumns : public dm::GridColumns {
@@ -119,4 +119,4 @@ private:
 void PlaceForm(QWidget& window, const QString& position, const QString& captionFlag,
                const dm::Session& session);
 
-}  // namespace shell
+}  // namespace dm

@@ -1,4 +1,4 @@
-#include "shell/GridSupport.h"
+#include "datamodule/ui/GridSupport.h"
 
 #include "datamodule/HotKeys.h"
 #include "datamodule/Session.h"
@@ -15,7 +15,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-namespace shell {
+namespace dm {
 
 namespace {
 
@@ -344,4 +344,4 @@ void PlaceForm(QWidget& window, const QString& position, const QString& captionF
     }
 }
 
-}  // namespace shell
+}  // namespace dm

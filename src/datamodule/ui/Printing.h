@@ -16,7 +16,7 @@ namespace dm {
 class TFormDM;
 }
 
-namespace shell {
+namespace dm {
 
 // Where a print goes. By default a document goes to the preview or the printer as its format
 // says and the table printer to the preview; tests and exports ask for a PDF file.
@@ -54,4 +54,4 @@ bool PrintDocument(dm::TFormDM& dm, const QString& shortName, const data::Datase
 bool ExportToExcel(data::Dataset& dataset, const QString& title, const QString& titleFontName,
                    int titleFontSize);
 
-}  // namespace shell
+}  // namespace dm
