@@ -282,6 +282,7 @@ QStringList indexStatements(const TableCatalog& catalog)
         QStringLiteral("create index INDEX_GG_QX_ZJF on GG_QX(ZJF)"),
         QStringLiteral("create index INDEX_XSD_ZB_DWBM on XSD_ZB(DWBM)"),
         QStringLiteral("create index INDEX_BM_SP_MC on BM_SP(MC)"),
+        QStringLiteral("create index INDEX_BM_SP_LB on BM_SP(LB,BM)"),
         QStringLiteral("create unique index INDEX_KC_KCDTB_CK_SP on KC_KCDTB(CKBM,SPBM)"),
     };
     // Lines by goods; heads by date and by partner.
