@@ -146,6 +146,9 @@ void RecalcLine(const QString& changedField, LineFields& line, bool& guard, bool
                                          line.number(QStringLiteral("JE")) / quantity));
             discountOrListPriceFromUnitPrice(line, discount, decimals);
         }
+        // A sales gift is free: a typed amount gives the unit price, but nothing is charged.
+        if (!purchase && line.flag(QStringLiteral("ZP")))
+            line.setNumber(QStringLiteral("JE"), 0.0);
         return;
     } else if (isField(changedField, "SL_DH")) {
         line.setNumber(QStringLiteral("WDSL"),

@@ -141,9 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RecalcLine, SalesGiftLineHasNoAmountAfterEveryChange)
 {
-    for (const char* changed : {"PRICE", "ZK", "DJ", "SL", "SL_DH"}) {
+    for (const char* changed : {"PRICE", "ZK", "DJ", "JE", "SL", "SL_DH"}) {
         dm::LineRecord line;
-        assign(line, {.SL = 2, .PRICE = 10, .ZK = 50, .DJ = 5, .JE = 10, .ZP = true});
+        assign(line, {.SL = 2, .PRICE = 10, .ZK = 50, .DJ = 5, .JE = 10, .HJ = 20, .ZP = true});
         bool guard = true;
         dm::RecalcLine(QString::fromLatin1(changed), line, guard, false, decimals);
         EXPECT_EQ(line.JE, 0.0) << changed;
