@@ -1,0 +1,95 @@
+#include "masterdata/CodeRegisterPanel.h"
+
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace masterdata {
+
+CodeRegisterPanel::CodeRegisterPanel(db::Database& database, CodeRegister::Table table,
+                                     QWidget* parent)
+    : RegisterPanel(QString(), {false, false, false}, parent), m_rules(database, table)
+{
+    setWindowTitle(m_rules.caption());
+    if (table == CodeRegister::Table::MemberLevels) {
+        connect(addToolButton(QStringLiteral("更新[&U]")), &QAction::triggered, this,
+                [this] { guarded([this] { m_rules.pushLevels(); }); });
+        belowGrid().addWidget(new QLabel(
+            QStringLiteral("提示：当且仅当[适用价格]是[定价]时,[适用折扣]才生效."), this));
+    }
+    guarded([this] {
+        m_rules.open();
+        setUpColumns();
+    });
+    resize(600, 400);
+}
+
+void CodeRegisterPanel::setUpColumns()
+{
+    data::Dataset& rows = m_rules.rows();
+    grid().setDataset(&rows);
+    const bool settlement =
+        rows.findField(QStringLiteral("LX")) && rows.findField(QStringLiteral("KMQC"));
+    if (settlement) {
+        m_types.addField(QStringLiteral("LX"), data::FieldKind::Integer);
+        m_types.addField(QStringLiteral("MC"), data::FieldKind::Text, 20);
+        m_types.createDataset();
+        for (const auto& [code, name] : CodeRegister::settlementTypes())
+            m_types.appendRecord({code, name});
+    }
+    QList<ui::GridColumn> columns;
+    for (int i = 0; i < rows.fieldCount(); ++i) {
+        const data::Field& field = rows.fieldAt(i);
+        if (!field.isVisible())
+            continue;
+        ui::GridColumn column;
+        column.fieldName = field.name();
+        column.title = field.displayLabel();
+        column.width =
+            field.name() == QLatin1String("MC") || field.name() == QLatin1String("KMQC") ? 160 : 80;
+        column.checkBox = field.name() == QLatin1String("QY_FLAG");
+        if (field.name() == QLatin1String("JG"))
+            column.pickList = {QStringLiteral("定  价"), QStringLiteral("批发价"),
+                               QStringLiteral("零售价"), QStringLiteral("会员价")};
+        columns << column;
+        if (settlement && field.name() == QLatin1String("LX")) {
+            ui::GridColumn name = column;
+            name.title = QStringLiteral("结算方式类型|名称");
+            name.width = 120;
+            name.lookupDataset = &m_types;
+            name.lookupKeyField = QStringLiteral("LX");
+            name.lookupResultField = QStringLiteral("MC");
+            columns << name;
+        }
+    }
+    grid().setColumns(columns);
+}
+
+CodeRegisterDialog::CodeRegisterDialog(db::Database& database, CodeRegister::Table table,
+                                       QWidget* parent)
+    : QDialog(parent), m_panel(new CodeRegisterPanel(database, table, this))
+{
+    setWindowTitle(m_panel->windowTitle());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_panel);
+    resize(m_panel->size());
+}
+
+void CodeRegisterDialog::reject()
+{
+    if (m_panel->mayCloseNow())
+        QDialog::reject();
+}
+
+void CodeRegisterDialog::closeEvent(QCloseEvent* event)
+{
+    // reject() asks the register; a refused close leaves the dialog open.
+    event->ignore();
+    reject();
+}
+
+}  // namespace masterdata

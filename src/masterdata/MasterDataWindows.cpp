@@ -1,0 +1,67 @@
+#include "masterdata/MasterDataWindows.h"
+
+#include "datamodule/TFormDM.h"
+#include "masterdata/CodeRegisterPanel.h"
+#include "masterdata/TFormZL_CK.h"
+#include "masterdata/TFormZL_KM.h"
+#include "masterdata/TFormZL_SP.h"
+#include "masterdata/TFormZL_SPLB.h"
+#include "masterdata/TFormZL_WLDW.h"
+#include "masterdata/TFormZL_YG.h"
+#include "platform/ui/QtDialogRunner.h"
+
+namespace masterdata {
+
+void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* runner)
+{
+    if (mdi) {
+        mdi(QStringLiteral("TFormZL_SP"),
+            [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
+                return std::unique_ptr<QWidget>(std::make_unique<TFormZL_SP>(module, parent));
+            });
+        mdi(QStringLiteral("TFormZL_SPLB"),
+            [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
+                return std::unique_ptr<QWidget>(
+                    std::make_unique<TFormZL_SPLB>(module.MainConnection, parent));
+            });
+        mdi(QStringLiteral("TFormZL_CK"),
+            [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
+                return std::unique_ptr<QWidget>(
+                    std::make_unique<TFormZL_CK>(module.MainConnection, parent));
+            });
+        mdi(QStringLiteral("TFormZL_WLDW"),
+            [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
+                return std::unique_ptr<QWidget>(std::make_unique<TFormZL_WLDW>(module, parent));
+            });
+        mdi(QStringLiteral("TFormZL_YG"),
+            [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
+                return std::unique_ptr<QWidget>(std::make_unique<TFormZL_YG>(module, parent));
+            });
+        mdi(QStringLiteral("TFormZL_KM"),
+            [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
+                return std::unique_ptr<QWidget>(
+                    std::make_unique<TFormZL_KM>(module.MainConnection, parent));
+            });
+        mdi(QStringLiteral("TFormZL_JSFS"),
+            [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
+                return std::unique_ptr<QWidget>(std::make_unique<CodeRegisterPanel>(
+                    module.MainConnection, CodeRegister::Table::SettlementMethods, parent));
+            });
+    }
+    if (!runner)
+        return;
+    const QList<std::pair<QString, CodeRegister::Table>> dialogs{
+        {QStringLiteral("TFormZL_ZW"), CodeRegister::Table::Positions},
+        {QStringLiteral("TFormZL_QXZ"), CodeRegister::Table::RightsGroups},
+        {QStringLiteral("TFormZL_HYJB"), CodeRegister::Table::MemberLevels},
+        {QStringLiteral("TFormZL_CZLX"), CodeRegister::Table::RechargeTypes}};
+    for (const auto& [name, table] : dialogs) {
+        runner->registerFactory(name, [table](QWidget* owner, const QVariantMap&) {
+            dm::TFormDM* module = dm::TFormDM::current();
+            return std::unique_ptr<QDialog>(
+                std::make_unique<CodeRegisterDialog>(module->MainConnection, table, owner));
+        });
+    }
+}
+
+}  // namespace masterdata

@@ -1,0 +1,225 @@
+#include "masterdata/RegisterPanel.h"
+
+#include "platform/data/Dataset.h"
+#include "platform/db/Error.h"
+#include "platform/prompts/Prompter.h"
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QShortcut>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace masterdata {
+
+RegisterPanel::RegisterPanel(const QString& caption, Parts parts, QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(m_toolBar);
+    connect(m_toolBar->addAction(QStringLiteral("保存[&S]")), &QAction::triggered, this,
+            [this] { guarded([this] { saveRows(); }); });
+    const QString notYet = QStringLiteral("该功能尚未提供");
+    for (const QString& text : {QStringLiteral("导出[&O]"), QStringLiteral("打印[&P]")})
+        connect(m_toolBar->addAction(text), &QAction::triggered, this,
+                [notYet] { ui::inform(notYet); });
+    m_exit = m_toolBar->addAction(QStringLiteral("退出[&E]"));
+    connect(m_exit, &QAction::triggered, this, [this] { closeWindow(); });
+
+    auto* navigator = new QToolBar(this);
+    const QList<std::pair<QString, QString>> moves{{QStringLiteral("首条"), QStringLiteral("|<")},
+                                                   {QStringLiteral("上条"), QStringLiteral("<")},
+                                                   {QStringLiteral("下条"), QStringLiteral(">")},
+                                                   {QStringLiteral("末条"), QStringLiteral(">|")}};
+    for (int i = 0; i < moves.size(); ++i) {
+        QAction* move = navigator->addAction(moves[i].second);
+        move->setToolTip(moves[i].first);
+        connect(move, &QAction::triggered, this, [this, i] { navigate(i); });
+    }
+    connect(navigator->addAction(QStringLiteral("+")), &QAction::triggered, this,
+            [this] { guarded([this] { addRow(); }); });
+    connect(navigator->addAction(QStringLiteral("-")), &QAction::triggered, this,
+            [this] { guarded([this] { removeRow(); }); });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(navigator);
+    top->addStretch();
+    if (parts.filter) {
+        top->addWidget(new QLabel(QStringLiteral("过滤："), this));
+        m_filterField = new QComboBox(this);
+        m_filterText = new QLineEdit(this);
+        m_filterText->setMinimumWidth(160);
+        top->addWidget(m_filterField);
+        top->addWidget(m_filterText);
+        connect(m_filterField, &QComboBox::currentIndexChanged, this, [this] {
+            m_filterText->clear();
+            guarded([this] { filterEdited(false); });
+        });
+        connect(m_filterText, &QLineEdit::textEdited, this,
+                [this] { guarded([this] { filterEdited(false); }); });
+        connect(m_filterText, &QLineEdit::returnPressed, this,
+                [this] { guarded([this] { filterEdited(true); }); });
+    }
+    layout->addLayout(top);
+
+    m_grid = new ui::DataGrid(this);
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(m_grid, 1);
+    if (parts.pager) {
+        auto* pager = new QHBoxLayout;
+        const QStringList pages{QStringLiteral("首页"), QStringLiteral("上页"),
+                                QStringLiteral("下页"), QStringLiteral("尾页")};
+        for (int i = 0; i < pages.size(); ++i) {
+            auto* button = new QToolButton(right);
+            button->setText(pages[i]);
+            button->setObjectName(pages[i]);
+            pager->addWidget(button);
+            connect(button, &QToolButton::clicked, this,
+                    [this, i] { guarded([this, i] { pageRequested(i); }); });
+        }
+        m_pagerLabel = new QLabel(right);
+        pager->addWidget(m_pagerLabel);
+        pager->addStretch();
+        pager->addWidget(new QLabel(QStringLiteral("每页记录数："), right));
+        m_pageSize = new QLineEdit(right);
+        m_pageSize->setMaximumWidth(60);
+        m_pageSize->setToolTip(QStringLiteral("值为[0]时不分页"));
+        pager->addWidget(m_pageSize);
+        connect(m_pageSize, &QLineEdit::editingFinished, this,
+                [this] { guarded([this] { pageRequested(-1); }); });
+        rightLayout->addLayout(pager);
+    }
+    m_below = new QVBoxLayout;
+    rightLayout->addLayout(m_below);
+
+    if (parts.tree) {
+        auto* splitter = new QSplitter(this);
+        m_tree = new QTreeWidget(splitter);
+        m_tree->setHeaderHidden(true);
+        m_tree->setMinimumWidth(180);
+        splitter->addWidget(m_tree);
+        splitter->addWidget(right);
+        splitter->setStretchFactor(1, 1);
+        layout->addWidget(splitter, 1);
+        connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+            if (item)
+                guarded([this, item] { nodeChosen(item); });
+        });
+        connect(m_tree, &QTreeWidget::itemClicked, this,
+                [this](QTreeWidgetItem* item) { guarded([this, item] { nodeClicked(item); }); });
+    } else {
+        layout->addWidget(right, 1);
+    }
+
+    const auto key = [this](QKeySequence sequence, auto slot) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    key(Qt::Key_Escape, [this] { closeWindow(); });
+    key(Qt::Key_F1, [this] {
+        if (m_filterText)
+            m_filterText->setFocus();
+    });
+    key(Qt::Key_F2, [this] { m_grid->setFocus(); });
+    key(Qt::Key_F3, [this] {
+        if (m_tree)
+            m_tree->setFocus();
+    });
+}
+
+QAction* RegisterPanel::action(const QString& text) const
+{
+    for (QAction* found : findChildren<QAction*>())
+        if (found->text() == text)
+            return found;
+    return nullptr;
+}
+
+void RegisterPanel::trigger(const QString& text)
+{
+    if (QAction* found = action(text))
+        found->trigger();
+}
+
+QAction* RegisterPanel::addToolButton(const QString& text)
+{
+    auto* added = new QAction(text, m_toolBar);
+    m_toolBar->insertAction(m_exit, added);
+    return added;
+}
+
+void RegisterPanel::closeWindow()
+{
+    // An MDI child closes its sub-window, which asks this panel through its close event.
+    for (QWidget* widget = this; widget; widget = widget->parentWidget()) {
+        if (qobject_cast<QMdiSubWindow*>(widget) || widget->isWindow()) {
+            widget->close();
+            return;
+        }
+    }
+}
+
+bool RegisterPanel::mayCloseNow()
+{
+    bool allowed = true;
+    guarded([&] { allowed = closeAllowed(); });
+    return allowed;
+}
+
+void RegisterPanel::navigate(int step)
+{
+    data::Dataset& dataset = rows();
+    if (!dataset.isOpen())
+        return;
+    guarded([&] {
+        switch (step) {
+            case 0:
+                dataset.first();
+                break;
+            case 1:
+                dataset.prior();
+                break;
+            case 2:
+                dataset.next();
+                break;
+            default:
+                dataset.last();
+        }
+    });
+}
+
+void RegisterPanel::guarded(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const db::Error& error) {
+        ui::warn(error.text());
+    }
+}
+
+void RegisterPanel::closeEvent(QCloseEvent* event)
+{
+    if (mayCloseNow())
+        event->accept();
+    else
+        event->ignore();
+}
+
+}  // namespace masterdata

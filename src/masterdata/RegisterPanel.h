@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+
+namespace data {
+class Dataset;
+}
+
+namespace ui {
+class DataGrid;
+}
+
+namespace masterdata {
+
+// The frame every register window shares: a toolbar ("保存[&S]", "导出[&O]", "打印[&P]", extra
+// buttons, "退出[&E]"), a navigator, an optional tree on the left, an optional filter box and
+// pager above the grid, and the grid over the register's rows. Subclasses connect it to their
+// rules. Esc closes; F1 focuses the filter text, F2 the grid, F3 the tree.
+class RegisterPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Parts {
+        bool tree = false;
+        bool filter = false;
+        bool pager = false;
+    };
+
+    RegisterPanel(const QString& caption, Parts parts, QWidget* parent = nullptr);
+
+    ui::DataGrid& grid() const { return *m_grid; }
+    QTreeWidget* tree() const { return m_tree; }
+    QComboBox* filterField() const { return m_filterField; }
+    QLineEdit* filterText() const { return m_filterText; }
+    QLabel* pagerLabel() const { return m_pagerLabel; }
+    QLineEdit* pageSizeBox() const { return m_pageSize; }
+    QToolBar* toolBar() const { return m_toolBar; }
+    // The toolbar and navigator actions, by their texts ("保存[&S]", "+", "-" ...).
+    QAction* action(const QString& text) const;
+
+    // Runs a button as a click would.
+    void trigger(const QString& text);
+    // Closes the window the panel is in (its MDI sub-window, dialog or itself).
+    void closeWindow();
+    // Asks the register whether the window may close (the question on pending changes).
+    bool mayCloseNow();
+
+protected:
+    virtual data::Dataset& rows() = 0;
+    virtual bool saveRows() = 0;
+    virtual bool addRow() = 0;
+    virtual bool removeRow() = 0;
+    virtual bool closeAllowed() = 0;
+    virtual void nodeChosen(QTreeWidgetItem*) {}
+    virtual void nodeClicked(QTreeWidgetItem*) {}
+    // Filter text or field changed (enter: the user pressed Enter in the box).
+    virtual void filterEdited(bool) {}
+    virtual void pageRequested(int) {}
+
+    // Adds a toolbar button before "退出[&E]".
+    QAction* addToolButton(const QString& text);
+    QVBoxLayout& belowGrid() const { return *m_below; }
+    void closeEvent(QCloseEvent* event) override;
+
+    // Runs an action and shows a failure that escaped the rules in the usual box.
+    void guarded(const std::function<void()>& action);
+
+private:
+    void navigate(int step);
+
+    ui::DataGrid* m_grid = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QComboBox* m_filterField = nullptr;
+    QLineEdit* m_filterText = nullptr;
+    QLabel* m_pagerLabel = nullptr;
+    QLineEdit* m_pageSize = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QAction* m_exit = nullptr;
+    QVBoxLayout* m_below = nullptr;
+};
+
+}  // namespace masterdata

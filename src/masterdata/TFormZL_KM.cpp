@@ -1,0 +1,138 @@
+#include "masterdata/TFormZL_KM.h"
+
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QAction>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace masterdata {
+
+namespace {
+constexpr int IdRole = Qt::UserRole;
+}
+
+TFormZL_KM::TFormZL_KM(db::Database& database, QWidget* parent)
+    : RegisterPanel(QStringLiteral("会计科目"), {true, false, false}, parent)
+    , m_rules(database)
+    , m_tabs(new QTabBar(this))
+{
+    setObjectName(QStringLiteral("TFormZL_KM"));
+    for (int digit = 1; digit <= 5; ++digit)
+        m_tabs->addTab(QStringLiteral("&%1.%2").arg(digit).arg(LedgerAccounts::className(digit)));
+    static_cast<QVBoxLayout*>(layout())->insertWidget(2, m_tabs);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this] { guarded([this] { buildTree(); }); });
+
+    grid().setContextMenuPolicy(Qt::ActionsContextMenu);
+    const QList<std::pair<QString, LedgerAccounts::Extract>> extracts{
+        {QStringLiteral("提取仓库或库房(&C)"), LedgerAccounts::Extract::Warehouses},
+        {QStringLiteral("提取供货商(&G)"), LedgerAccounts::Extract::Suppliers},
+        {QStringLiteral("提取客户(&K)"), LedgerAccounts::Extract::Customers},
+        {QStringLiteral("提取员工(&Y)"), LedgerAccounts::Extract::Employees}};
+    for (const auto& [text, kind] : extracts) {
+        auto* action = new QAction(text, &grid());
+        grid().addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, kind] { guarded([this, kind] { m_rules.extract(kind); }); });
+    }
+    auto* clear = new QAction(QStringLiteral("清空科目(&Q)"), &grid());
+    grid().addAction(clear);
+    connect(clear, &QAction::triggered, this,
+            [this] { guarded([this] { m_rules.clearAccounts(); }); });
+
+    tree()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* refresh = new QAction(QStringLiteral("刷新(&R)"), tree());
+    tree()->addAction(refresh);
+    connect(refresh, &QAction::triggered, this, [this] { guarded([this] { buildTree(); }); });
+
+    guarded([this] {
+        m_rules.open();
+        setUpColumns();
+        buildTree();
+    });
+    resize(900, 500);
+}
+
+void TFormZL_KM::buildTree()
+{
+    const int digit = m_tabs->currentIndex() + 1;
+    m_building = true;
+    tree()->clear();
+    auto* root = new QTreeWidgetItem(
+        QStringList{QStringLiteral("全部(%1)").arg(LedgerAccounts::className(digit))});
+    root->setData(0, IdRole, QString::number(digit));
+    tree()->addTopLevelItem(root);
+    fillChildren(root);
+    root->setExpanded(true);
+    m_building = false;
+    tree()->setCurrentItem(root);
+    nodeChosen(root);
+}
+
+void TFormZL_KM::fillChildren(QTreeWidgetItem* item)
+{
+    qDeleteAll(item->takeChildren());
+    for (const TreeNode& node : m_rules.childrenOf(item->data(0, IdRole).toString())) {
+        auto* child = new QTreeWidgetItem(QStringList{node.caption});
+        child->setData(0, IdRole, node.code);
+        item->addChild(child);
+    }
+}
+
+void TFormZL_KM::nodeChosen(QTreeWidgetItem* item)
+{
+    if (m_building)
+        return;
+    if (m_rules.selectNode(item->data(0, IdRole).toString()))
+        setUpColumns();
+}
+
+void TFormZL_KM::nodeClicked(QTreeWidgetItem* item)
+{
+    if (item->childCount() == 0) {
+        fillChildren(item);
+        item->setExpanded(true);
+    }
+}
+
+bool TFormZL_KM::saveRows()
+{
+    if (!m_rules.save())
+        return false;
+    if (QTreeWidgetItem* item = tree()->currentItem()) {
+        m_building = true;
+        fillChildren(item);
+        item->setExpanded(true);
+        m_building = false;
+    }
+    return true;
+}
+
+void TFormZL_KM::setUpColumns()
+{
+    data::Dataset& rows = m_rules.rows();
+    grid().setDataset(&rows);
+    QList<ui::GridColumn> columns;
+    for (int i = 0; i < rows.fieldCount(); ++i) {
+        const data::Field& field = rows.fieldAt(i);
+        if (!field.isVisible())
+            continue;
+        ui::GridColumn column;
+        column.fieldName = field.name();
+        column.title = field.displayLabel();
+        column.width = field.name() == QLatin1String("MC") ? 160 : 80;
+        column.checkBox = field.name().startsWith(QStringLiteral("FZ_")) ||
+                          field.name() == QLatin1String("QY_FLAG");
+        if (field.name() == QLatin1String("FX"))
+            column.pickList = {QStringLiteral("借"), QStringLiteral("贷")};
+        if (field.name() == QLatin1String("LX"))
+            column.pickList = {"流动资产", "长期资产", "流动负债",       "长期负债", "所有者权益",
+                               "成本",     "营业收入", "营业成本及税金", "期间费用", "其它收益",
+                               "其它损失", "所得税",   "其它类型"};
+        columns << column;
+    }
+    grid().setColumns(columns);
+}
+
+}  // namespace masterdata

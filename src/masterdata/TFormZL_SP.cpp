@@ -1,0 +1,251 @@
+#include "masterdata/TFormZL_SP.h"
+
+#include "datamodule/TFormDM.h"
+#include "platform/ini/IniFile.h"
+#include "platform/prompts/Prompter.h"
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace masterdata {
+
+namespace {
+
+constexpr int CodeRole = Qt::UserRole;
+const QString AddCategoryCommand = QStringLiteral("AddNewCode");
+const QString RefreshCommand = QStringLiteral("RefreshTreeView");
+
+QTreeWidgetItem* nodeItem(const QString& caption, const QString& code)
+{
+    auto* item = new QTreeWidgetItem(QStringList{caption});
+    item->setData(0, CodeRole, code);
+    return item;
+}
+
+}  // namespace
+
+TFormZL_SP::TFormZL_SP(dm::TFormDM& module, QWidget* parent)
+    : RegisterPanel(QStringLiteral("商品资料"), {true, true, true}, parent)
+    , m_module(module)
+    , m_rules(module)
+{
+    setObjectName(QStringLiteral("TFormZL_SP"));
+    filterField()->addItems(m_rules.searchFields());
+    m_hideUnused = new QCheckBox(QStringLiteral("不显示停用商品"), this);
+    belowGrid().addWidget(m_hideUnused);
+    connect(m_hideUnused, &QCheckBox::toggled, this, [this](bool on) {
+        m_rules.setHideUnused(on);
+        guarded([this] { reload(1); });
+    });
+    auto* help = new QLabel(
+        QStringLiteral("积分规则：空为按帐套规则积分；1-v 表示每销售v元积1分；2-v 表示每销售一个"
+                       "单位积v分。"),
+        this);
+    help->setWordWrap(true);
+    belowGrid().addWidget(help);
+    const int size =
+        module.DefaultIni() ? module.DefaultIni()->ReadInteger("FormZL_SP", "PageSize", 0) : 0;
+    m_rules.pageState().pageSize =
+        effectivePageSize(size, module.session().ForcePaging, module.session().PageSizes[0]);
+    pageSizeBox()->setText(QString::number(m_rules.pageState().pageSize));
+    guarded([this] { buildTree(); });
+    resize(1000, 600);
+}
+
+void TFormZL_SP::buildTree()
+{
+    m_building = true;
+    tree()->clear();
+    QTreeWidgetItem* root = nodeItem(QStringLiteral("商品类别"), QStringLiteral("%"));
+    tree()->addTopLevelItem(root);
+    db::Database& database = m_module.MainConnection;
+    QSqlQuery categories = database.exec(
+        QStringLiteral("select BM,MC from BM_SPLB where FL='*' and QY_FLAG='T' order by BM"));
+    while (categories.next())
+        root->addChild(
+            nodeItem(categories.value(0).toString() + u'.' + categories.value(1).toString(),
+                     categories.value(0).toString()));
+    QSqlQuery loose = database.exec(QStringLiteral(
+        "select distinct LB from BM_SP where LB not in (select BM from BM_SPLB) or LB is null"));
+    QStringList unclassified;
+    while (loose.next())
+        unclassified << loose.value(0).toString();
+    for (const QString& value : unclassified) {
+        const QString code = value.isEmpty()               ? QStringLiteral("??")
+                             : value == QLatin1String("%") ? QStringLiteral("@@")
+                                                           : value;
+        root->addChild(nodeItem(code + QStringLiteral(".请归类"), code));
+    }
+    tree()->addTopLevelItem(nodeItem(QStringLiteral("新增类别"), AddCategoryCommand));
+    tree()->addTopLevelItem(nodeItem(QStringLiteral("刷新列表"), RefreshCommand));
+    root->setExpanded(true);
+    m_building = false;
+    tree()->setCurrentItem(root);
+    if (!m_rules.goods().isOpen())
+        nodeChosen(root);
+}
+
+void TFormZL_SP::nodeChosen(QTreeWidgetItem* item)
+{
+    if (m_building)
+        return;
+    const QString code = item->data(0, CodeRole).toString();
+    if (code == AddCategoryCommand || code == RefreshCommand)
+        return;
+    m_rules.setFilter(filterField()->currentText(), filterText()->text());
+    if (m_rules.selectCategory(code, item->text(0)))
+        setUpColumns();
+    updatePager();
+}
+
+void TFormZL_SP::nodeClicked(QTreeWidgetItem* item)
+{
+    const QString code = item->data(0, CodeRole).toString();
+    if (code == AddCategoryCommand) {
+        if (ui::askYesNo(QStringLiteral("您确信要新增类别吗?")))
+            ui::inform(QStringLiteral("请从[基础资料->商品类别]中新增类别。"));
+        return;
+    }
+    if (code == RefreshCommand) {
+        if (ui::askYesNo(QStringLiteral("您确信要刷新列表吗?")))
+            buildTree();
+        return;
+    }
+    if (item->childCount() > 0 || code == QLatin1String("%") || code.startsWith(u'?') ||
+        code == QLatin1String("@@"))
+        return;
+    QSqlQuery children = m_module.MainConnection.exec(
+        QStringLiteral("select BM,MC from BM_SPLB where FL=? and QY_FLAG='T' order by BM"), {code});
+    while (children.next())
+        item->addChild(nodeItem(children.value(0).toString() + u'.' + children.value(1).toString(),
+                                children.value(0).toString()));
+    item->setExpanded(true);
+}
+
+void TFormZL_SP::filterEdited(bool enter)
+{
+    // Without paging every keystroke reloads; with paging Enter does.
+    if (m_rules.pageState().pageSize > 0 && !enter)
+        return;
+    reload(1);
+}
+
+void TFormZL_SP::pageRequested(int button)
+{
+    PageState& page = m_rules.pageState();
+    switch (button) {
+        case 0:
+            reload(1);
+            break;
+        case 1:
+            reload(page.page - 1);
+            break;
+        case 2:
+            reload(qMin(page.page + 1, qMax(1, page.pages)));
+            break;
+        case 3:
+            reload(qMax(1, page.pages));
+            break;
+        default: {
+            bool ok = false;
+            const int size = pageSizeBox()->text().toInt(&ok);
+            page.pageSize = ok ? qMax(0, size) : 0;
+            pageSizeBox()->setText(QString::number(page.pageSize));
+            reload(1);
+        }
+    }
+}
+
+void TFormZL_SP::reload(int page)
+{
+    m_rules.setFilter(filterField()->currentText(), filterText()->text());
+    const bool first = !m_rules.goods().isOpen();
+    m_rules.loadPage(page);
+    if (first)
+        setUpColumns();
+    updatePager();
+}
+
+void TFormZL_SP::updatePager()
+{
+    const PageState& page = m_rules.pageState();
+    const bool paging = page.pageSize > 0;
+    pagerLabel()->setVisible(paging);
+    pagerLabel()->setText(pagerText(page));
+    const bool many = paging && page.pages > 1;
+    const QStringList names{QStringLiteral("首页"), QStringLiteral("上页"), QStringLiteral("下页"),
+                            QStringLiteral("尾页")};
+    for (int i = 0; i < names.size(); ++i) {
+        if (auto* button = findChild<QWidget*>(names[i]))
+            button->setEnabled(many && (i < 2 ? page.page > 1 : page.page < page.pages));
+    }
+    const int nameColumn = grid().columnOfField(QStringLiteral("MC"));
+    if (nameColumn >= 0)
+        grid().setColumnFooter(nameColumn, ui::FooterValue::Text,
+                               QStringLiteral("合计(记录:%1)").arg(m_rules.goods().recordCount()));
+}
+
+void TFormZL_SP::setUpColumns()
+{
+    if (grid().dataset() == &m_rules.goods())
+        return;
+    const auto& captions = m_module.session().GoodsAttributeCaptions;
+    const auto caption = [&](int i, const char* fallback) {
+        return captions[std::size_t(i)].isEmpty() ? QString::fromUtf8(fallback)
+                                                  : captions[std::size_t(i)];
+    };
+    QList<ui::GridColumn> columns;
+    const auto add = [&](const char* field, const QString& title, int width,
+                         bool checkBox = false) {
+        ui::GridColumn column;
+        column.fieldName = QString::fromLatin1(field);
+        column.title = title;
+        column.width = width;
+        column.checkBox = checkBox;
+        columns << column;
+    };
+    add("BM", QStringLiteral("商品编码"), 90);
+    add("TM", QStringLiteral("商品条码"), 110);
+    add("MC", QStringLiteral("商品名称"), 180);
+    add("SX01", caption(0, "属性一"), 70);
+    add("SX02", caption(1, "属性二"), 70);
+    add("SX03", caption(2, "属性三"), 70);
+    add("SX04", caption(3, "属性四"), 90);
+    add("JLDW", QStringLiteral("单位"), 40);
+    add("MJSL", QStringLiteral("每件数量"), 60);
+    add("PRICE", QStringLiteral("定价"), 60);
+    add("ZK_JH", QStringLiteral("进货价|折扣(%)"), 60);
+    add("JHJ", QStringLiteral("进货价|单价"), 60);
+    add("ZK_PF", QStringLiteral("批发价|折扣(%)"), 60);
+    add("PFJ", QStringLiteral("批发价|单价"), 60);
+    add("ZK_LS", QStringLiteral("零售价|折扣(%)"), 60);
+    add("LSJ", QStringLiteral("零售价|单价"), 60);
+    add("ZK_HY", QStringLiteral("会员价|折扣(%)"), 60);
+    add("HYJ", QStringLiteral("会员价|单价"), 60);
+    add("ZP_FLAG", QStringLiteral("赠品"), 40, true);
+    add("DZ_FLAG", QStringLiteral("打折"), 40, true);
+    add("JF_FLAG", QStringLiteral("积分"), 40, true);
+    add("QY_FLAG", QStringLiteral("启用"), 40, true);
+    add("JFGZ", QStringLiteral("积分规则"), 70);
+    add("HWBH", QStringLiteral("货位编号"), 70);
+    add("JP", QStringLiteral("简拼"), 80);
+    grid().setDataset(&m_rules.goods());
+    grid().setColumns(columns);
+    grid().setFrozenColumns(3);
+    grid().setFooterRowCount(1);
+}
+
+bool TFormZL_SP::saveRows()
+{
+    const bool saved = m_rules.save();
+    updatePager();
+    return saved;
+}
+
+}  // namespace masterdata

@@ -1,0 +1,45 @@
+#include "masterdata/TFormZL_YG.h"
+
+#include "platform/prompts/Prompter.h"
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace masterdata {
+
+TFormZL_YG::TFormZL_YG(dm::TFormDM& module, QWidget* parent)
+    : RegisterPanel(QStringLiteral("员工资料"), {false, false, false}, parent), m_rules(module)
+{
+    setObjectName(QStringLiteral("TFormZL_YG"));
+    for (const QString& text : {QStringLiteral("权限[&Q]"), QStringLiteral("表栏[&B]")})
+        connect(addToolButton(text), &QAction::triggered, this,
+                [] { ui::inform(QStringLiteral("该功能尚未提供")); });
+    belowGrid().addWidget(new QLabel(
+        QStringLiteral("新增的员工没有登录密码，也没有任何权限，请在[权限]中设置。"), this));
+    guarded([this] {
+        m_rules.open();
+        data::Dataset& rows = m_rules.employees();
+        grid().setDataset(&rows);
+        QList<ui::GridColumn> columns;
+        for (int i = 0; i < rows.fieldCount(); ++i) {
+            const data::Field& field = rows.fieldAt(i);
+            if (!field.isVisible())
+                continue;
+            ui::GridColumn column;
+            column.fieldName = field.name();
+            column.title = field.displayLabel();
+            column.width = field.name() == QLatin1String("DZ") ? 160 : 70;
+            column.readOnly = field.isReadOnly();
+            column.checkBox = field.name() == QLatin1String("QY_FLAG");
+            if (field.name() == QLatin1String("XB"))
+                column.pickList = {QStringLiteral("男"), QStringLiteral("女")};
+            columns << column;
+        }
+        grid().setColumns(columns);
+    });
+    resize(900, 500);
+}
+
+}  // namespace masterdata

@@ -1,0 +1,185 @@
+#include "masterdata/CodeRegisterPanel.h"
+#include "masterdata/TFormZL_CK.h"
+#include "masterdata/TFormZL_KM.h"
+#include "masterdata/TFormZL_SP.h"
+#include "masterdata/TFormZL_SPLB.h"
+#include "masterdata/TFormZL_WLDW.h"
+#include "masterdata/TFormZL_YG.h"
+
+#include "RegisterFixture.h"
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace {
+
+using masterdata::RegisterPanel;
+
+class Windows : public mdtest::RegisterTest {
+protected:
+    void SetUp() override
+    {
+        RegisterTest::SetUp();
+        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('01','图书','*',0,'T')");
+        exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('010001','红楼梦','01','T')");
+    }
+    // Types into the grid cell of a field of the current row, as the cell editor does.
+    static void typeInto(RegisterPanel& panel, const QString& field, const QString& text)
+    {
+        QAbstractItemModel* model = panel.grid().model();
+        const int column = panel.grid().columnOfField(field);
+        ASSERT_GE(column, 0) << field.toStdString();
+        const int row = panel.grid().dataset()->currentRow();
+        model->setData(model->index(row, column), text, Qt::EditRole);
+    }
+    static QTreeWidgetItem* findNode(QTreeWidget& tree, const QString& text)
+    {
+        const auto found = tree.findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+};
+
+struct WindowCase {
+    const char* name;
+    const char* table;
+    std::function<std::unique_ptr<RegisterPanel>(dm::TFormDM&)> make;
+    // Fills what a new row still needs before it can be saved.
+    std::function<void(RegisterPanel&)> complete;
+};
+
+TEST_P(Windows, EveryRegisterAddsSavesAndAsksBeforeClosing)
+{
+    const WindowCase cases[] = {
+        {"商品资料", "BM_SP",
+         [](dm::TFormDM& m) {
+             auto window = std::make_unique<masterdata::TFormZL_SP>(m);
+             window->tree()->setCurrentItem(findNode(*window->tree(), "01.图书"));
+             return window;
+         },
+         [](RegisterPanel& p) { typeInto(p, "MC", "西游记"); }},
+        {"往来单位", "BM_WLDW",
+         [](dm::TFormDM& m) { return std::make_unique<masterdata::TFormZL_WLDW>(m); },
+         [](RegisterPanel& p) { typeInto(p, "MC", "新华书店"); }},
+        {"商品类别", "BM_SPLB",
+         [](dm::TFormDM& m) {
+             return std::make_unique<masterdata::TFormZL_SPLB>(m.MainConnection);
+         },
+         [](RegisterPanel& p) { typeInto(p, "MC", "文具"); }},
+        {"仓库(门店)资料", "BM_CK",
+         [](dm::TFormDM& m) { return std::make_unique<masterdata::TFormZL_CK>(m.MainConnection); },
+         [](RegisterPanel& p) { typeInto(p, "MC", "门市"); }},
+        {"员工资料", "BM_YG",
+         [](dm::TFormDM& m) { return std::make_unique<masterdata::TFormZL_YG>(m); },
+         [](RegisterPanel& p) { typeInto(p, "MC", "张三"); }},
+        {"会计科目", "BM_KM",
+         [](dm::TFormDM& m) { return std::make_unique<masterdata::TFormZL_KM>(m.MainConnection); },
+         [](RegisterPanel& p) { typeInto(p, "MC", "现金"); }},
+        {"结算方式", "BM_JSFS",
+         [](dm::TFormDM& m) {
+             return std::make_unique<masterdata::CodeRegisterPanel>(
+                 m.MainConnection, masterdata::CodeRegister::Table::SettlementMethods);
+         },
+         [](RegisterPanel& p) { typeInto(p, "MC", "现金"); }},
+    };
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<RegisterPanel> window = c.make(*module);
+        window->show();
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.name));
+        const QString countSql = QStringLiteral("select count(*) from %1").arg(c.table);
+        const int before = count(countSql);
+
+        window->trigger("+");
+        c.complete(*window);
+        prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+        window->trigger("保存[&S]");
+        EXPECT_EQ(count(countSql), before + 1);
+
+        window->trigger("+");
+        prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No, "提示");
+        EXPECT_FALSE(window->close());
+        EXPECT_TRUE(window->isVisible());
+        window->trigger("-");  // the unsaved row goes without a question
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(count(countSql), before + 1);
+        ui->verify();
+    }
+}
+
+TEST_P(Windows, TheGoodsGridRefusesIncompleteRowsAndTakenCodes)
+{
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    window.tree()->setCurrentItem(findNode(*window.tree(), "01.图书"));
+    window.trigger("+");
+    EXPECT_EQ(window.rules().goods().field("BM").asString(), "010002");
+    prompter().expectMessage("该编码已存在!", ui::Ok, "提示：");
+    typeInto(window, "BM", "010001");
+    EXPECT_EQ(window.rules().goods().field("BM").asString(), "010002");
+    typeInto(window, "PRICE", "30");
+    typeInto(window, "ZK_LS", "80");
+    EXPECT_EQ(window.rules().goods().field("LSJ").asDouble(), 24);
+    window.rules().goods().field("LB").clear();
+    prompter().expectMessage("当前行的[类别]还没有填呢！", ui::Ok, "提示：");
+    window.trigger("保存[&S]");
+    EXPECT_EQ(count("select count(*) from BM_SP"), 1);
+
+    // The root takes no goods; its page shows every goods item.
+    window.rules().goods().cancelUpdates();
+    window.tree()->setCurrentItem(findNode(*window.tree(), "商品类别"));
+    prompter().expectMessage("请先在左侧窗口中选择具体的[商品类别]！");
+    window.trigger("+");
+    EXPECT_EQ(window.rules().goods().recordCount(), 1);
+}
+
+TEST_P(Windows, WithoutPagingTheFilterFollowsEveryKeystroke)
+{
+    exec("insert into BM_SP(BM,MC,LB,QY_FLAG,TM) values('010002','西游记','01','T','6901')");
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    EXPECT_EQ(window.rules().goods().recordCount(), 2);
+    window.filterField()->setCurrentText("条码");
+    QTest::keyClicks(window.filterText(), "69");
+    EXPECT_EQ(window.rules().goods().recordCount(), 1);
+    QTest::keyClicks(window.filterText(), "'");
+    EXPECT_EQ(window.rules().goods().recordCount(), 0);
+}
+
+TEST_P(Windows, PartnerTypesTheOperatorMayNotSeeAreDisabled)
+{
+    auto& s = module->session();
+    s.OperatorLoginName = QStringLiteral("clerk");
+    s.OtherRights.clear();
+    masterdata::TFormZL_WLDW window(*module);
+    EXPECT_FALSE(window.typeButton(1)->isEnabled());
+    EXPECT_FALSE(window.typeButton(2)->isEnabled());
+    EXPECT_TRUE(window.typeButton(3)->isChecked());
+    EXPECT_EQ(window.rules().type(), masterdata::PartnerRegister::Customer);
+}
+
+TEST_P(Windows, AModalCodeRegisterStaysOpenOnNo)
+{
+    masterdata::CodeRegisterDialog dialog(module->MainConnection,
+                                          masterdata::CodeRegister::Table::Positions);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "职务资料");
+    dialog.panel().trigger("+");
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No);
+    dialog.reject();
+    EXPECT_TRUE(dialog.isVisible());
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::Yes);
+    dialog.panel().trigger("退出[&E]");
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(count("select count(*) from BM_ZW"), 0);
+}
+
+MASTERDATA_ON_BOTH_ENGINES(Windows);
+
+}  // namespace
