@@ -2,9 +2,9 @@
 // barcode, short spelling and name, on SQLite and, when STOREKEEP_TEST_PG names a server, on
 // PostgreSQL.
 
+#include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
 #include "masterdata/GoodsRegister.h"
-#include "masterdata/PinyinInitials.h"
 #include "platform/prompts/Prompter.h"
 #include "support/AccountSetFixture.h"
 #include "support/TestDatabases.h"
@@ -49,8 +49,8 @@ struct GoodsAccountSet {
     {
         fixture = std::make_unique<testsupport::AccountSetFixture>(kind);
         db::Database& database = fixture->accountSet();
-        const QStringList words{"红楼梦", "西游记", "水浒传", "三国演义", "论语", "诗经",
-                                "史记", "资治通鉴", "本草纲目", "天工开物"};
+        const QStringList words{"红楼梦", "西游记", "水浒传",   "三国演义", "论语",
+                                "诗经",   "史记",   "资治通鉴", "本草纲目", "天工开物"};
         db::Transaction transaction(database);
         for (int i = 0; i < GoodsCount; ++i) {
             const QString category = QStringLiteral("%1").arg(i % 20 + 1, 2, 10, QChar(u'0'));
@@ -60,7 +60,7 @@ struct GoodsAccountSet {
                                "values(?,?,?,?,?,?,?,?,'T')"),
                 {category + QStringLiteral("%1").arg(i, 6, 10, QChar(u'0')),
                  QStringLiteral("69%1").arg(i, 11, 10, QChar(u'0')), name,
-                 masterdata::pinyinInitials(name), category, 25.0, 22.0, 88.0});
+                 dm::GetPinyinInitials(name), category, 25.0, 22.0, 88.0});
         }
         transaction.commit();
         module = std::make_unique<dm::TFormDM>(fixture->home());
@@ -113,7 +113,10 @@ void filter(benchmark::State& state, db::DatabaseKind kind, const QString& field
     state.counters["found"] = found;
 }
 
-void BM_FirstPage_SQLite(benchmark::State& s) { openFirstPage(s, db::DatabaseKind::SQLite); }
+void BM_FirstPage_SQLite(benchmark::State& s)
+{
+    openFirstPage(s, db::DatabaseKind::SQLite);
+}
 void BM_FirstPage_PostgreSQL(benchmark::State& s)
 {
     openFirstPage(s, db::DatabaseKind::PostgreSQL);

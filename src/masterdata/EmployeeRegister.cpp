@@ -1,8 +1,8 @@
 #include "masterdata/EmployeeRegister.h"
 
 #include "datamodule/DatasetBinding.h"
+#include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
-#include "masterdata/PinyinInitials.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/security/PasswordHash.h"
 
@@ -32,7 +32,8 @@ void EmployeeRegister::open()
         return;
     hookCodeEntry(m_employees.field("BM"), m_module.MainConnection, QStringLiteral("BM_YG"));
     m_employees.field("MC").setOnChange([this](data::Field& field) {
-        m_employees.field("DLMC").setAsString(pinyinInitials(field.asString()).left(10));
+        m_employees.field("DLMC").setAsString(
+            dm::GetPinyinInitials(field.asString(), &m_module.MainConnection).left(10));
     });
     const QList<std::pair<const char*, const char*>> labels{{"BM", "编码"},
                                                             {"MC", "名称"},

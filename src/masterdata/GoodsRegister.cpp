@@ -4,8 +4,8 @@
 #include "datamodule/DatasetBinding.h"
 #include "datamodule/Isbn.h"
 #include "datamodule/Rounding.h"
+#include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
-#include "masterdata/PinyinInitials.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/Prompter.h"
@@ -240,7 +240,8 @@ void GoodsRegister::hookFields()
         m_pairing = false;
     });
     m_goods.field("MC").setOnChange([this](data::Field& field) {
-        m_goods.field("JP").setAsString(pinyinInitials(field.asString()).left(20));
+        m_goods.field("JP").setAsString(
+            dm::GetPinyinInitials(field.asString(), &m_module.MainConnection).left(20));
     });
     m_goods.field("PRICE").setOnChange([this](data::Field&) { listPriceChanged(); });
     for (std::size_t i = 0; i < pairs.size(); ++i) {

@@ -1,8 +1,8 @@
 #include "masterdata/PartnerRegister.h"
 
 #include "datamodule/DatasetBinding.h"
+#include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
-#include "masterdata/PinyinInitials.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/prompts/Prompter.h"
 
@@ -112,7 +112,8 @@ void PartnerRegister::hookFields()
 {
     hookCodeEntry(m_partners.field("BM"), m_module.MainConnection, QStringLiteral("BM_WLDW"));
     m_partners.field("MC").setOnChange([this](data::Field& field) {
-        m_partners.field("JP").setAsString(pinyinInitials(field.asString()).left(10));
+        m_partners.field("JP").setAsString(
+            dm::GetPinyinInitials(field.asString(), &m_module.MainConnection).left(10));
     });
     const QList<std::pair<const char*, const char*>> labels{{"BM", "编码"},
                                                             {"MC", "名称"},

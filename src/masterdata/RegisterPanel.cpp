@@ -158,6 +158,22 @@ void RegisterPanel::trigger(const QString& text)
         found->trigger();
 }
 
+void RegisterPanel::showPager(const PageState& page)
+{
+    if (!m_pagerLabel)
+        return;
+    const bool paging = page.pageSize > 0;
+    m_pagerLabel->setVisible(paging);
+    m_pagerLabel->setText(pagerText(page));
+    const bool many = paging && page.pages > 1;
+    const QStringList names{QStringLiteral("首页"), QStringLiteral("上页"), QStringLiteral("下页"),
+                            QStringLiteral("尾页")};
+    for (int i = 0; i < names.size(); ++i) {
+        if (auto* button = findChild<QToolButton*>(names[i]))
+            button->setEnabled(many && (i < 2 ? page.page > 1 : page.page < page.pages));
+    }
+}
+
 QAction* RegisterPanel::addToolButton(const QString& text)
 {
     auto* added = new QAction(text, m_toolBar);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "masterdata/PagedQuery.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -68,6 +70,8 @@ protected:
     virtual void filterEdited(bool) {}
     virtual void pageRequested(int) {}
 
+    // Shows a paged list's state: the label while paging, the buttons that can move.
+    void showPager(const PageState& page);
     // Adds a toolbar button before "退出[&E]".
     QAction* addToolButton(const QString& text);
     QVBoxLayout& belowGrid() const { return *m_below; }

@@ -174,17 +174,7 @@ void TFormZL_SP::reload(int page)
 
 void TFormZL_SP::updatePager()
 {
-    const PageState& page = m_rules.pageState();
-    const bool paging = page.pageSize > 0;
-    pagerLabel()->setVisible(paging);
-    pagerLabel()->setText(pagerText(page));
-    const bool many = paging && page.pages > 1;
-    const QStringList names{QStringLiteral("首页"), QStringLiteral("上页"), QStringLiteral("下页"),
-                            QStringLiteral("尾页")};
-    for (int i = 0; i < names.size(); ++i) {
-        if (auto* button = findChild<QWidget*>(names[i]))
-            button->setEnabled(many && (i < 2 ? page.page > 1 : page.page < page.pages));
-    }
+    showPager(m_rules.pageState());
     const int nameColumn = grid().columnOfField(QStringLiteral("MC"));
     if (nameColumn >= 0)
         grid().setColumnFooter(nameColumn, ui::FooterValue::Text,
@@ -213,8 +203,8 @@ void TFormZL_SP::setUpColumns()
     add("BM", QStringLiteral("商品编码"), 90);
     add("TM", QStringLiteral("商品条码"), 110);
     add("MC", QStringLiteral("商品名称"), 180);
-    add("SX01", caption(0, "属性一"), 70);
-    add("SX02", caption(1, "属性二"), 70);
+    add("SX01", caption(0, "属性一"), 110);
+    add("SX02", caption(1, "属性二"), 80);
     add("SX03", caption(2, "属性三"), 70);
     add("SX04", caption(3, "属性四"), 90);
     add("JLDW", QStringLiteral("单位"), 40);

@@ -111,9 +111,7 @@ void TFormZL_WLDW::showSums(bool on)
 
 void TFormZL_WLDW::updateFooter()
 {
-    const PageState& page = m_rules.pageState();
-    pagerLabel()->setVisible(page.pageSize > 0);
-    pagerLabel()->setText(pagerText(page));
+    showPager(m_rules.pageState());
     const int name = grid().columnOfField(QStringLiteral("MC"));
     if (name >= 0)
         grid().setColumnFooter(name, ui::FooterValue::Text, m_rules.footerText());
@@ -124,7 +122,7 @@ void TFormZL_WLDW::setUpColumns()
     if (grid().dataset() == &m_rules.partners())
         return;
     static const QList<std::pair<const char*, int>> fields{
-        {"BM", 70},     {"MC", 170},   {"DZ", 170},   {"DH", 90},     {"SJ", 90},     {"CZ", 80},
+        {"BM", 70},     {"MC", 170},   {"DZ", 170},   {"DH", 110},    {"SJ", 110},    {"CZ", 80},
         {"EMAIL", 110}, {"YUSYE", 70}, {"YUFYE", 70}, {"YINSYE", 70}, {"YINFYE", 70}, {"WLYE", 70},
         {"XYTS", 60},   {"XYJE", 70},  {"DJRQ", 80},  {"JP", 70},     {"QY_FLAG", 40}};
     QList<ui::GridColumn> columns;

@@ -1,5 +1,5 @@
+#include "datamodule/ShortSpelling.h"
 #include "masterdata/GoodsRegister.h"
-#include "masterdata/PinyinInitials.h"
 
 #include "RegisterFixture.h"
 
@@ -21,7 +21,7 @@ protected:
                   const QString& barcode = {})
     {
         exec("insert into BM_SP(BM,MC,LB,TM,JP,QY_FLAG) values(?,?,?,?,?,'T')",
-             {code, name, category, barcode, masterdata::pinyinInitials(name)});
+             {code, name, category, barcode, dm::GetPinyinInitials(name)});
     }
     data::Dataset& rows() { return goods->goods(); }
     QString value(const char* name) { return rows().field(name).asString(); }
