@@ -1,22 +1,24 @@
 #include "accountsets/ServerAddress.h"
 
+#include "support/LocalHttpServer.h"
 #include "support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QXmlStreamReader>
 
-#include <memory>
 #include <optional>
 #include <utility>
 
 using namespace std::chrono_literals;
+
+using testsupport::HttpRequest;
+using testsupport::HttpResponse;
+using testsupport::LocalHttpServer;
 
 namespace {
 
@@ -26,13 +28,7 @@ class FakeHostmate {
 public:
     enum class Mode { Answer, Silent };
 
-    FakeHostmate()
-    {
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
-        m_server.listen(QHostAddress::LocalHost);
-    }
-
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString host() const { return m_server.host(); }
 
     Mode mode = Mode::Answer;
     QHash<QString, QString> soapReplies;  // operation -> result text
@@ -45,41 +41,13 @@ public:
     QList<QByteArray> userAgents;
 
 private:
-    void accept()
+    HttpResponse answer(const HttpRequest& request)
     {
-        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-            auto buffer = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                *buffer += socket->readAll();
-                read(socket, *buffer);
-            });
-        }
-    }
-
-    void read(QTcpSocket* socket, QByteArray& buffer)
-    {
-        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-        if (headEnd < 0)
-            return;
-        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
-        QHash<QByteArray, QByteArray> headers;
-        for (const QByteArray& line : lines.mid(1)) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0)
-                headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-        }
-        const qsizetype length = headers.value("content-length", "0").toLongLong();
-        if (buffer.size() < headEnd + 4 + length)
-            return;
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        const QByteArray body = buffer.mid(headEnd + 4, length);
-        buffer.clear();
-
         int status = 200;
         QByteArray reply;
-        if (first.value(0) == "POST") {
-            const QString operation = soapOperation(headers.value("soapaction"));
-            soapCalls.append(operation + u'(' + soapAccount(body) + u')');
+        if (request.method == "POST") {
+            const QString operation = soapOperation(request.headers.value("soapaction"));
+            soapCalls.append(operation + u'(' + soapAccount(request.body) + u')');
             if (faults.contains(operation)) {
                 status = 500;
                 reply = envelope("<soap:Fault><faultcode>soap:Server</faultcode>"
@@ -93,17 +61,14 @@ private:
                                  "Response>");
             }
         } else {
-            httpRequests.append(QUrl(QString::fromUtf8(first.value(1))));
-            userAgents.append(headers.value("user-agent"));
+            httpRequests.append(QUrl(QString::fromUtf8(request.target)));
+            userAgents.append(request.headers.value("user-agent"));
             status = httpStatus;
             reply = httpReply;
         }
         if (mode == Mode::Silent)
-            return;
-        socket->write("HTTP/1.1 " + QByteArray::number(status) +
-                      " Reply\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-                      QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
-        socket->disconnectFromHost();
+            return HttpResponse::silence();
+        return {status, reply, {{"Content-Type", "text/xml; charset=utf-8"}}};
     }
 
     static QString soapOperation(const QByteArray& action)
@@ -132,7 +97,7 @@ private:
                content + "</soap:Body></soap:Envelope>";
     }
 
-    QTcpServer m_server;
+    LocalHttpServer m_server{[this](const HttpRequest& request) { return answer(request); }};
 };
 
 ServerAddressSettings settingsFor(const FakeHostmate& service)
@@ -151,9 +116,7 @@ ServerAddressSettings settingsFor(const FakeHostmate& service)
 // A host on 127.0.0.1 with nothing listening.
 QString closedHost()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+    return QStringLiteral("127.0.0.1:%1").arg(testsupport::closedPort());
 }
 
 const QString caption = QStringLiteral("提示：");

@@ -1,130 +1,23 @@
 #include "platform/http/Client.h"
 #include "platform/http/SoapService.h"
 
+#include "support/LocalHttpServer.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QHash>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QXmlStreamReader>
-
-#include <functional>
-#include <memory>
-#include <utility>
 
 using namespace std::chrono_literals;
 
-namespace {
-
-struct Request {
-    QByteArray method;
-    QByteArray target;                  // path and query as sent
-    QHash<QByteArray, QByteArray> headers;  // names in lower case
-    QByteArray body;
-};
-
-struct Response {
-    Response(int status, QByteArray body, QList<http::Header> headers = {})
-        : status(status), body(std::move(body)), headers(std::move(headers))
-    {
-    }
-    // Accepts the request and never answers.
-    static Response silence()
-    {
-        Response response(0, {});
-        response.silent = true;
-        return response;
-    }
-
-    int status;
-    QByteArray body;
-    QList<http::Header> headers;
-    bool silent = false;
-};
-
-// An HTTP server on 127.0.0.1 answering each request with what the handler says.
-class LocalServer {
-public:
-    using Handler = std::function<Response(const Request&)>;
-
-    explicit LocalServer(Handler handler) : m_handler(std::move(handler))
-    {
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
-        m_server.listen(QHostAddress::LocalHost);
-    }
-
-    QString url(const QString& target) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(target);
-    }
-
-    QList<Request> requests;
-
-private:
-    void accept()
-    {
-        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-            auto buffer = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                *buffer += socket->readAll();
-                read(socket, *buffer);
-            });
-        }
-    }
-
-    void read(QTcpSocket* socket, QByteArray& buffer)
-    {
-        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-        if (headEnd < 0)
-            return;
-        Request request;
-        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.target = first.value(1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
-                                       lines[i].mid(colon + 1).trimmed());
-        }
-        const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-        if (buffer.size() < headEnd + 4 + length)
-            return;
-        request.body = buffer.mid(headEnd + 4, length);
-        buffer.clear();
-        requests.append(request);
-
-        const Response response = m_handler(request);
-        if (response.silent)
-            return;
-        QByteArray text = "HTTP/1.1 " + QByteArray::number(response.status) + " Reply\r\n";
-        for (const http::Header& header : response.headers)
-            text += header.first + ": " + header.second + "\r\n";
-        text += "Content-Length: " + QByteArray::number(response.body.size()) +
-                "\r\nConnection: close\r\n\r\n" + response.body;
-        socket->write(text);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    Handler m_handler;
-};
-
-// A port on 127.0.0.1 with nothing listening.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-}  // namespace
+using testsupport::closedPort;
+using testsupport::HttpRequest;
+using testsupport::HttpResponse;
+using testsupport::LocalHttpServer;
 
 TEST(HttpClient, GetFollowsRedirectsAndReadsUtf8)
 {
-    LocalServer server([&](const Request& request) -> Response {
+    LocalHttpServer server([&](const HttpRequest& request) -> HttpResponse {
         if (request.target == "/old")
             return {302, {}, {{"Location", "/new?x=1"}}};
         return {200, QStringLiteral("地址 10.0.0.7").toUtf8()};
@@ -139,13 +32,15 @@ TEST(HttpClient, GetFollowsRedirectsAndReadsUtf8)
     EXPECT_EQ(reply.text, QStringLiteral("地址 10.0.0.7"));
     ASSERT_EQ(server.requests.size(), 2);
     EXPECT_EQ(server.requests[1].target, "/new?x=1");
-    for (const Request& request : server.requests)
+    for (const HttpRequest& request : server.requests)
         EXPECT_EQ(request.headers.value("user-agent"), "Probe/1.0");
 }
 
 TEST(HttpClient, PostSendsBodyAndHeaders)
 {
-    LocalServer server([](const Request& request) -> Response { return {200, request.body}; });
+    LocalHttpServer server([](const HttpRequest& request) -> HttpResponse {
+        return {200, request.body};
+    });
     http::Client client;
 
     const http::Reply reply = client.post(QUrl(server.url(QStringLiteral("/echo"))),
@@ -161,8 +56,11 @@ TEST(HttpClient, PostSendsBodyAndHeaders)
 // Every failure gives an empty text and a reason, and none waits much beyond the timeout.
 TEST(HttpClient, FailuresGiveEmptyTextWithinTheTimeout)
 {
-    LocalServer silent([](const Request&) -> Response { return Response::silence(); });
-    LocalServer missing([](const Request&) -> Response { return {404, "no such page"}; });
+    LocalHttpServer silent(
+        [](const HttpRequest&) -> HttpResponse { return HttpResponse::silence(); });
+    LocalHttpServer missing([](const HttpRequest&) -> HttpResponse {
+        return {404, "no such page"};
+    });
     const struct {
         const char* name;
         QString url;
@@ -192,7 +90,7 @@ TEST(HttpClient, FailuresGiveEmptyTextWithinTheTimeout)
 TEST(SoapService, CallPostsEscapedEnvelopeAndReadsResult)
 {
     const QString awkward = QStringLiteral("a<b>&\"c'd 书店");
-    LocalServer server([](const Request&) -> Response {
+    LocalHttpServer server([](const HttpRequest&) -> HttpResponse {
         return {200,
                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                 "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
@@ -211,7 +109,7 @@ TEST(SoapService, CallPostsEscapedEnvelopeAndReadsResult)
     EXPECT_TRUE(reply.ok()) << reply.error.toStdString();
     EXPECT_EQ(reply.text, QStringLiteral("10.0.0.7 & 书"));
     ASSERT_EQ(server.requests.size(), 1);
-    const Request& sent = server.requests[0];
+    const HttpRequest& sent = server.requests[0];
     EXPECT_EQ(sent.headers.value("soapaction"), "\"urn:shop/ReadIP\"");
     EXPECT_EQ(sent.headers.value("content-type"), "text/xml; charset=utf-8");
 
@@ -235,7 +133,7 @@ TEST(SoapService, CallPostsEscapedEnvelopeAndReadsResult)
 
 TEST(SoapService, FaultGivesItsTextAsError)
 {
-    LocalServer server([](const Request&) -> Response {
+    LocalHttpServer server([](const HttpRequest&) -> HttpResponse {
         return {500,
                 "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                 "<soap:Body><soap:Fault><faultcode>soap:Server</faultcode>"
