@@ -63,9 +63,8 @@ void createAccountSet(benchmark::State& state, db::DatabaseKind kind)
     ui::Prompter* previous = ui::Prompter::install(&prompter);
     {
         dm::TFormDM module(home.path());
-        db::ConnectionSettings zt;
-        zt.file = folder.filePath(QStringLiteral("data/zt.db"));
-        module.ZTConnection.open(zt);
+        module.ZTConnection.open(
+            db::ConnectionSettings::sqliteFile(folder.filePath(QStringLiteral("data/zt.db"))));
         security::SecretStore secrets(folder.filePath(QStringLiteral("secrets.json")));
         accountsets::ZTSetupRules rules(module, &secrets);
 

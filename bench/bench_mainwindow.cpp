@@ -44,9 +44,8 @@ void BM_LoginToShownMainWindow(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto module = std::make_unique<dm::TFormDM>(home);
-        db::ConnectionSettings settings;
-        settings.file = QDir(home).filePath(QStringLiteral("data/demo.db"));
-        module->MainConnection.open(settings);
+        module->MainConnection.open(db::ConnectionSettings::sqliteFile(
+            QDir(home).filePath(QStringLiteral("data/demo.db"))));
         dm::Session& s = module->session();
         s.ProgramName = QStringLiteral("澜汇图书管理系统");
         s.OperatorLoginName = QStringLiteral("admin");

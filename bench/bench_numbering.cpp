@@ -35,10 +35,8 @@ class AccountSet {
 public:
     AccountSet() : database(QStringLiteral("bench_numbering"))
     {
-        db::ConnectionSettings settings;
-        settings.file = folder.filePath(QStringLiteral("bench.db"));
-        settings.createFile = true;
-        database.open(settings);
+        database.open(
+            db::ConnectionSettings::sqliteFile(folder.filePath(QStringLiteral("bench.db")), true));
         createTables(database);
     }
 

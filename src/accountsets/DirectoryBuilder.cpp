@@ -29,10 +29,7 @@ void buildDirectory(const TableCatalog& catalog, const QString& path)
     QFile::remove(temporary);
     {
         db::Database directory(QStringLiteral("directory_builder"));
-        db::ConnectionSettings settings;
-        settings.file = temporary;
-        settings.createFile = true;
-        directory.open(settings);
+        directory.open(db::ConnectionSettings::sqliteFile(temporary, true));
         directory.exec(QStringLiteral("pragma journal_mode=DELETE"));
         db::Transaction t(directory);
         for (const QString& name : directoryTables)

@@ -99,10 +99,7 @@ void writeSeedFile(const QString& path, const SeedRows& seed, const CatalogTable
 {
     QFile::remove(path);
     db::Database file(connectionName());
-    db::ConnectionSettings settings;
-    settings.file = path;
-    settings.createFile = true;
-    file.open(settings);
+    file.open(db::ConnectionSettings::sqliteFile(path, true));
     file.exec(QStringLiteral("pragma journal_mode=DELETE"));
     file.exec(QStringLiteral("pragma application_id=%1").arg(SeedApplicationId));
     QList<const CatalogColumn*> columns;
@@ -139,10 +136,8 @@ SeedRows readSeedFile(const QString& path, const QString& table)
     SeedRows seed;
     seed.table = table;
     db::Database file(connectionName());
-    db::ConnectionSettings settings;
-    settings.file = path;
     try {
-        file.open(settings);
+        file.open(db::ConnectionSettings::sqliteFile(path));
         if (file.scalar(QStringLiteral("pragma application_id")).toInt() != SeedApplicationId)
             throw CatalogError(QStringLiteral("%1: 不是本系统的数据文件").arg(name));
         QSqlQuery rows = file.exec(QStringLiteral("select * from %1")

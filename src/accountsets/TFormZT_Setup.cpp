@@ -80,9 +80,8 @@ TFormZT_Setup::TFormZT_Setup(dm::TFormDM& dm, QWidget* owner)
     build();
     try {
         if (!m_dm.ZTConnection.isOpen()) {
-            db::ConnectionSettings zt;
-            zt.file = QDir(dm.session().ProgramFolder).filePath(QStringLiteral("data/zt.db"));
-            m_dm.ZTConnection.open(zt);
+            m_dm.ZTConnection.open(db::ConnectionSettings::sqliteFile(
+                QDir(dm.session().ProgramFolder).filePath(QStringLiteral("data/zt.db"))));
         }
         m_rules->directory().ensureZTTypeColumn();
         m_model->reload();

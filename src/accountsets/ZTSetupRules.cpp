@@ -104,9 +104,7 @@ bool ZTSetupRules::ConnectAccessDB(const AccountSetRow& row, bool open)
     if (!open)
         return true;
     try {
-        db::ConnectionSettings settings;
-        settings.file = path;
-        m_dm.MainConnection.open(settings);
+        m_dm.MainConnection.open(db::ConnectionSettings::sqliteFile(path));
     } catch (const db::Error& e) {
         ui::ask(QStringLiteral("数据库链接失败！原因：") + e.text(), caption, ui::Ok, ui::Ok,
                 ui::Icon::Warning);
@@ -135,10 +133,7 @@ bool ZTSetupRules::CreateAccessDB(const AccountSetRow& row)
             throw db::Error(QStringLiteral("创建数据库"),
                             QStringLiteral("无法建立文件夹%1").arg(QFileInfo(path).absolutePath()));
         db::Database file(m_dm.MainConnection.connectionName() + QStringLiteral("_create"));
-        db::ConnectionSettings settings;
-        settings.file = path;
-        settings.createFile = true;
-        file.open(settings);
+        file.open(db::ConnectionSettings::sqliteFile(path, true));
     } catch (const db::Error& e) {
         tell(QStringLiteral("创建数据库失败！原因：") + e.text());
         return false;
@@ -268,9 +263,8 @@ bool ZTSetupRules::compactDatabase(const AccountSetRow& row)
         return false;
     try {
         db::Database file(m_dm.MainConnection.connectionName() + QStringLiteral("_compact"));
-        db::ConnectionSettings settings;
-        settings.file = AccountSetDirectory::sqliteFilePath(row, m_dm.session().ProgramFolder);
-        file.open(settings);
+        file.open(db::ConnectionSettings::sqliteFile(
+            AccountSetDirectory::sqliteFilePath(row, m_dm.session().ProgramFolder)));
         file.exec(QStringLiteral("vacuum"), {}, QStringLiteral("压缩修复数据库"));
         file.exec(QStringLiteral("pragma wal_checkpoint(truncate)"), {},
                   QStringLiteral("压缩修复数据库"));

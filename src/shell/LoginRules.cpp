@@ -32,9 +32,8 @@ struct LoginRefusal {
 LoginRules::LoginRules(dm::TFormDM& dm, security::SecretStore& secrets)
     : m_dm(dm), m_secrets(secrets)
 {
-    db::ConnectionSettings zt;
-    zt.file = QDir(dm.session().ProgramFolder).filePath(QStringLiteral("data/zt.db"));
-    dm.ZTConnection.open(zt);
+    dm.ZTConnection.open(db::ConnectionSettings::sqliteFile(
+        QDir(dm.session().ProgramFolder).filePath(QStringLiteral("data/zt.db"))));
     m_directory = std::make_unique<accountsets::AccountSetDirectory>(dm.ZTConnection, &secrets);
     dm.ReadHostInfo();
 
@@ -126,9 +125,7 @@ bool LoginRules::connectSQLite(const accountsets::AccountSetRow& row)
                  chooseHint);
         return false;
     }
-    db::ConnectionSettings settings;
-    settings.file = path;
-    m_dm.MainConnection.open(settings);
+    m_dm.MainConnection.open(db::ConnectionSettings::sqliteFile(path));
     return true;
 }
 

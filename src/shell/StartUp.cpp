@@ -96,9 +96,7 @@ bool createDemoAccountSetIfEmpty(const QString& homeFolder)
 {
     const QDir home(homeFolder);
     db::Database zt(QStringLiteral("demo_directory"));
-    db::ConnectionSettings directorySettings;
-    directorySettings.file = home.filePath(QStringLiteral("data/zt.db"));
-    zt.open(directorySettings);
+    zt.open(db::ConnectionSettings::sqliteFile(home.filePath(QStringLiteral("data/zt.db"))));
     security::SecretStore secrets(secretsFile(homeFolder));
     accountsets::AccountSetDirectory directory(zt, &secrets);
     if (!directory.rowsByPosition().isEmpty())
@@ -113,10 +111,7 @@ bool createDemoAccountSetIfEmpty(const QString& homeFolder)
     const QString file = accountsets::AccountSetDirectory::sqliteFilePath(row, homeFolder);
     QFile::remove(file);
     db::Database target(QStringLiteral("demo_account_set"));
-    db::ConnectionSettings settings;
-    settings.file = file;
-    settings.createFile = true;
-    target.open(settings);
+    target.open(db::ConnectionSettings::sqliteFile(file, true));
     const auto catalog = accountsets::loadCatalogFromDirectory(zt);
     if (!accountsets::CreateTable(target, catalog, 0) ||
         !accountsets::InputData(target, catalog, home.filePath(QStringLiteral("ShareDATA")), true))

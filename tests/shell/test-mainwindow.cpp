@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -26,9 +25,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     MainWindowTest() : m_module(m_fixture.home())
     {
-        db::ConnectionSettings settings;
-        settings.file = QDir(m_fixture.home()).filePath("data/fixture.db");
-        m_module.MainConnection.open(settings);
+        m_module.MainConnection.open(m_fixture.accountSet().settings());
         dm::Session& s = session();
         s.ProgramName = "澜汇图书管理系统";
         s.EditionName = "标准版";

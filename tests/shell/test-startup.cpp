@@ -63,9 +63,7 @@ TEST(StartUp, DemoAccountSetIsMadeOnceThroughTheCreationCode)
     EXPECT_FALSE(shell::createDemoAccountSetIfEmpty(home.path()));
 
     db::Database demo("demo_check");
-    db::ConnectionSettings s;
-    s.file = QDir(home.path()).filePath("data/demo.db");
-    demo.open(s);
+    demo.open(db::ConnectionSettings::sqliteFile(QDir(home.path()).filePath("data/demo.db")));
     EXPECT_GT(demo.scalar("select count(*) from GG_TB_ZB").toInt(), 100);
 }
 
@@ -75,9 +73,7 @@ TEST(StartUp, ReturnDeadlineQueryUsesTheGivenDay)
     fixture.accountSet().exec(
         "insert into KC_KCDTB(CKBM,SPBM,KCSL,THTS,THQZ) values('01','0001',5,30,'2026-12-25 00:00:00')");
     dm::TFormDM module(fixture.home());
-    db::ConnectionSettings s;
-    s.file = QDir(fixture.home()).filePath("data/fixture.db");
-    module.MainConnection.open(s);
+    module.MainConnection.open(fixture.accountSet().settings());
     module.session().ReturnAlertDays = 5;
     EXPECT_TRUE(shell::returnDeadlineNear(module, QDate(2026, 12, 21)));
     EXPECT_FALSE(shell::returnDeadlineNear(module, QDate(2026, 12, 26)));  // already past

@@ -36,8 +36,8 @@ AccountSetFixture::AccountSetFixture(db::DatabaseKind kind, const QString& name)
     db::ConnectionSettings settings;
     if (kind == db::DatabaseKind::SQLite) {
         m_row.DBName1 = QStringLiteral("fixture.db");
-        settings.file = QDir(m_home.path()).filePath(QStringLiteral("data/fixture.db"));
-        settings.createFile = true;
+        settings = db::ConnectionSettings::sqliteFile(
+            QDir(m_home.path()).filePath(QStringLiteral("data/fixture.db")), true);
     } else {
         const auto server = postgresServer();
         if (!server)
@@ -57,9 +57,7 @@ AccountSetFixture::AccountSetFixture(db::DatabaseKind kind, const QString& name)
     m_accountSet->open(settings);
     const auto directoryCatalog = [&] {
         db::Database zt(nextName("fixture_zt"));
-        db::ConnectionSettings s;
-        s.file = directoryFile();
-        zt.open(s);
+        zt.open(db::ConnectionSettings::sqliteFile(directoryFile()));
         return accountsets::loadCatalogFromDirectory(zt);
     }();
     if (!accountsets::CreateTable(*m_accountSet, directoryCatalog, 0))

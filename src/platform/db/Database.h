@@ -22,6 +22,15 @@ struct ConnectionSettings {
     QString user;
     QString password;
     int connectTimeoutSeconds = 15;
+
+    // The settings of the SQLite file at `path`; with `createFile` it is made when missing.
+    static ConnectionSettings sqliteFile(const QString& path, bool createFile = false)
+    {
+        ConnectionSettings settings;
+        settings.file = path;
+        settings.createFile = createFile;
+        return settings;
+    }
 };
 
 // One named connection to an account set or the account-set directory. Every statement takes
