@@ -1,5 +1,6 @@
 #include "masterdata/CodeRegister.h"
 
+#include "datamodule/CodeGeneration.h"
 #include "datamodule/DatasetBinding.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/db/Database.h"
@@ -109,8 +110,9 @@ bool CodeRegister::addRow()
         m_rows.last();
         candidate = m_rows.field("BM").asString();
     }
-    const QString code = nextCode(m_database, {m_tableName, {}, {}}, candidate, {},
-                                  QString::fromLatin1(definitionOf(m_table).firstCode));
+    QString code = candidate;
+    dm::GetNextCode(m_database, code, {}, QString::fromLatin1(definitionOf(m_table).firstCode), {},
+                    m_tableName);
     m_rows.append();
     m_rows.field("BM").setAsString(code);
     m_rows.field("QY_FLAG").setAsString(QStringLiteral("T"));

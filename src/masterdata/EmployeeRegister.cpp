@@ -1,5 +1,6 @@
 #include "masterdata/EmployeeRegister.h"
 
+#include "datamodule/CodeGeneration.h"
 #include "datamodule/DatasetBinding.h"
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
@@ -73,8 +74,9 @@ bool EmployeeRegister::addRow()
         m_employees.last();
         candidate = m_employees.field("BM").asString();
     }
-    const QString code = nextCode(m_module.MainConnection, {QStringLiteral("BM_YG"), {}, {}},
-                                  candidate, {}, QStringLiteral("001"));
+    QString code = candidate;
+    dm::GetNextCode(m_module.MainConnection, code, {}, QStringLiteral("001"), {},
+                    QStringLiteral("BM_YG"));
     m_employees.append();
     m_employees.field("BM").setAsString(code);
     m_employees.field("QY_FLAG").setAsString(QStringLiteral("T"));

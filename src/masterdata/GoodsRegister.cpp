@@ -1,8 +1,10 @@
 #include "masterdata/GoodsRegister.h"
 
 #include "datamodule/BarcodeCheck.h"
+#include "datamodule/CodeGeneration.h"
 #include "datamodule/DatasetBinding.h"
 #include "datamodule/Isbn.h"
+#include "datamodule/QueryHelpers.h"
 #include "datamodule/Rounding.h"
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
@@ -349,10 +351,9 @@ bool GoodsRegister::addRow()
         for (const QString& name : rememberedFields)
             remembered << m_goods.field(name).value();
     }
-    const QString code = nextCode(
-        m_module.MainConnection,
-        {QStringLiteral("BM_SP"), QStringLiteral("LB like ?"), {m_category + QLatin1Char('%')}},
-        candidate, m_category, QStringLiteral("0001"));
+    QString code = candidate;
+    dm::GetNextCode(m_module.MainConnection, code, m_category, QStringLiteral("0001"),
+                    QStringLiteral("lb"), QStringLiteral("BM_SP"));
     m_goods.append();
     m_goods.field("BM").setAsString(code);
     m_goods.field("LB").setAsString(m_category);
@@ -375,7 +376,8 @@ bool GoodsRegister::removeCurrent()
         return false;
     const QString code = m_goods.field("BM").asString();
     if (m_goods.state() != data::Dataset::State::Insert && !code.isEmpty() &&
-        isCodeInUse(m_module.MainConnection, QStringLiteral("SPBM"), code, QStringLiteral("商品")))
+        dm::IsCodeInUse(m_module.MainConnection, QStringLiteral("SPBM"), code,
+                        QStringLiteral("商品")))
         return false;
     m_goods.remove();
     return true;

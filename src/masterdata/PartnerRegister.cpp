@@ -1,6 +1,8 @@
 #include "masterdata/PartnerRegister.h"
 
+#include "datamodule/CodeGeneration.h"
 #include "datamodule/DatasetBinding.h"
+#include "datamodule/QueryHelpers.h"
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
 #include "masterdata/RegisterHelpers.h"
@@ -155,17 +157,8 @@ void PartnerRegister::hookFields()
 
 MemberLevel PartnerRegister::topMemberLevel() const
 {
-    db::Database& database = m_module.MainConnection;
-    QSqlQuery query = database.exec(QStringLiteral("select BM,JG,ZK from BM_HYJB order by ZK "
-                                                   "desc,BM") +
-                                        database.dialect().limit(1),
-                                    {}, QStringLiteral("读取会员级别"));
     MemberLevel level;
-    if (query.next()) {
-        level.code = query.value(0).toString();
-        level.priceColumn = query.value(1).toString();
-        level.discount = query.value(2).toDouble();
-    }
+    dm::GetTopMemberLevel(m_module.MainConnection, level.code, level.priceColumn, level.discount);
     return level;
 }
 
@@ -179,9 +172,9 @@ bool PartnerRegister::addRow()
         candidate = m_partners.field("BM").asString();
     }
     const QString digit = QString::number(m_type);
-    const QString code = nextCode(m_module.MainConnection,
-                                  {QStringLiteral("BM_WLDW"), QStringLiteral("DWLX=?"), {m_type}},
-                                  candidate, digit, QStringLiteral("0001"));
+    QString code = candidate;
+    dm::GetNextCode(m_module.MainConnection, code, digit, QStringLiteral("0001"),
+                    QStringLiteral("dwlx"), QStringLiteral("BM_WLDW"));
     const MemberLevel level = m_type == Member ? topMemberLevel() : MemberLevel{};
     m_partners.append();
     m_partners.field("BM").setAsString(code);
@@ -208,9 +201,9 @@ bool PartnerRegister::removeCurrent()
         if (m_type == Member) {
             if (m_module.LacksOtherRight(&m_partners, QStringLiteral("HY_Delete")))
                 return false;
-        } else if (isCodeInUse(m_module.MainConnection, QStringLiteral("DWBM"),
-                               m_partners.field("BM").oldValue().toString(),
-                               QStringLiteral("往来单位"))) {
+        } else if (dm::IsCodeInUse(m_module.MainConnection, QStringLiteral("DWBM"),
+                                   m_partners.field("BM").oldValue().toString(),
+                                   QStringLiteral("往来单位"))) {
             return false;
         }
     }

@@ -1,5 +1,7 @@
 #include "masterdata/RegisterHelpers.h"
 
+#include "datamodule/QueryHelpers.h"
+
 #include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
 #include "platform/prompts/Prompter.h"
@@ -32,7 +34,9 @@ QString incrementCode(const QString& text)
     return result;
 }
 
-bool codeExists(db::Database& database, const QString& table, const QString& code)
+namespace {
+
+bool codeTaken(db::Database& database, const QString& table, const QString& code)
 {
     return database
         .scalar(
@@ -40,6 +44,8 @@ bool codeExists(db::Database& database, const QString& table, const QString& cod
             {code}, QStringLiteral("查找编码"))
         .isValid();
 }
+
+}  // namespace
 
 QString nextCode(db::Database& database, const CodeGroup& group, const QString& candidate,
                  const QString& prefix, const QString& firstCode)
@@ -61,7 +67,7 @@ QString nextCode(db::Database& database, const CodeGroup& group, const QString& 
     } else {
         result = incrementCode(largest);
     }
-    if (result.isEmpty() || codeExists(database, group.table, result))
+    if (result.isEmpty() || codeTaken(database, group.table, result))
         return {};
     return result;
 }
@@ -73,44 +79,15 @@ void hookCodeEntry(data::Field& field, db::Database& database, const QString& ta
             return;
         if (text == f.asString())
             return;
-        const QVariant other = f.dataset().lookup(f.name(), {text}, f.name());
-        if (other.isValid() || codeExists(database, table, text)) {
+        // Unsaved rows of the grid count as well as the table's.
+        if (f.dataset().lookup(f.name(), {text}, f.name()).isValid()) {
             ui::warn(QStringLiteral("该编码已存在!"));
             return;
         }
+        if (dm::CodeExists(database, table, text))
+            return;
         f.setAsString(text);
     });
-}
-
-bool isCodeInUse(db::Database& database, const QString& column, const QString& code,
-                 const QString& caption)
-{
-    QSqlQuery tables =
-        database.exec(QStringLiteral("select distinct TableName from GG_TB_MX where MC=?"),
-                      {column}, QStringLiteral("查找使用编码的表"));
-    // Read the names first: PostgreSQL drops a result when another statement runs meanwhile.
-    QStringList names;
-    while (tables.next())
-        names << tables.value(0).toString();
-    for (const QString& table : names) {
-        // Names come from the catalog; a name that is not a table of this account set is skipped.
-        if (!database.hasTable(table))
-            continue;
-        const QVariant hit =
-            database.scalar(QStringLiteral("select 1 from %1 where %2=?").arg(table, column) +
-                                database.dialect().limit(1),
-                            {code}, QStringLiteral("查找编码的使用"));
-        if (!hit.isValid())
-            continue;
-        const QString name =
-            database
-                .scalar(QStringLiteral("select DisplayName from GG_TB_ZB where TableName=?"),
-                        {table})
-                .toString();
-        ui::warn(QStringLiteral("该[%1]在[%2]中已使用，不能删除！").arg(caption, name));
-        return true;
-    }
-    return false;
 }
 
 bool saveRegister(data::Dataset& rows, const RowCheck& check,

@@ -24,7 +24,9 @@ struct CodeGroup {
     QVariantList params;
 };
 
-// The next free code of a group: the largest code of the group, or `candidate` when it sorts
+// The next free code of a group counted the way the data module's GetNextCode counts, for
+// registers whose group is not the prefix (ledger accounts: the group is the parent's code path,
+// the prefix its code): the largest code of the group, or `candidate` when it sorts
 // higher or is longer, plus one at its width ("0009" gives "0010", "99" gives "100"). When that
 // code begins with `prefix` only the part after the prefix counts. An empty group gives `prefix`
 // followed by `firstCode` (just `firstCode` for the prefix "*"). Empty when the code is not a
@@ -36,17 +38,9 @@ QString nextCode(db::Database& database, const CodeGroup& group, const QString& 
 // not made of digits only.
 QString incrementCode(const QString& text);
 
-// True when `table` has a row whose BM is `code`.
-bool codeExists(db::Database& database, const QString& table, const QString& code);
-
 // The typed-text hook of a code column: an empty entry is ignored, a code that `table` already
 // has (or another row of the dataset) is refused with "该编码已存在!", any other is stored.
 void hookCodeEntry(data::Field& field, db::Database& database, const QString& table);
-
-// When a table of the catalog that has the column uses the code, shows
-// "该[<caption>]在[<table display name>]中已使用，不能删除！" and answers true.
-bool isCodeInUse(db::Database& database, const QString& column, const QString& code,
-                 const QString& caption);
 
 // The text of the first problem of a row, empty when the row may be saved.
 using RowCheck = std::function<QString(data::Dataset& rows)>;

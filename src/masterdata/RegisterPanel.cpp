@@ -1,5 +1,6 @@
 #include "masterdata/RegisterPanel.h"
 
+#include "datamodule/ui/Printing.h"
 #include "platform/data/Dataset.h"
 #include "platform/db/Error.h"
 #include "platform/prompts/Prompter.h"
@@ -33,10 +34,18 @@ RegisterPanel::RegisterPanel(const QString& caption, Parts parts, QWidget* paren
     layout->addWidget(m_toolBar);
     connect(m_toolBar->addAction(QStringLiteral("保存[&S]")), &QAction::triggered, this,
             [this] { guarded([this] { saveRows(); }); });
-    const QString notYet = QStringLiteral("该功能尚未提供");
-    for (const QString& text : {QStringLiteral("导出[&O]"), QStringLiteral("打印[&P]")})
-        connect(m_toolBar->addAction(text), &QAction::triggered, this,
-                [notYet] { ui::inform(notYet); });
+    connect(m_toolBar->addAction(QStringLiteral("导出[&O]")), &QAction::triggered, this, [this] {
+        guarded([this] {
+            if (rows().isOpen())
+                dm::ExportToExcel(rows(), printTitle(), QStringLiteral("黑体"), 18);
+        });
+    });
+    connect(m_toolBar->addAction(QStringLiteral("打印[&P]")), &QAction::triggered, this, [this] {
+        guarded([this] {
+            if (rows().isOpen())
+                dm::PrintDataset(printTitle(), {}, {}, 0, 1, true, paperCode(), rows());
+        });
+    });
     m_exit = m_toolBar->addAction(QStringLiteral("退出[&E]"));
     connect(m_exit, &QAction::triggered, this, [this] { closeWindow(); });
 

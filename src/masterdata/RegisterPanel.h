@@ -69,6 +69,9 @@ protected:
     // Filter text or field changed (enter: the user pressed Enter in the box).
     virtual void filterEdited(bool) {}
     virtual void pageRequested(int) {}
+    // Title of the export and the printout, and the paper code of the printout (9 = A4).
+    virtual QString printTitle() const { return windowTitle(); }
+    virtual int paperCode() const { return 9; }
 
     // Shows a paged list's state: the label while paging, the buttons that can move.
     void showPager(const PageState& page);

@@ -29,6 +29,7 @@ protected:
     void nodeClicked(QTreeWidgetItem* item) override;
     void filterEdited(bool enter) override;
     void pageRequested(int button) override;
+    int paperCode() const override { return 8; }  // A3
 
 private:
     void reload(int page);

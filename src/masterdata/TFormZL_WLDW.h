@@ -28,6 +28,10 @@ protected:
     bool closeAllowed() override { return m_rules.mayClose(); }
     void filterEdited(bool enter) override;
     void pageRequested(int button) override;
+    QString printTitle() const override
+    {
+        return windowTitle() + u'-' + PartnerRegister::typeCaption(m_rules.type());
+    }
 
 private:
     void chooseType(int type);

@@ -1,5 +1,6 @@
 #include "masterdata/TreeRegister.h"
 
+#include "datamodule/CodeGeneration.h"
 #include "datamodule/DatasetBinding.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/db/Database.h"
@@ -105,8 +106,8 @@ bool TreeRegister::addRow()
         m_rows.last();
         candidate = m_rows.field("BM").asString();
     }
-    const QString code = nextCode(m_database, {m_table, QStringLiteral("FL=?"), {m_node}},
-                                  candidate, m_node, QStringLiteral("01"));
+    QString code = candidate;
+    dm::GetNextCode(m_database, code, m_node, QStringLiteral("01"), QStringLiteral("fl"), m_table);
     m_rows.append();
     m_rows.field("BM").setAsString(code);
     m_rows.field("FL").setAsString(m_node);

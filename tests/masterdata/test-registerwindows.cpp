@@ -11,6 +11,8 @@
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -178,6 +180,18 @@ TEST_P(Windows, AModalCodeRegisterStaysOpenOnNo)
     dialog.panel().trigger("退出[&E]");
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(count("select count(*) from BM_ZW"), 0);
+}
+
+TEST_P(Windows, ThePartnerListExportsToAWorkbook)
+{
+    exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('30001','张三',3,'T')");
+    masterdata::TFormZL_WLDW window(*module);
+    const QString file = QDir(fixture->home()).filePath("partners.xlsx");
+    prompter().expectSaveFile(file);
+    window.trigger("导出[&O]");
+    ASSERT_EQ(prompter().shown().size(), 1u);
+    EXPECT_EQ(prompter().shown().front().answer, file);
+    EXPECT_TRUE(QFileInfo::exists(file));
 }
 
 MASTERDATA_ON_BOTH_ENGINES(Windows);
