@@ -1,10 +1,12 @@
 #include "masterdata/TFormZL_SP.h"
 
+#include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/grid/DataGrid.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -36,6 +38,13 @@ TFormZL_SP::TFormZL_SP(dm::TFormDM& module, QWidget* parent)
     , m_rules(module)
 {
     setObjectName(QStringLiteral("TFormZL_SP"));
+    connect(addToolButton(QStringLiteral("简拼[&J]")), &QAction::triggered, this, [this] {
+        guarded([this] {
+            if (m_rules.goods().isOpen())
+                dm::RegeneratePinyinInitials(QStringLiteral("MC"), QStringLiteral("JP"),
+                                             m_rules.goods());
+        });
+    });
     filterField()->addItems(m_rules.searchFields());
     m_hideUnused = new QCheckBox(QStringLiteral("不显示停用商品"), this);
     belowGrid().addWidget(m_hideUnused);
@@ -236,6 +245,16 @@ bool TFormZL_SP::saveRows()
     const bool saved = m_rules.save();
     updatePager();
     return saved;
+}
+
+bool TFormZL_SP::closeAllowed()
+{
+    if (!m_rules.mayClose())
+        return false;
+    if (ini::IniFile* settings = m_module.DefaultIni())
+        settings->WriteInteger(QStringLiteral("FormZL_SP"), QStringLiteral("PageSize"),
+                               m_rules.pageState().pageSize);
+    return true;
 }
 
 }  // namespace masterdata

@@ -24,7 +24,7 @@ protected:
     bool saveRows() override;
     bool addRow() override { return m_rules.addRow(); }
     bool removeRow() override { return m_rules.removeCurrent(); }
-    bool closeAllowed() override { return m_rules.mayClose(); }
+    bool closeAllowed() override;
     void nodeChosen(QTreeWidgetItem* item) override;
     void nodeClicked(QTreeWidgetItem* item) override;
     void filterEdited(bool enter) override;

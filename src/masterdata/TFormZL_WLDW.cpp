@@ -1,9 +1,11 @@
 #include "masterdata/TFormZL_WLDW.h"
 
+#include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/grid/DataGrid.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -20,6 +22,13 @@ TFormZL_WLDW::TFormZL_WLDW(dm::TFormDM& module, QWidget* parent)
     , m_rules(module)
 {
     setObjectName(QStringLiteral("TFormZL_WLDW"));
+    connect(addToolButton(QStringLiteral("简拼[&J]")), &QAction::triggered, this, [this] {
+        guarded([this] {
+            if (m_rules.partners().isOpen())
+                dm::RegeneratePinyinInitials(QStringLiteral("MC"), QStringLiteral("JP"),
+                                             m_rules.partners());
+        });
+    });
     filterField()->addItems(PartnerRegister::searchFields());
     auto* typesRow = new QWidget(this);
     auto* typesLayout = new QHBoxLayout(typesRow);
@@ -149,6 +158,16 @@ bool TFormZL_WLDW::saveRows()
     const bool saved = m_rules.save();
     updateFooter();
     return saved;
+}
+
+bool TFormZL_WLDW::closeAllowed()
+{
+    if (!m_rules.mayClose())
+        return false;
+    if (ini::IniFile* settings = m_module.DefaultIni())
+        settings->WriteInteger(QStringLiteral("FormZL_WLDW"), QStringLiteral("PageSize"),
+                               m_rules.pageState().pageSize);
+    return true;
 }
 
 }  // namespace masterdata

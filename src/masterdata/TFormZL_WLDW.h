@@ -25,7 +25,7 @@ protected:
     bool saveRows() override;
     bool addRow() override { return m_rules.addRow(); }
     bool removeRow() override { return m_rules.removeCurrent(); }
-    bool closeAllowed() override { return m_rules.mayClose(); }
+    bool closeAllowed() override;
     void filterEdited(bool enter) override;
     void pageRequested(int button) override;
     QString printTitle() const override

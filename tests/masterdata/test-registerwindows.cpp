@@ -182,6 +182,26 @@ TEST_P(Windows, AModalCodeRegisterStaysOpenOnNo)
     EXPECT_EQ(count("select count(*) from BM_ZW"), 0);
 }
 
+TEST_P(Windows, TheGoodsWindowKeepsItsPageSizeAndRegeneratesShortSpellings)
+{
+    {
+        masterdata::TFormZL_SP window(*module);
+        window.show();
+        window.pageSizeBox()->setText("20");
+        Q_EMIT window.pageSizeBox()->editingFinished();
+        EXPECT_EQ(window.rules().pageState().pageSize, 20);
+        prompter()
+            .expectMessage("您确信要重新生成简拼吗？", ui::Yes, "提示")
+            .expectMessage("生成简拼成功！");
+        window.trigger("简拼[&J]");
+        EXPECT_EQ(text("select JP from BM_SP where BM='010001'"), "HLM");
+        EXPECT_TRUE(window.close());
+    }
+    EXPECT_EQ(module->DefaultIni()->ReadInteger("FormZL_SP", "PageSize", 0), 20);
+    masterdata::TFormZL_SP again(*module);
+    EXPECT_EQ(again.rules().pageState().pageSize, 20);
+}
+
 TEST_P(Windows, ThePartnerListExportsToAWorkbook)
 {
     exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('30001','张三',3,'T')");
