@@ -1,8 +1,8 @@
 #include "datamodule/Balances.h"
 #include "datamodule/TFormDM.h"
+
+#include "QueryHelpersFixture.h"
 #include "platform/data/Dataset.h"
-#include "support/AccountSetFixture.h"
-#include "support/TestDatabases.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +23,17 @@ const QStringList memberColumns = {"YINSYE", "YINFYE",  "YUSYE",   "YUFYE",  "WL
 // An account set from the real catalog with member levels 01 (100 to 500 points, 95%),
 // 02 (from 500, 88%) and 03 (300 to 600, 90%, overlapping both), the data module on it and
 // the work date 2026-12-21.
-class Balances : public ::testing::TestWithParam<db::DatabaseKind> {
+class Balances : public dmtest::QueryHelpersTest {
 protected:
     void SetUp() override
     {
-        fixture = std::make_unique<testsupport::AccountSetFixture>(GetParam());
-        module = std::make_unique<dm::TFormDM>(fixture->home());
-        module->MainConnection.open(fixture->accountSet().settings());
-        module->session().WorkDate = QDate(2026, 12, 21);
+        QueryHelpersTest::SetUp();
+        session().WorkDate = QDate(2026, 12, 21);
         for (const auto& [code, lower, upper, discount] :
              {std::tuple{"01", 100, 500, 95}, {"02", 500, 0, 88}, {"03", 300, 600, 90}})
             exec("insert into BM_HYJB(BM,MC,SX,XX,ZK) values(?,?,?,?,?)",
                  {code, QStringLiteral("级别") + code, lower, upper, discount});
     }
-
-    db::Database& database() { return module->MainConnection; }
-    void exec(const QString& sql, const QVariantList& params = {}) { database().exec(sql, params); }
 
     // A member with a receivable, stored value on the card and points in level 01.
     void addMember(const QString& code, int type = 2)
@@ -96,9 +91,6 @@ protected:
         transaction.commit();
         partner.commitUpdates();
     }
-
-    std::unique_ptr<testsupport::AccountSetFixture> fixture;
-    std::unique_ptr<dm::TFormDM> module;
 };
 
 TEST_P(Balances, PostingAndReversalCancelExactly)

@@ -1,9 +1,8 @@
 #include "datamodule/GridLayout.h"
 #include "datamodule/TFormDM.h"
+
+#include "QueryHelpersFixture.h"
 #include "platform/data/Dataset.h"
-#include "platform/prompts/ScriptedPrompter.h"
-#include "support/AccountSetFixture.h"
-#include "support/TestDatabases.h"
 
 #include <gtest/gtest.h>
 
@@ -99,15 +98,12 @@ private:
 
 // An account set from the real catalog with a goods-line table, the data module on it and
 // operator 007 logged in.
-class GridLayoutTest : public ::testing::TestWithParam<db::DatabaseKind> {
+class GridLayoutTest : public dmtest::QueryHelpersTest {
 protected:
     void SetUp() override
     {
-        m_previous = ui::Prompter::install(&prompter);
-        fixture = std::make_unique<testsupport::AccountSetFixture>(GetParam());
-        module = std::make_unique<dm::TFormDM>(fixture->home());
-        module->MainConnection.open(fixture->accountSet().settings());
-        dm::Session& s = module->session();
+        QueryHelpersTest::SetUp();
+        dm::Session& s = session();
         s.OperatorLoginName = QStringLiteral("liming");
         s.OperatorCode = QStringLiteral("007");
         s.GoodsAttributeCaptions = {QStringLiteral("作者"), QStringLiteral("出版社"),
@@ -127,18 +123,9 @@ protected:
     void TearDown() override
     {
         lines.reset();
-        module.reset();
-        fixture.reset();
-        ui::Prompter::install(m_previous);
-        EXPECT_TRUE(prompter.remaining().isEmpty());
+        QueryHelpersTest::TearDown();
     }
 
-    db::Database& database() { return module->MainConnection; }
-    dm::Session& session() { return module->session(); }
-    void exec(const QString& sql, const QVariantList& params = {})
-    {
-        database().exec(sql, params);
-    }
     void saveColumn(const QString& operatorCode, const QString& grid, int position,
                     const QString& caption, int width, const char* show)
     {
@@ -147,13 +134,7 @@ protected:
              {operatorCode, grid, position, QString(), caption, width, show});
     }
 
-    ui::ScriptedPrompter prompter;
-    std::unique_ptr<testsupport::AccountSetFixture> fixture;
-    std::unique_ptr<dm::TFormDM> module;
     std::unique_ptr<data::Dataset> lines;
-
-private:
-    ui::Prompter* m_previous = nullptr;
 };
 
 TEST_P(GridLayoutTest, SavedWidthsCaptionsAndVisibilityOfTheOperatorApply)

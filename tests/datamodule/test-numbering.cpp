@@ -1,8 +1,7 @@
 #include "datamodule/Numbering.h"
 #include "datamodule/TFormDM.h"
-#include "platform/prompts/ScriptedPrompter.h"
-#include "support/AccountSetFixture.h"
-#include "support/TestDatabases.h"
+
+#include "QueryHelpersFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +17,12 @@ namespace {
 
 // An account set from the real catalog, the data module connected to it, operator 007 (李明)
 // on station 01 working on 2026-12-21, seeing warehouse 01 only.
-class Numbering : public ::testing::TestWithParam<db::DatabaseKind> {
+class Numbering : public dmtest::QueryHelpersTest {
 protected:
     void SetUp() override
     {
-        m_previous = ui::Prompter::install(&prompter);
-        fixture = std::make_unique<testsupport::AccountSetFixture>(GetParam());
-        module = std::make_unique<dm::TFormDM>(fixture->home());
-        module->MainConnection.open(fixture->accountSet().settings());
-        dm::Session& s = module->session();
+        QueryHelpersTest::SetUp();
+        dm::Session& s = session();
         s.OperatorLoginName = QStringLiteral("liming");
         s.OperatorCode = QStringLiteral("007");
         s.OperatorName = QStringLiteral("李明");
@@ -34,18 +30,6 @@ protected:
         s.WarehouseRights = QStringLiteral("'01'");
         s.WorkDate = QDate(2026, 12, 21);
     }
-    void TearDown() override
-    {
-        module.reset();
-        fixture.reset();
-        ui::Prompter::install(m_previous);
-        EXPECT_TRUE(prompter.remaining().isEmpty())
-            << prompter.remaining().join(u'\n').toStdString();
-    }
-
-    db::Database& database() { return module->MainConnection; }
-    dm::Session& session() { return module->session(); }
-    void exec(const QString& sql, const QVariantList& params = {}) { database().exec(sql, params); }
     // The counter row of an operator and type as "yyyyMMdd:serial", "" when there is none.
     QString counter(const QString& operatorCode, const QString& type)
     {
@@ -72,13 +56,6 @@ protected:
         exec(QStringLiteral("insert into %1(ID,ZDR,%2) values(?,?,?)").arg(table, warehouseField),
              {id, maker, warehouse});
     }
-
-    std::unique_ptr<testsupport::AccountSetFixture> fixture;
-    std::unique_ptr<dm::TFormDM> module;
-    ui::ScriptedPrompter prompter;
-
-private:
-    ui::Prompter* m_previous = nullptr;
 };
 
 TEST_P(Numbering, NewNumberFromTheDaysCounter)
@@ -196,12 +173,12 @@ TEST_P(Numbering, AdjacentNumbers)
             c.who == Administrator ? QStringLiteral("ADMIN") : QStringLiteral("liming");
         session().OtherRights = c.who == SeeAll ? QStringLiteral("'SEE_ALL_DJ'") : QString();
         if (c.message)
-            prompter.expectMessage(noEarlier, ui::Ok, QStringLiteral("提示"));
+            ui.prompter().expectMessage(noEarlier, ui::Ok, QStringLiteral("提示"));
         QString number = QStringLiteral("unchanged");
         dm::GetAdjacentDocNo(*module, QString::fromUtf8(c.type), QString::fromUtf8(c.current),
                              QString::fromUtf8(c.direction), number);
         EXPECT_EQ(number, QString::fromUtf8(c.expected));
-        EXPECT_TRUE(prompter.remaining().isEmpty());
+        EXPECT_TRUE(ui.prompter().remaining().isEmpty());
     }
 }
 
