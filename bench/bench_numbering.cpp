@@ -4,6 +4,7 @@
 // terminals at once on one PostgreSQL account set.
 #include "datamodule/Numbering.h"
 #include "platform/db/Database.h"
+#include "support/TestDatabases.h"
 
 #include <benchmark/benchmark.h>
 
@@ -135,29 +136,6 @@ BENCHMARK(GetAdjacentDocNo)->Arg(0)->Arg(1)->ArgName("next")->Unit(benchmark::kM
 // The server of STOREKEEP_TEST_PG with a fresh database made for the run.
 std::optional<db::ConnectionSettings> postgresAccountSet;
 
-std::optional<db::ConnectionSettings> postgresServer()
-{
-    const QString text = qEnvironmentVariable("STOREKEEP_TEST_PG").trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    db::ConnectionSettings settings;
-    settings.kind = db::DatabaseKind::PostgreSQL;
-    settings.database = QStringLiteral("postgres");
-    for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString key = part.section(QLatin1Char('='), 0, 0);
-        const QString value = part.section(QLatin1Char('='), 1);
-        if (key == QLatin1String("host"))
-            settings.host = value;
-        else if (key == QLatin1String("port"))
-            settings.port = value.toInt();
-        else if (key == QLatin1String("user"))
-            settings.user = value;
-        else if (key == QLatin1String("password"))
-            settings.password = value;
-    }
-    return settings;
-}
-
 const QString postgresName =
     QStringLiteral("bench_numbering_%1").arg(QCoreApplication::applicationPid());
 
@@ -194,7 +172,7 @@ void SaveUnderNewDocNoOnPostgres(benchmark::State& state)
 
 void startPostgres()
 {
-    std::optional<db::ConnectionSettings> server = postgresServer();
+    std::optional<db::ConnectionSettings> server = testsupport::postgresServer();
     if (!server)
         return;
     {
@@ -217,7 +195,7 @@ void startPostgres()
 
 void stopPostgres()
 {
-    std::optional<db::ConnectionSettings> server = postgresServer();
+    std::optional<db::ConnectionSettings> server = testsupport::postgresServer();
     if (!server || !postgresAccountSet)
         return;
     db::Database admin(QStringLiteral("bench_admin"));

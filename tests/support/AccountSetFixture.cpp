@@ -5,21 +5,12 @@
 #include "platform/security/SecretStore.h"
 #include "support/TestDatabases.h"
 
-#include <QAtomicInt>
 #include <QDir>
 #include <QUuid>
 
 #include <stdexcept>
 
 namespace testsupport {
-
-namespace {
-QAtomicInt serial;
-QString nextName(const char* stem)
-{
-    return QStringLiteral("%1_%2").arg(QLatin1String(stem)).arg(serial.fetchAndAddRelaxed(1));
-}
-}  // namespace
 
 AccountSetFixture::AccountSetFixture(db::DatabaseKind kind, const QString& name)
 {
@@ -32,7 +23,7 @@ AccountSetFixture::AccountSetFixture(db::DatabaseKind kind, const QString& name)
     m_row.MC = name;
     m_row.RQ = QDate(2026, 1, 1);
     m_row.Default = 1;
-    m_accountSet = std::make_unique<db::Database>(nextName("fixture_accountset"));
+    m_accountSet = std::make_unique<db::Database>(nextConnectionName("fixture_accountset"));
     db::ConnectionSettings settings;
     if (kind == db::DatabaseKind::SQLite) {
         m_row.DBName1 = QStringLiteral("fixture.db");
@@ -44,7 +35,7 @@ AccountSetFixture::AccountSetFixture(db::DatabaseKind kind, const QString& name)
             throw std::runtime_error("no PostgreSQL server");
         // Mixed case, as users type names: the server keeps the unquoted name in lower case.
         m_postgresDatabase = QStringLiteral("FxShop_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
-        db::Database admin(nextName("fixture_admin"));
+        db::Database admin(nextConnectionName("fixture_admin"));
         admin.open(*server);
         accountsets::createPostgresDatabase(admin, m_postgresDatabase, false);
         settings = *server;
@@ -56,7 +47,7 @@ AccountSetFixture::AccountSetFixture(db::DatabaseKind kind, const QString& name)
     }
     m_accountSet->open(settings);
     const auto directoryCatalog = [&] {
-        db::Database zt(nextName("fixture_zt"));
+        db::Database zt(nextConnectionName("fixture_zt"));
         zt.open(db::ConnectionSettings::sqliteFile(directoryFile()));
         return accountsets::loadCatalogFromDirectory(zt);
     }();
@@ -72,7 +63,7 @@ AccountSetFixture::~AccountSetFixture()
     m_accountSet.reset();
     if (!m_postgresDatabase.isEmpty()) {
         try {
-            db::Database admin(nextName("fixture_admin"));
+            db::Database admin(nextConnectionName("fixture_admin"));
             admin.open(*postgresServer());
             admin.exec(QStringLiteral("drop database if exists %1 with (force)").arg(m_postgresDatabase));
         } catch (const db::Error&) {
@@ -87,10 +78,8 @@ QString AccountSetFixture::directoryFile() const
 
 void AccountSetFixture::addDirectoryRow(accountsets::AccountSetRow row)
 {
-    db::Database zt(nextName("fixture_zt"));
-    db::ConnectionSettings s;
-    s.file = directoryFile();
-    zt.open(s);
+    db::Database zt(nextConnectionName("fixture_zt"));
+    zt.open(db::ConnectionSettings::sqliteFile(directoryFile()));
     security::SecretStore secrets(QDir(m_home.path()).filePath(QStringLiteral("secrets.json")));
     accountsets::AccountSetDirectory(zt, &secrets).save(row);
 }

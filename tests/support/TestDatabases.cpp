@@ -8,12 +8,14 @@ namespace testsupport {
 
 namespace {
 QAtomicInt connectionSerial;
+}  // namespace
 
 QString nextConnectionName(const char* stem)
 {
-    return QStringLiteral("%1_%2").arg(QLatin1String(stem)).arg(connectionSerial.fetchAndAddRelaxed(1));
+    return QStringLiteral("%1_%2")
+        .arg(QLatin1String(stem))
+        .arg(connectionSerial.fetchAndAddRelaxed(1));
 }
-}  // namespace
 
 std::optional<db::ConnectionSettings> postgresServer()
 {
@@ -59,9 +61,8 @@ const char* kindName(db::DatabaseKind kind)
 ScratchDatabase::ScratchDatabase(db::DatabaseKind kind)
 {
     if (kind == db::DatabaseKind::SQLite) {
-        m_settings.kind = kind;
-        m_settings.file = m_folder.filePath(QStringLiteral("scratch.db"));
-        m_settings.createFile = true;
+        m_settings = db::ConnectionSettings::sqliteFile(
+            m_folder.filePath(QStringLiteral("scratch.db")), true);
     } else {
         const auto server = postgresServer();
         if (!server)

@@ -22,6 +22,9 @@ namespace testsupport {
 // The PostgreSQL server named by STOREKEEP_TEST_PG ("host=... port=... user=..."), if any.
 std::optional<db::ConnectionSettings> postgresServer();
 
+// A connection name made of `stem` and a number no other connection of the run has.
+QString nextConnectionName(const char* stem);
+
 // The engines the database tests run on: SQLite always, PostgreSQL when a server is named.
 std::vector<db::DatabaseKind> availableKinds();
 const char* kindName(db::DatabaseKind kind);
