@@ -48,9 +48,8 @@ public:
         }
 
         module = std::make_unique<dm::TFormDM>(m_home.path());
-        db::ConnectionSettings zt;
-        zt.file = home.filePath(QStringLiteral("data/zt.db"));
-        module->ZTConnection.open(zt);
+        module->ZTConnection.open(
+            db::ConnectionSettings::sqliteFile(home.filePath(QStringLiteral("data/zt.db"))));
         secrets =
             std::make_unique<security::SecretStore>(home.filePath(QStringLiteral("secrets.json")));
         rules = std::make_unique<accountsets::ZTSetupRules>(*module, secrets.get());

@@ -127,9 +127,7 @@ TEST_P(AccountSetCreation, CatalogReadBackFromTheDirectoryIsTheSame)
     const QString zt = folder.filePath("zt.db");
     buildDirectory(catalog, zt);
     db::Database directory("directory_read");
-    db::ConnectionSettings s;
-    s.file = zt;
-    directory.open(s);
+    directory.open(db::ConnectionSettings::sqliteFile(zt));
     const TableCatalog back = loadCatalogFromDirectory(directory);
     int accountSetTables = 0;
     for (const CatalogTable& t : catalog.tables())

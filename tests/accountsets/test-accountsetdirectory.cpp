@@ -16,9 +16,7 @@ protected:
     {
         buildDirectory(TableCatalog::loadFolder(QStringLiteral(STOREKEEP_SOURCE_DIR "/data/catalog")),
                        folder.filePath("zt.db"));
-        db::ConnectionSettings s;
-        s.file = folder.filePath("zt.db");
-        zt.open(s);
+        zt.open(db::ConnectionSettings::sqliteFile(folder.filePath("zt.db")));
     }
     AccountSetRow add(const QString& name, int isDefault = 0)
     {

@@ -81,10 +81,7 @@ TEST(SeedFile, AFileThatIsNotOursIsRefusedByName)
     const QString foreign = folder.filePath(QStringLiteral("BM_CK.dat"));
     {
         db::Database other(QStringLiteral("foreign_sqlite"));
-        db::ConnectionSettings s;
-        s.file = foreign;
-        s.createFile = true;
-        other.open(s);
+        other.open(db::ConnectionSettings::sqliteFile(foreign, true));
         other.exec(QStringLiteral("create table BM_CK(BM text)"));
     }
     for (const QString& path : {text, foreign}) {

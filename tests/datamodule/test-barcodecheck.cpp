@@ -53,10 +53,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         libraryPath = folder.filePath(QStringLiteral("DB_Codebar.db"));
         db::Database library(QStringLiteral("test-codebar"));
-        db::ConnectionSettings settings;
-        settings.file = libraryPath;
-        settings.createFile = true;
-        library.open(settings);
+        library.open(db::ConnectionSettings::sqliteFile(libraryPath, true));
         library.exec(
             QStringLiteral("create table CodeBar(TM text, MC text, PRICE real, CBS text)"));
         library.exec(QStringLiteral("insert into CodeBar values"

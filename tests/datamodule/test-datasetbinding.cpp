@@ -93,10 +93,7 @@ TEST(CheckBarcode, FillsTheCurrentRowOfAGoodsDataset)
     const QString libraryPath = folder.filePath(QStringLiteral("DB_Codebar.db"));
     {
         db::Database library(QStringLiteral("test-codebar-dataset"));
-        db::ConnectionSettings settings;
-        settings.file = libraryPath;
-        settings.createFile = true;
-        library.open(settings);
+        library.open(db::ConnectionSettings::sqliteFile(libraryPath, true));
         library.exec(QStringLiteral("create table CodeBar(TM text, MC text, PRICE real)"));
         library.exec(QStringLiteral("insert into CodeBar values('9787506330527','活着',20.0)"));
     }

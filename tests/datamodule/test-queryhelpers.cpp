@@ -303,10 +303,8 @@ TEST_P(QueryHelpers, BarcodeLibraryIsTheOneTheSettingsName)
     QDir(accountSet->home()).mkpath(QStringLiteral("data"));
     {
         db::Database library(QStringLiteral("test-queryhelpers-codebar"));
-        db::ConnectionSettings settings;
-        settings.file = accountSet->home() + QStringLiteral("/data/DB_Codebar.db");
-        settings.createFile = true;
-        library.open(settings);
+        library.open(db::ConnectionSettings::sqliteFile(
+            accountSet->home() + QStringLiteral("/data/DB_Codebar.db"), true));
         library.exec(QStringLiteral("create table CodeBar(TM text, MC text, LSJ real)"));
         library.exec(QStringLiteral("insert into CodeBar values('9787020002207','红楼梦',59.7)"));
     }
