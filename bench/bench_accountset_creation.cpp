@@ -2,19 +2,15 @@
 // copy) through the account-set manager's rules, on SQLite and, when STOREKEEP_TEST_PG names a
 // server, on PostgreSQL.
 
-#include "accountsets/DirectoryBuilder.h"
-#include "accountsets/ZTSetupRules.h"
-#include "datamodule/TFormDM.h"
+#include "accountsets/ZTSetupFixture.h"
 #include "platform/prompts/Prompter.h"
-#include "platform/security/SecretStore.h"
 #include "support/TestDatabases.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
-#include <QUuid>
+
+#include <optional>
 
 namespace {
 
@@ -45,52 +41,20 @@ public:
 
 void createAccountSet(benchmark::State& state, db::DatabaseKind kind)
 {
-    const auto server = testsupport::postgresServer();
-    if (kind == db::DatabaseKind::PostgreSQL && !server) {
+    if (kind == db::DatabaseKind::PostgreSQL && !testsupport::postgresServer()) {
         state.SkipWithError("STOREKEEP_TEST_PG names no server");
         return;
     }
-    QTemporaryDir home;
-    const QDir folder(home.path());
-    folder.mkpath(QStringLiteral("data"));
-    const auto catalog =
-        accountsets::TableCatalog::loadFolder(QStringLiteral(STOREKEEP_SOURCE_DIR "/data/catalog"));
-    accountsets::buildDirectory(catalog, folder.filePath(QStringLiteral("data/zt.db")));
-    accountsets::buildSeedFiles(catalog, QStringLiteral(STOREKEEP_SOURCE_DIR "/data/seed"),
-                                folder.filePath(QStringLiteral("ShareDATA")));
-
+    // The shipped seed files, as a new installation has them; the home drops its databases.
+    ztsetup::Home home({}, ztsetup::Home::Seeds::Shipped);
     YesPrompter prompter;
     ui::Prompter* previous = ui::Prompter::install(&prompter);
-    {
-        dm::TFormDM module(home.path());
-        module.ZTConnection.open(
-            db::ConnectionSettings::sqliteFile(folder.filePath(QStringLiteral("data/zt.db"))));
-        security::SecretStore secrets(folder.filePath(QStringLiteral("secrets.json")));
-        accountsets::ZTSetupRules rules(module, &secrets);
-
-        accountsets::AccountSetRow row = rules.newRow();
-        row.MC = QStringLiteral("基准帐套");
-        row.DBName1 = QStringLiteral("bench.db");
-        if (kind == db::DatabaseKind::PostgreSQL) {
-            row.DBType = 1;
-            row.DBName2 =
-                QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-            row.ServerName = server->host + QLatin1Char(',') + QString::number(server->port);
-            row.UserID = server->user;
-            row.UserPass = server->password;
-        }
-        for (auto _ : state) {
-            if (!rules.btCreateClick(row, true, QStringLiteral("创建演示数据库"))) {
-                state.SkipWithError(prompter.lastWarning.toStdString().c_str());
-                break;
-            }
-        }
-        if (kind == db::DatabaseKind::PostgreSQL) {
-            module.MainConnection.close();
-            db::Database admin(QStringLiteral("bench_cleanup"));
-            admin.open(*server);
-            admin.tryExec(
-                QStringLiteral("drop database if exists %1 with (force)").arg(row.DBName2));
+    accountsets::AccountSetRow row = home.row(kind, QStringLiteral("基准帐套"));
+    row.DBName1 = QStringLiteral("bench.db");
+    for (auto _ : state) {
+        if (!home.rules->btCreateClick(row, true, QStringLiteral("创建演示数据库"))) {
+            state.SkipWithError(prompter.lastWarning.toStdString().c_str());
+            break;
         }
     }
     ui::Prompter::install(previous);
