@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 
-#include <map>
 #include <memory>
 
 namespace {
@@ -69,17 +68,23 @@ struct GoodsAccountSet {
     }
 };
 
+// One data module at a time: the account set of the other engine goes first. Freed before the
+// application object, which its connections need.
+std::unique_ptr<GoodsAccountSet> made;
+db::DatabaseKind madeKind = db::DatabaseKind::SQLite;
+
 GoodsAccountSet* accountSet(benchmark::State& state, db::DatabaseKind kind)
 {
-    static std::map<db::DatabaseKind, std::unique_ptr<GoodsAccountSet>> made;
     if (kind == db::DatabaseKind::PostgreSQL && !testsupport::postgresServer()) {
         state.SkipWithError("STOREKEEP_TEST_PG names no server");
         return nullptr;
     }
-    auto& slot = made[kind];
-    if (!slot)
-        slot = std::make_unique<GoodsAccountSet>(kind);
-    return slot.get();
+    if (!made || madeKind != kind) {
+        made.reset();
+        made = std::make_unique<GoodsAccountSet>(kind);
+        madeKind = kind;
+    }
+    return made.get();
 }
 
 void openFirstPage(benchmark::State& state, db::DatabaseKind kind)
@@ -167,5 +172,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    made.reset();
     return 0;
 }
