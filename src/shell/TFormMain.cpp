@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,8 +35,6 @@ const QString publicSection = QStringLiteral("Public");
 const QString promptCaption = QStringLiteral("提示");
 constexpr int topPanelHeight = 50;
 constexpr int panelWidths[] = {150, 150, 150, 150, 200};
-// Where the update program fetches from; written to Default.ini at every exit.
-const QString updateDownloadAddress = QStringLiteral("http://update.storekeep.local/");
 
 // An MDI sub-window that tells the main window when it really closes (its widget agreed), so
 // that the tab and the instance pointer go at once, not when the window is finally deleted.
@@ -773,11 +772,20 @@ void TFormMain::FormClose()
         // written; a failed write does not stop the exit.
         const bool missing = !QFileInfo::exists(updateProgram);
         if (missing || dm::GetFileDateTime(updateProgram, sys::FileTime::Created) <
-                           QDateTime(QDate(2005, 8, 1), QTime(0, 0)))
-            dm::ExtractResourceToFile(QStringLiteral("MyRes"), QStringLiteral("AutoUpdate"),
-                                      updateProgram);
+                           QDateTime(QDate(2005, 8, 1), QTime(0, 0))) {
+            if (dm::ExtractResourceToFile(QStringLiteral("MyRes"), QStringLiteral("AutoUpdate"),
+                                          updateProgram))
+                QFile::setPermissions(updateProgram, QFile::permissions(updateProgram) |
+                                                         QFile::ExeOwner | QFile::ExeUser);
+        }
     }
     if (ini::IniFile* ini = m_dm.DefaultIni()) {
+        // The download address is the supplier's to set; there is none by default.
+        QString updateDownloadAddress =
+            ini->ReadString(QStringLiteral("Update1"), QStringLiteral("URL"), {});
+        if (updateDownloadAddress.isEmpty())
+            updateDownloadAddress =
+                ini->ReadString(QStringLiteral("Update2"), QStringLiteral("URL"), {});
         ini->WriteString(QStringLiteral("Update1"), QStringLiteral("URL"), updateDownloadAddress);
         ini->WriteString(QStringLiteral("Update1"), QStringLiteral("Path"),
                          ini->ReadString(QStringLiteral("Update2"), QStringLiteral("Path"), {}));
