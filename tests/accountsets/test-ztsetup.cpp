@@ -28,6 +28,16 @@ bool databaseExists(Home& home, const AccountSetRow& row)
     return postgresHas(row.DBName2);
 }
 
+// Creates the formal database of a row, confirming the new PostgreSQL database.
+void createFormalDatabase(Home& home, const AccountSetRow& row)
+{
+    test::ScriptedUi ui;
+    if (row.DBType == 1)
+        ui.prompter().expectMessage("您确信要新建数据库吗?", ui::Yes);
+    ui.prompter().expectMessage("创建正式数据库成功！");
+    ASSERT_TRUE(home.rules->btCreateClick(row, false, "创建正式数据库"));
+}
+
 class ZTSetupEngines : public ::testing::TestWithParam<db::DatabaseKind> {};
 
 TEST_P(ZTSetupEngines, FormalAndDemoAccountSetsAreCreatedEndToEnd)
@@ -63,13 +73,7 @@ TEST_P(ZTSetupEngines, AnExistingDatabaseIsReplacedOnlyOnYes)
 {
     Home home;
     const AccountSetRow row = home.row(GetParam());
-    {
-        test::ScriptedUi ui;
-        if (row.DBType == 1)
-            ui.prompter().expectMessage("您确信要新建数据库吗?", ui::Yes);
-        ui.prompter().expectMessage("创建正式数据库成功！");
-        ASSERT_TRUE(home.rules->btCreateClick(row, false, "创建正式数据库"));
-    }
+    ASSERT_NO_FATAL_FAILURE(createFormalDatabase(home, row));
     home.module->MainConnection.exec("insert into BM_CK(BM,MC) values('01','门市')");
 
     const QString path = QDir::toNativeSeparators(home.file("data/shop.db"));
@@ -119,13 +123,7 @@ TEST_P(ZTSetupEngines, CompactionAndLogClearingAskFirst)
 {
     Home home;
     const AccountSetRow row = home.row(GetParam());
-    {
-        test::ScriptedUi ui;
-        if (row.DBType == 1)
-            ui.prompter().expectMessage("您确信要新建数据库吗?", ui::Yes);
-        ui.prompter().expectMessage("创建正式数据库成功！");
-        ASSERT_TRUE(home.rules->btCreateClick(row, false, "创建正式数据库"));
-    }
+    ASSERT_NO_FATAL_FAILURE(createFormalDatabase(home, row));
     const QString question =
         row.DBType == 0 ? "您确信要压缩修复数据库吗？" : "您确信客户端已经全部退出了吗?";
     const QString done = row.DBType == 0 ? "压缩修复数据库成功！" : "清除数据库日志成功！";
