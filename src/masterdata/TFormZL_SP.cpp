@@ -2,6 +2,7 @@
 
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
+#include "datamodule/ui/GridSupport.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -238,6 +239,8 @@ void TFormZL_SP::setUpColumns()
     grid().setColumns(columns);
     grid().setFrozenColumns(3);
     grid().setFooterRowCount(1);
+    // The operator's saved layout; purchase prices stay hidden from those who may not see costs.
+    dm::ApplyGridLayout(grid(), QStringLiteral("FormZL_SP"));
 }
 
 bool TFormZL_SP::saveRows()

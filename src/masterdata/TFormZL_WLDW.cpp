@@ -2,6 +2,7 @@
 
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
+#include "datamodule/ui/GridSupport.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/grid/DataGrid.h"
 
@@ -150,6 +151,7 @@ void TFormZL_WLDW::setUpColumns()
     grid().setDataset(&m_rules.partners());
     grid().setColumns(columns);
     grid().setFrozenColumns(2);
+    dm::ApplyGridLayout(grid(), QStringLiteral("FormZL_WLDW"));
     showSums(m_sums->isChecked());
 }
 

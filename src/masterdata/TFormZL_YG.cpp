@@ -1,5 +1,6 @@
 #include "masterdata/TFormZL_YG.h"
 
+#include "datamodule/ui/GridSupport.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/grid/DataGrid.h"
 
@@ -38,6 +39,7 @@ TFormZL_YG::TFormZL_YG(dm::TFormDM& module, QWidget* parent)
             columns << column;
         }
         grid().setColumns(columns);
+        dm::ApplyGridLayout(grid(), QStringLiteral("FormZL_YG"));
     });
     resize(900, 500);
 }

@@ -202,6 +202,18 @@ TEST_P(Windows, TheGoodsWindowKeepsItsPageSizeAndRegeneratesShortSpellings)
     EXPECT_EQ(again.rules().pageState().pageSize, 20);
 }
 
+TEST_P(Windows, PurchasePricesStayHiddenFromOperatorsWhoMayNotSeeCosts)
+{
+    for (const bool hidden : {false, true}) {
+        module->session().CostHidden = hidden;
+        masterdata::TFormZL_SP window(*module);
+        for (const char* field : {"JHJ", "ZK_JH"})
+            EXPECT_EQ(window.grid().isColumnVisible(window.grid().columnOfField(field)), !hidden)
+                << field;
+        EXPECT_TRUE(window.grid().isColumnVisible(window.grid().columnOfField("LSJ")));
+    }
+}
+
 TEST_P(Windows, ThePartnerListExportsToAWorkbook)
 {
     exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('30001','张三',3,'T')");
