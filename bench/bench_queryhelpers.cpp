@@ -5,6 +5,7 @@
 #include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
 #include "support/AccountSetFixture.h"
+#include "support/TestDatabases.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,8 @@
 
 #include <memory>
 
+using testsupport::insertRows;
+
 namespace {
 
 constexpr int goodsCount = 200000;
@@ -21,27 +24,6 @@ constexpr int categoryCount = 2000;
 constexpr int pageSize = 50;
 
 std::unique_ptr<testsupport::AccountSetFixture> accountSet;
-
-void insertRows(db::Database& database, const QString& table, const QStringList& columns, int count,
-                const std::function<QVariantList(int)>& row)
-{
-    db::Transaction transaction(database);
-    const QString one = QLatin1Char('(') +
-                        QStringList(columns.size(), QStringLiteral("?")).join(u',') +
-                        QLatin1Char(')');
-    for (int start = 0; start < count; start += 100) {
-        QStringList tuples;
-        QVariantList params;
-        for (int i = start; i < count && i < start + 100; ++i) {
-            tuples << one;
-            params += row(i);
-        }
-        database.exec(QStringLiteral("insert into %1(%2) values %3")
-                          .arg(table, columns.join(u','), tuples.join(u',')),
-                      params);
-    }
-    transaction.commit();
-}
 
 db::Database& filledAccountSet()
 {

@@ -46,22 +46,7 @@ protected:
     void insertRows(const QString& table, const QStringList& columns,
                     const std::vector<QVariantList>& rows)
     {
-        db::Transaction transaction(database());
-        const QString one = QLatin1Char('(') +
-                            QStringList(columns.size(), QStringLiteral("?")).join(u',') +
-                            QLatin1Char(')');
-        for (std::size_t start = 0; start < rows.size(); start += 200) {
-            QStringList tuples;
-            QVariantList params;
-            for (std::size_t i = start; i < rows.size() && i < start + 200; ++i) {
-                tuples << one;
-                params += rows[i];
-            }
-            exec(QStringLiteral("insert into %1(%2) values %3")
-                     .arg(table, columns.join(u','), tuples.join(u',')),
-                 params);
-        }
-        transaction.commit();
+        testsupport::insertRows(database(), table, columns, rows);
     }
 
     test::ScriptedUi ui;

@@ -45,6 +45,35 @@ std::optional<db::ConnectionSettings> postgresServer()
     return s;
 }
 
+void insertRows(db::Database& database, const QString& table, const QStringList& columns, int count,
+                const std::function<QVariantList(int)>& row)
+{
+    constexpr int rowsPerStatement = 200;
+    db::Transaction transaction(database);
+    const QString one = QLatin1Char('(') +
+                        QStringList(columns.size(), QStringLiteral("?")).join(u',') +
+                        QLatin1Char(')');
+    for (int start = 0; start < count; start += rowsPerStatement) {
+        QStringList tuples;
+        QVariantList params;
+        for (int i = start; i < count && i < start + rowsPerStatement; ++i) {
+            tuples << one;
+            params += row(i);
+        }
+        database.exec(QStringLiteral("insert into %1(%2) values %3")
+                          .arg(table, columns.join(u','), tuples.join(u',')),
+                      params);
+    }
+    transaction.commit();
+}
+
+void insertRows(db::Database& database, const QString& table, const QStringList& columns,
+                const std::vector<QVariantList>& rows)
+{
+    insertRows(database, table, columns, int(rows.size()),
+               [&rows](int i) { return rows[std::size_t(i)]; });
+}
+
 std::vector<db::DatabaseKind> availableKinds()
 {
     std::vector<db::DatabaseKind> kinds{db::DatabaseKind::SQLite};

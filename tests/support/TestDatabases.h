@@ -2,8 +2,11 @@
 
 #include "platform/db/Database.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -24,6 +27,14 @@ std::optional<db::ConnectionSettings> postgresServer();
 
 // A connection name made of `stem` and a number no other connection of the run has.
 QString nextConnectionName(const char* stem);
+
+// Inserts `count` rows of `columns` into `table`, row i holding the values `row(i)`, a few
+// hundred rows per statement and all in one transaction.
+void insertRows(db::Database& database, const QString& table, const QStringList& columns, int count,
+                const std::function<QVariantList(int)>& row);
+// The same for rows given as one list of values each.
+void insertRows(db::Database& database, const QString& table, const QStringList& columns,
+                const std::vector<QVariantList>& rows);
 
 // The engines the database tests run on: SQLite always, PostgreSQL when a server is named.
 std::vector<db::DatabaseKind> availableKinds();
