@@ -370,6 +370,31 @@ bool GoodsRegister::addRow()
     return true;
 }
 
+void GoodsRegister::copyRow()
+{
+    if (m_goods.isEmpty())
+        return;
+    m_copied.clear();
+    for (int i = 0; i < m_goods.fieldCount(); ++i) {
+        const data::Field& field = m_goods.fieldAt(i);
+        if (field.name().compare(QLatin1String("BM"), Qt::CaseInsensitive) != 0 && !field.isAdded())
+            m_copied.append({field.name(), field.value()});
+    }
+}
+
+bool GoodsRegister::pasteRow()
+{
+    if (m_copied.isEmpty() || m_goods.isEmpty())
+        return false;
+    if (!m_goods.isEditing())
+        m_goods.edit();
+    m_pricing = true;  // the copied prices and discounts already agree
+    for (const auto& [name, value] : m_copied)
+        m_goods.field(name).setValue(value);
+    m_pricing = false;
+    return true;
+}
+
 bool GoodsRegister::removeCurrent()
 {
     if (m_goods.isEmpty())

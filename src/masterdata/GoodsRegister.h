@@ -47,6 +47,13 @@ public:
     bool save();
     bool mayClose() const;
 
+    // "整行复制": remembers every field of the current row but the code.
+    void copyRow();
+    bool hasCopiedRow() const { return !m_copied.isEmpty(); }
+    // "整行粘贴": writes the remembered values into the current row, the barcode included without
+    // its question; the barcode and ISBN pairing runs, the prices are taken as they were.
+    bool pasteRow();
+
     // Import mode: new rows only get their category, and the barcode and ISBN pairing is off.
     void setImportMode(bool on) { m_importMode = on; }
 
@@ -70,8 +77,7 @@ private:
     bool m_importMode = false;
     bool m_pricing = false;  // one price rule runs; the others wait
     bool m_pairing = false;  // barcode and ISBN do not trigger each other
-    QVariantList m_remembered;
-    QString m_candidate;
+    QList<std::pair<QString, QVariant>> m_copied;
 };
 
 }  // namespace masterdata

@@ -47,6 +47,14 @@ TFormZL_SP::TFormZL_SP(dm::TFormDM& module, QWidget* parent)
         });
     });
     filterField()->addItems(m_rules.searchFields());
+    QAction* copy = addToolButton(QStringLiteral("整行复制(&F)"));
+    QAction* paste = addToolButton(QStringLiteral("整行粘贴(&N)"));
+    paste->setEnabled(false);
+    connect(copy, &QAction::triggered, this, [this, paste] {
+        guarded([this] { m_rules.copyRow(); });
+        paste->setEnabled(m_rules.hasCopiedRow());
+    });
+    connect(paste, &QAction::triggered, this, [this] { guarded([this] { m_rules.pasteRow(); }); });
     m_hideUnused = new QCheckBox(QStringLiteral("不显示停用商品"), this);
     belowGrid().addWidget(m_hideUnused);
     connect(m_hideUnused, &QCheckBox::toggled, this, [this](bool on) {

@@ -264,6 +264,26 @@ TEST_P(Goods, PagesFollowTheCodeOrder)
     EXPECT_EQ(value("BM"), "020005");
 }
 
+TEST_P(Goods, APastedRowTakesEverythingButTheCode)
+{
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    type("MC", "铅笔");
+    type("TM", "9787020002207");
+    type("PRICE", "25");
+    type("ZK_LS", "88");
+    goods->copyRow();
+    ASSERT_TRUE(goods->addRow());
+    EXPECT_EQ(value("BM"), "020002");
+    ASSERT_TRUE(goods->pasteRow());  // no barcode question although the first row has it
+    EXPECT_EQ(value("BM"), "020002");
+    EXPECT_EQ(value("MC"), "铅笔");
+    EXPECT_EQ(value("JP"), "QB");
+    EXPECT_EQ(value("SX04"), "702000220X");
+    EXPECT_EQ(rows().field("LSJ").asDouble(), 22);
+    EXPECT_EQ(rows().field("ZK_LS").asDouble(), 88);
+}
+
 MASTERDATA_ON_BOTH_ENGINES(Goods);
 
 }  // namespace
