@@ -61,7 +61,8 @@ void CodeRegister::open()
     m_rows.open();
     if (!first)
         return;
-    hookCodeEntry(m_rows.field("BM"), m_database, m_tableName);
+    hookCodeEntry(m_rows.field("BM"), m_database, m_tableName,
+                  m_table == Table::RightsGroups ? 4 : 2);
     QList<std::pair<const char*, const char*>> labels{
         {"BM", "编码"}, {"MC", "名称"}, {"QY_FLAG", "启用"}};
     switch (m_table) {

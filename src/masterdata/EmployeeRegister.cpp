@@ -31,7 +31,7 @@ void EmployeeRegister::open()
     m_employees.open();
     if (!first)
         return;
-    hookCodeEntry(m_employees.field("BM"), m_module.MainConnection, QStringLiteral("BM_YG"));
+    hookCodeEntry(m_employees.field("BM"), m_module.MainConnection, QStringLiteral("BM_YG"), 4);
     m_employees.field("MC").setOnChange([this](data::Field& field) {
         m_employees.field("DLMC").setAsString(
             dm::GetPinyinInitials(field.asString(), &m_module.MainConnection).left(10));

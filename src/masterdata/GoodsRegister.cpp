@@ -186,7 +186,7 @@ void GoodsRegister::hookFields()
         m_goods.field(q(p.discount)).setDisplayLabel(q(p.discountCaption));
         m_goods.field(q(p.price)).setDisplayLabel(q(p.priceCaption));
     }
-    hookCodeEntry(m_goods.field("BM"), database, QStringLiteral("BM_SP"));
+    hookCodeEntry(m_goods.field("BM"), database, QStringLiteral("BM_SP"), 30);
 
     // Discounts and prices of the three selling pairs have their own entry rules.
     for (std::size_t i = 1; i < pairs.size(); ++i) {

@@ -78,7 +78,7 @@ bool LedgerAccounts::selectNode(const QString& id)
     m_rows.setSql(QStringLiteral("select * from BM_KM where FL=? order by BM"), {id});
     m_rows.open();
     if (first) {
-        hookCodeEntry(m_rows.field("BM"), m_database, QStringLiteral("BM_KM"));
+        hookCodeEntry(m_rows.field("BM"), m_database, QStringLiteral("BM_KM"), 20);
         for (const QString& name : auxiliaryFlags) {
             m_rows.field(name).setOnChange([this, name](data::Field& field) {
                 if (m_flagging || !flagIsTrue(field.value()))

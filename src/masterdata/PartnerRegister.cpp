@@ -112,7 +112,7 @@ bool PartnerRegister::loadPage(int page)
 
 void PartnerRegister::hookFields()
 {
-    hookCodeEntry(m_partners.field("BM"), m_module.MainConnection, QStringLiteral("BM_WLDW"));
+    hookCodeEntry(m_partners.field("BM"), m_module.MainConnection, QStringLiteral("BM_WLDW"), 15);
     m_partners.field("MC").setOnChange([this](data::Field& field) {
         m_partners.field("JP").setAsString(
             dm::GetPinyinInitials(field.asString(), &m_module.MainConnection).left(10));

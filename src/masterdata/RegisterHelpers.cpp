@@ -72,9 +72,11 @@ QString nextCode(db::Database& database, const CodeGroup& group, const QString& 
     return result;
 }
 
-void hookCodeEntry(data::Field& field, db::Database& database, const QString& table)
+void hookCodeEntry(data::Field& field, db::Database& database, const QString& table, int maxLength)
 {
-    field.setOnSetText([&database, table](data::Field& f, const QString& text) {
+    field.setWidth(maxLength);
+    field.setOnSetText([&database, table, maxLength](data::Field& f, const QString& typed) {
+        const QString text = typed.left(maxLength);
         if (text.isEmpty())
             return;
         if (text == f.asString())

@@ -69,7 +69,7 @@ bool TreeRegister::selectNode(const QString& code)
     m_rows.setSql(QStringLiteral("select * from %1 where FL=? order by BM").arg(m_table), {code});
     m_rows.open();
     if (first) {
-        hookCodeEntry(m_rows.field("BM"), m_database, m_table);
+        hookCodeEntry(m_rows.field("BM"), m_database, m_table, 10);
         m_rows.field("BM").setDisplayLabel(QStringLiteral("编码"));
         m_rows.field("MC").setDisplayLabel(QStringLiteral("名称"));
         m_rows.field("QY_FLAG").setDisplayLabel(QStringLiteral("启用"));

@@ -34,6 +34,8 @@ TEST_P(Employees, ANewEmployeeGetsTheNextCodeAndALoginName)
     ASSERT_TRUE(employees->addRow());
     rows().field("MC").setText("张三");
     EXPECT_EQ(value("BM"), "010");
+    rows().field("BM").setText("01234");  // employee codes are four characters
+    EXPECT_EQ(value("BM"), "0123");
     EXPECT_EQ(value("DLMC"), "ZS");
     EXPECT_EQ(value("PrintFormatDJ"), "2");
     EXPECT_EQ(value("PrintFormatBB"), "2");

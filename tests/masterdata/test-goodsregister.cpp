@@ -154,6 +154,8 @@ TEST_P(Goods, ATypedCodeInUseIsRefused)
     EXPECT_EQ(value("BM"), "020002");
     type("BM", "02X");
     EXPECT_EQ(value("BM"), "02X");
+    type("BM", QString(31, u'9'));  // cut to the 30 characters of a goods code
+    EXPECT_EQ(value("BM"), QString(30, u'9'));
 }
 
 TEST_P(Goods, SavingWritesEveryRowOrNone)
