@@ -1,15 +1,35 @@
 #include "accountsets/TFormZT_Setup.h"
+#include "masterdata/MasterDataWindows.h"
+#include "platform/ui/QtDialogRunner.h"
 #include "shell/ChineseUi.h"
+#include "shell/MenuCommands.h"
 #include "shell/StartUp.h"
 #include "shell/TFormMain.h"
 
 #include <QApplication>
 
+namespace {
+
+// Every area's windows, by class name: modal ones with the dialog runner, MDI ones with the main
+// window's registry.
+void registerWindows()
+{
+    accountsets::registerAccountSetWindows();
+    auto* runner = dynamic_cast<ui::QtDialogRunner*>(&ui::DialogRunner::current());
+    masterdata::registerMasterDataWindows(
+        [](const QString& className, masterdata::WindowFactory factory) {
+            shell::MdiWindows::registerWindow(className, std::move(factory));
+        },
+        runner);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     shell::StartUpHooks hooks;
-    hooks.registerWindows = [] { accountsets::registerAccountSetWindows(); };
+    hooks.registerWindows = registerWindows;
     hooks.applyLook = [&app](int softType) { shell::applyChineseUi(app, softType); };
     hooks.createMainWindow = [](dm::TFormDM& dm) -> std::unique_ptr<QWidget> {
         auto window = std::make_unique<shell::TFormMain>(dm);
