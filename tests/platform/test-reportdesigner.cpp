@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 
 namespace {
@@ -69,6 +71,23 @@ TEST_F(ReportDesignerTest, PreviewWindowShowsEveryPage)
     print::ReportPreview preview(print::layoutReport(definition, m_sample, {0, 2}));
     EXPECT_EQ(preview.pageCount(), 6);
     EXPECT_TRUE(preview.windowTitle().startsWith("打印预览"));
+}
+
+// Both windows are laid out for a large monitor; on a small screen they must still fit.
+TEST_F(ReportDesignerTest, WindowsFitTheScreen)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    ASSERT_LT(screen.height(), 1000);  // the offscreen screen is smaller than the wanted sizes
+
+    print::ReportDefinition definition = print::ReportDefinition::parse(kTwoLinesAPage, "two.frf");
+    print::ReportPreview preview(print::layoutReport(definition, m_sample, {0, 2}));
+    print::ReportDesigner designer(m_dir.filePath("XSD.frf"), m_sample);
+    const QWidget* windows[] = {&preview, &designer};
+    for (const QWidget* window : windows) {
+        EXPECT_LE(window->width(), screen.width()) << window->windowTitle().toStdString();
+        EXPECT_LE(window->height(), screen.height()) << window->windowTitle().toStdString();
+        EXPECT_GT(window->height(), screen.height() / 2);  // cut down, not shrunk to nothing
+    }
 }
 
 }  // namespace

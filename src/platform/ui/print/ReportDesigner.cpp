@@ -3,6 +3,7 @@
 #include "platform/print/ReportDefinition.h"
 #include "platform/print/ReportLayout.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/ui/WindowSize.h"
 #include "platform/ui/print/ReportPainter.h"
 
 #include <QFile>
@@ -84,7 +85,7 @@ ReportDesigner::ReportDesigner(const QString& fileName, const ReportData& sample
     setText(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
                                            : QString::fromUtf8(kEmptyDefinition));
     refreshPreview();
-    resize(1200, 800);
+    ui::fitToScreen(*this, QSize(1200, 800));
 }
 
 QString ReportDesigner::text() const

@@ -1,6 +1,7 @@
 #include "platform/ui/print/ReportPreview.h"
 
 #include "platform/prompts/Prompter.h"
+#include "platform/ui/WindowSize.h"
 #include "platform/ui/print/ReportPainter.h"
 
 #include <QLabel>
@@ -51,7 +52,7 @@ ReportPreview::ReportPreview(LaidOutDocument document, QWidget* parent)
 
     connect(m_view, &QPrintPreviewWidget::paintRequested, this, &ReportPreview::paintRequested);
     connect(m_view, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::updatePageLabel);
-    resize(900, 1000);
+    ui::fitToScreen(*this, QSize(900, 1000));
 }
 
 ReportPreview::~ReportPreview() = default;
