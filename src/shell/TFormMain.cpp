@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -110,6 +111,18 @@ bool isLocalHost(const QString& host, const QString& machineName)
            host.compare(machineName, Qt::CaseInsensitive) == 0;
 }
 
+// The first calculator of the usual desktops found on the path, or empty.
+QString desktopCalculator()
+{
+    for (const char* name :
+         {"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk", "xcalc"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
 }  // namespace
 
 TFormMain::TFormMain(dm::TFormDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
@@ -120,6 +133,9 @@ TFormMain::TFormMain(dm::TFormDM& dm, QWidget* parent) : QMainWindow(parent), m_
     setFont(windowFont);
 
     m_hooks.openDocument = [](const QString& path) { return ui::openDocument(path); };
+    m_hooks.startProgram = [](const QString& program) {
+        return QProcess::startDetached(program, {});
+    };
     m_hooks.startScreenSaver = [] {
         QProcess::startDetached(QStringLiteral("xdg-screensaver"), {QStringLiteral("activate")});
     };
@@ -513,10 +529,21 @@ void TFormMain::runAction(const MenuCommand& command)
             if (m_hooks.startScreenSaver)
                 m_hooks.startScreenSaver();
             break;
-        case CommandStep::Calculator:
-            if (m_hooks.openDocument)
-                m_hooks.openDocument(s.ProgramFolder + QStringLiteral("Calc.exe"));
+        case CommandStep::Calculator: {
+            // An installation seldom ships Calc.exe here: without it the desktop's own
+            // calculator opens, so the button never does nothing.
+            const QString shipped = s.ProgramFolder + QStringLiteral("Calc.exe");
+            const QString desktop = QFileInfo::exists(QString(shipped).replace(u'\\', u'/'))
+                                        ? QString()
+                                        : desktopCalculator();
+            if (!desktop.isEmpty()) {
+                if (m_hooks.startProgram)
+                    m_hooks.startProgram(desktop);
+            } else if (m_hooks.openDocument) {
+                m_hooks.openDocument(shipped);
+            }
             break;
+        }
         case CommandStep::Manual:
             if (m_hooks.openDocument)
                 m_hooks.openDocument(s.ProgramFolder + s.ProgramName + QStringLiteral("操作手册-") +

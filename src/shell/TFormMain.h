@@ -34,6 +34,8 @@ public:
         std::function<QString(const QDate&)> lunarDate;
         // Opens a file with its desktop handler (calculator, manual, update program).
         std::function<bool(const QString& path)> openDocument;
+        // Starts a program found on the path (the desktop's calculator).
+        std::function<bool(const QString& program)> startProgram;
         std::function<void()> startScreenSaver;
         // Whether the database server of the account set runs on this computer (the backup is
         // offered only then); by default from the connection settings.

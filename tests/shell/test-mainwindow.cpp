@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -467,8 +469,30 @@ TEST_F(MainWindowTest, UpgradeStartsTheUpdateProgramOnTheNextSuccessfulExit)
     EXPECT_TRUE(m_opened[0].endsWith("AutoUpdate"));
 }
 
+// Puts a folder holding only the given programs on the path while it lives.
+class ProgramsOnPath {
+public:
+    explicit ProgramsOnPath(const QStringList& programs) : m_saved(qgetenv("PATH"))
+    {
+        for (const QString& name : programs) {
+            QFile program(m_dir.filePath(name));
+            program.open(QIODevice::WriteOnly);
+            program.write("#!/bin/sh\n");
+            program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(m_dir.path()));
+    }
+    ~ProgramsOnPath() { qputenv("PATH", m_saved); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_saved;
+};
+
 TEST_F(MainWindowTest, ActionsWithoutItemTestWorkForEveryOperator)
 {
+    const ProgramsOnPath noCalculator({});
     session().MenuRights = "";
     session().ProgramFolder = "/opt/sk/";
     test::ScriptedUi ui;
@@ -482,6 +506,31 @@ TEST_F(MainWindowTest, ActionsWithoutItemTestWorkForEveryOperator)
     ui.verify();
     EXPECT_EQ(m_opened,
               (QStringList{"/opt/sk/澜汇图书管理系统操作手册-标准版.doc", "/opt/sk/Calc.exe"}));
+}
+
+TEST_F(MainWindowTest, CalculatorIsTheShippedOneElseTheDesktops)
+{
+    const ProgramsOnPath path({"xcalc"});
+    QTemporaryDir home;
+    session().ProgramFolder = home.path() + "/";
+    QStringList started;
+    shell::TFormMain& main = window();
+    main.hooks().startProgram = [&started](const QString& program) {
+        started << program;
+        return true;
+    };
+
+    main.toolbarButton("TB_Calculate")->trigger();
+    EXPECT_EQ(started, QStringList{path.path("xcalc")});
+    EXPECT_TRUE(m_opened.isEmpty());
+
+    QFile shipped(home.filePath("Calc.exe"));
+    ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
+    shipped.close();
+    started.clear();
+    main.runCommand("FZ_JSQ");
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(m_opened, QStringList{home.filePath("Calc.exe")});
 }
 
 TEST_F(MainWindowTest, StatusBarCaptionAndSizes)
