@@ -62,6 +62,7 @@ TFormLogin::TFormLogin(LoginRules& rules, const QString& captionSuffix, QWidget*
     auto* accountSets = new QPushButton(QStringLiteral("帐套[&A]"), this);
     accountSets->setObjectName(QStringLiteral("btZT"));
     m_helpButton = new QPushButton(QStringLiteral("帮助 >>"), this);
+    m_helpButton->setObjectName(QStringLiteral("btHelp"));
     auto* clear = new QPushButton(QStringLiteral("<= 清空列表"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(login);
@@ -202,8 +203,13 @@ void TFormLogin::btClearListClick()
 void TFormLogin::btHelpClick()
 {
     const bool show = m_help->isHidden();
+    const int before = height();
     m_help->setVisible(show);
     m_helpButton->setText(show ? QStringLiteral("帮助 <<") : QStringLiteral("帮助 >>"));
+    // The dialog grows downwards by the panel; moving it up by half keeps it centred, so the
+    // panel does not end below a small screen.
+    layout()->activate();
+    move(x(), y() - (height() - before) / 2);
 }
 
 void TFormLogin::keyPressEvent(QKeyEvent* event)

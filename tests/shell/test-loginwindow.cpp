@@ -62,6 +62,29 @@ TEST(LoginWindow, FromTheAccountSetListToASuccessfulLogin)
     EXPECT_EQ(rules.rememberedPassword("007"), QStringLiteral("Pass1"));
 }
 
+TEST(LoginWindow, HelpPanelOpensAroundTheMiddle)
+{
+    testsupport::AccountSetFixture fixture;
+    dm::TFormDM module(fixture.home());
+    security::SecretStore secrets(QDir(fixture.home()).filePath("secrets.json"));
+    shell::LoginRules rules(module, secrets);
+    shell::TFormLogin window(rules, QString());
+    window.show();
+    window.move(100, 200);
+    const QRect closed = window.geometry();
+
+    QTest::mouseClick(button(window, "btHelp"), Qt::LeftButton);
+    const QRect open = window.geometry();
+    const int grown = open.height() - closed.height();
+    EXPECT_GT(grown, 40);
+    EXPECT_EQ(open.top(), closed.top() - grown / 2);
+    EXPECT_EQ(button(window, "btHelp")->text(), QStringLiteral("帮助 <<"));
+
+    QTest::mouseClick(button(window, "btHelp"), Qt::LeftButton);
+    EXPECT_EQ(window.geometry(), closed);
+    EXPECT_EQ(button(window, "btHelp")->text(), QStringLiteral("帮助 >>"));
+}
+
 TEST(LoginWindow, FunctionKeysMoveTheFocusAndExitCancels)
 {
     testsupport::AccountSetFixture fixture;
