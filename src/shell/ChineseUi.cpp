@@ -72,7 +72,9 @@ QString skinStyleSheet(int softType)
                "QTabBar::tab:selected { background: %1; color: #ffffff; }"
                "QStatusBar { background: %2; }"
                "QStatusBar QLabel { padding: 0 4px; }"
-               "#TopPanel { background: %2; border-bottom: 1px solid %1; }")
+               "#TopPanel { background: %2; border-bottom: 1px solid %1; }"
+               // Typed passwords show as "*", as the shop knows them, not as the style's dots.
+               "QLineEdit { lineedit-password-character: 42; }")
         .arg(accent, light, hover);
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
@@ -33,6 +34,16 @@ TEST(ChineseUi, WindowsFontNamesFallOnCjkFonts)
               QStringLiteral("Noto Sans CJK SC"));
     EXPECT_NE(shell::skinStyleSheet(1), shell::skinStyleSheet(2));
     EXPECT_EQ(shell::skinStyleSheet(7), shell::skinStyleSheet(2));
+}
+
+TEST(ChineseUi, PasswordsShowAsStars)
+{
+    qApp->setStyleSheet(shell::skinStyleSheet(2));
+    QLineEdit password;
+    password.setEchoMode(QLineEdit::Password);
+    password.setText(QStringLiteral("ab1"));
+    EXPECT_EQ(password.displayText(), QStringLiteral("***"));
+    qApp->setStyleSheet(QString());
 }
 
 }  // namespace
