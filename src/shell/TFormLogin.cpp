@@ -107,6 +107,11 @@ TFormLogin::TFormLogin(LoginRules& rules, const QString& captionSuffix, QWidget*
     ShowZT();
     fillLoginNames();
     m_loginName->setEditText(m_rules.lastLoginName());
+    focusPasswordWhenReady();
+}
+
+void TFormLogin::focusPasswordWhenReady()
+{
     // With the account set and the login name filled in, the password is what is left to type.
     if (m_accountSets->currentIndex() >= 0 && !m_loginName->currentText().isEmpty())
         m_password->setFocus();
@@ -189,6 +194,7 @@ void TFormLogin::btAccountSetsClick()
         ui::inform(QStringLiteral("该功能尚未提供"));
     }
     ShowZT();
+    focusPasswordWhenReady();
 }
 
 void TFormLogin::btClearListClick()

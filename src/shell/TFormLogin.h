@@ -42,6 +42,7 @@ protected:
 
 private:
     void fillLoginNames();
+    void focusPasswordWhenReady();
     void loginNameChosen(int index);
 
     LoginRules& m_rules;

@@ -99,6 +99,14 @@ TEST(LoginWindow, FunctionKeysMoveTheFocusAndExitCancels)
     EXPECT_TRUE(window.Edit_Password()->hasFocus());
     QTest::keyClick(&window, Qt::Key_F1);
     EXPECT_TRUE(window.ComboBox_ZT()->hasFocus());
+
+    // Back from the account-set manager the password is again what is left to type.
+    test::ScriptedUi ui;
+    ui.dialogs().expect("TFormZT_Setup");
+    QTest::mouseClick(button(window, "btZT"), Qt::LeftButton);
+    ui.verify();
+    EXPECT_TRUE(window.Edit_Password()->hasFocus());
+
     QTest::mouseClick(button(window, "btExit"), Qt::LeftButton);
     EXPECT_EQ(window.result(), QDialog::Rejected);
 }
