@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/prompts/Prompter.h"
 
+#include <QScopedValueRollback>
 #include <QSqlQuery>
 
 namespace masterdata {
@@ -100,6 +101,11 @@ void CodeRegister::open()
     }
     if (m_table == Table::MemberLevels || m_table == Table::RechargeTypes)
         dm::HookBCDSetText(m_rows, dm::decimalEntryHook());
+    if (m_table == Table::SettlementMethods)
+        m_rows.field("KMBM").setOnChange([this](data::Field& field) {
+            if (!m_fillingAccount)
+                chooseAccount(field.asString());
+        });
 }
 
 bool CodeRegister::addRow()
@@ -234,6 +240,7 @@ void CodeRegister::chooseAccount(const QString& code)
         return;
     const QStringList path = query.value(0).toString().split(u',');
     const QString fullName = query.value(1).toString();
+    const QScopedValueRollback filling(m_fillingAccount, true);
     if (!m_rows.isEditing())
         m_rows.edit();
     m_rows.field("KMBM").setAsString(code);
@@ -244,6 +251,7 @@ void CodeRegister::chooseAccount(const QString& code)
 
 void CodeRegister::setAccountPath(const QString& fullName, const QStringList& path)
 {
+    const QScopedValueRollback filling(m_fillingAccount, true);
     if (!m_rows.isEditing())
         m_rows.edit();
     m_rows.field("KMQC").setAsString(fullName);

@@ -58,6 +58,7 @@ private:
     Table m_table;
     QString m_tableName;
     data::Dataset m_rows;
+    bool m_fillingAccount = false;
 };
 
 }  // namespace masterdata

@@ -1,5 +1,6 @@
 #include "masterdata/CodeRegisterPanel.h"
 
+#include "datamodule/Choosers.h"
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QAction>
@@ -39,6 +40,21 @@ void CodeRegisterPanel::setUpColumns()
         m_types.createDataset();
         for (const auto& [code, name] : CodeRegister::settlementTypes())
             m_types.appendRecord({code, name});
+        m_accounts.addField(QStringLiteral("BM"), data::FieldKind::Text, 20);
+        m_accounts.addField(QStringLiteral("LB"), data::FieldKind::Text, 80);
+        m_accounts.createDataset();
+        for (const AccountChoice& account : m_rules.accountChoices())
+            m_accounts.appendRecord({account.code, account.code + u' ' + account.caption});
+        // A double click picks the default account by its path among the asset accounts.
+        connect(&grid(), &QAbstractItemView::doubleClicked, this, [this] {
+            guarded([this] {
+                QStringList path;
+                QString fullName;
+                QString kind;
+                if (dm::ChooseLedgerAccountPath(QStringLiteral("1"), path, fullName, kind, this))
+                    m_rules.setAccountPath(fullName, path);
+            });
+        });
     }
     QList<ui::GridColumn> columns;
     for (int i = 0; i < rows.fieldCount(); ++i) {
@@ -51,6 +67,11 @@ void CodeRegisterPanel::setUpColumns()
         column.width =
             field.name() == QLatin1String("MC") || field.name() == QLatin1String("KMQC") ? 160 : 80;
         column.checkBox = field.name() == QLatin1String("QY_FLAG");
+        if (settlement && field.name() == QLatin1String("KMBM")) {
+            column.lookupDataset = &m_accounts;
+            column.lookupKeyField = QStringLiteral("BM");
+            column.lookupResultField = QStringLiteral("LB");
+        }
         if (field.name() == QLatin1String("JG"))
             column.pickList = {QStringLiteral("定  价"), QStringLiteral("批发价"),
                                QStringLiteral("零售价"), QStringLiteral("会员价")};

@@ -29,6 +29,7 @@ private:
 
     CodeRegister m_rules;
     data::Dataset m_types;
+    data::Dataset m_accounts;
 };
 
 // The modal code registers (positions, rights groups, member levels, recharge types): the panel

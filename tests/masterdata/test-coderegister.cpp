@@ -110,7 +110,13 @@ TEST_P(Codes, SettlementMethodsTakeTheirAccountsPath)
     EXPECT_EQ(rows().field("LX").asInt(), 0);
     EXPECT_EQ(CodeRegister::settlementTypeName(rows().field("LX").value()), "现金");
     EXPECT_EQ(CodeRegister::settlementTypeName(7), "");
-    codes->chooseAccount("1002001001");
+    // The path picker's choice is taken as it is; the drop-down's rule does not run again.
+    codes->setAccountPath("工行(选)", {"1002", "1002001"});
+    EXPECT_EQ(value("KMBM"), "1002001");
+    EXPECT_EQ(value("KMQC"), "工行(选)");
+    EXPECT_EQ(value("KM3BM"), "");
+    // The drop-down writes the code into KMBM; the rest follows from the account.
+    rows().field("KMBM").setValue("1002001001");
     EXPECT_EQ(value("KMBM"), "1002001001");
     EXPECT_EQ(value("KM1BM"), "1002");
     EXPECT_EQ(value("KM2BM"), "1002001");

@@ -226,6 +226,39 @@ TEST_P(Windows, ThePartnerListExportsToAWorkbook)
     EXPECT_TRUE(QFileInfo::exists(file));
 }
 
+TEST_P(Windows, SettlementMethodsTakeAccountsFromTheDropDownAndThePathPicker)
+{
+    exec("insert into BM_KM(ID,BM,MC,QC,FL,CC) values('1002','1002','银行存款','银行存款','1',0)");
+    exec(
+        "insert into BM_KM(ID,BM,MC,QC,FL,CC) values('1002,1002001','1002001','工行',"
+        "'银行存款 - 工行','1002',1)");
+    masterdata::CodeRegisterPanel window(module->MainConnection,
+                                         masterdata::CodeRegister::Table::SettlementMethods);
+    window.show();
+    window.trigger("+");
+    data::Dataset& rows = window.rules().rows();
+    QAbstractItemModel* model = window.grid().model();
+    const QModelIndex account =
+        model->index(rows.currentRow(), window.grid().columnOfField("KMBM"));
+    EXPECT_TRUE(model->setData(account, QStringLiteral("1002001"), Qt::EditRole));
+    EXPECT_EQ(rows.field("KMQC").asString(), "银行存款 - 工行");
+    EXPECT_EQ(rows.field("KM2BM").asString(), "1002001");
+    EXPECT_EQ(model->data(account).toString(), "1002001   工行");
+
+    ui->dialogs().expect("TFormChoiceKM", ui::Accepted, {{"ID", "1002"}, {"QC", "银行存款"}});
+    Q_EMIT window.grid().doubleClicked(account);
+    ASSERT_EQ(ui->dialogs().calls().size(), 1u);
+    EXPECT_EQ(ui->dialogs().calls()[0].arguments.value("accountClass").toString(), "1");
+    EXPECT_EQ(rows.field("KMBM").asString(), "1002");
+    EXPECT_EQ(rows.field("KMQC").asString(), "银行存款");
+    EXPECT_EQ(rows.field("KM2BM").asString(), "");
+
+    ui->dialogs().expect("TFormChoiceKM", ui::Rejected);
+    Q_EMIT window.grid().doubleClicked(account);
+    EXPECT_EQ(rows.field("KMBM").asString(), "1002");
+    rows.cancelUpdates();
+}
+
 MASTERDATA_ON_BOTH_ENGINES(Windows);
 
 }  // namespace
