@@ -2,6 +2,7 @@
 
 #include "datamodule/CodeGeneration.h"
 #include "datamodule/DatasetBinding.h"
+#include "datamodule/QueryHelpers.h"
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
 #include "masterdata/RegisterHelpers.h"
@@ -18,7 +19,10 @@ QString rightsListText(const QStringList& codes)
 }
 
 EmployeeRegister::EmployeeRegister(dm::TFormDM& module)
-    : m_module(module), m_employees(module.MainConnection)
+    : m_module(module)
+    , m_employees(module.MainConnection)
+    , m_positions(module.MainConnection)
+    , m_warehouses(module.MainConnection)
 {
     m_employees.setUpdateTable(QStringLiteral("BM_YG"), {QStringLiteral("BM")});
     m_employees.setUpdateMode(data::Dataset::UpdateMode::Batch);
@@ -27,6 +31,9 @@ EmployeeRegister::EmployeeRegister(dm::TFormDM& module)
 void EmployeeRegister::open()
 {
     const bool first = m_employees.fieldCount() == 0;
+    dm::OpenWarehouseList(m_module, m_warehouses, QStringLiteral("QX"));
+    m_positions.setSql(QStringLiteral("select * from BM_ZW where QY_FLAG='T' order by BM"));
+    m_positions.open();
     m_employees.setSql(QStringLiteral("select * from BM_YG order by BM"));
     m_employees.open();
     if (!first)

@@ -18,6 +18,9 @@ public:
     explicit EmployeeRegister(dm::TFormDM& module);
 
     data::Dataset& employees() { return m_employees; }
+    // The positions and warehouses in use, offered by name for ZW and MRCK.
+    data::Dataset& positions() { return m_positions; }
+    data::Dataset& warehouses() { return m_warehouses; }
 
     // Loads every employee by code; the cash-drawer float is editable by the administrator only.
     void open();
@@ -39,6 +42,8 @@ public:
 private:
     dm::TFormDM& m_module;
     data::Dataset m_employees;
+    data::Dataset m_positions;
+    data::Dataset m_warehouses;
 };
 
 // A stored rights list: the codes in single quotes, separated by commas.

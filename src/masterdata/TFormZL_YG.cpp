@@ -34,6 +34,14 @@ TFormZL_YG::TFormZL_YG(dm::TFormDM& module, QWidget* parent)
             column.width = field.name() == QLatin1String("DZ") ? 160 : 70;
             column.readOnly = field.isReadOnly();
             column.checkBox = field.name() == QLatin1String("QY_FLAG");
+            data::Dataset* names = field.name() == QLatin1String("ZW")     ? &m_rules.positions()
+                                   : field.name() == QLatin1String("MRCK") ? &m_rules.warehouses()
+                                                                           : nullptr;
+            if (names) {
+                column.lookupDataset = names;
+                column.lookupKeyField = QStringLiteral("BM");
+                column.lookupResultField = QStringLiteral("MC");
+            }
             if (field.name() == QLatin1String("XB"))
                 column.pickList = {QStringLiteral("男"), QStringLiteral("女")};
             columns << column;

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -256,6 +257,31 @@ TEST_P(Windows, SettlementMethodsTakeAccountsFromTheDropDownAndThePathPicker)
     ui->dialogs().expect("TFormChoiceKM", ui::Rejected);
     Q_EMIT window.grid().doubleClicked(account);
     EXPECT_EQ(rows.field("KMBM").asString(), "1002");
+    rows.cancelUpdates();
+}
+
+TEST_P(Windows, EmployeesTakePositionsAndWarehousesInUseByName)
+{
+    exec("insert into BM_ZW(BM,MC,QY_FLAG) values('01','店长','T')");
+    exec("insert into BM_ZW(BM,MC,QY_FLAG) values('02','仓管','F')");
+    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('01','门市','*',0,'T')");
+    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('02','旧库','*',0,'F')");
+    masterdata::TFormZL_YG window(*module);
+    window.show();
+    EXPECT_EQ(window.rules().positions().recordCount(), 1);
+    EXPECT_EQ(window.rules().warehouses().recordCount(), 1);
+    window.trigger("+");
+    data::Dataset& rows = window.rules().employees();
+    QAbstractItemModel* model = window.grid().model();
+    for (const auto& [field, code, name] :
+         {std::tuple{"ZW", "01", "店长"}, std::tuple{"MRCK", "01", "门市"}}) {
+        SCOPED_TRACE(field);
+        const QModelIndex cell =
+            model->index(rows.currentRow(), window.grid().columnOfField(field));
+        EXPECT_TRUE(model->setData(cell, QString::fromUtf8(code), Qt::EditRole));
+        EXPECT_EQ(rows.field(field).asString(), code);
+        EXPECT_EQ(model->data(cell).toString().trimmed(), QString::fromUtf8(name));
+    }
     rows.cancelUpdates();
 }
 
