@@ -8,6 +8,10 @@
 #include "masterdata/RegisterHelpers.h"
 #include "platform/security/PasswordHash.h"
 
+#include <QScopedValueRollback>
+
+#include <array>
+
 namespace masterdata {
 
 QString rightsListText(const QStringList& codes)
@@ -35,6 +39,8 @@ void EmployeeRegister::open()
     m_positions.setSql(QStringLiteral("select * from BM_ZW where QY_FLAG='T' order by BM"));
     m_positions.open();
     m_employees.setSql(QStringLiteral("select * from BM_YG order by BM"));
+    if (first)
+        addFormatTicks();
     m_employees.open();
     if (!first)
         return;
@@ -56,6 +62,10 @@ void EmployeeRegister::open()
                                                             {"TCL_LR", "提成率(额)|利润(%)"},
                                                             {"TCL_JE", "提成率(额)|销售额(%)"},
                                                             {"TCL_SL", "提成率(额)|数量"},
+                                                            {"DJ_ZDY", "单据格式|自定义"},
+                                                            {"DJ_QJ", "单据格式|全局"},
+                                                            {"BB_ZDY", "报表格式|自定义"},
+                                                            {"BB_QJ", "报表格式|全局"},
                                                             {"QY_FLAG", "启用"}};
     for (int i = 0; i < m_employees.fieldCount(); ++i)
         m_employees.fieldAt(i).setVisible(false);
@@ -70,6 +80,40 @@ void EmployeeRegister::open()
     }
     m_employees.field("CSJE").setReadOnly(!m_module.session().isAdministrator());
     dm::HookBCDSetText(m_employees, dm::decimalEntryHook());
+}
+
+namespace {
+
+// The tick columns over the print-format fields: the field, its "own" tick and its "global" one.
+constexpr std::array<std::array<const char*, 3>, 2> formatTicks{
+    {{"PrintFormatDJ", "DJ_ZDY", "DJ_QJ"}, {"PrintFormatBB", "BB_ZDY", "BB_QJ"}}};
+
+}  // namespace
+
+void EmployeeRegister::addFormatTicks()
+{
+    for (const auto& [format, own, global] : formatTicks) {
+        for (const char* tick : {own, global}) {
+            const bool ownTick = tick == own;
+            const QString field = QString::fromLatin1(format);
+            m_employees.addField(QString::fromLatin1(tick), data::FieldKind::Text, 1)
+                .setOnChange([this, field, ownTick](data::Field& changed) {
+                    if (!m_showingTicks)
+                        setOwnFormats(field, changed.asString() == u"T" ? ownTick : !ownTick);
+                });
+        }
+    }
+    m_employees.setOnCalcFields([this](data::Dataset& rows) { showTicks(rows); });
+}
+
+void EmployeeRegister::showTicks(data::Dataset& rows)
+{
+    const QScopedValueRollback showing(m_showingTicks, true);
+    for (const auto& [format, own, global] : formatTicks) {
+        const bool isOwn = showsOwnFormats(rows.field(format).value());
+        rows.field(own).setAsString(isOwn ? QStringLiteral("T") : QStringLiteral("F"));
+        rows.field(global).setAsString(isOwn ? QStringLiteral("F") : QStringLiteral("T"));
+    }
 }
 
 bool EmployeeRegister::addRow()
@@ -89,6 +133,7 @@ bool EmployeeRegister::addRow()
     m_employees.field("QY_FLAG").setAsString(QStringLiteral("T"));
     m_employees.field("PrintFormatDJ").setAsString(QStringLiteral("2"));
     m_employees.field("PrintFormatBB").setAsString(QStringLiteral("2"));
+    showTicks(m_employees);
     return true;
 }
 
@@ -140,6 +185,7 @@ void EmployeeRegister::setOwnFormats(const QString& field, bool own)
     if (!m_employees.isEditing())
         m_employees.edit();
     m_employees.field(field).setAsString(own ? QStringLiteral("1") : QStringLiteral("2"));
+    showTicks(m_employees);
 }
 
 }  // namespace masterdata

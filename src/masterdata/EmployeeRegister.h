@@ -40,10 +40,15 @@ public:
     void setOwnFormats(const QString& field, bool own);
 
 private:
+    void addFormatTicks();
+    // Shows each print-format field as its two opposite ticks.
+    void showTicks(data::Dataset& rows);
+
     dm::TFormDM& m_module;
     data::Dataset m_employees;
     data::Dataset m_positions;
     data::Dataset m_warehouses;
+    bool m_showingTicks = false;
 };
 
 // A stored rights list: the codes in single quotes, separated by commas.

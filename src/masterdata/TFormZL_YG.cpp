@@ -33,7 +33,9 @@ TFormZL_YG::TFormZL_YG(dm::TFormDM& module, QWidget* parent)
             column.title = field.displayLabel();
             column.width = field.name() == QLatin1String("DZ") ? 160 : 70;
             column.readOnly = field.isReadOnly();
-            column.checkBox = field.name() == QLatin1String("QY_FLAG");
+            column.checkBox = field.name() == QLatin1String("QY_FLAG") ||
+                              field.name().endsWith(QLatin1String("_ZDY")) ||
+                              field.name().endsWith(QLatin1String("_QJ"));
             data::Dataset* names = field.name() == QLatin1String("ZW")     ? &m_rules.positions()
                                    : field.name() == QLatin1String("MRCK") ? &m_rules.warehouses()
                                                                            : nullptr;

@@ -285,6 +285,52 @@ TEST_P(Windows, EmployeesTakePositionsAndWarehousesInUseByName)
     rows.cancelUpdates();
 }
 
+TEST_P(Windows, TheEmployeesPrintFormatTicksShowOppositeStates)
+{
+    masterdata::TFormZL_YG window(*module);
+    window.show();
+    window.trigger("+");
+    data::Dataset& rows = window.rules().employees();
+    QAbstractItemModel* model = window.grid().model();
+    const auto tick = [&](const char* field) {
+        return model->index(rows.currentRow(), window.grid().columnOfField(field));
+    };
+    const auto ticked = [&](const char* field) {
+        return model->data(tick(field), Qt::CheckStateRole).toInt() == Qt::Checked;
+    };
+    EXPECT_FALSE(ticked("DJ_ZDY"));
+    EXPECT_TRUE(ticked("DJ_QJ"));
+    struct Case {
+        const char* tick;
+        bool checked;
+        const char* format;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"DJ_ZDY", true, "PrintFormatDJ", "1"},
+        {"DJ_QJ", true, "PrintFormatDJ", "2"},
+        {"BB_QJ", false, "PrintFormatBB", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tick);
+        model->setData(tick(c.tick), c.checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        EXPECT_EQ(rows.field(c.format).asString(), c.stored);
+        const bool own = QLatin1String(c.stored) == u"1";
+        const char* prefix = c.format[11] == 'D' ? "DJ" : "BB";
+        EXPECT_EQ(ticked(QByteArray(prefix).append("_ZDY").constData()), own);
+        EXPECT_EQ(ticked(QByteArray(prefix).append("_QJ").constData()), !own);
+    }
+    rows.field("MC").setText("张三");
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    window.trigger("保存[&S]");
+    EXPECT_EQ(text("select PrintFormatDJ from BM_YG"), "2");
+    EXPECT_EQ(text("select PrintFormatBB from BM_YG"), "1");
+    window.rules().open();  // loaded rows show their ticks too
+    EXPECT_TRUE(ticked("BB_ZDY"));
+    EXPECT_FALSE(ticked("BB_QJ"));
+    EXPECT_TRUE(ticked("DJ_QJ"));
+}
+
 MASTERDATA_ON_BOTH_ENGINES(Windows);
 
 }  // namespace
