@@ -167,6 +167,27 @@ void RegisterPanel::trigger(const QString& text)
         found->trigger();
 }
 
+int RegisterPanel::pageForButton(int button, PageState& page)
+{
+    switch (button) {
+        case 0:
+            return 1;
+        case 1:
+            return page.page - 1;
+        case 2:
+            return qMin(page.page + 1, qMax(1, page.pages));
+        case 3:
+            return qMax(1, page.pages);
+        default: {
+            bool ok = false;
+            const int size = pageSizeBox()->text().toInt(&ok);
+            page.pageSize = ok ? qMax(0, size) : 0;
+            pageSizeBox()->setText(QString::number(page.pageSize));
+            return 1;
+        }
+    }
+}
+
 void RegisterPanel::showPager(const PageState& page)
 {
     if (!m_pagerLabel)

@@ -75,6 +75,9 @@ protected:
 
     // Shows a paged list's state: the label while paging, the buttons that can move.
     void showPager(const PageState& page);
+    // The page a pager button asks for (0 first, 1 previous, 2 next, 3 last, other: the page size
+    // typed in the box, which `page` then takes).
+    int pageForButton(int button, PageState& page);
     // Adds a toolbar button before "退出[&E]".
     QAction* addToolButton(const QString& text);
     QVBoxLayout& belowGrid() const { return *m_below; }

@@ -82,27 +82,7 @@ void TFormZL_WLDW::filterEdited(bool enter)
 
 void TFormZL_WLDW::pageRequested(int button)
 {
-    PageState& page = m_rules.pageState();
-    switch (button) {
-        case 0:
-            reload(1);
-            break;
-        case 1:
-            reload(page.page - 1);
-            break;
-        case 2:
-            reload(qMin(page.page + 1, qMax(1, page.pages)));
-            break;
-        case 3:
-            reload(qMax(1, page.pages));
-            break;
-        default: {
-            bool ok = false;
-            const int size = pageSizeBox()->text().toInt(&ok);
-            page.pageSize = ok ? qMax(0, size) : 0;
-            reload(1);
-        }
-    }
+    reload(pageForButton(button, m_rules.pageState()));
 }
 
 void TFormZL_WLDW::reload(int page)
