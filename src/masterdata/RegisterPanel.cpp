@@ -23,6 +23,27 @@
 
 namespace masterdata {
 
+QList<ui::GridColumn> fieldColumns(
+    const data::Dataset& rows, const QStringList& wide, int width,
+    const std::function<void(const data::Field&, ui::GridColumn&)>& adjust)
+{
+    QList<ui::GridColumn> columns;
+    for (int i = 0; i < rows.fieldCount(); ++i) {
+        const data::Field& field = rows.fieldAt(i);
+        if (!field.isVisible())
+            continue;
+        ui::GridColumn column;
+        column.fieldName = field.name();
+        column.title = field.displayLabel();
+        column.width = wide.contains(field.name()) ? 160 : width;
+        column.checkBox = field.name() == QLatin1String("QY_FLAG");
+        if (adjust)
+            adjust(field, column);
+        columns << column;
+    }
+    return columns;
+}
+
 RegisterPanel::RegisterPanel(const QString& caption, Parts parts, QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(caption);

@@ -17,13 +17,22 @@ class QVBoxLayout;
 
 namespace data {
 class Dataset;
+class Field;
 }
 
 namespace ui {
 class DataGrid;
+struct GridColumn;
 }
 
 namespace masterdata {
+
+// One grid column per visible field of `rows`: its name and label, 160 pixels wide for the fields
+// named in `wide` and `width` for the others, a check box for QY_FLAG; `adjust` may change each
+// column further before it is added.
+QList<ui::GridColumn> fieldColumns(
+    const data::Dataset& rows, const QStringList& wide, int width,
+    const std::function<void(const data::Field&, ui::GridColumn&)>& adjust = {});
 
 // The frame every register window shares: a toolbar ("保存[&S]", "导出[&O]", "打印[&P]", extra
 // buttons, "退出[&E]"), a navigator, an optional tree on the left, an optional filter box and

@@ -113,26 +113,17 @@ void TFormZL_KM::setUpColumns()
 {
     data::Dataset& rows = m_rules.rows();
     grid().setDataset(&rows);
-    QList<ui::GridColumn> columns;
-    for (int i = 0; i < rows.fieldCount(); ++i) {
-        const data::Field& field = rows.fieldAt(i);
-        if (!field.isVisible())
-            continue;
-        ui::GridColumn column;
-        column.fieldName = field.name();
-        column.title = field.displayLabel();
-        column.width = field.name() == QLatin1String("MC") ? 160 : 80;
-        column.checkBox = field.name().startsWith(QStringLiteral("FZ_")) ||
-                          field.name() == QLatin1String("QY_FLAG");
+    grid().setColumns(fieldColumns(rows, {QStringLiteral("MC")}, 80,
+                                   [](const data::Field& field, ui::GridColumn& column) {
+        if (field.name().startsWith(QStringLiteral("FZ_")))
+            column.checkBox = true;
         if (field.name() == QLatin1String("FX"))
             column.pickList = {QStringLiteral("借"), QStringLiteral("贷")};
         if (field.name() == QLatin1String("LX"))
             column.pickList = {"流动资产", "长期资产", "流动负债",       "长期负债", "所有者权益",
                                "成本",     "营业收入", "营业成本及税金", "期间费用", "其它收益",
                                "其它损失", "所得税",   "其它类型"};
-        columns << column;
-    }
-    grid().setColumns(columns);
+    }));
 }
 
 }  // namespace masterdata

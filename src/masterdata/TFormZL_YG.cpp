@@ -23,19 +23,12 @@ TFormZL_YG::TFormZL_YG(dm::TFormDM& module, QWidget* parent)
         m_rules.open();
         data::Dataset& rows = m_rules.employees();
         grid().setDataset(&rows);
-        QList<ui::GridColumn> columns;
-        for (int i = 0; i < rows.fieldCount(); ++i) {
-            const data::Field& field = rows.fieldAt(i);
-            if (!field.isVisible())
-                continue;
-            ui::GridColumn column;
-            column.fieldName = field.name();
-            column.title = field.displayLabel();
-            column.width = field.name() == QLatin1String("DZ") ? 160 : 70;
+        grid().setColumns(fieldColumns(rows, {QStringLiteral("DZ")}, 70,
+                                       [this](const data::Field& field, ui::GridColumn& column) {
             column.readOnly = field.isReadOnly();
-            column.checkBox = field.name() == QLatin1String("QY_FLAG") ||
-                              field.name().endsWith(QLatin1String("_ZDY")) ||
-                              field.name().endsWith(QLatin1String("_QJ"));
+            if (field.name().endsWith(QLatin1String("_ZDY")) ||
+                field.name().endsWith(QLatin1String("_QJ")))
+                column.checkBox = true;
             data::Dataset* names = field.name() == QLatin1String("ZW")     ? &m_rules.positions()
                                    : field.name() == QLatin1String("MRCK") ? &m_rules.warehouses()
                                                                            : nullptr;
@@ -46,9 +39,7 @@ TFormZL_YG::TFormZL_YG(dm::TFormDM& module, QWidget* parent)
             }
             if (field.name() == QLatin1String("XB"))
                 column.pickList = {QStringLiteral("男"), QStringLiteral("女")};
-            columns << column;
-        }
-        grid().setColumns(columns);
+        }));
         dm::ApplyGridLayout(grid(), QStringLiteral("FormZL_YG"));
     });
     resize(900, 500);

@@ -80,20 +80,7 @@ bool TreeRegisterPanel::saveRows()
 void TreeRegisterPanel::setUpColumns()
 {
     grid().setDataset(&m_rules.rows());
-    QList<ui::GridColumn> columns;
-    for (int i = 0; i < m_rules.rows().fieldCount(); ++i) {
-        const data::Field& field = m_rules.rows().fieldAt(i);
-        if (!field.isVisible())
-            continue;
-        ui::GridColumn column;
-        column.fieldName = field.name();
-        column.title = field.displayLabel();
-        column.width =
-            field.name() == QLatin1String("MC") || field.name() == QLatin1String("DZ") ? 160 : 80;
-        column.checkBox = field.name() == QLatin1String("QY_FLAG");
-        columns << column;
-    }
-    grid().setColumns(columns);
+    grid().setColumns(fieldColumns(m_rules.rows(), {QStringLiteral("MC"), QStringLiteral("DZ")}, 80));
 }
 
 }  // namespace masterdata
