@@ -287,3 +287,29 @@ TEST_F(DataGridTest, FrozenColumnsStayWhileTheOthersScroll)
 }
 
 }  // namespace
+
+TEST_F(DataGridTest, RowTextColourFollowsTheRowsValues)
+{
+    const int flag = lines.field(QStringLiteral("FLAG")).index();
+    grid.gridModel().setRowTextColour([flag](const Dataset& rows, int row) {
+        return rows.valueAt(row, flag).toString() == QLatin1String("F") ? QColor(Qt::gray)
+                                                                        : QColor();
+    });
+    const auto colour = [&](int row, const char* field) {
+        return cell(row, field).data(Qt::ForegroundRole).value<QColor>();
+    };
+    EXPECT_FALSE(colour(0, "MC").isValid());
+    EXPECT_EQ(colour(1, "MC"), QColor(Qt::gray));
+    EXPECT_EQ(colour(1, "SL"), QColor(Qt::gray));
+
+    // A changed value recolours the row; sorting moves the colour with its row.
+    lines.first();
+    lines.edit();
+    lines.field(QStringLiteral("FLAG")).setValue(QStringLiteral("F"));
+    lines.post();
+    EXPECT_EQ(colour(0, "MC"), QColor(Qt::gray));
+    lines.setSort(QStringLiteral("BM desc"));
+    EXPECT_EQ(shown(0, "BM"), QStringLiteral("04"));
+    EXPECT_EQ(colour(0, "BM"), QColor(Qt::gray));
+    EXPECT_FALSE(colour(1, "BM").isValid());
+}

@@ -208,6 +208,13 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
                 return {};
             return isChecked(m_dataset->valueAt(index.row(), field->index())) ? Qt::Checked
                                                                               : Qt::Unchecked;
+        case Qt::ForegroundRole:
+            if (m_rowColour) {
+                const QColor colour = m_rowColour(*m_dataset, index.row());
+                if (colour.isValid())
+                    return colour;
+            }
+            return {};
         case Qt::TextAlignmentRole:
             if (column.alignment)
                 return int(column.alignment);
@@ -217,6 +224,14 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         default:
             return {};
     }
+}
+
+void DatasetModel::setRowTextColour(RowColour colour)
+{
+    m_rowColour = std::move(colour);
+    if (rowCount() > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                           {Qt::ForegroundRole});
 }
 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const

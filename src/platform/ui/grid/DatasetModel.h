@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <vector>
 
 namespace ui {
@@ -48,6 +49,11 @@ public:
     data::Field* fieldOf(int column) const;
     int columnOfField(const QString& fieldName) const;
 
+    // The text colour of a row (its index among the visible rows); an invalid colour keeps the
+    // view's own. Asked when a row is painted.
+    using RowColour = std::function<QColor(const data::Dataset&, int row)>;
+    void setRowTextColour(RowColour colour);
+
     // The footer text of a column: its sum, its static text or nothing.
     QString footerText(int column) const;
     // Sum of the column's field over the visible rows; cached until the rows change.
@@ -73,6 +79,7 @@ private:
 
     QPointer<data::Dataset> m_dataset;
     QList<GridColumn> m_columns;
+    RowColour m_rowColour;
     std::vector<int> m_fieldIndex;  // per column, -1 when the dataset lacks the field
     mutable std::vector<double> m_sums;
     mutable std::vector<char> m_sumValid;
