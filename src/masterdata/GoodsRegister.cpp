@@ -1,6 +1,7 @@
 #include "masterdata/GoodsRegister.h"
 
 #include "datamodule/BarcodeCheck.h"
+#include "datamodule/Choosers.h"
 #include "datamodule/CodeGeneration.h"
 #include "datamodule/DatasetBinding.h"
 #include "datamodule/Isbn.h"
@@ -11,6 +12,8 @@
 #include "masterdata/RegisterHelpers.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/Prompter.h"
+
+#include <QSqlQuery>
 
 #include <array>
 
@@ -37,6 +40,25 @@ const QStringList rememberedFields{"SX02", "SX03", "JLDW", "ZK_JH", "ZK_PF", "ZK
 QString q(const char* text)
 {
     return QString::fromUtf8(text);
+}
+
+struct CodeRow {
+    QString code;
+    QString name;
+};
+
+// The rows of a code table whose code is the text or whose name or short spelling holds it.
+QList<CodeRow> codeMatches(db::Database& database, const QString& table, const QString& text)
+{
+    const QString pattern = containsPattern(text);
+    QSqlQuery query = database.exec(
+        QStringLiteral("select BM,MC from %1 where BM=? or MC like ? or JP like ? order by BM")
+            .arg(dm::CheckedTableName(database, table)),
+        {text, pattern, pattern});
+    QList<CodeRow> rows;
+    while (query.next())
+        rows.append({query.value(0).toString(), query.value(1).toString()});
+    return rows;
 }
 
 }  // namespace
@@ -255,6 +277,148 @@ void GoodsRegister::hookFields()
         });
     }
     m_goods.field("DZ_FLAG").setOnChange([this](data::Field&) { discountFlagChanged(); });
+    hookLookups();
+}
+
+void GoodsRegister::hookLookups()
+{
+    const auto& captions = m_module.session().GoodsAttributeCaptions;
+    struct NamedTable {
+        const char* field;
+        const char* table;
+        QString word;
+        bool singleOnly;  // several matches open the picker as none does
+    };
+    const QList<NamedTable> named{
+        {"SX02", "BM_SX02", captions[1].isEmpty() ? QStringLiteral("属性二") : captions[1], false},
+        {"SX03", "BM_SX03", captions[2].isEmpty() ? QStringLiteral("属性三") : captions[2], false},
+        {"JLDW", "BM_JLDW", QStringLiteral("计量单位"), true}};
+    for (const NamedTable& entry : named) {
+        const QString table = q(entry.table);
+        const QString word = entry.word;
+        const bool singleOnly = entry.singleOnly;
+        m_goods.field(q(entry.field))
+            .setOnSetText([this, table, word, singleOnly](data::Field& field, const QString& text) {
+                if (text.isEmpty()) {
+                    field.setAsString(text);
+                    return;
+                }
+                const QList<CodeRow> rows = codeMatches(m_module.MainConnection, table, text);
+                if (rows.size() == 1) {
+                    field.setAsString(rows.first().name);
+                } else if (rows.isEmpty() && !singleOnly) {
+                    field.setAsString(text);
+                } else {
+                    QString code;
+                    QString name;
+                    if (dm::ChooseCode(code, name, word, text, table))
+                        field.setAsString(name);
+                }
+            });
+    }
+    m_goods.field("ZPCX").setOnSetText([this](data::Field& field, const QString& text) {
+        if (text.isEmpty()) {
+            field.clear();
+            return;
+        }
+        const QList<CodeRow> rows =
+            codeMatches(m_module.MainConnection, QStringLiteral("BM_ZPCX"), text);
+        if (rows.size() == 1) {
+            field.setAsString(rows.first().code);
+            return;
+        }
+        QString code;
+        QString name;
+        if (dm::ChooseCode(code, name, QStringLiteral("赠品促销方案"), text,
+                           QStringLiteral("BM_ZPCX")))
+            field.setAsString(code);
+    });
+    m_goods.field("GHSBM").setOnSetText([this](data::Field& field, const QString& text) {
+        if (text.isEmpty()) {
+            field.clear();
+            return;
+        }
+        QSqlQuery query = m_module.MainConnection.exec(
+            QStringLiteral("select BM,MC from BM_WLDW where BM=? or JP like ? order by BM"),
+            {text, containsPattern(text)});
+        if (query.next()) {
+            field.setAsString(query.value(0).toString());
+            m_goods.field("GHSMC").setAsString(query.value(1).toString());
+            return;
+        }
+        ui::warn(QStringLiteral("无符合条件的供货商！"));
+        field.clear();
+        m_goods.field("GHSMC").clear();
+    });
+}
+
+bool GoodsRegister::pickCode(const QString& field, const QString& table, const QString& word,
+                             const QString& filter)
+{
+    if (!m_goods.isOpen() || m_goods.isEmpty())
+        return false;
+    QString code;
+    QString name;
+    if (!dm::ChooseCode(code, name, word, filter, table))
+        return false;
+    m_goods.edit();
+    m_goods.field(field).setAsString(table == QLatin1String("BM_ZPCX") ? code : name);
+    return true;
+}
+
+bool GoodsRegister::chooseAttribute(int attribute)
+{
+    const auto& captions = m_module.session().GoodsAttributeCaptions;
+    const QString field = QStringLiteral("SX0%1").arg(attribute);
+    const QString caption = captions[std::size_t(attribute - 1)];
+    return pickCode(field, QStringLiteral("BM_") + field,
+                    caption.isEmpty() ? (attribute == 2 ? QStringLiteral("属性二")
+                                                        : QStringLiteral("属性三"))
+                                      : caption,
+                    {});
+}
+
+bool GoodsRegister::chooseUnit()
+{
+    return pickCode(QStringLiteral("JLDW"), QStringLiteral("BM_JLDW"), QStringLiteral("计量单位"),
+                    {});
+}
+
+bool GoodsRegister::chooseScheme()
+{
+    return pickCode(QStringLiteral("ZPCX"), QStringLiteral("BM_ZPCX"),
+                    QStringLiteral("赠品促销方案"), {});
+}
+
+bool GoodsRegister::chooseSupplier()
+{
+    if (!m_goods.isOpen() || m_goods.isEmpty())
+        return false;
+    QString code;
+    QString name;
+    if (!dm::ChoosePartner(code, name, QStringLiteral("GHS")))
+        return false;
+    m_goods.edit();
+    m_goods.field("GHSBM").setAsString(code);
+    m_goods.field("GHSMC").setAsString(name);
+    return true;
+}
+
+QString GoodsRegister::schemeName()
+{
+    if (!m_goods.isOpen() || m_goods.isEmpty())
+        return {};
+    const QString code = m_goods.field("ZPCX").asString();
+    if (code.isEmpty())
+        return {};
+    QString name;
+    dm::LookupName(m_module.MainConnection, QStringLiteral("BM_ZPCX"), code, name);
+    return name;
+}
+
+bool GoodsRegister::mayChangeCommissions()
+{
+    return !m_module.LacksOtherRight(nullptr, QStringLiteral("TCTZ"));
 }
 
 void GoodsRegister::listPriceChanged()

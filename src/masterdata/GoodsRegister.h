@@ -54,6 +54,18 @@ public:
     // its question; the barcode and ISBN pairing runs, the prices are taken as they were.
     bool pasteRow();
 
+    // The pickers of the attribute columns (2 or 3), the unit column, the gift-promotion scheme
+    // and the last supplier, unfiltered; the chosen name (the scheme's and supplier's code) goes
+    // into the current row. False when nothing was chosen.
+    bool chooseAttribute(int attribute);
+    bool chooseUnit();
+    bool chooseScheme();
+    bool chooseSupplier();
+    // The name of the current row's gift-promotion scheme, empty without one.
+    QString schemeName();
+    // The commission rates may be changed only with the right TCTZ (asked silently).
+    bool mayChangeCommissions();
+
     // Import mode: new rows only get their category, and the barcode and ISBN pairing is off.
     void setImportMode(bool on) { m_importMode = on; }
 
@@ -65,6 +77,9 @@ private:
     void discountChanged(int pair);
     void priceChanged(int pair);
     void discountFlagChanged();
+    void hookLookups();
+    bool pickCode(const QString& field, const QString& table, const QString& word,
+                  const QString& filter);
 
     dm::TFormDM& m_module;
     data::Dataset m_goods;

@@ -286,6 +286,91 @@ TEST_P(Goods, APastedRowTakesEverythingButTheCode)
     EXPECT_EQ(rows().field("ZK_LS").asDouble(), 88);
 }
 
+TEST_P(Goods, AttributeUnitAndSchemeEntriesTakeTheirCodeTablesNames)
+{
+    exec("delete from BM_SX02");
+    exec("delete from BM_JLDW");
+    exec("insert into BM_SX02(BM,MC,JP,QY_FLAG) values('01','人民文学出版社','RMWXCBS','T')");
+    exec("insert into BM_SX02(BM,MC,JP,QY_FLAG) values('02','人民出版社','RMCBS','T')");
+    exec("insert into BM_JLDW(BM,MC,JP,QY_FLAG) values('01','本','B','T')");
+    exec("insert into BM_JLDW(BM,MC,JP,QY_FLAG) values('02','册','C','T')");
+    exec("insert into BM_ZPCX(BM,MC,JP,QY_FLAG) values('001','买二赠一','MEZY','T')");
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* picked;  // the picker's answer; null when no picker may open
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"SX02", "02", nullptr, "人民出版社"},       // the code
+        {"SX02", "文学", nullptr, "人民文学出版社"},  // part of one name
+        {"SX02", "新华", nullptr, "新华"},            // no row: the text as typed
+        {"SX02", "人民", "人民出版社", "人民出版社"}, // several rows: the picker
+        {"JLDW", "c", nullptr, "册"},                 // the short spelling
+        {"JLDW", "套", "本", "本"},                   // no row still asks for a unit
+        {"ZPCX", "买二", nullptr, "001"},             // a scheme stores its code
+        {"ZPCX", "", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        rows().field(c.field).setAsString(QStringLiteral("旧值"));
+        if (c.picked)
+            ui->dialogs().expect("TFormChoiceCode", ui::Accepted,
+                                 {{"code", "x"}, {"name", QString::fromUtf8(c.picked)}});
+        type(c.field, QString::fromUtf8(c.text));
+        EXPECT_EQ(value(c.field), QString::fromUtf8(c.stored));
+        EXPECT_TRUE(ui->dialogs().remaining().isEmpty());
+    }
+    const auto& calls = ui->dialogs().calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].arguments.value("table").toString(), "BM_SX02");
+    EXPECT_EQ(calls[0].arguments.value("filter").toString(), "人民");
+    EXPECT_EQ(calls[1].arguments.value("caption").toString(), "<<计量单位>>选择");
+
+    // A cancelled picker keeps the value.
+    rows().field("SX02").setAsString(QStringLiteral("旧值"));
+    ui->dialogs().expect("TFormChoiceCode", ui::Rejected);
+    type("SX02", "人民");
+    EXPECT_EQ(value("SX02"), "旧值");
+    type("ZPCX", "001");
+    EXPECT_EQ(goods->schemeName(), "买二赠一");
+}
+
+TEST_P(Goods, TheLastSupplierIsFoundByCodeOrShortSpelling)
+{
+    exec("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG) values('10001','新华书店','XHSD',1,'T')");
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    type("GHSBM", "xhsd");
+    EXPECT_EQ(value("GHSBM"), "10001");
+    EXPECT_EQ(value("GHSMC"), "新华书店");
+
+    prompter().expectMessage("无符合条件的供货商！", ui::Ok);
+    type("GHSBM", "nobody");
+    EXPECT_EQ(value("GHSBM"), "");
+    EXPECT_EQ(value("GHSMC"), "");
+
+    ui->dialogs().expect("TFormChoiceWldw", ui::Accepted, {{"code", "10002"}, {"name", "三联"}});
+    EXPECT_TRUE(goods->chooseSupplier());
+    EXPECT_EQ(ui->dialogs().calls().back().arguments.value("kind").toString(), "GHS");
+    EXPECT_EQ(value("GHSBM"), "10002");
+    EXPECT_EQ(value("GHSMC"), "三联");
+}
+
+TEST_P(Goods, CommissionRatesNeedTheirRight)
+{
+    EXPECT_TRUE(goods->mayChangeCommissions());  // the administrator
+    auto& s = module->session();
+    s.OperatorLoginName = QStringLiteral("clerk");
+    s.OtherRights = QStringLiteral("'SPTZ'");
+    EXPECT_FALSE(goods->mayChangeCommissions());  // silently
+    s.OtherRights = QStringLiteral("'SPTZ','TCTZ'");
+    EXPECT_TRUE(goods->mayChangeCommissions());
+}
+
 MASTERDATA_ON_BOTH_ENGINES(Goods);
 
 }  // namespace
