@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTest>
 
 using data::Dataset;
@@ -312,4 +314,33 @@ TEST_F(DataGridTest, RowTextColourFollowsTheRowsValues)
     EXPECT_EQ(shown(0, "BM"), QStringLiteral("04"));
     EXPECT_EQ(colour(0, "BM"), QColor(Qt::gray));
     EXPECT_FALSE(colour(1, "BM").isValid());
+}
+
+TEST_F(DataGridTest, EllipsisButtonEndsTheEditAndTellsTheColumn)
+{
+    const int mc = grid.columnOfField("MC");
+    grid.gridModel().changeColumn(mc, [](GridColumn& c) { c.ellipsisButton = true; });
+    QList<int> clicked;
+    QObject::connect(&grid, &DataGrid::ellipsisClicked, [&](int column) { clicked << column; });
+
+    grid.setCurrentIndex(cell(1, "MC"));
+    grid.edit(cell(1, "MC"));
+    auto* editor = grid.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("typed"));
+    auto* button = editor->findChild<QAction*>(QStringLiteral("ellipsis"));
+    ASSERT_NE(button, nullptr);
+    button->trigger();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(clicked, QList<int>{mc});
+    EXPECT_EQ(lines.valueAt(1, 1).toString(), "香蕉");  // the typed text was not kept
+    EXPECT_EQ(grid.viewport()->findChild<QLineEdit*>(), nullptr);
+
+    // Columns without the button get a plain editor.
+    grid.edit(cell(0, "BM"));
+    auto* plain = grid.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->findChild<QAction*>(QStringLiteral("ellipsis")), nullptr);
 }

@@ -35,7 +35,9 @@ DataGrid::DataGrid(QWidget* parent)
 {
     setHorizontalHeader(m_header);
     setModel(m_model);
-    setItemDelegate(new GridDelegate(*m_model, this));
+    auto* delegate = new GridDelegate(*m_model, this);
+    connect(delegate, &GridDelegate::ellipsisClicked, this, &DataGrid::ellipsisClicked);
+    setItemDelegate(delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -332,7 +334,9 @@ void DataGrid::updateFrozenView()
         m_frozen->setHorizontalHeader(header);
         m_frozen->setModel(m_model);
         m_frozen->setSelectionModel(selectionModel());
-        m_frozen->setItemDelegate(new GridDelegate(*m_model, m_frozen));
+        auto* frozenDelegate = new GridDelegate(*m_model, m_frozen);
+        connect(frozenDelegate, &GridDelegate::ellipsisClicked, this, &DataGrid::ellipsisClicked);
+        m_frozen->setItemDelegate(frozenDelegate);
         m_frozen->setFocusPolicy(Qt::NoFocus);
         m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

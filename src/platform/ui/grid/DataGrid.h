@@ -81,6 +81,8 @@ public:
 
 Q_SIGNALS:
     void titleClicked(int column);
+    // The "..." button of a cell editor in the column was clicked.
+    void ellipsisClicked(int column);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -31,6 +31,9 @@ struct GridColumn {
     bool checkBox = false;
     // Offers these texts in a drop-down editor; typing other text stays possible.
     QStringList pickList;
+    // Gives the cell's line editor a "..." button; a click ends the edit and the grid sends
+    // ellipsisClicked.
+    bool ellipsisButton = false;
     // Shows the lookup dataset's result field for the key the field holds and offers the
     // lookup rows in a drop-down editor that writes the key back.
     data::Dataset* lookupDataset = nullptr;

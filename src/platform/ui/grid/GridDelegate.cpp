@@ -3,9 +3,28 @@
 #include "platform/data/Dataset.h"
 #include "platform/ui/grid/DatasetModel.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
 
 namespace ui {
+
+namespace {
+
+QIcon ellipsisIcon(int height)
+{
+    QPixmap pixmap(height, height);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::black);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("..."));
+    return QIcon(pixmap);
+}
+
+}  // namespace
 
 GridDelegate::GridDelegate(DatasetModel& model, QObject* parent)
     : QStyledItemDelegate(parent), m_model(model)
@@ -34,7 +53,23 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         combo->addItems(column.pickList);
         return combo;
     }
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!column.ellipsisButton || !line)
+        return editor;
+    QAction* button =
+        line->addAction(ellipsisIcon(line->fontMetrics().height()), QLineEdit::TrailingPosition);
+    button->setObjectName(QStringLiteral("ellipsis"));
+    button->setToolTip(QStringLiteral("选择"));
+    const int columnIndex = index.column();
+    connect(button, &QAction::triggered, this, [this, line, columnIndex] {
+        // The picker writes the cell itself: the typed text is dropped first.
+        auto* self = const_cast<GridDelegate*>(this);
+        Q_EMIT self->closeEditor(line, QAbstractItemDelegate::NoHint);
+        QTimer::singleShot(0, self,
+                           [self, columnIndex] { Q_EMIT self->ellipsisClicked(columnIndex); });
+    });
+    return editor;
 }
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

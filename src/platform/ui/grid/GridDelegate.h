@@ -7,7 +7,8 @@ namespace ui {
 class DatasetModel;
 
 // Editors of a DataGrid: a drop-down of texts for pick-list columns, a drop-down of the lookup
-// rows for lookup columns, the usual line edit for the rest.
+// rows for lookup columns, the usual line edit for the rest (with a "..." button where the column
+// asks for one).
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -19,6 +20,9 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
+
+Q_SIGNALS:
+    void ellipsisClicked(int column);
 
 private:
     DatasetModel& m_model;
