@@ -54,16 +54,6 @@ QString usageText()
         "5、删除帐套只删除帐套配置，不删除数据库。");
 }
 
-// Runs a window of another area; until it is registered the button says so.
-void runWindow(const QString& className, QWidget* owner)
-{
-    try {
-        ui::runDialog(className, owner);
-    } catch (const std::logic_error&) {
-        ui::inform(QStringLiteral("该功能尚未提供"));
-    }
-}
-
 }  // namespace
 
 TFormZT_Setup::TFormZT_Setup(QWidget* owner) : TFormZT_Setup(currentModule(), owner) {}
@@ -389,7 +379,7 @@ void TFormZT_Setup::btUpdateClick()
     const bool connected = row->DBType == 0 ? m_rules->ConnectAccessDB(*row, true)
                                             : m_rules->ConnectSQLServerDB(*row, 2);
     if (connected)
-        runWindow(QStringLiteral("TFormZT_UpdateDB"), this);
+        ui::runDialogIfProvided(QStringLiteral("TFormZT_UpdateDB"), this);
 }
 
 void TFormZT_Setup::btUserManagerClick()
@@ -398,7 +388,7 @@ void TFormZT_Setup::btUserManagerClick()
     if (!row)
         return;
     if (m_rules->ConnectSQLServerDB(*row, 1))
-        runWindow(QStringLiteral("TFormUserManager"), this);
+        ui::runDialogIfProvided(QStringLiteral("TFormUserManager"), this);
 }
 
 void TFormZT_Setup::spBrowseClick()

@@ -188,11 +188,7 @@ void TFormLogin::btExitClick()
 
 void TFormLogin::btAccountSetsClick()
 {
-    try {
-        ui::runDialog(QStringLiteral("TFormZT_Setup"), this);
-    } catch (const std::logic_error&) {
-        ui::inform(QStringLiteral("该功能尚未提供"));
-    }
+    ui::runDialogIfProvided(QStringLiteral("TFormZT_Setup"), this);
     ShowZT();
     focusPasswordWhenReady();
 }

@@ -1,5 +1,7 @@
 #include "platform/prompts/DialogRunner.h"
 
+#include "platform/prompts/Prompter.h"
+
 #include <stdexcept>
 
 namespace ui {
@@ -35,6 +37,17 @@ DialogRunner* DialogRunner::install(DialogRunner* runner)
 DialogResult runDialog(const QString& className, QObject* owner, const QVariantMap& arguments)
 {
     return DialogRunner::current().run(className, owner, arguments);
+}
+
+DialogResult runDialogIfProvided(const QString& className, QObject* owner,
+                                 const QVariantMap& arguments)
+{
+    try {
+        return runDialog(className, owner, arguments);
+    } catch (const std::logic_error&) {
+        inform(QStringLiteral("该功能尚未提供"));
+        return {};
+    }
 }
 
 }  // namespace ui

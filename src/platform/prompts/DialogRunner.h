@@ -43,5 +43,9 @@ public:
 // DialogRunner::current().run(...)
 DialogResult runDialog(const QString& className, QObject* owner,
                        const QVariantMap& arguments = {});
+// The same for a window another part of the program brings: while none is registered under
+// the name the user is told "该功能尚未提供" and the answer is Rejected.
+DialogResult runDialogIfProvided(const QString& className, QObject* owner,
+                                 const QVariantMap& arguments = {});
 
 }  // namespace ui
