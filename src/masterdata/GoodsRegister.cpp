@@ -372,9 +372,9 @@ bool GoodsRegister::chooseAttribute(int attribute)
     const QString field = QStringLiteral("SX0%1").arg(attribute);
     const QString caption = captions[std::size_t(attribute - 1)];
     return pickCode(field, QStringLiteral("BM_") + field,
-                    caption.isEmpty() ? (attribute == 2 ? QStringLiteral("属性二")
-                                                        : QStringLiteral("属性三"))
-                                      : caption,
+                    caption.isEmpty()
+                        ? (attribute == 2 ? QStringLiteral("属性二") : QStringLiteral("属性三"))
+                        : caption,
                     {});
 }
 

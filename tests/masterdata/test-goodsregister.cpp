@@ -305,13 +305,13 @@ TEST_P(Goods, AttributeUnitAndSchemeEntriesTakeTheirCodeTablesNames)
         const char* stored;
     };
     const Case cases[] = {
-        {"SX02", "02", nullptr, "人民出版社"},       // the code
-        {"SX02", "文学", nullptr, "人民文学出版社"},  // part of one name
-        {"SX02", "新华", nullptr, "新华"},            // no row: the text as typed
-        {"SX02", "人民", "人民出版社", "人民出版社"}, // several rows: the picker
-        {"JLDW", "c", nullptr, "册"},                 // the short spelling
-        {"JLDW", "套", "本", "本"},                   // no row still asks for a unit
-        {"ZPCX", "买二", nullptr, "001"},             // a scheme stores its code
+        {"SX02", "02", nullptr, "人民出版社"},         // the code
+        {"SX02", "文学", nullptr, "人民文学出版社"},   // part of one name
+        {"SX02", "新华", nullptr, "新华"},             // no row: the text as typed
+        {"SX02", "人民", "人民出版社", "人民出版社"},  // several rows: the picker
+        {"JLDW", "c", nullptr, "册"},                  // the short spelling
+        {"JLDW", "套", "本", "本"},                    // no row still asks for a unit
+        {"ZPCX", "买二", nullptr, "001"},              // a scheme stores its code
         {"ZPCX", "", nullptr, ""},
     };
     for (const Case& c : cases) {
