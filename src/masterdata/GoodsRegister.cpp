@@ -416,6 +416,34 @@ QString GoodsRegister::schemeName()
     return name;
 }
 
+void GoodsRegister::pairImportedRows()
+{
+    if (!m_goods.isOpen())
+        return;
+    const data::Dataset::Bookmark current = m_goods.bookmark();
+    for (int row = 0; row < m_goods.recordCount(); ++row) {
+        m_goods.moveTo(row);
+        const QString barcode = m_goods.field("TM").asString();
+        const QString isbn = m_goods.field("SX04").asString();
+        if (barcode.isEmpty() && !isbn.isEmpty()) {
+            const QString made = dm::ConvertIsbn10To13(isbn);
+            if (!made.isEmpty()) {
+                m_goods.edit();
+                m_goods.field("TM").setAsString(made);
+                m_goods.post();
+            }
+        } else if (!barcode.isEmpty() && isbn.isEmpty()) {
+            const QString made = dm::ConvertIsbn13To10(barcode);
+            if (!made.isEmpty()) {
+                m_goods.edit();
+                m_goods.field("SX04").setAsString(made);
+                m_goods.post();
+            }
+        }
+    }
+    m_goods.gotoBookmark(current);
+}
+
 bool GoodsRegister::mayChangeCommissions()
 {
     return !m_module.LacksOtherRight(nullptr, QStringLiteral("TCTZ"));

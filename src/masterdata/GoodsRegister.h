@@ -68,6 +68,9 @@ public:
 
     // Import mode: new rows only get their category, and the barcode and ISBN pairing is off.
     void setImportMode(bool on) { m_importMode = on; }
+    // After an import: every row with an ISBN but no barcode gets the barcode made from it,
+    // then every row with a barcode but no ISBN the ISBN made from it.
+    void pairImportedRows();
 
 private:
     QString pageCondition(QVariantList& params) const;

@@ -4,6 +4,12 @@
 #include "masterdata/RegisterPanel.h"
 
 class QCheckBox;
+class QLabel;
+class QTabWidget;
+
+namespace ui {
+class FieldEdit;
+}
 
 namespace masterdata {
 
@@ -18,6 +24,8 @@ public:
     GoodsRegister& rules() { return m_rules; }
     // Rebuilds the tree and shows all goods.
     void buildTree();
+    QTabWidget* tabs() const { return m_tabs; }
+    QCheckBox* morePropertiesBox() const { return m_moreProperties; }
 
 protected:
     data::Dataset& rows() override { return m_rules.goods(); }
@@ -35,10 +43,19 @@ private:
     void reload(int page);
     void updatePager();
     void setUpColumns();
+    void buildTabs();
+    void showSchemeName();
+    // Opens a window of another area for the current goods item, which must have a code.
+    void openForCurrentGoods(const QString& className, const QVariantMap& arguments);
+    void importRows();
 
     dm::TFormDM& m_module;
     GoodsRegister m_rules;
     QCheckBox* m_hideUnused = nullptr;
+    QCheckBox* m_moreProperties = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QLabel* m_schemeName = nullptr;
+    QList<ui::FieldEdit*> m_commissionEdits;
     bool m_building = false;
 };
 

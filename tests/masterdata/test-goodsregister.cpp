@@ -371,6 +371,37 @@ TEST_P(Goods, CommissionRatesNeedTheirRight)
     EXPECT_TRUE(goods->mayChangeCommissions());
 }
 
+TEST_P(Goods, ImportedRowsPairTheirBarcodesAndIsbns)
+{
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    goods->setImportMode(true);
+    const struct {
+        const char* barcode;
+        const char* isbn;
+        const char* barcodeAfter;
+        const char* isbnAfter;
+    } cases[] = {
+        {"", "7-02-000220-X", "9787020002207", "7-02-000220-X"},
+        {"9787020002207", "", "9787020002207", "702000220X"},
+        {"123", "456", "123", "456"},  // both given: left alone
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(goods->addRow());
+        rows().field("TM").setAsString(QString::fromUtf8(c.barcode));
+        rows().field("SX04").setAsString(QString::fromUtf8(c.isbn));
+        rows().post();
+    }
+    EXPECT_EQ(value("SX04"), "456");  // the import mode kept the pairing off
+    goods->pairImportedRows();
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(rows().valueAt(row, rows().field("TM").index()).toString(),
+                  cases[row].barcodeAfter);
+        EXPECT_EQ(rows().valueAt(row, rows().field("SX04").index()).toString(),
+                  cases[row].isbnAfter);
+    }
+}
+
 MASTERDATA_ON_BOTH_ENGINES(Goods);
 
 }  // namespace

@@ -1,0 +1,119 @@
+#include "masterdata/TFormZL_SP.h"
+
+#include "RegisterFixture.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/FieldEdit.h"
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// The goods window over two goods of one category, one of them no longer in use.
+class GoodsWindow : public mdtest::RegisterTest {
+protected:
+    void SetUp() override
+    {
+        RegisterTest::SetUp();
+        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('01','图书','*',0,'T')");
+        exec("insert into BM_SP(BM,MC,LB,QY_FLAG,TCL_JE) values('010001','红楼梦','01','T',3)");
+        exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('010002','旧书','01','F')");
+        exec("insert into BM_ZPCX(BM,MC,JP,QY_FLAG) values('001','买二赠一','MEZY','T')");
+    }
+    static ui::FieldEdit* edit(masterdata::TFormZL_SP& window, const char* field)
+    {
+        return window.findChild<ui::FieldEdit*>(QString::fromLatin1(field));
+    }
+    static void typeInto(ui::FieldEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+};
+
+TEST_P(GoodsWindow, TabsShowTheCurrentGoodsAndWriteWithTheSave)
+{
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    ASSERT_EQ(window.tabs()->count(), 3);
+    EXPECT_EQ(window.tabs()->tabText(0), "提成率(额)");
+    EXPECT_EQ(window.tabs()->tabText(1), "增强属性");
+    EXPECT_EQ(window.tabs()->tabText(2), "操作方法");
+    EXPECT_EQ(window.tabs()->currentIndex(), 1);
+    EXPECT_FALSE(window.tabs()->isVisible());  // until "显示更多属性" is ticked
+    window.morePropertiesBox()->setChecked(true);
+    EXPECT_TRUE(window.tabs()->isVisible());
+
+    data::Dataset& goods = window.rules().goods();
+    goods.first();
+    EXPECT_EQ(edit(window, "TCL_JE")->text(), "3.00");
+    typeInto(edit(window, "ZPCX"), "mezy");
+    EXPECT_EQ(goods.field("ZPCX").asString(), "001");
+    EXPECT_EQ(edit(window, "ZPCX")->text(), "001");
+    EXPECT_EQ(window.findChild<QLabel*>("schemeName")->text(), "买二赠一");
+    typeInto(edit(window, "TCL_LR"), "5");
+    goods.next();
+    EXPECT_EQ(window.findChild<QLabel*>("schemeName")->text(), "");
+    EXPECT_EQ(edit(window, "TCL_LR")->text(), "");
+
+    prompter().expectMessage("保存成功！");
+    window.trigger("保存[&S]");
+    EXPECT_EQ(text("select ZPCX from BM_SP where BM='010001'"), "001");
+    EXPECT_EQ(accountSet().scalar("select TCL_LR from BM_SP where BM='010001'").toDouble(), 5);
+
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(module->DefaultIni()->ReadBool("FormZL_SP", "MoreProperty", false));
+}
+
+TEST_P(GoodsWindow, CommissionRatesAreReadOnlyWithoutTheirRight)
+{
+    auto& s = module->session();
+    s.OperatorLoginName = QStringLiteral("clerk");
+    s.OtherRights = QStringLiteral("'SPTZ'");
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    for (const char* field : {"TCL_LR", "TCL_JE", "TCL_SL"})
+        EXPECT_TRUE(edit(window, field)->isReadOnly()) << field;
+    EXPECT_FALSE(edit(window, "ZPCX")->isReadOnly());
+    ui->verify();  // the right was asked silently
+}
+
+TEST_P(GoodsWindow, GoodsNotInUseAreGrey)
+{
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    const QAbstractItemModel& model = *window.grid().model();
+    const int name = window.grid().columnOfField("MC");
+    EXPECT_FALSE(model.index(0, name).data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(model.index(1, name).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+}
+
+TEST_P(GoodsWindow, ButtonsOpenTheirWindowsForTheCurrentGoods)
+{
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    window.rules().goods().first();
+    ui->dialogs().expect("TFormCX_GHS", [](const QVariantMap& arguments) {
+        EXPECT_EQ(arguments.value("caption").toString(), "供货商 - 红楼梦");
+        EXPECT_EQ(arguments.value("goods").toString(), "010001");
+        return ui::DialogResult{};
+    });
+    window.trigger("供货商(&G)");
+    ui->dialogs().expect("TFormZL_InputKbxs", ui::Rejected);
+    window.findChild<QPushButton*>("BitBtn1")->click();
+    ui->dialogs().expect("TFormChoiceWldw", ui::Accepted, {{"code", "10001"}, {"name", "新华"}});
+    window.findChild<QToolButton*>("btGHS")->click();
+    EXPECT_EQ(window.findChild<ui::FieldEdit*>("GHSMC")->text(), "新华");
+    EXPECT_TRUE(ui->dialogs().remaining().isEmpty());
+}
+
+MASTERDATA_ON_BOTH_ENGINES(GoodsWindow);
+
+}  // namespace
