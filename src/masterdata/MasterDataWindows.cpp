@@ -12,12 +12,23 @@
 
 namespace masterdata {
 
+namespace {
+
+// The large registers fill the main window's client area.
+std::unique_ptr<QWidget> filling(std::unique_ptr<QWidget> window)
+{
+    window->setProperty("placeForm", QStringLiteral("F"));
+    return window;
+}
+
+}  // namespace
+
 void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* runner)
 {
     if (mdi) {
         mdi(QStringLiteral("TFormZL_SP"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
-                return std::unique_ptr<QWidget>(std::make_unique<TFormZL_SP>(module, parent));
+                return filling(std::make_unique<TFormZL_SP>(module, parent));
             });
         mdi(QStringLiteral("TFormZL_SPLB"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
@@ -31,7 +42,7 @@ void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* r
             });
         mdi(QStringLiteral("TFormZL_WLDW"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
-                return std::unique_ptr<QWidget>(std::make_unique<TFormZL_WLDW>(module, parent));
+                return filling(std::make_unique<TFormZL_WLDW>(module, parent));
             });
         mdi(QStringLiteral("TFormZL_YG"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {

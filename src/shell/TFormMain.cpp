@@ -599,11 +599,15 @@ QMdiSubWindow* TFormMain::openMdiWindow(const QString& className, const QVariant
         widget->testAttribute(Qt::WA_Resized) ? widget->size() : widget->sizeHint();
     QMdiSubWindow* window = addWindow(std::move(widget));
     window->setObjectName(className);
-    // Centred in the client area until the window places itself.
+    // Centred in the client area, or filling it for windows that ask ("placeForm" "F").
     const QSize area = m_mdiArea->viewport()->size();
-    window->resize((wanted + QSize(8, 30)).boundedTo(area));
-    window->move(std::max(0, (area.width() - window->width()) / 2),
-                 std::max(0, (area.height() - window->height()) / 2));
+    if (window->widget()->property("placeForm").toString() == QLatin1String("F")) {
+        window->setGeometry(QRect(QPoint(0, 0), area));
+    } else {
+        window->resize((wanted + QSize(8, 30)).boundedTo(area));
+        window->move(std::max(0, (area.width() - window->width()) / 2),
+                     std::max(0, (area.height() - window->height()) / 2));
+    }
     m_instances.insert(className, window);
     AddFormTab(window);
     connect(window, &QWidget::windowTitleChanged, this, [this, window](const QString& title) {

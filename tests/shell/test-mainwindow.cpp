@@ -46,6 +46,9 @@ protected:
                     ++m_created[name];
                     auto widget = std::make_unique<QWidget>(parent);
                     widget->setWindowTitle(name);
+                    widget->resize(300, 200);
+                    if (name == QLatin1String("TFormZL_SP"))  // a register fills the area
+                        widget->setProperty("placeForm", QStringLiteral("F"));
                     return widget;
                 });
         }
@@ -190,6 +193,9 @@ TEST_F(MainWindowTest, ASecondOpenShowsTheFirstAndClosingRemovesTheTab)
     main.runCommand("XS_XSD");
     QMdiSubWindow* slip = main.instanceOf("TFormXS_XSD");
     EXPECT_EQ(main.mdiArea()->activeSubWindow(), slip);
+    const QSize area = main.mdiArea()->viewport()->size();
+    EXPECT_EQ(goods->geometry(), QRect(QPoint(0, 0), area));
+    EXPECT_LT(slip->width(), area.width());  // the others are centred at their own size
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->currentIndex(), 2);
 
