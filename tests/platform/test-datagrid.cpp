@@ -76,6 +76,22 @@ TEST_F(DataGridTest, ColumnsComeFromTheVisibleFields)
     EXPECT_TRUE(cell(0, "MC").data(Qt::TextAlignmentRole).toInt() & Qt::AlignLeft);
 }
 
+TEST_F(DataGridTest, AColumnIsNeverNarrowerThanItsTitle)
+{
+    GridColumn narrow;
+    narrow.fieldName = QStringLiteral("MC");
+    narrow.title = QStringLiteral("提成率|默认仓库(门店)");
+    narrow.width = 20;
+    GridColumn wide;
+    wide.fieldName = QStringLiteral("BM");
+    wide.title = QStringLiteral("编码");
+    wide.width = 200;
+    grid.setColumns({narrow, wide});
+    const QFontMetrics metrics = grid.horizontalHeader()->fontMetrics();
+    EXPECT_GT(grid.columnWidth(0), metrics.horizontalAdvance(QStringLiteral("默认仓库(门店)")));
+    EXPECT_EQ(grid.columnWidth(1), 200);
+}
+
 TEST_F(DataGridTest, TwoLevelTitlesShareTheirBand)
 {
     grid.setColumnTitle(1, "商品|名称");

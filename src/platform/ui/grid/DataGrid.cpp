@@ -130,7 +130,10 @@ void DataGrid::applyColumnGeometry()
     for (int column = 0; column < columnCount(); ++column) {
         const GridColumn& definition = m_model->column(column);
         const int width = definition.width > 0 ? definition.width : defaultWidth(column);
-        setColumnWidth(column, width);
+        // Never narrower than the column's own title.
+        const QString title = definition.title.section(QLatin1Char('|'), -1);
+        setColumnWidth(column,
+                       std::max(width, m_header->fontMetrics().horizontalAdvance(title) + 10));
         setColumnHidden(column, !definition.visible);
     }
     updateFrozenView();
@@ -168,8 +171,7 @@ void DataGrid::followDataset(int row)
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    if (m_following || !m_dataset || !current.isValid() ||
-        current.row() == m_dataset->currentRow())
+    if (m_following || !m_dataset || !current.isValid() || current.row() == m_dataset->currentRow())
         return;
     m_following = true;
     try {
