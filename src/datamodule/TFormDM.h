@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -88,6 +89,16 @@ public:
     using ProgramStarter = std::function<void(const QString& path)>;
     void setUpdateStarter(ProgramStarter starter) { m_updateStarter = std::move(starter); }
 
+    // Shows the main window's instance of an MDI window or creates it. The main window installs
+    // the opener; without one nothing opens and the answer is false.
+    using WindowOpener =
+        std::function<bool(const QString& className, const QVariantMap& arguments)>;
+    void setWindowOpener(WindowOpener opener) { m_windowOpener = std::move(opener); }
+    bool OpenMdiWindow(const QString& className, const QVariantMap& arguments = {})
+    {
+        return m_windowOpener && m_windowOpener(className, arguments);
+    }
+
     // Rights checks; they answer true when the right is MISSING. The administrator has every
     // right.
     //
@@ -117,6 +128,7 @@ private:
     std::unique_ptr<ini::IniFile> m_defaultIni;
     std::unique_ptr<ini::IniFile> m_printFormatIni;
     ProgramStarter m_updateStarter;
+    WindowOpener m_windowOpener;
     bool m_endRequested = false;
 };
 

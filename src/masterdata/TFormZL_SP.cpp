@@ -291,7 +291,7 @@ void TFormZL_SP::nodeClicked(QTreeWidgetItem* item)
     const QString code = item->data(0, CodeRole).toString();
     if (code == AddCategoryCommand) {
         if (ui::askYesNo(QStringLiteral("您确信要新增类别吗?")))
-            ui::inform(QStringLiteral("请从[基础资料->商品类别]中新增类别。"));
+            m_module.OpenMdiWindow(QStringLiteral("TFormZL_SPLB"));
         return;
     }
     if (code == RefreshCommand) {

@@ -189,11 +189,15 @@ TFormMain::TFormMain(dm::TFormDM& dm, QWidget* parent) : QMainWindow(parent), m_
     recordSizes();
     RefreshStatusBar();
     ApplyMenuRights();
+    m_dm.setWindowOpener([this](const QString& className, const QVariantMap& arguments) {
+        return openMdiWindow(className, arguments) != nullptr;
+    });
 }
 
 TFormMain::~TFormMain()
 {
     // The children outlive this part of the window: their signals must not reach it.
+    m_dm.setWindowOpener({});
     m_mdiArea->disconnect(this);
     m_pc->disconnect(this);
     m_mdiArea->viewport()->removeEventFilter(this);

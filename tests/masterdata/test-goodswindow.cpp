@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -112,6 +113,26 @@ TEST_P(GoodsWindow, ButtonsOpenTheirWindowsForTheCurrentGoods)
     window.findChild<QToolButton*>("btGHS")->click();
     EXPECT_EQ(window.findChild<ui::FieldEdit*>("GHSMC")->text(), "新华");
     EXPECT_TRUE(ui->dialogs().remaining().isEmpty());
+}
+
+TEST_P(GoodsWindow, TheTreeCommandOpensTheCategoriesWindow)
+{
+    QStringList opened;
+    module->setWindowOpener([&](const QString& className, const QVariantMap&) {
+        opened << className;
+        return true;
+    });
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    QTreeWidgetItem* command =
+        window.tree()->findItems(QStringLiteral("新增类别"), Qt::MatchExactly).value(0);
+    ASSERT_NE(command, nullptr);
+    prompter().expectMessage("您确信要新增类别吗?", ui::No);
+    Q_EMIT window.tree()->itemClicked(command, 0);
+    EXPECT_TRUE(opened.isEmpty());
+    prompter().expectMessage("您确信要新增类别吗?", ui::Yes);
+    Q_EMIT window.tree()->itemClicked(command, 0);
+    EXPECT_EQ(opened, QStringList{"TFormZL_SPLB"});
 }
 
 MASTERDATA_ON_BOTH_ENGINES(GoodsWindow);

@@ -199,7 +199,8 @@ TEST_F(MainWindowTest, ASecondOpenShowsTheFirstAndClosingRemovesTheTab)
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->currentIndex(), 2);
 
-    main.toolbarButton("TB_SPZL")->trigger();  // again, by another way
+    main.toolbarButton("TB_SPZL")->trigger();           // again, by another way
+    EXPECT_TRUE(m_module.OpenMdiWindow("TFormZL_SP"));  // and as another window asks
     EXPECT_EQ(m_created.value("TFormZL_SP"), 1);
     EXPECT_EQ(main.instanceOf("TFormZL_SP"), goods);
     EXPECT_EQ(main.mdiArea()->activeSubWindow(), goods);
