@@ -17,7 +17,7 @@ const QStringList balanceFields{"YUSYE", "YUFYE", "YINSYE", "YINFYE", "WLYE"};
 }
 
 PartnerRegister::PartnerRegister(dm::TFormDM& module)
-    : m_module(module), m_partners(module.MainConnection)
+    : m_module(module), m_partners(module.MainConnection), m_employees(module.MainConnection)
 {
     m_partners.setUpdateTable(QStringLiteral("BM_WLDW"), {QStringLiteral("BM")});
     m_partners.setUpdateMode(data::Dataset::UpdateMode::Batch);
@@ -33,6 +33,12 @@ QString PartnerRegister::typeCaption(int type)
         default:
             return QStringLiteral("普通客户");
     }
+}
+
+void PartnerRegister::openEmployees()
+{
+    m_employees.setSql(QStringLiteral("select BM,MC from BM_YG where QY_FLAG='T' order by BM"));
+    m_employees.open();
 }
 
 bool PartnerRegister::mayShow(int type) const
@@ -149,6 +155,14 @@ void PartnerRegister::hookFields()
         field.setScale(2);
         field.setDisplayFormat(QStringLiteral("0.00"));
     }
+    // The text sizes the window enforces; the edits of the detail tabs take them as their lengths.
+    const QList<std::pair<const char*, int>> sizes{
+        {"MC", 50},      {"DZ", 100},   {"DH", 50},  {"SJ", 50},   {"CZ", 50},
+        {"EMAIL", 50},   {"SR", 10},    {"SFZ", 20}, {"DWZY", 50}, {"XQAH", 50},
+        {"NSBH", 50},    {"LXR", 20},   {"LLR", 4},  {"KHYH", 50}, {"YHZH", 30},
+        {"WEBSITE", 50}, {"ZYYW", 100}, {"BZ", 100}, {"JP", 10}};
+    for (const auto& [name, size] : sizes)
+        m_partners.field(QString::fromLatin1(name)).setWidth(size);
     m_partners.field("XYJE").setScale(2);
     m_partners.field("XYJE").setDisplayFormat(QStringLiteral("0.00"));
     m_partners.field("DJRQ").setDisplayFormat(QStringLiteral("yyyy/mm/dd"));

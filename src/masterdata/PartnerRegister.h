@@ -33,6 +33,15 @@ public:
     PageState& pageState() { return m_page; }
     int type() const { return m_type; }
     static QString typeCaption(int type);
+    // The caption of the type's detail tab: "<type caption>详细信息".
+    static QString detailsCaption(int type)
+    {
+        return typeCaption(type) + QStringLiteral("详细信息");
+    }
+
+    // The employees in use, offered by name for the shop's contact LLR, which keeps the code.
+    data::Dataset& employees() { return m_employees; }
+    void openEmployees();
 
     // Suppliers need the right SEE_GHS and members HY_SEE (checked silently).
     bool mayShow(int type) const;
@@ -64,6 +73,7 @@ private:
 
     dm::TFormDM& m_module;
     data::Dataset m_partners;
+    data::Dataset m_employees;
     PageState m_page;
     int m_type = Customer;
     QString m_filterField;

@@ -3,19 +3,158 @@
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
+#include "platform/db/Error.h"
 #include "platform/ini/IniFile.h"
+#include "platform/prompts/Prompter.h"
+#include "platform/ui/FieldEdit.h"
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QToolBar>
 
 namespace masterdata {
+
+namespace {
+
+enum DetailTab { SupplierTab, MemberTab };
+
+// Calls `refresh` of a detail control whenever what it shows of the current row may have changed.
+template <typename Control>
+void followCurrentRow(data::Dataset& rows, const QString& fieldName, Control* control)
+{
+    const auto refresh = [control] { control->refresh(); };
+    QObject::connect(&rows, &data::Dataset::rowsReset, control, refresh);
+    QObject::connect(&rows, &data::Dataset::currentRowChanged, control, refresh);
+    QObject::connect(&rows, &data::Dataset::rowChanged, control, refresh);
+    QObject::connect(&rows, &data::Dataset::rowRemoved, control, refresh);
+    QObject::connect(&rows, &data::Dataset::stateChanged, control, refresh);
+    QObject::connect(&rows, &data::Dataset::fieldChanged, control,
+                     [control, fieldName](data::Field* field) {
+                         if (field && field->name().compare(fieldName, Qt::CaseInsensitive) == 0)
+                             control->refresh();
+                     });
+}
+
+// The field of the current row a detail control shows, null while there is no row.
+data::Field* currentField(data::Dataset& rows, const QString& fieldName)
+{
+    return rows.isOpen() && !rows.isEmpty() ? rows.findField(fieldName) : nullptr;
+}
+
+// Enters what a detail control holds into the current row as typed text; a refusal is shown.
+void enterText(data::Dataset& rows, const QString& fieldName, const QString& text)
+{
+    data::Field* field = currentField(rows, fieldName);
+    if (!field || field->asString() == text)
+        return;
+    try {
+        if (!rows.isEditing())
+            rows.edit();
+        field->setText(text);
+    } catch (const db::Error& error) {
+        ui::warn(error.text());
+    } catch (const std::exception& error) {
+        ui::warn(QString::fromUtf8(error.what()));
+    }
+}
+
+// A drop-down over a field of the current row: shows the item whose value the field holds (none
+// for another value) and enters the value of the item chosen. The first item is empty.
+class FieldChoice : public QComboBox {
+public:
+    FieldChoice(data::Dataset& rows, const QString& fieldName, QWidget* parent)
+        : QComboBox(parent), m_rows(rows), m_fieldName(fieldName)
+    {
+        setObjectName(fieldName);
+        addItem(QString(), QString());
+        followCurrentRow(rows, fieldName, this);
+        connect(this, &QComboBox::activated, this, [this](int index) {
+            m_entering = true;
+            enterText(m_rows, m_fieldName, itemData(index).toString());
+            m_entering = false;
+            refresh();
+        });
+    }
+    void addChoice(const QString& shown, const QString& value) { addItem(shown, value); }
+    void refresh()
+    {
+        if (m_entering)
+            return;
+        const data::Field* field = currentField(m_rows, m_fieldName);
+        setEnabled(field);
+        setCurrentIndex(field ? findData(field->asString()) : -1);
+    }
+
+private:
+    data::Dataset& m_rows;
+    QString m_fieldName;
+    bool m_entering = false;
+};
+
+// A memo over a text field of the current row; every change goes into the row at once, cut to
+// the field's width.
+class FieldMemo : public QPlainTextEdit {
+public:
+    FieldMemo(data::Dataset& rows, const QString& fieldName, QWidget* parent)
+        : QPlainTextEdit(parent), m_rows(rows), m_fieldName(fieldName)
+    {
+        setObjectName(fieldName);
+        followCurrentRow(rows, fieldName, this);
+        connect(this, &QPlainTextEdit::textChanged, this, [this] {
+            if (m_refreshing)
+                return;
+            const data::Field* field = currentField(m_rows, m_fieldName);
+            QString text = toPlainText();
+            if (field && field->width() > 0)
+                text.truncate(field->width());
+            m_entering = true;
+            enterText(m_rows, m_fieldName, text);
+            m_entering = false;
+            if (text != toPlainText()) {
+                refresh();
+                moveCursor(QTextCursor::End);
+            }
+        });
+        refresh();
+    }
+    // A few lines: the tabs are as high as their tallest page, and the grid above takes the rest.
+    QSize sizeHint() const override
+    {
+        return {QPlainTextEdit::sizeHint().width(), fontMetrics().lineSpacing() * 4};
+    }
+    void refresh()
+    {
+        if (m_entering)
+            return;
+        const data::Field* field = currentField(m_rows, m_fieldName);
+        setEnabled(field);
+        const QString text = field ? field->asString() : QString();
+        if (text == toPlainText())
+            return;
+        m_refreshing = true;
+        setPlainText(text);
+        m_refreshing = false;
+    }
+
+private:
+    data::Dataset& m_rows;
+    QString m_fieldName;
+    bool m_entering = false;
+    bool m_refreshing = false;
+};
+
+}  // namespace
 
 TFormZL_WLDW::TFormZL_WLDW(dm::TFormDM& module, QWidget* parent)
     : RegisterPanel(QStringLiteral("往来单位"), {false, true, true}, parent)
@@ -44,17 +183,28 @@ TFormZL_WLDW::TFormZL_WLDW(dm::TFormDM& module, QWidget* parent)
     }
     m_sums = new QCheckBox(QStringLiteral("显示合计"), typesRow);
     typesLayout->addWidget(m_sums);
+    m_moreProperties = new QCheckBox(QStringLiteral("显示更多属性"), typesRow);
+    typesLayout->addWidget(m_moreProperties);
     typesLayout->addStretch();
     connect(m_sums, &QCheckBox::toggled, this, [this](bool on) { showSums(on); });
     toolBar()->addWidget(typesRow);
+
+    guarded([this] { m_rules.openEmployees(); });
+    buildTabs();
+    connect(m_moreProperties, &QCheckBox::toggled, m_tabs, &QWidget::setVisible);
 
     const auto& s = module.session();
     const int size =
         module.DefaultIni() ? module.DefaultIni()->ReadInteger("FormZL_WLDW", "PageSize", 0) : 0;
     m_rules.pageState().pageSize = effectivePageSize(size, s.ForcePaging, s.PageSizes[2]);
     pageSizeBox()->setText(QString::number(m_rules.pageState().pageSize));
-    if (module.DefaultIni())
-        m_sums->setChecked(module.DefaultIni()->ReadBool("FormZL_WLDW", "ShowSum", false));
+    if (ini::IniFile* settings = module.DefaultIni()) {
+        m_sums->setChecked(settings->ReadBool("FormZL_WLDW", "ShowSum", false));
+        m_moreProperties->setChecked(settings->ReadBool("FormZL_WLDW", "MoreProperty", true));
+    } else {
+        m_moreProperties->setChecked(true);
+    }
+    m_tabs->setVisible(m_moreProperties->isChecked());
 
     const int first = m_rules.firstType();
     m_types[first - 1]->setChecked(true);
@@ -71,6 +221,109 @@ void TFormZL_WLDW::chooseType(int type)
     }
     setUpColumns();
     updateFooter();
+    showDetailsOf(m_rules.type());
+}
+
+void TFormZL_WLDW::buildTabs()
+{
+    data::Dataset& partners = m_rules.partners();
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tabs"));
+    m_tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    belowGrid().addWidget(m_tabs);
+
+    // Label and control pairs, two to a line; a control may span the rest of its line.
+    const auto place = [](QGridLayout* grid, int index, const QString& label, QWidget* control,
+                          int span = 1) {
+        auto* caption = new QLabel(label, grid->parentWidget());
+        caption->setBuddy(control);
+        grid->addWidget(caption, index / 2, index % 2 * 2);
+        grid->addWidget(control, index / 2, index % 2 * 2 + 1, 1, span);
+    };
+    const auto edit = [this, &partners](const char* field, QWidget* page) {
+        auto* added = new ui::FieldEdit(partners, QString::fromLatin1(field), page);
+        m_detailEdits << added;
+        return added;
+    };
+
+    auto* supplier = new QWidget(m_tabs);
+    auto* supplierGrid = new QGridLayout(supplier);
+    place(supplierGrid, 0, QStringLiteral("税号："), edit("NSBH", supplier));
+    place(supplierGrid, 1, QStringLiteral("该企业联系人："), edit("LXR", supplier));
+    place(supplierGrid, 2, QStringLiteral("开户银行："), edit("KHYH", supplier));
+    place(supplierGrid, 3, QStringLiteral("银行帐号："), edit("YHZH", supplier));
+    place(supplierGrid, 4, QStringLiteral("网址："), edit("WEBSITE", supplier));
+    auto* contact = new FieldChoice(partners, QStringLiteral("LLR"), supplier);
+    data::Dataset& employees = m_rules.employees();
+    if (employees.isOpen()) {
+        const int code = employees.field("BM").index();
+        const int name = employees.field("MC").index();
+        for (int row = 0; row < employees.recordCount(); ++row)
+            contact->addChoice(employees.valueAt(row, name).toString(),
+                               employees.valueAt(row, code).toString());
+    }
+    place(supplierGrid, 5, QStringLiteral("本单位联络人："), contact);
+    place(supplierGrid, 6, QStringLiteral("经营范围："), edit("ZYYW", supplier), 3);
+    supplierGrid->setColumnStretch(1, 1);
+    supplierGrid->setColumnStretch(3, 1);
+    m_tabs->addTab(supplier, QStringLiteral("企业详细信息"));
+
+    auto* member = new QWidget(m_tabs);
+    auto* memberGrid = new QGridLayout(member);
+    place(memberGrid, 0, QStringLiteral("单位职业："), edit("DWZY", member));
+    place(memberGrid, 1, QStringLiteral("兴趣爱好："), edit("XQAH", member));
+    auto* sex = new FieldChoice(partners, QStringLiteral("XB"), member);
+    sex->addChoice(QStringLiteral("男"), QStringLiteral("男"));
+    sex->addChoice(QStringLiteral("女"), QStringLiteral("女"));
+    sex->setMaximumWidth(100);
+    place(memberGrid, 2, QStringLiteral("性别："), sex);
+    auto* birthday = new QWidget(member);
+    auto* birthdayRow = new QHBoxLayout(birthday);
+    birthdayRow->setContentsMargins(0, 0, 0, 0);
+    auto* birthdayEdit = edit("SR", birthday);
+    birthdayEdit->setMaximumWidth(100);
+    birthdayRow->addWidget(birthdayEdit);
+    birthdayRow->addWidget(
+        new QLabel(QStringLiteral("(生日格式：月月日日=>阴历；月月-日日=>阳历)"), birthday), 1);
+    place(memberGrid, 3, QStringLiteral("生日："), birthday);
+    place(memberGrid, 4, QStringLiteral("身份证号："), edit("SFZ", member));
+    memberGrid->setColumnStretch(1, 1);
+    memberGrid->setColumnStretch(3, 1);
+    m_tabs->addTab(member, QStringLiteral("VIP会员详细信息"));
+
+    m_tabs->addTab(new FieldMemo(partners, QStringLiteral("BZ"), m_tabs),
+                   QStringLiteral("备注信息"));
+
+    auto* help =
+        new QLabel(QStringLiteral("1、选择[供货商]、[VIP会员]或[普通客户]，表格列出该类往来单位；\n"
+                                  "2、点击[+]新增，编码自动生成；名称、电话等在表格中输入，"
+                                  "详细信息和备注在左边的页签中输入；\n"
+                                  "3、往来余额由业务单据自动计算；\n"
+                                  "4、修改后请点击[保存]。"),
+                   m_tabs);
+    help->setMargin(6);
+    help->setWordWrap(true);
+    help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_tabs->addTab(help, QStringLiteral("操作方法"));
+}
+
+void TFormZL_WLDW::showDetailsOf(int type)
+{
+    const bool supplier = type == PartnerRegister::Supplier;
+    const int shown = supplier ? SupplierTab : MemberTab;
+    m_tabs->setTabVisible(SupplierTab, supplier);
+    m_tabs->setTabVisible(MemberTab, !supplier);
+    m_tabs->setTabText(shown, PartnerRegister::detailsCaption(type));
+    m_tabs->setCurrentIndex(shown);
+}
+
+void TFormZL_WLDW::enterTypedDetails()
+{
+    // Text typed in an edit goes into the row when the edit is left; the toolbar buttons take no
+    // focus, so the save and the close hand the typed text in first.
+    for (ui::FieldEdit* edit : m_detailEdits)
+        if (edit->isModified())
+            Q_EMIT edit->editingFinished();
 }
 
 void TFormZL_WLDW::filterEdited(bool enter)
@@ -135,8 +388,21 @@ void TFormZL_WLDW::setUpColumns()
     showSums(m_sums->isChecked());
 }
 
+void TFormZL_WLDW::showEvent(QShowEvent* event)
+{
+    RegisterPanel::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    // The register fills the main window's client area when it first appears there.
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (frame && frame->mdiArea())
+        frame->setGeometry(QRect(QPoint(0, 0), frame->mdiArea()->viewport()->size()));
+}
+
 bool TFormZL_WLDW::saveRows()
 {
+    enterTypedDetails();
     const bool saved = m_rules.save();
     updateFooter();
     return saved;
@@ -144,11 +410,15 @@ bool TFormZL_WLDW::saveRows()
 
 bool TFormZL_WLDW::closeAllowed()
 {
+    enterTypedDetails();
     if (!m_rules.mayClose())
         return false;
-    if (ini::IniFile* settings = m_module.DefaultIni())
-        settings->WriteInteger(QStringLiteral("FormZL_WLDW"), QStringLiteral("PageSize"),
-                               m_rules.pageState().pageSize);
+    if (ini::IniFile* settings = m_module.DefaultIni()) {
+        const QString section = QStringLiteral("FormZL_WLDW");
+        settings->WriteInteger(section, QStringLiteral("PageSize"), m_rules.pageState().pageSize);
+        settings->WriteBool(section, QStringLiteral("ShowSum"), m_sums->isChecked());
+        settings->WriteBool(section, QStringLiteral("MoreProperty"), m_moreProperties->isChecked());
+    }
     return true;
 }
 

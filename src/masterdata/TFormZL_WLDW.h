@@ -5,11 +5,17 @@
 
 class QCheckBox;
 class QRadioButton;
+class QTabWidget;
+
+namespace ui {
+class FieldEdit;
+}
 
 namespace masterdata {
 
 // The trading-partner window "往来单位": one partner type at a time, chosen with three radio
-// buttons, as a paged batch grid with a footer of the balances.
+// buttons, as a paged batch grid with a footer of the balances and detail tabs of the current row
+// below it, edited in the same batch.
 class TFormZL_WLDW : public RegisterPanel {
     Q_OBJECT
 
@@ -19,6 +25,9 @@ public:
     PartnerRegister& rules() { return m_rules; }
     QRadioButton* typeButton(int type) const { return m_types[type - 1]; }
     void showSums(bool on);
+    // The detail tabs: the supplier's, the member's, the remark and the help text.
+    QTabWidget* detailTabs() const { return m_tabs; }
+    QCheckBox* morePropertiesBox() const { return m_moreProperties; }
 
 protected:
     data::Dataset& rows() override { return m_rules.partners(); }
@@ -28,6 +37,7 @@ protected:
     bool closeAllowed() override;
     void filterEdited(bool enter) override;
     void pageRequested(int button) override;
+    void showEvent(QShowEvent* event) override;
     QString printTitle() const override
     {
         return windowTitle() + u'-' + PartnerRegister::typeCaption(m_rules.type());
@@ -38,11 +48,18 @@ private:
     void reload(int page);
     void updateFooter();
     void setUpColumns();
+    void buildTabs();
+    void showDetailsOf(int type);
+    void enterTypedDetails();
 
     dm::TFormDM& m_module;
     PartnerRegister m_rules;
     QRadioButton* m_types[3] = {};
     QCheckBox* m_sums = nullptr;
+    QCheckBox* m_moreProperties = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QList<ui::FieldEdit*> m_detailEdits;
+    bool m_placed = false;
 };
 
 }  // namespace masterdata

@@ -1,0 +1,174 @@
+#include "masterdata/TFormZL_WLDW.h"
+
+#include "RegisterFixture.h"
+#include "platform/ini/IniFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+using masterdata::PartnerRegister;
+using masterdata::TFormZL_WLDW;
+
+namespace {
+
+class PartnerWindow : public mdtest::RegisterTest {
+protected:
+    void addPartner(const QString& code, int type, const QVariant& contact = {})
+    {
+        exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG,LLR) values(?,'某单位',?,'T',?)",
+             {code, type, contact});
+    }
+    std::unique_ptr<TFormZL_WLDW> openWindow()
+    {
+        auto window = std::make_unique<TFormZL_WLDW>(*module);
+        window->show();
+        return window;
+    }
+    template <typename Control>
+    static Control* control(TFormZL_WLDW& window, const char* field)
+    {
+        auto* found = window.detailTabs()->findChild<Control*>(QString::fromLatin1(field));
+        EXPECT_NE(found, nullptr) << field;
+        return found;
+    }
+    // Types into a detail edit; `enter` ends the entry as Return does, otherwise the text is
+    // left in the edit as typed.
+    static void typeInto(TFormZL_WLDW& window, const char* field, const QString& text,
+                         bool enter = true)
+    {
+        QLineEdit* edit = control<QLineEdit>(window, field);
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        if (enter)
+            QTest::keyClick(edit, Qt::Key_Return);
+    }
+    // Chinese text arrives from the input method.
+    static void typeChinese(QWidget* widget, const QString& text)
+    {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+    QString stored(const char* column, const QString& code)
+    {
+        return text(QStringLiteral("select %1 from BM_WLDW where BM=?").arg(column), {code});
+    }
+};
+
+TEST_P(PartnerWindow, TheDetailTabFollowsTheTypeAndTheTabsCanBeHidden)
+{
+    struct Case {
+        int type;
+        int current;  // the detail tab shown and selected
+        const char* caption;
+    };
+    const Case cases[] = {
+        {PartnerRegister::Member, 1, "VIP会员详细信息"},
+        {PartnerRegister::Supplier, 0, "供货商详细信息"},
+        {PartnerRegister::Customer, 1, "普通客户详细信息"},
+    };
+    {
+        auto window = openWindow();
+        QTabWidget* tabs = window->detailTabs();
+        EXPECT_TRUE(window->morePropertiesBox()->isChecked());
+        EXPECT_TRUE(tabs->isVisible());
+        EXPECT_EQ(tabs->currentIndex(), 0);  // the administrator starts with the suppliers
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.caption);
+            window->typeButton(c.type)->click();
+            EXPECT_EQ(tabs->currentIndex(), c.current);
+            EXPECT_EQ(tabs->tabText(c.current), QString::fromUtf8(c.caption));
+            EXPECT_TRUE(tabs->isTabVisible(c.current));
+            EXPECT_FALSE(tabs->isTabVisible(1 - c.current));
+            EXPECT_EQ(tabs->tabText(2), "备注信息");
+            EXPECT_EQ(tabs->tabText(3), "操作方法");
+        }
+        window->morePropertiesBox()->click();
+        EXPECT_FALSE(tabs->isVisible());
+        for (QCheckBox* box : window->findChildren<QCheckBox*>())
+            if (box->text() == QStringLiteral("显示合计"))
+                box->click();
+        EXPECT_TRUE(window->close());
+    }
+    ini::IniFile* settings = module->DefaultIni();
+    EXPECT_FALSE(settings->ReadBool("FormZL_WLDW", "MoreProperty", true));
+    EXPECT_TRUE(settings->ReadBool("FormZL_WLDW", "ShowSum", false));
+    auto again = openWindow();
+    EXPECT_FALSE(again->morePropertiesBox()->isChecked());
+    EXPECT_FALSE(again->detailTabs()->isVisible());
+}
+
+TEST_P(PartnerWindow, TypedDetailsGoIntoTheRowAndAreSavedWithIt)
+{
+    addPartner("10001", PartnerRegister::Supplier);
+    addPartner("20001", PartnerRegister::Member);
+    auto window = openWindow();
+    data::Dataset& rows = window->rules().partners();
+
+    typeInto(*window, "NSBH", "91310000");
+    EXPECT_TRUE(rows.isEditing());
+    EXPECT_EQ(rows.field("NSBH").asString(), "91310000");
+    // Left in the edit without Return: the save takes it in, at most the account's 30 characters.
+    typeInto(*window, "YHZH", QString(35, u'6'), false);
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    window->trigger("保存[&S]");
+    EXPECT_EQ(stored("NSBH", "10001"), "91310000");
+    EXPECT_EQ(stored("YHZH", "10001"), QString(30, u'6'));
+
+    window->typeButton(PartnerRegister::Member)->click();
+    typeInto(*window, "SR", "0815");
+    auto* sex = control<QComboBox>(*window, "XB");
+    ASSERT_NE(sex, nullptr);
+    QTest::keyClick(sex, Qt::Key_Down);  // past 男 to 女
+    QTest::keyClick(sex, Qt::Key_Down);
+    EXPECT_EQ(rows.field("XB").asString(), "女");
+    auto* remark = control<QPlainTextEdit>(*window, "BZ");
+    ASSERT_NE(remark, nullptr);
+    typeChinese(remark, "老顾客");
+    EXPECT_EQ(rows.field("BZ").asString(), "老顾客");
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    window->trigger("保存[&S]");
+    EXPECT_EQ(stored("SR", "20001"), "0815");
+    EXPECT_EQ(stored("XB", "20001"), "女");
+    EXPECT_EQ(stored("BZ", "20001"), "老顾客");
+    EXPECT_EQ(stored("NSBH", "20001"), "");
+}
+
+TEST_P(PartnerWindow, TheContactShowsTheEmployeesNameAndKeepsTheCode)
+{
+    exec("insert into BM_YG(BM,MC,QY_FLAG) values('0001','张三','T')");
+    exec("insert into BM_YG(BM,MC,QY_FLAG) values('0002','李四','F')");
+    exec("insert into BM_YG(BM,MC,QY_FLAG) values('0003','王五','T')");
+    addPartner("10001", PartnerRegister::Supplier, "0003");
+    addPartner("10002", PartnerRegister::Supplier);
+    auto window = openWindow();
+    data::Dataset& rows = window->rules().partners();
+    auto* contact = control<QComboBox>(*window, "LLR");
+    ASSERT_NE(contact, nullptr);
+    EXPECT_EQ(contact->findText("李四"), -1);  // not in use
+    EXPECT_EQ(contact->currentText(), "王五");
+    rows.next();
+    EXPECT_EQ(contact->currentText(), "");
+
+    QTest::keyClick(contact, Qt::Key_Down);
+    EXPECT_EQ(rows.field("LLR").asString(), "0001");
+    EXPECT_EQ(contact->currentText(), "张三");
+    rows.first();
+    EXPECT_EQ(contact->currentText(), "王五");
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    window->trigger("保存[&S]");
+    EXPECT_EQ(stored("LLR", "10002"), "0001");
+    EXPECT_EQ(stored("LLR", "10001"), "0003");
+}
+
+MASTERDATA_ON_BOTH_ENGINES(PartnerWindow);
+
+}  // namespace
