@@ -312,7 +312,11 @@ void TFormZL_SP::nodeClicked(QTreeWidgetItem* item)
 
 void TFormZL_SP::filterEdited(bool enter)
 {
-    // Without paging every keystroke reloads; with paging Enter does.
+    // Without paging every keystroke reloads and Enter moves on; with paging Enter reloads.
+    if (m_rules.pageState().pageSize <= 0 && enter) {
+        focusNextChild();
+        return;
+    }
     if (m_rules.pageState().pageSize > 0 && !enter)
         return;
     reload(1);

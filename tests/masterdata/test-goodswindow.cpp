@@ -6,7 +6,9 @@
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -133,6 +135,28 @@ TEST_P(GoodsWindow, TheTreeCommandOpensTheCategoriesWindow)
     prompter().expectMessage("您确信要新增类别吗?", ui::Yes);
     Q_EMIT window.tree()->itemClicked(command, 0);
     EXPECT_EQ(opened, QStringList{"TFormZL_SPLB"});
+}
+
+TEST_P(GoodsWindow, EnterInTheFilterBoxMovesOnWithoutPagingAndReloadsWithIt)
+{
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.filterText()->setFocus();
+    QTest::keyClick(window.filterText(), Qt::Key_Return);
+    EXPECT_FALSE(window.filterText()->hasFocus());
+
+    window.pageSizeBox()->setText("1");
+    Q_EMIT window.pageSizeBox()->editingFinished();
+    window.filterField()->setCurrentText("编码");
+    window.filterText()->setFocus();
+    QTest::keyClicks(window.filterText(), "2");
+    EXPECT_EQ(window.rules().goods().recordCount(), 1);  // page 1 of all goods, unfiltered
+    EXPECT_EQ(window.rules().pageState().total, 2);
+    QTest::keyClick(window.filterText(), Qt::Key_Return);
+    EXPECT_TRUE(window.filterText()->hasFocus());
+    EXPECT_EQ(window.rules().pageState().total, 1);
 }
 
 MASTERDATA_ON_BOTH_ENGINES(GoodsWindow);
