@@ -16,8 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -386,18 +384,6 @@ void TFormZL_WLDW::setUpColumns()
     grid().setFrozenColumns(2);
     dm::ApplyGridLayout(grid(), QStringLiteral("FormZL_WLDW"));
     showSums(m_sums->isChecked());
-}
-
-void TFormZL_WLDW::showEvent(QShowEvent* event)
-{
-    RegisterPanel::showEvent(event);
-    if (m_placed)
-        return;
-    m_placed = true;
-    // The register fills the main window's client area when it first appears there.
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (frame && frame->mdiArea())
-        frame->setGeometry(QRect(QPoint(0, 0), frame->mdiArea()->viewport()->size()));
 }
 
 bool TFormZL_WLDW::saveRows()

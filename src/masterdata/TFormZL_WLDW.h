@@ -37,7 +37,6 @@ protected:
     bool closeAllowed() override;
     void filterEdited(bool enter) override;
     void pageRequested(int button) override;
-    void showEvent(QShowEvent* event) override;
     QString printTitle() const override
     {
         return windowTitle() + u'-' + PartnerRegister::typeCaption(m_rules.type());
@@ -59,7 +58,6 @@ private:
     QCheckBox* m_moreProperties = nullptr;
     QTabWidget* m_tabs = nullptr;
     QList<ui::FieldEdit*> m_detailEdits;
-    bool m_placed = false;
 };
 
 }  // namespace masterdata
