@@ -4,6 +4,7 @@
 #include "platform/data/Dataset.h"
 #include "platform/db/Error.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/ui/FieldEdit.h"
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QAction>
@@ -53,8 +54,13 @@ RegisterPanel::RegisterPanel(const QString& caption, Parts parts, QWidget* paren
     m_toolBar = new QToolBar(this);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(m_toolBar);
-    connect(m_toolBar->addAction(QStringLiteral("保存[&S]")), &QAction::triggered, this,
-            [this] { guarded([this] { saveRows(); }); });
+    connect(m_toolBar->addAction(QStringLiteral("保存[&S]")), &QAction::triggered, this, [this] {
+        guarded([this] {
+            // Toolbar buttons take no focus: text still in a detail edit goes in first.
+            ui::commitFieldEdits(*this);
+            saveRows();
+        });
+    });
     connect(m_toolBar->addAction(QStringLiteral("导出[&O]")), &QAction::triggered, this, [this] {
         guarded([this] {
             if (rows().isOpen())
@@ -246,7 +252,10 @@ void RegisterPanel::closeWindow()
 bool RegisterPanel::mayCloseNow()
 {
     bool allowed = true;
-    guarded([&] { allowed = closeAllowed(); });
+    guarded([&] {
+        ui::commitFieldEdits(*this);
+        allowed = closeAllowed();
+    });
     return allowed;
 }
 

@@ -27,131 +27,6 @@ namespace {
 
 enum DetailTab { SupplierTab, MemberTab };
 
-// Calls `refresh` of a detail control whenever what it shows of the current row may have changed.
-template <typename Control>
-void followCurrentRow(data::Dataset& rows, const QString& fieldName, Control* control)
-{
-    const auto refresh = [control] { control->refresh(); };
-    QObject::connect(&rows, &data::Dataset::rowsReset, control, refresh);
-    QObject::connect(&rows, &data::Dataset::currentRowChanged, control, refresh);
-    QObject::connect(&rows, &data::Dataset::rowChanged, control, refresh);
-    QObject::connect(&rows, &data::Dataset::rowRemoved, control, refresh);
-    QObject::connect(&rows, &data::Dataset::stateChanged, control, refresh);
-    QObject::connect(&rows, &data::Dataset::fieldChanged, control,
-                     [control, fieldName](data::Field* field) {
-                         if (field && field->name().compare(fieldName, Qt::CaseInsensitive) == 0)
-                             control->refresh();
-                     });
-}
-
-// The field of the current row a detail control shows, null while there is no row.
-data::Field* currentField(data::Dataset& rows, const QString& fieldName)
-{
-    return rows.isOpen() && !rows.isEmpty() ? rows.findField(fieldName) : nullptr;
-}
-
-// Enters what a detail control holds into the current row as typed text; a refusal is shown.
-void enterText(data::Dataset& rows, const QString& fieldName, const QString& text)
-{
-    data::Field* field = currentField(rows, fieldName);
-    if (!field || field->asString() == text)
-        return;
-    try {
-        if (!rows.isEditing())
-            rows.edit();
-        field->setText(text);
-    } catch (const db::Error& error) {
-        ui::warn(error.text());
-    } catch (const std::exception& error) {
-        ui::warn(QString::fromUtf8(error.what()));
-    }
-}
-
-// A drop-down over a field of the current row: shows the item whose value the field holds (none
-// for another value) and enters the value of the item chosen. The first item is empty.
-class FieldChoice : public QComboBox {
-public:
-    FieldChoice(data::Dataset& rows, const QString& fieldName, QWidget* parent)
-        : QComboBox(parent), m_rows(rows), m_fieldName(fieldName)
-    {
-        setObjectName(fieldName);
-        addItem(QString(), QString());
-        followCurrentRow(rows, fieldName, this);
-        connect(this, &QComboBox::activated, this, [this](int index) {
-            m_entering = true;
-            enterText(m_rows, m_fieldName, itemData(index).toString());
-            m_entering = false;
-            refresh();
-        });
-    }
-    void addChoice(const QString& shown, const QString& value) { addItem(shown, value); }
-    void refresh()
-    {
-        if (m_entering)
-            return;
-        const data::Field* field = currentField(m_rows, m_fieldName);
-        setEnabled(field);
-        setCurrentIndex(field ? findData(field->asString()) : -1);
-    }
-
-private:
-    data::Dataset& m_rows;
-    QString m_fieldName;
-    bool m_entering = false;
-};
-
-// A memo over a text field of the current row; every change goes into the row at once, cut to
-// the field's width.
-class FieldMemo : public QPlainTextEdit {
-public:
-    FieldMemo(data::Dataset& rows, const QString& fieldName, QWidget* parent)
-        : QPlainTextEdit(parent), m_rows(rows), m_fieldName(fieldName)
-    {
-        setObjectName(fieldName);
-        followCurrentRow(rows, fieldName, this);
-        connect(this, &QPlainTextEdit::textChanged, this, [this] {
-            if (m_refreshing)
-                return;
-            const data::Field* field = currentField(m_rows, m_fieldName);
-            QString text = toPlainText();
-            if (field && field->width() > 0)
-                text.truncate(field->width());
-            m_entering = true;
-            enterText(m_rows, m_fieldName, text);
-            m_entering = false;
-            if (text != toPlainText()) {
-                refresh();
-                moveCursor(QTextCursor::End);
-            }
-        });
-        refresh();
-    }
-    // A few lines: the tabs are as high as their tallest page, and the grid above takes the rest.
-    QSize sizeHint() const override
-    {
-        return {QPlainTextEdit::sizeHint().width(), fontMetrics().lineSpacing() * 4};
-    }
-    void refresh()
-    {
-        if (m_entering)
-            return;
-        const data::Field* field = currentField(m_rows, m_fieldName);
-        setEnabled(field);
-        const QString text = field ? field->asString() : QString();
-        if (text == toPlainText())
-            return;
-        m_refreshing = true;
-        setPlainText(text);
-        m_refreshing = false;
-    }
-
-private:
-    data::Dataset& m_rows;
-    QString m_fieldName;
-    bool m_entering = false;
-    bool m_refreshing = false;
-};
-
 }  // namespace
 
 TFormZL_WLDW::TFormZL_WLDW(dm::TFormDM& module, QWidget* parent)
@@ -238,10 +113,8 @@ void TFormZL_WLDW::buildTabs()
         grid->addWidget(caption, index / 2, index % 2 * 2);
         grid->addWidget(control, index / 2, index % 2 * 2 + 1, 1, span);
     };
-    const auto edit = [this, &partners](const char* field, QWidget* page) {
-        auto* added = new ui::FieldEdit(partners, QString::fromLatin1(field), page);
-        m_detailEdits << added;
-        return added;
+    const auto edit = [&partners](const char* field, QWidget* page) {
+        return new ui::FieldEdit(partners, QString::fromLatin1(field), page);
     };
 
     auto* supplier = new QWidget(m_tabs);
@@ -251,7 +124,7 @@ void TFormZL_WLDW::buildTabs()
     place(supplierGrid, 2, QStringLiteral("开户银行："), edit("KHYH", supplier));
     place(supplierGrid, 3, QStringLiteral("银行帐号："), edit("YHZH", supplier));
     place(supplierGrid, 4, QStringLiteral("网址："), edit("WEBSITE", supplier));
-    auto* contact = new FieldChoice(partners, QStringLiteral("LLR"), supplier);
+    auto* contact = new ui::FieldChoice(partners, QStringLiteral("LLR"), supplier);
     data::Dataset& employees = m_rules.employees();
     if (employees.isOpen()) {
         const int code = employees.field("BM").index();
@@ -270,7 +143,7 @@ void TFormZL_WLDW::buildTabs()
     auto* memberGrid = new QGridLayout(member);
     place(memberGrid, 0, QStringLiteral("单位职业："), edit("DWZY", member));
     place(memberGrid, 1, QStringLiteral("兴趣爱好："), edit("XQAH", member));
-    auto* sex = new FieldChoice(partners, QStringLiteral("XB"), member);
+    auto* sex = new ui::FieldChoice(partners, QStringLiteral("XB"), member);
     sex->addChoice(QStringLiteral("男"), QStringLiteral("男"));
     sex->addChoice(QStringLiteral("女"), QStringLiteral("女"));
     sex->setMaximumWidth(100);
@@ -289,13 +162,13 @@ void TFormZL_WLDW::buildTabs()
     memberGrid->setColumnStretch(3, 1);
     m_tabs->addTab(member, QStringLiteral("VIP会员详细信息"));
 
-    m_tabs->addTab(new FieldMemo(partners, QStringLiteral("BZ"), m_tabs),
+    m_tabs->addTab(new ui::FieldMemo(partners, QStringLiteral("BZ"), m_tabs),
                    QStringLiteral("备注信息"));
 
     auto* help =
         new QLabel(QStringLiteral("1、选择[供货商]、[VIP会员]或[普通客户]，表格列出该类往来单位；\n"
                                   "2、点击[+]新增，编码自动生成；名称、电话等在表格中输入，"
-                                  "详细信息和备注在左边的页签中输入；\n"
+                                  "详细信息和备注在下方的页签中输入；\n"
                                   "3、往来余额由业务单据自动计算；\n"
                                   "4、修改后请点击[保存]。"),
                    m_tabs);
@@ -313,15 +186,6 @@ void TFormZL_WLDW::showDetailsOf(int type)
     m_tabs->setTabVisible(MemberTab, !supplier);
     m_tabs->setTabText(shown, PartnerRegister::detailsCaption(type));
     m_tabs->setCurrentIndex(shown);
-}
-
-void TFormZL_WLDW::enterTypedDetails()
-{
-    // Text typed in an edit goes into the row when the edit is left; the toolbar buttons take no
-    // focus, so the save and the close hand the typed text in first.
-    for (ui::FieldEdit* edit : m_detailEdits)
-        if (edit->isModified())
-            Q_EMIT edit->editingFinished();
 }
 
 void TFormZL_WLDW::filterEdited(bool enter)
@@ -388,7 +252,6 @@ void TFormZL_WLDW::setUpColumns()
 
 bool TFormZL_WLDW::saveRows()
 {
-    enterTypedDetails();
     const bool saved = m_rules.save();
     updateFooter();
     return saved;
@@ -396,7 +259,6 @@ bool TFormZL_WLDW::saveRows()
 
 bool TFormZL_WLDW::closeAllowed()
 {
-    enterTypedDetails();
     if (!m_rules.mayClose())
         return false;
     if (ini::IniFile* settings = m_module.DefaultIni()) {

@@ -7,10 +7,6 @@ class QCheckBox;
 class QRadioButton;
 class QTabWidget;
 
-namespace ui {
-class FieldEdit;
-}
-
 namespace masterdata {
 
 // The trading-partner window "往来单位": one partner type at a time, chosen with three radio
@@ -49,7 +45,6 @@ private:
     void setUpColumns();
     void buildTabs();
     void showDetailsOf(int type);
-    void enterTypedDetails();
 
     dm::TFormDM& m_module;
     PartnerRegister m_rules;
@@ -57,7 +52,6 @@ private:
     QCheckBox* m_sums = nullptr;
     QCheckBox* m_moreProperties = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QList<ui::FieldEdit*> m_detailEdits;
 };
 
 }  // namespace masterdata
