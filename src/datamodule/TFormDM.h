@@ -94,6 +94,17 @@ public:
     using WindowOpener =
         std::function<bool(const QString& className, const QVariantMap& arguments)>;
     void setWindowOpener(WindowOpener opener) { m_windowOpener = std::move(opener); }
+    // Runs a main-window menu command by its item name, as its menu item would (rights
+    // included); the main window installs the runner. False without one.
+    using CommandRunner = std::function<void(const QString& itemName)>;
+    void setCommandRunner(CommandRunner runner) { m_commandRunner = std::move(runner); }
+    bool RunMenuCommand(const QString& itemName)
+    {
+        if (!m_commandRunner)
+            return false;
+        m_commandRunner(itemName);
+        return true;
+    }
     bool OpenMdiWindow(const QString& className, const QVariantMap& arguments = {})
     {
         return m_windowOpener && m_windowOpener(className, arguments);
@@ -129,6 +140,7 @@ private:
     std::unique_ptr<ini::IniFile> m_printFormatIni;
     ProgramStarter m_updateStarter;
     WindowOpener m_windowOpener;
+    CommandRunner m_commandRunner;
     bool m_endRequested = false;
 };
 

@@ -180,6 +180,12 @@ bool PartnerRegister::addRow()
 {
     if (m_partners.isEditing())
         m_partners.post();
+    if (m_importMode) {
+        m_partners.append();
+        m_partners.field("DWLX").setValue(m_type);
+        m_partners.field("QY_FLAG").setAsString(QStringLiteral("T"));
+        return true;
+    }
     QString candidate;
     if (!m_partners.isEmpty()) {
         m_partners.last();

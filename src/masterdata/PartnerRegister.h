@@ -67,6 +67,9 @@ public:
 
     MemberLevel topMemberLevel() const;
 
+    // Import mode: new rows only get the type and the in-use flag.
+    void setImportMode(bool on) { m_importMode = on; }
+
 private:
     bool settlePending();
     void hookFields();
@@ -78,6 +81,7 @@ private:
     int m_type = Customer;
     QString m_filterField;
     QString m_filterText;
+    bool m_importMode = false;
 };
 
 }  // namespace masterdata

@@ -3,6 +3,7 @@
 #include "datamodule/ui/Printing.h"
 #include "platform/data/Dataset.h"
 #include "platform/db/Error.h"
+#include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/FieldEdit.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -229,6 +230,16 @@ void RegisterPanel::showPager(const PageState& page)
         if (auto* button = findChild<QToolButton*>(names[i]))
             button->setEnabled(many && (i < 2 ? page.page > 1 : page.page < page.pages));
     }
+}
+
+void RegisterPanel::addColumnSettingsButton(const QString& gridName)
+{
+    connect(addToolButton(QStringLiteral("表栏[&B]")), &QAction::triggered, this, [this, gridName] {
+        ui::runDialogIfProvided(
+            QStringLiteral("TFormGridSetup"), this,
+            {{QStringLiteral("grid"), QVariant::fromValue(static_cast<QObject*>(m_grid))},
+             {QStringLiteral("gridName"), gridName}});
+    });
 }
 
 QAction* RegisterPanel::addToolButton(const QString& text)

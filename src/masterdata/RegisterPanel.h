@@ -18,12 +18,12 @@ class QVBoxLayout;
 namespace data {
 class Dataset;
 class Field;
-}
+}  // namespace data
 
 namespace ui {
 class DataGrid;
 struct GridColumn;
-}
+}  // namespace ui
 
 namespace masterdata {
 
@@ -89,6 +89,8 @@ protected:
     int pageForButton(int button, PageState& page);
     // Adds a toolbar button before "退出[&E]".
     QAction* addToolButton(const QString& text);
+    // Adds "表栏[&B]", the column settings of the grid saved under `gridName`.
+    void addColumnSettingsButton(const QString& gridName);
     QVBoxLayout& belowGrid() const { return *m_below; }
     void closeEvent(QCloseEvent* event) override;
 

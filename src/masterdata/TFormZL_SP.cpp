@@ -66,12 +66,7 @@ TFormZL_SP::TFormZL_SP(dm::TFormDM& module, QWidget* parent)
         ui::runDialogIfProvided(QStringLiteral("TFormCheckError"), this,
                                 {{QStringLiteral("caption"), QStringLiteral("商品资料检测")}});
     });
-    connect(addToolButton(QStringLiteral("表栏[&B]")), &QAction::triggered, this, [this] {
-        ui::runDialogIfProvided(
-            QStringLiteral("TFormGridSetup"), this,
-            {{QStringLiteral("grid"), QVariant::fromValue(static_cast<QObject*>(&grid()))},
-             {QStringLiteral("gridName"), QStringLiteral("FormZL_SP")}});
-    });
+    addColumnSettingsButton(QStringLiteral("FormZL_SP"));
     filterField()->addItems(m_rules.searchFields());
     QAction* copy = addToolButton(QStringLiteral("整行复制(&F)"));
     QAction* paste = addToolButton(QStringLiteral("整行粘贴(&N)"));

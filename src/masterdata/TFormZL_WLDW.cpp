@@ -5,6 +5,7 @@
 #include "datamodule/ui/GridSupport.h"
 #include "platform/db/Error.h"
 #include "platform/ini/IniFile.h"
+#include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/FieldEdit.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -35,6 +36,21 @@ TFormZL_WLDW::TFormZL_WLDW(dm::TFormDM& module, QWidget* parent)
     , m_rules(module)
 {
     setObjectName(QStringLiteral("TFormZL_WLDW"));
+    auto* import = new QAction(QStringLiteral("导入[&I]"), this);
+    toolBar()->insertAction(action(QStringLiteral("导出[&O]")), import);
+    connect(import, &QAction::triggered, this, [this] {
+        guarded([this] {
+            if (!m_rules.partners().isOpen())
+                return;
+            m_rules.setImportMode(true);
+            ui::runDialogIfProvided(
+                QStringLiteral("TFormImportData"), this,
+                {{QStringLiteral("key"), QStringLiteral("WLDW")},
+                 {QStringLiteral("grid"), QVariant::fromValue(static_cast<QObject*>(&grid()))}});
+            m_rules.setImportMode(false);
+            updateFooter();
+        });
+    });
     connect(addToolButton(QStringLiteral("简拼[&J]")), &QAction::triggered, this, [this] {
         guarded([this] {
             if (m_rules.partners().isOpen())
@@ -42,6 +58,7 @@ TFormZL_WLDW::TFormZL_WLDW(dm::TFormDM& module, QWidget* parent)
                                              m_rules.partners());
         });
     });
+    addColumnSettingsButton(QStringLiteral("FormZL_WLDW"));
     filterField()->addItems(PartnerRegister::searchFields());
     auto* typesRow = new QWidget(this);
     auto* typesLayout = new QHBoxLayout(typesRow);

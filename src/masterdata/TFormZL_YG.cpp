@@ -1,5 +1,6 @@
 #include "masterdata/TFormZL_YG.h"
 
+#include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -14,32 +15,34 @@ TFormZL_YG::TFormZL_YG(dm::TFormDM& module, QWidget* parent)
     : RegisterPanel(QStringLiteral("员工资料"), {false, false, false}, parent), m_rules(module)
 {
     setObjectName(QStringLiteral("TFormZL_YG"));
-    for (const QString& text : {QStringLiteral("权限[&Q]"), QStringLiteral("表栏[&B]")})
-        connect(addToolButton(text), &QAction::triggered, this,
-                [] { ui::inform(QStringLiteral("该功能尚未提供")); });
+    connect(addToolButton(QStringLiteral("权限[&Q]")), &QAction::triggered, this,
+            [&module] { module.RunMenuCommand(QStringLiteral("XT_QX")); });
+    addColumnSettingsButton(QStringLiteral("FormZL_YG"));
     belowGrid().addWidget(new QLabel(
         QStringLiteral("新增的员工没有登录密码，也没有任何权限，请在[权限]中设置。"), this));
     guarded([this] {
         m_rules.open();
         data::Dataset& rows = m_rules.employees();
         grid().setDataset(&rows);
-        grid().setColumns(fieldColumns(rows, {QStringLiteral("DZ")}, 70,
-                                       [this](const data::Field& field, ui::GridColumn& column) {
-            column.readOnly = field.isReadOnly();
-            if (field.name().endsWith(QLatin1String("_ZDY")) ||
-                field.name().endsWith(QLatin1String("_QJ")))
-                column.checkBox = true;
-            data::Dataset* names = field.name() == QLatin1String("ZW")     ? &m_rules.positions()
-                                   : field.name() == QLatin1String("MRCK") ? &m_rules.warehouses()
-                                                                           : nullptr;
-            if (names) {
-                column.lookupDataset = names;
-                column.lookupKeyField = QStringLiteral("BM");
-                column.lookupResultField = QStringLiteral("MC");
-            }
-            if (field.name() == QLatin1String("XB"))
-                column.pickList = {QStringLiteral("男"), QStringLiteral("女")};
-        }));
+        grid().setColumns(fieldColumns(
+            rows, {QStringLiteral("DZ")}, 70,
+            [this](const data::Field& field, ui::GridColumn& column) {
+                column.readOnly = field.isReadOnly();
+                if (field.name().endsWith(QLatin1String("_ZDY")) ||
+                    field.name().endsWith(QLatin1String("_QJ")))
+                    column.checkBox = true;
+                data::Dataset* names = field.name() == QLatin1String("ZW") ? &m_rules.positions()
+                                       : field.name() == QLatin1String("MRCK")
+                                           ? &m_rules.warehouses()
+                                           : nullptr;
+                if (names) {
+                    column.lookupDataset = names;
+                    column.lookupKeyField = QStringLiteral("BM");
+                    column.lookupResultField = QStringLiteral("MC");
+                }
+                if (field.name() == QLatin1String("XB"))
+                    column.pickList = {QStringLiteral("男"), QStringLiteral("女")};
+            }));
         dm::ApplyGridLayout(grid(), QStringLiteral("FormZL_YG"));
     });
     resize(900, 500);

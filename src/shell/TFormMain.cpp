@@ -192,12 +192,14 @@ TFormMain::TFormMain(dm::TFormDM& dm, QWidget* parent) : QMainWindow(parent), m_
     m_dm.setWindowOpener([this](const QString& className, const QVariantMap& arguments) {
         return openMdiWindow(className, arguments) != nullptr;
     });
+    m_dm.setCommandRunner([this](const QString& itemName) { runCommand(itemName); });
 }
 
 TFormMain::~TFormMain()
 {
     // The children outlive this part of the window: their signals must not reach it.
     m_dm.setWindowOpener({});
+    m_dm.setCommandRunner({});
     m_mdiArea->disconnect(this);
     m_pc->disconnect(this);
     m_mdiArea->viewport()->removeEventFilter(this);

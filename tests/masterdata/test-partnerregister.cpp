@@ -78,6 +78,15 @@ TEST_P(Partners, NewPartnersGetTheirTypesCodeAndDefaults)
     ASSERT_TRUE(partners->addRow());
     EXPECT_EQ(value("SYJG"), "吊牌价");
     EXPECT_EQ(rows().field("SYZK").asDouble(), 100);
+    rows().cancelUpdates();
+
+    // Imported rows bring their own values: only the type and the in-use flag are set.
+    partners->setImportMode(true);
+    ASSERT_TRUE(partners->addRow());
+    EXPECT_EQ(value("BM"), "");
+    EXPECT_EQ(rows().field("DWLX").asInt(), PartnerRegister::Member);
+    EXPECT_EQ(value("QY_FLAG"), "T");
+    EXPECT_TRUE(rows().field("XYTS").isNull());
 }
 
 TEST_P(Partners, SavingNeedsEveryCodeAndWritesTogether)

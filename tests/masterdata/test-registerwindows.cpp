@@ -285,6 +285,15 @@ TEST_P(Windows, EmployeesTakePositionsAndWarehousesInUseByName)
     rows.cancelUpdates();
 }
 
+TEST_P(Windows, TheEmployeesRightsButtonRunsTheMainWindowsRightsSetup)
+{
+    QStringList commands;
+    module->setCommandRunner([&](const QString& itemName) { commands << itemName; });
+    masterdata::TFormZL_YG window(*module);
+    window.trigger("权限[&Q]");
+    EXPECT_EQ(commands, QStringList{"XT_QX"});
+}
+
 TEST_P(Windows, TheEmployeesPrintFormatTicksShowOppositeStates)
 {
     masterdata::TFormZL_YG window(*module);

@@ -201,6 +201,7 @@ TEST_F(MainWindowTest, ASecondOpenShowsTheFirstAndClosingRemovesTheTab)
 
     main.toolbarButton("TB_SPZL")->trigger();           // again, by another way
     EXPECT_TRUE(m_module.OpenMdiWindow("TFormZL_SP"));  // and as another window asks
+    EXPECT_TRUE(m_module.RunMenuCommand("ZL_SPZL"));
     EXPECT_EQ(m_created.value("TFormZL_SP"), 1);
     EXPECT_EQ(main.instanceOf("TFormZL_SP"), goods);
     EXPECT_EQ(main.mdiArea()->activeSubWindow(), goods);
