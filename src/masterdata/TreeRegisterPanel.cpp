@@ -80,7 +80,8 @@ bool TreeRegisterPanel::saveRows()
 void TreeRegisterPanel::setUpColumns()
 {
     grid().setDataset(&m_rules.rows());
-    grid().setColumns(fieldColumns(m_rules.rows(), {QStringLiteral("MC"), QStringLiteral("DZ")}, 80));
+    grid().setColumns(
+        fieldColumns(m_rules.rows(), {QStringLiteral("MC"), QStringLiteral("DZ")}, 80));
 }
 
 }  // namespace masterdata
