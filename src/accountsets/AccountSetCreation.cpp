@@ -112,12 +112,29 @@ bool CreateTable(db::Database& target, const TableCatalog& catalog, int sizeMatr
     }
     for (const QString& sql : indexStatements(catalog))
         target.tryExec(sql);
+    CreateSearchIndexes(target);
     if (sizeMatrixColumns > 0)
         for (const QString& table : sizeMatrixTables())
             for (const QString& sql : sizeMatrixStatements(table, sizeMatrixColumns, style))
                 target.tryExec(sql);
     transaction.commit();
     return true;
+}
+
+void CreateSearchIndexes(db::Database& target)
+{
+    // Making an extension needs rights the account set's login may lack.
+    if (target.kind() == db::DatabaseKind::PostgreSQL &&
+        !target.tryExec(QStringLiteral("create extension if not exists pg_trgm")))
+        return;
+    const db::Dialect& dialect = target.dialect();
+    const QString key = QStringLiteral("BM");
+    target.tryExec(dialect.searchIndex(
+        QStringLiteral("INDEX_BM_SP_SEARCH"), QStringLiteral("BM_SP"), key,
+        {key, "TM", "MC", "JP", "SX01", "SX02", "SX03", "HWBH"}, {"LB", "QY_FLAG"}));
+    target.tryExec(dialect.searchIndex(QStringLiteral("INDEX_BM_WLDW_SEARCH"),
+                                       QStringLiteral("BM_WLDW"), key,
+                                       {key, "MC", "DZ", "DH", "SJ", "CZ", "JP", "SR"}, {"DWLX"}));
 }
 
 bool InputData(db::Database& target, const TableCatalog& catalog, const QString& shareDataFolder,

@@ -15,6 +15,11 @@ TableCatalog loadCatalogFromDirectory(db::Database& directory);
 // "创建系统表<table>失败！原因：<text>继续吗？"; No ends with false at once.
 bool CreateTable(db::Database& target, const TableCatalog& catalog, int sizeMatrixColumns);
 
+// Adds the indexes of the goods and partner filters (db::Dialect::searchIndex), on PostgreSQL
+// after the pg_trgm extension. Where the extension cannot be made they are left out and the
+// filters read the table; indexes already there stay. CreateTable calls it.
+void CreateSearchIndexes(db::Database& target);
+
 // Loads the seed files ShareDATA/<table>.dat into the target (a formal account set skips the demo
 // goods, partners and their categories), then copies the whole catalog into GG_TB_ZB and
 // GG_TB_MX. A table that fails asks "导入<table>失败！原因：<text>。继续吗？"; No ends with false.

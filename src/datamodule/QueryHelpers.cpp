@@ -58,16 +58,17 @@ QString likeContaining(const QString& text)
     return QLatin1Char('%') + text + QLatin1Char('%');
 }
 
+// Without a dialect the plain "like ?", which both engines take.
 void buildLikeCondition(const QStringList& columns, const QString& text, const QString& alias,
-                        SqlCondition& condition)
+                        SqlCondition& condition, const db::Dialect* dialect)
 {
     condition = {};
     if (text.isEmpty() || columns.isEmpty())
         return;
     QStringList terms;
     for (const QString& column : columns) {
-        terms << (alias.isEmpty() ? column : alias + QLatin1Char('.') + column) +
-                     QStringLiteral(" like ?");
+        const QString name = alias.isEmpty() ? column : alias + QLatin1Char('.') + column;
+        terms << (dialect ? dialect->containsMatch(name) : name + QStringLiteral(" like ?"));
         condition.params << likeContaining(text);
     }
     condition.text = terms.join(QStringLiteral(" or "));
@@ -318,13 +319,24 @@ void BuildPartnerCondition(const QString& item, const QString& text, const QStri
 {
     if (!alias.isEmpty())
         CheckedColumnName(alias);
-    buildLikeCondition(partnerColumns(item, kind), text, alias, condition);
+    buildLikeCondition(partnerColumns(item, kind), text, alias, condition, nullptr);
+}
+
+void BuildPartnerCondition(const QString& item, const QString& text, const QString& alias,
+                           SqlCondition& condition, int kind, const db::Dialect& dialect)
+{
+    if (!alias.isEmpty())
+        CheckedColumnName(alias);
+    buildLikeCondition(partnerColumns(item, kind), text, alias, condition, &dialect);
 }
 
 void SearchPartners(const QString& item, const QString& text, data::Dataset& query, int partnerKind)
 {
+    db::Database* database = query.database();
+    if (!database)
+        throw std::invalid_argument("partner search without a database");
     SqlCondition condition;
-    BuildPartnerCondition(item, text, {}, condition, 0);
+    BuildPartnerCondition(item, text, {}, condition, 0, database->dialect());
     QString sql = QStringLiteral("select * from BM_WLDW where DWLX=?");
     QVariantList params{partnerKind};
     if (!condition.text.isEmpty()) {
@@ -355,7 +367,15 @@ void BuildGoodsCondition(const Session& session, const QString& item, const QStr
 {
     if (!alias.isEmpty())
         CheckedColumnName(alias);
-    buildLikeCondition(goodsColumns(session, item), text, alias, condition);
+    buildLikeCondition(goodsColumns(session, item), text, alias, condition, nullptr);
+}
+
+void BuildGoodsCondition(const Session& session, const QString& item, const QString& text,
+                         const QString& alias, SqlCondition& condition, const db::Dialect& dialect)
+{
+    if (!alias.isEmpty())
+        CheckedColumnName(alias);
+    buildLikeCondition(goodsColumns(session, item), text, alias, condition, &dialect);
 }
 
 void SearchGoods(const Session& session, const QString& item, const QString& text,
@@ -374,11 +394,11 @@ void SearchGoods(const Session& session, const QString& item, const QString& tex
         query.setFiltered(!terms.isEmpty());
         return;
     }
-    SqlCondition condition;
-    BuildGoodsCondition(session, item, text, {}, condition);
     db::Database* database = query.database();
     if (!database)
         throw std::invalid_argument("goods search without a database");
+    SqlCondition condition;
+    BuildGoodsCondition(session, item, text, {}, condition, database->dialect());
     QString sql = QStringLiteral("select * from BM_SP");
     if (!condition.text.isEmpty())
         sql += QStringLiteral(" where ") + condition.text;

@@ -8,7 +8,8 @@
 
 namespace db {
 class Database;
-}
+class Dialect;
+}  // namespace db
 
 namespace data {
 class Dataset;
@@ -66,9 +67,13 @@ bool HasUnsavedChanges(data::Dataset& query);
 QStringList FillPartnerSearchFields(int kind);
 // The condition of a typed search text: each column of the item (every column for "全部")
 // "like" the text between two "%" (its own "%" and "_" stay as typed), joined by " or ", as
-// "<alias>.<column>" with an alias. Empty for an empty text or an unknown item.
+// "<alias>.<column>" with an alias. Empty for an empty text or an unknown item. Given the
+// dialect of the database it is run on, each test is written as db::Dialect::containsMatch,
+// which the tables' search indexes serve.
 void BuildPartnerCondition(const QString& item, const QString& text, const QString& alias,
                            SqlCondition& condition, int kind);
+void BuildPartnerCondition(const QString& item, const QString& text, const QString& alias,
+                           SqlCondition& condition, int kind, const db::Dialect& dialect);
 // Opens `query` on the partners of `partnerKind` (DWLX) matching the search, ordered by BM.
 void SearchPartners(const QString& item, const QString& text, data::Dataset& query,
                     int partnerKind);
@@ -77,6 +82,8 @@ void SearchPartners(const QString& item, const QString& text, data::Dataset& que
 QStringList FillGoodsSearchFields(const Session& session);
 void BuildGoodsCondition(const Session& session, const QString& item, const QString& text,
                          const QString& alias, SqlCondition& condition);
+void BuildGoodsCondition(const Session& session, const QString& item, const QString& text,
+                         const QString& alias, SqlCondition& condition, const db::Dialect& dialect);
 // Mode 1 filters the open `query` by the search on the client (no text: no filter); any other
 // mode reopens it on the first 50 goods of BM_SP matching the search, ordered by BM.
 void SearchGoods(const Session& session, const QString& item, const QString& text,

@@ -20,35 +20,33 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
         return;
     }
     state.page = qMax(1, state.page);
-    // A condition no index serves (LIKE '%text%') is found by one scan of the table; walking the
-    // key's index in order and testing every row would read the table row by row.
-    const QString selected =
-        condition.isEmpty()
-            ? QString()
-            : QStringLiteral(" where %1 in (select %1 from %2%3)").arg(key, table, where);
-    QString sql = QStringLiteral("select * from %1%2").arg(table, selected);
-    QVariantList all = params;
-    if (state.page > 1) {
-        sql += condition.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ");
-        sql +=
-            QStringLiteral("%1>(select max(ID) from (select %1 as ID from %2%3 order by %1%4) T)")
-                .arg(key, table, selected,
-                     database.dialect().limit(state.pageSize * (state.page - 1)));
-        all += params;
+    const db::Dialect& dialect = database.dialect();
+    const int skipped = state.pageSize * (state.page - 1);
+    QString sql;
+    if (where.isEmpty() && skipped == 0) {
+        sql = QStringLiteral("select * from %1 order by %2").arg(table, key) +
+              dialect.limit(state.pageSize);
+    } else {
+        // The page's keys first, in one pass in key order that stops once the page is full (an
+        // index in key order holding the searched columns keeps that pass off the table rows);
+        // then the whole rows of just those keys.
+        sql = QStringLiteral(
+                  "select * from %1 where %2 in (select %2 from %1%3 order by %2%4) "
+                  "order by %2")
+                  .arg(table, key, where, dialect.limit(state.pageSize, skipped));
     }
-    sql += QStringLiteral(" order by %1").arg(key) + database.dialect().limit(state.pageSize);
-    rows.setSql(sql, all);
+    rows.setSql(sql, params);
     rows.open();
-    if (state.page == 1 && rows.recordCount() < state.pageSize) {
-        // A first page that is not full holds every row of the condition.
-        state.total = rows.recordCount();
-        state.pages = state.total > 0 ? 1 : 0;
-        return;
+    const int count = rows.recordCount();
+    if (count < state.pageSize && (count > 0 || skipped == 0)) {
+        // A page that is not full is the last one, after full pages.
+        state.total = skipped + count;
+    } else {
+        state.total = database
+                          .scalar(QStringLiteral("select count(*) from %1%2").arg(table, where),
+                                  params, QStringLiteral("统计记录数"))
+                          .toInt();
     }
-    state.total = database
-                      .scalar(QStringLiteral("select count(*) from %1%2").arg(table, where), params,
-                              QStringLiteral("统计记录数"))
-                      .toInt();
     state.pages = (state.total + state.pageSize - 1) / state.pageSize;
 }
 

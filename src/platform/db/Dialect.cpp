@@ -75,9 +75,12 @@ QString Dialect::concat(const QStringList& parts) const
     return cast.join(QStringLiteral("||"));
 }
 
-QString Dialect::limit(int rows) const
+QString Dialect::limit(int rows, int skipped) const
 {
-    return QStringLiteral(" limit %1").arg(rows);
+    QString text = QStringLiteral(" limit %1").arg(rows);
+    if (skipped > 0)
+        text += QStringLiteral(" offset %1").arg(skipped);
+    return text;
 }
 
 QString Dialect::toNumber(const QString& e) const
@@ -92,6 +95,32 @@ QString Dialect::columnTypesQuery() const
                ? QStringLiteral("select name, type from pragma_table_info(?)")
                : QStringLiteral("select column_name, data_type from information_schema.columns"
                                 " where table_name = lower(?) and table_schema = current_schema()");
+}
+
+QString Dialect::containsMatch(const QString& column) const
+{
+    if (m_kind == DatabaseKind::SQLite)
+        return column + QStringLiteral(" like ?");
+    // citext's own LIKE lowers both sides on every row and no index serves it; this is the same
+    // test written over the expression of the trigram index. Without "escape ''" a typed backslash
+    // would escape the next character.
+    return QStringLiteral("lower(%1::text) like lower(?) escape ''").arg(column);
+}
+
+QString Dialect::searchIndex(const QString& name, const QString& table, const QString& key,
+                             const QStringList& searched, const QStringList& covered) const
+{
+    if (m_kind == DatabaseKind::SQLite) {
+        QStringList columns = QStringList{key} + searched + covered;
+        columns.removeDuplicates();
+        return QStringLiteral("create index %1 on %2(%3)")
+            .arg(name, table, columns.join(QLatin1Char(',')));
+    }
+    QStringList expressions;
+    for (const QString& column : searched)
+        expressions << QStringLiteral("lower(%1::text) gin_trgm_ops").arg(column);
+    return QStringLiteral("create index %1 on %2 using gin (%3)")
+        .arg(name, table, expressions.join(QLatin1Char(',')));
 }
 
 QString Dialect::textType(int width) const

@@ -30,12 +30,23 @@ public:
     // The date part as "yyyy-MM-dd" text.
     QString dateText(const QString& expression) const;
     QString concat(const QStringList& parts) const;
-    // Appended after an order clause: " limit n".
-    QString limit(int rows) const;
+    // Appended after an order clause: " limit n", with " offset m" for m > 0 rows skipped first.
+    QString limit(int rows, int skipped = 0) const;
     // Text to number; text columns compare numerically after this.
     QString toNumber(const QString& expression) const;
     // Rows of (column name, declared type) of the table bound as the only parameter.
     QString columnTypesQuery() const;
+
+    // "<column> like ?" for a bound "%text%" pattern of a typed text, letter case ignored as in
+    // text compares, in the form searchIndex serves. "%" and "_" in the text stay wildcards; a
+    // backslash is an ordinary character on both engines.
+    QString containsMatch(const QString& column) const;
+    // The index that lets containsMatch over `searched` columns of `table` avoid reading the table:
+    // on SQLite in `key` order, holding `searched` and `covered` too, so a page of a filtered list
+    // reads only the index and stops once full; on PostgreSQL a trigram index, which needs the
+    // pg_trgm extension (the statement fails without it).
+    QString searchIndex(const QString& name, const QString& table, const QString& key,
+                        const QStringList& searched, const QStringList& covered) const;
 
     // DDL types.
     QString textType(int width) const;

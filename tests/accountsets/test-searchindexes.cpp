@@ -1,0 +1,131 @@
+#include "accountsets/AccountSetCreation.h"
+#include "platform/prompts/ScriptedPrompter.h"
+#include "support/TestDatabases.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+
+using namespace accountsets;
+
+namespace {
+
+const QString catalogFolder = QStringLiteral(STOREKEEP_SOURCE_DIR "/data/catalog");
+
+class SearchIndexes : public ::testing::TestWithParam<db::DatabaseKind> {
+protected:
+    void SetUp() override
+    {
+        catalog = TableCatalog::loadFolder(catalogFolder);
+        target = std::make_unique<testsupport::ScratchDatabase>(GetParam());
+        previous = ui::Prompter::install(&prompter);
+    }
+    void TearDown() override { ui::Prompter::install(previous); }
+
+    db::Database& database() { return target->database(); }
+
+    // The engine's plan of a statement, one line per step.
+    QString plan(const QString& sql)
+    {
+        const bool sqlite = GetParam() == db::DatabaseKind::SQLite;
+        QSqlQuery query = database().exec(
+            (sqlite ? QStringLiteral("explain query plan ") : QStringLiteral("explain ")) + sql);
+        QStringList lines;
+        while (query.next())
+            lines << query.value(sqlite ? 3 : 0).toString();
+        return lines.join(QLatin1Char('\n'));
+    }
+    // A filter as the registers write it, with the pattern in the text: plans cannot be bound.
+    QString filter(const QString& column, const QString& pattern)
+    {
+        return database().dialect().containsMatch(column).replace(
+            QLatin1Char('?'), QLatin1Char('\'') + pattern + QLatin1Char('\''));
+    }
+
+    TableCatalog catalog;
+    std::unique_ptr<testsupport::ScratchDatabase> target;
+    ui::ScriptedPrompter prompter;
+    ui::Prompter* previous = nullptr;
+};
+
+struct FilterCase {
+    const char* table;
+    const char* condition;  // the register's fixed part
+    const char* column;
+};
+
+// The pass that finds a filtered page's keys reads the search index: on SQLite the whole
+// condition from it in code order, on PostgreSQL the matching rows through the trigram index.
+TEST_P(SearchIndexes, RegisterFiltersAreServedByTheSearchIndex)
+{
+    ASSERT_TRUE(CreateTable(database(), catalog, 0));
+    const bool sqlite = GetParam() == db::DatabaseKind::SQLite;
+    if (!sqlite)
+        database().exec(QStringLiteral("set enable_seqscan = off"));
+    const FilterCase cases[] = {
+        {"BM_SP", "QY_FLAG='T'", "BM"},   {"BM_SP", "QY_FLAG='T'", "TM"},
+        {"BM_SP", "QY_FLAG='T'", "MC"},   {"BM_SP", "QY_FLAG='T'", "JP"},
+        {"BM_SP", "QY_FLAG='F'", "SX03"}, {"BM_SP", "QY_FLAG='F'", "HWBH"},
+        {"BM_WLDW", "DWLX=1", "MC"},      {"BM_WLDW", "DWLX=1", "SJ"},
+    };
+    for (const FilterCase& c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        const QString where =
+            QStringLiteral(" where %1 and (%2)")
+                .arg(QLatin1String(c.condition), filter(QString::fromLatin1(c.column), "%书店%"));
+        const QString steps =
+            sqlite ? plan("select BM from " + table + where + " order by BM limit 100")
+                   : plan("select count(*) from " + table + where);
+        const QString index = QStringLiteral("INDEX_%1_SEARCH").arg(table);
+        EXPECT_TRUE(steps.contains(sqlite ? "COVERING INDEX " + index : index.toLower()))
+            << c.table << " " << c.column << "\n"
+            << qPrintable(steps);
+    }
+}
+
+TEST_P(SearchIndexes, CreatingThemTwiceKeepsTheFirst)
+{
+    ASSERT_TRUE(CreateTable(database(), catalog, 0));
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC) values('01','围城')"));
+    CreateSearchIndexes(database());
+    EXPECT_EQ(database()
+                  .scalar("select BM from BM_SP where " + filter(QStringLiteral("MC"), "%围%"))
+                  .toString(),
+              QStringLiteral("01"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SearchIndexes, ::testing::ValuesIn(testsupport::availableKinds()),
+                         [](const auto& info) { return testsupport::kindName(info.param); });
+
+// Where pg_trgm cannot be made (here a function of its own name is in the way) the account set
+// is still made, without the trigram indexes, and the filters still find their rows.
+TEST(PostgresSearchIndexes, WithoutTheTrigramExtensionTheAccountSetIsStillMade)
+{
+    if (!testsupport::postgresServer())
+        GTEST_SKIP() << "no PostgreSQL server";
+    testsupport::ScratchDatabase target(db::DatabaseKind::PostgreSQL);
+    db::Database& database = target.database();
+    database.exec(
+        QStringLiteral("create function similarity(text, text) returns real "
+                       "language sql as 'select 0::real'"));
+    ui::ScriptedPrompter prompter;
+    ui::Prompter* previous = ui::Prompter::install(&prompter);
+    const bool made = CreateTable(database, TableCatalog::loadFolder(catalogFolder), 0);
+    ui::Prompter::install(previous);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(prompter.shown().empty());
+    EXPECT_EQ(database
+                  .scalar(QStringLiteral("select count(*) from pg_indexes where "
+                                         "indexname like 'index_%_search'"))
+                  .toInt(),
+              0);
+    database.exec(QStringLiteral("insert into BM_SP(BM,MC,TM) values('01','Tom''s 书店','690')"));
+    EXPECT_EQ(database
+                  .scalar("select BM from BM_SP where " +
+                              database.dialect().containsMatch(QStringLiteral("MC")),
+                          {QStringLiteral("%S 书%")})
+                  .toString(),
+              QStringLiteral("01"));
+}
+
+}  // namespace

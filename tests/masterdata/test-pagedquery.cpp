@@ -1,0 +1,97 @@
+#include "masterdata/PagedQuery.h"
+#include "platform/data/Dataset.h"
+#include "support/AccountSetFixture.h"
+#include "support/TestDatabases.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int GoodsCount = 250;
+
+QString code(int n)
+{
+    return QStringLiteral("G%1").arg(n, 5, 10, QLatin1Char('0'));
+}
+
+// Goods G00001..G00250 in a shuffled order, so that no page comes out right by insertion order.
+// Every third is a "红楼梦" in category "01"; the others are in "02".
+class PagedQuery : public ::testing::TestWithParam<db::DatabaseKind> {
+protected:
+    void SetUp() override
+    {
+        fixture = std::make_unique<testsupport::AccountSetFixture>(GetParam());
+        testsupport::insertRows(
+            database(), QStringLiteral("BM_SP"), {"BM", "MC", "LB"}, GoodsCount, [](int i) {
+                const int n = (i * 101) % GoodsCount + 1;
+                const bool novel = n % 3 == 0;
+                return QVariantList{
+                    code(n),
+                    novel ? QStringLiteral("红楼梦%1").arg(n) : QStringLiteral("笔记本%1").arg(n),
+                    novel ? "01" : "02"};
+            });
+    }
+    db::Database& database() { return fixture->accountSet(); }
+
+    std::unique_ptr<testsupport::AccountSetFixture> fixture;
+};
+
+struct PageCase {
+    const char* name;
+    int filter;  // 0 none, 1 the name holds "红楼", 2 the same and category "01", 3 no match
+    int pageSize;
+    int page;
+    int total;
+    int pages;
+};
+
+TEST_P(PagedQuery, PagesFollowTheKeyOrderAndCountTheWholeCondition)
+{
+    const QString novels = database().dialect().containsMatch(QStringLiteral("MC"));
+    const QString conditions[] = {
+        {}, novels, QStringLiteral("LB like ? and (%1)").arg(novels), novels};
+    const QVariantList params[] = {{}, {"%红楼%"}, {"01%", "%红楼%"}, {"%红楼%5%6%7%"}};
+    const PageCase cases[] = {
+        {"first of all", 0, 100, 1, 250, 3},
+        {"last of all", 0, 100, 3, 250, 3},
+        {"past the end", 0, 100, 4, 250, 3},
+        {"filtered, one page", 1, 100, 1, 83, 1},
+        {"filtered, exactly one page", 1, 83, 1, 83, 1},
+        {"filtered, middle", 1, 40, 2, 83, 3},
+        {"filtered, last", 2, 40, 3, 83, 3},
+        {"no match", 3, 100, 1, 0, 0},
+        {"not paged", 1, 0, 1, 83, 1},
+    };
+    for (const PageCase& c : cases) {
+        QStringList matching;
+        for (int n = 1; n <= GoodsCount; ++n)
+            if (c.filter == 0 || (c.filter != 3 && n % 3 == 0))
+                matching << code(n);
+        const int skipped = c.pageSize * (c.page - 1);
+        const QStringList expected = c.pageSize > 0 ? matching.mid(skipped, c.pageSize) : matching;
+
+        data::Dataset rows(database());
+        masterdata::PageState state;
+        state.pageSize = c.pageSize;
+        state.page = c.page;
+        masterdata::openPage(rows, QStringLiteral("BM_SP"), QStringLiteral("BM"),
+                             conditions[c.filter], params[c.filter], state);
+        QStringList codes;
+        for (int row = 0; row < rows.recordCount(); ++row)
+            codes << rows.valueAt(row, rows.field("BM").index()).toString();
+        EXPECT_EQ(codes, expected) << c.name;
+        EXPECT_EQ(state.total, c.total) << c.name;
+        EXPECT_EQ(state.pages, c.pages) << c.name;
+        // Whole rows, not just their keys.
+        if (!codes.isEmpty()) {
+            EXPECT_FALSE(rows.valueAt(0, rows.field("MC").index()).toString().isEmpty()) << c.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PagedQuery, ::testing::ValuesIn(testsupport::availableKinds()),
+                         [](const auto& info) { return testsupport::kindName(info.param); });
+
+}  // namespace
