@@ -125,7 +125,7 @@ QString GoodsRegister::pageCondition(QVariantList& params) const
             searched = columns.mid(1);
         QStringList likes;
         for (const QString& column : searched) {
-            likes << column + QStringLiteral(" like ?");
+            likes << m_module.MainConnection.dialect().containsMatch(column);
             params << containsPattern(m_filterText);
         }
         parts << QLatin1Char('(') + likes.join(QStringLiteral(" or ")) + QLatin1Char(')');
