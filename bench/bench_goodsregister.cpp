@@ -50,18 +50,22 @@ struct GoodsAccountSet {
         db::Database& database = fixture->accountSet();
         const QStringList words{"红楼梦", "西游记", "水浒传",   "三国演义", "论语",
                                 "诗经",   "史记",   "资治通鉴", "本草纲目", "天工开物"};
-        db::Transaction transaction(database);
-        for (int i = 0; i < GoodsCount; ++i) {
-            const QString category = QStringLiteral("%1").arg(i % 20 + 1, 2, 10, QChar(u'0'));
-            const QString name = words[i % words.size()] + QStringLiteral("第%1册").arg(i);
-            database.exec(
-                QStringLiteral("insert into BM_SP(BM,TM,MC,JP,LB,PRICE,LSJ,ZK_LS,QY_FLAG) "
-                               "values(?,?,?,?,?,?,?,?,'T')"),
-                {category + QStringLiteral("%1").arg(i, 6, 10, QChar(u'0')),
-                 QStringLiteral("69%1").arg(i, 11, 10, QChar(u'0')), name,
-                 dm::GetPinyinInitials(name), category, 25.0, 22.0, 88.0});
-        }
-        transaction.commit();
+        testsupport::insertRows(
+            database, QStringLiteral("BM_SP"),
+            {"BM", "TM", "MC", "JP", "LB", "PRICE", "LSJ", "ZK_LS", "QY_FLAG"}, GoodsCount,
+            [&words](int i) {
+                const QString category = QStringLiteral("%1").arg(i % 20 + 1, 2, 10, QChar(u'0'));
+                const QString name = words[i % words.size()] + QStringLiteral("第%1册").arg(i);
+                return QVariantList{category + QStringLiteral("%1").arg(i, 6, 10, QChar(u'0')),
+                                    QStringLiteral("69%1").arg(i, 11, 10, QChar(u'0')),
+                                    name,
+                                    dm::GetPinyinInitials(name),
+                                    category,
+                                    25.0,
+                                    22.0,
+                                    88.0,
+                                    QStringLiteral("T")};
+            });
         module = std::make_unique<dm::TFormDM>(fixture->home());
         module->MainConnection.open(database.settings());
         module->session().OperatorLoginName = QStringLiteral("admin");
@@ -153,14 +157,38 @@ void BM_FilterName_PostgreSQL(benchmark::State& s)
            QStringLiteral("本草纲目第1999"));
 }
 
+// Every searched column at once.
+void BM_FilterAll_SQLite(benchmark::State& s)
+{
+    filter(s, db::DatabaseKind::SQLite, QStringLiteral("全部"), QStringLiteral("6900000123456"));
+}
+void BM_FilterAll_PostgreSQL(benchmark::State& s)
+{
+    filter(s, db::DatabaseKind::PostgreSQL, QStringLiteral("全部"),
+           QStringLiteral("6900000123456"));
+}
+// A name a tenth of the goods hold: the first page is full and the total must be counted.
+void BM_FilterCommonName_SQLite(benchmark::State& s)
+{
+    filter(s, db::DatabaseKind::SQLite, QStringLiteral("名称"), QStringLiteral("红楼梦"));
+}
+void BM_FilterCommonName_PostgreSQL(benchmark::State& s)
+{
+    filter(s, db::DatabaseKind::PostgreSQL, QStringLiteral("名称"), QStringLiteral("红楼梦"));
+}
+
 BENCHMARK(BM_FirstPage_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterBarcode_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterShortSpelling_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterName_SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAll_SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterCommonName_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPage_PostgreSQL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterBarcode_PostgreSQL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterShortSpelling_PostgreSQL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterName_PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAll_PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterCommonName_PostgreSQL)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
