@@ -103,7 +103,7 @@ bool PartnerRegister::loadPage(int page)
         const QStringList searched = index > 0 ? QStringList{columns[index]} : columns.mid(1);
         QStringList likes;
         for (const QString& column : searched) {
-            likes << column + QStringLiteral(" like ?");
+            likes << m_module.MainConnection.dialect().containsMatch(column);
             params << containsPattern(m_filterText);
         }
         condition += QStringLiteral(" and (") + likes.join(QStringLiteral(" or ")) + u')';

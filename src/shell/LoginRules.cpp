@@ -1,5 +1,6 @@
 #include "shell/LoginRules.h"
 
+#include "accountsets/AccountSetCreation.h"
 #include "accountsets/ServerAddressConfig.h"
 #include "datamodule/TFormDM.h"
 #include "platform/prompts/Prompter.h"
@@ -39,8 +40,9 @@ LoginRules::LoginRules(dm::TFormDM& dm, security::SecretStore& secrets)
 
     // A directory without remembered logins starts with the administrator's.
     if (dm.ZTConnection.scalar(QStringLiteral("select count(*) from GG_DL")).toInt() == 0)
-        dm.ZTConnection.exec(QStringLiteral("insert into GG_DL(BM,MC,DLMC,MM,JZMM) values(?,?,?,'','F')"),
-                             {QStringLiteral("000"), QStringLiteral("管理员"), QStringLiteral("admin")});
+        dm.ZTConnection.exec(
+            QStringLiteral("insert into GG_DL(BM,MC,DLMC,MM,JZMM) values(?,?,?,'','F')"),
+            {QStringLiteral("000"), QStringLiteral("管理员"), QStringLiteral("admin")});
 }
 
 LoginRules::~LoginRules() = default;
@@ -103,6 +105,8 @@ bool LoginRules::ConnectDB()
         if (!ok)
             return false;
         m_dm.SetCommandTimeouts();
+        // Account sets made before the filters had their search indexes get them once.
+        accountsets::CreateSearchIndexes(m_dm.MainConnection);
         m_connected = true;
         return true;
     } catch (const db::Error& e) {
@@ -121,8 +125,8 @@ bool LoginRules::connectSQLite(const accountsets::AccountSetRow& row)
     }
     const QString path = accountsets::AccountSetDirectory::sqliteFilePath(row, s.ProgramFolder);
     if (!QFileInfo::exists(path)) {
-        ui::warn(QStringLiteral("当前所选帐套配置的数据库文件[") + path + QStringLiteral("]不存在！\r\r") +
-                 chooseHint);
+        ui::warn(QStringLiteral("当前所选帐套配置的数据库文件[") + path +
+                 QStringLiteral("]不存在！\r\r") + chooseHint);
         return false;
     }
     m_dm.MainConnection.open(db::ConnectionSettings::sqliteFile(path));
@@ -136,7 +140,8 @@ bool LoginRules::connectPostgres(const accountsets::AccountSetRow& row)
     QString server = row.ServerName;
     // A socket folder is not a host name: it is neither looked up nor changed in letter case.
     if (!server.trimmed().startsWith(QLatin1Char('/')) &&
-        ResolveServerAddress(server, accountsets::loadServerAddressSettings(m_dm.DefaultIni())) != 0)
+        ResolveServerAddress(server, accountsets::loadServerAddressSettings(m_dm.DefaultIni())) !=
+            0)
         return false;
     db::ConnectionSettings settings;
     settings.kind = db::DatabaseKind::PostgreSQL;
@@ -145,7 +150,8 @@ bool LoginRules::connectPostgres(const accountsets::AccountSetRow& row)
     // Account-set databases are created with unquoted names, which the server folds to lower case.
     settings.database = row.DBName2.toLower();
     settings.user = row.UserID;
-    settings.password = row.UserID.isEmpty() ? QString() : accountsets::AccountSetDirectory::serverPassword(row);
+    settings.password =
+        row.UserID.isEmpty() ? QString() : accountsets::AccountSetDirectory::serverPassword(row);
     settings.connectTimeoutSeconds = row.TimeOut < 1 ? 15 : row.TimeOut;
     m_dm.MainConnection.open(settings);
     return true;
@@ -175,13 +181,14 @@ LoginRules::Outcome LoginRules::Login(const QString& loginName, const QString& p
         QString stored;
         bool firstAdministratorLogin = false;
         if (!administrator) {
-            QSqlQuery q = db.exec(QStringLiteral("select * from BM_YG where DLMC=? or BM=?"), {name, name},
-                                  QStringLiteral("读取员工"));
+            QSqlQuery q = db.exec(QStringLiteral("select * from BM_YG where DLMC=? or BM=?"),
+                                  {name, name}, QStringLiteral("读取员工"));
             if (!q.next())
                 throw LoginRefusal{QStringLiteral("[登录名称]不存在,请重新填写!")};
             operatorName = q.value(QStringLiteral("MC")).toString();
             if (q.value(QStringLiteral("QY_FLAG")).toString() != QLatin1String("T"))
-                throw LoginRefusal{QStringLiteral("员工[") + operatorName + QStringLiteral("]已停止使用!")};
+                throw LoginRefusal{QStringLiteral("员工[") + operatorName +
+                                   QStringLiteral("]已停止使用!")};
             code = q.value(QStringLiteral("BM")).toString();
             rights[0] = q.value(QStringLiteral("QX_CD")).toString();
             rights[1] = q.value(QStringLiteral("QX_DJ")).toString();
@@ -198,8 +205,8 @@ LoginRules::Outcome LoginRules::Login(const QString& loginName, const QString& p
 
         if (firstAdministratorLogin) {
             // The first administrator login of a new account set sets the password.
-            db.exec(QStringLiteral("update GG_XTBL set AdminPassword=?"), {security::hashPassword(password)},
-                    QStringLiteral("保存管理员密码"));
+            db.exec(QStringLiteral("update GG_XTBL set AdminPassword=?"),
+                    {security::hashPassword(password)}, QStringLiteral("保存管理员密码"));
         } else if (stored.isEmpty() ? !password.isEmpty() || administrator
                                     : !security::verifyPassword(password, stored)) {
             if (++m_wrongPasswords >= 3)
@@ -228,7 +235,8 @@ LoginRules::Outcome LoginRules::Login(const QString& loginName, const QString& p
 
     s.StationCode = QString::number(int(s.DatabaseType)) + QString::number(m_chosen);
     if (ini::IniFile* ini = m_dm.DefaultIni())
-        ini->WriteString(QStringLiteral("Public"), QStringLiteral("LoginName"), s.OperatorLoginName);
+        ini->WriteString(QStringLiteral("Public"), QStringLiteral("LoginName"),
+                         s.OperatorLoginName);
     m_dm.LoadSystemSettings();
     if (m_dm.programEndRequested()) {
         m_dm.CloseDataModule();
@@ -244,7 +252,8 @@ void LoginRules::remember(const QString& loginName, const QString& password, boo
     const QString flag = rememberPassword ? QStringLiteral("T") : QStringLiteral("F");
     // The password itself is kept in the user's secret store, never in the shared directory.
     if (zt.execute(QStringLiteral("update GG_DL set MC=?,DLMC=?,MM='',JZMM=? where BM=?"),
-                   {s.OperatorName, loginName, flag, s.OperatorCode}, QStringLiteral("保存登录名称")) == 0)
+                   {s.OperatorName, loginName, flag, s.OperatorCode},
+                   QStringLiteral("保存登录名称")) == 0)
         zt.exec(QStringLiteral("insert into GG_DL(BM,MC,DLMC,MM,JZMM) values(?,?,?,'',?)"),
                 {s.OperatorCode, s.OperatorName, loginName, flag}, QStringLiteral("保存登录名称"));
     try {
@@ -258,9 +267,11 @@ void LoginRules::remember(const QString& loginName, const QString& password, boo
 QList<RememberedLogin> LoginRules::rememberedLogins()
 {
     QList<RememberedLogin> logins;
-    QSqlQuery q = m_dm.ZTConnection.exec(QStringLiteral("select BM,MC,DLMC,JZMM from GG_DL order by BM"));
+    QSqlQuery q =
+        m_dm.ZTConnection.exec(QStringLiteral("select BM,MC,DLMC,JZMM from GG_DL order by BM"));
     while (q.next())
-        logins << RememberedLogin{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+        logins << RememberedLogin{q.value(0).toString(), q.value(1).toString(),
+                                  q.value(2).toString(),
                                   q.value(3).toString() == QLatin1String("T")};
     return logins;
 }
@@ -284,7 +295,8 @@ void LoginRules::clearRememberedLogins()
 QString LoginRules::lastLoginName() const
 {
     const ini::IniFile* ini = m_dm.DefaultIni();
-    return ini ? ini->ReadString(QStringLiteral("Public"), QStringLiteral("LoginName"), QStringLiteral("admin"))
+    return ini ? ini->ReadString(QStringLiteral("Public"), QStringLiteral("LoginName"),
+                                 QStringLiteral("admin"))
                : QStringLiteral("admin");
 }
 

@@ -29,7 +29,8 @@ protected:
             "insert into BM_YG(BM,MC,DLMC,MM,QY_FLAG) values('008','王芳','wangfang','','F')");
         module = std::make_unique<dm::TFormDM>(fixture->home());
         module->setUpdateStarter([](const QString&) {});
-        secrets = std::make_unique<security::SecretStore>(QDir(fixture->home()).filePath("secrets.json"));
+        secrets =
+            std::make_unique<security::SecretStore>(QDir(fixture->home()).filePath("secrets.json"));
         rules = std::make_unique<LoginRules>(*module, *secrets);
         ASSERT_EQ(rules->ShowZT(), 0);
     }
@@ -50,7 +51,8 @@ TEST_P(Login, AdministratorSetsThePasswordAtTheFirstLoginInAnyLetterCase)
     EXPECT_EQ(module->session().OperatorName, QStringLiteral("管理员"));
     EXPECT_TRUE(module->session().isAdministrator());
 
-    const QString stored = fixture->accountSet().scalar("select AdminPassword from GG_XTBL").toString();
+    const QString stored =
+        fixture->accountSet().scalar("select AdminPassword from GG_XTBL").toString();
     EXPECT_TRUE(security::isPasswordHash(stored));
     EXPECT_TRUE(security::verifyPassword("Secret9", stored));
 
@@ -59,10 +61,30 @@ TEST_P(Login, AdministratorSetsThePasswordAtTheFirstLoginInAnyLetterCase)
     EXPECT_EQ(rules->Login("Admin", "Secret9", false), Outcome::Accepted);
 }
 
+TEST_P(Login, AnAccountSetWithoutTheSearchIndexesGetsThemAtLogin)
+{
+    db::Database& database = fixture->accountSet();
+    const bool sqlite = GetParam() == db::DatabaseKind::SQLite;
+    const auto indexes = [&] {
+        return database
+            .scalar(sqlite ? "select count(*) from sqlite_master where type='index' and "
+                             "lower(name)='index_bm_sp_search'"
+                           : "select count(*) from pg_indexes where indexname='index_bm_sp_search'")
+            .toInt();
+    };
+    database.exec("drop index " + QString(sqlite ? "INDEX_BM_SP_SEARCH" : "index_bm_sp_search"));
+    ASSERT_EQ(indexes(), 0);
+    test::ScriptedUi ui;
+    EXPECT_EQ(rules->Login("liming", "Pass1", false), Outcome::Accepted);
+    EXPECT_EQ(indexes(), 1);
+}
+
 TEST_P(Login, TheThirdWrongPasswordEndsSilently)
 {
     test::ScriptedUi ui;
-    ui.prompter().expectMessage("[登录密码]不正确,请重新填写!").expectMessage("[登录密码]不正确,请重新填写!");
+    ui.prompter()
+        .expectMessage("[登录密码]不正确,请重新填写!")
+        .expectMessage("[登录密码]不正确,请重新填写!");
     EXPECT_EQ(rules->Login("liming", "x", false), Outcome::Refused);
     EXPECT_EQ(rules->Login("007", "y", false), Outcome::Refused);
     EXPECT_EQ(rules->Login("liming", "z", false), Outcome::ThirdWrongPassword);
@@ -100,12 +122,14 @@ TEST_P(Login, RememberedPasswordsStayOutOfTheDirectory)
     test::ScriptedUi ui;
     ASSERT_EQ(rules->Login("liming", "Pass1", true), Outcome::Accepted);
     const auto logins = rules->rememberedLogins();
-    const auto it = std::find_if(logins.begin(), logins.end(), [](const auto& l) { return l.BM == "007"; });
+    const auto it =
+        std::find_if(logins.begin(), logins.end(), [](const auto& l) { return l.BM == "007"; });
     ASSERT_NE(it, logins.end());
     EXPECT_TRUE(it->remembered);
     EXPECT_EQ(it->DLMC, QStringLiteral("liming"));
     EXPECT_EQ(rules->rememberedPassword("007"), QStringLiteral("Pass1"));
-    EXPECT_TRUE(module->ZTConnection.scalar("select MM from GG_DL where BM='007'").toString().isEmpty());
+    EXPECT_TRUE(
+        module->ZTConnection.scalar("select MM from GG_DL where BM='007'").toString().isEmpty());
 
     ASSERT_EQ(rules->Login("liming", "Pass1", false), Outcome::Accepted);
     EXPECT_TRUE(rules->rememberedPassword("007").isEmpty());
@@ -173,8 +197,10 @@ TEST(LoginConnection, PostgresLoginNamesWithMd5SendTheDigest)
     admin.open(*testsupport::postgresServer());
     admin.tryExec("drop owned by \"" + role + "\"");
     admin.tryExec("drop role if exists \"" + role + "\"");
-    admin.exec(QStringLiteral("create role \"%1\" login password '%2'").arg(role, security::md5Hex("pw")));
-    admin.exec(QStringLiteral("grant all on database %1 to \"%2\"").arg(fixture.row().DBName2.toLower(), role));
+    admin.exec(
+        QStringLiteral("create role \"%1\" login password '%2'").arg(role, security::md5Hex("pw")));
+    admin.exec(QStringLiteral("grant all on database %1 to \"%2\"")
+                   .arg(fixture.row().DBName2.toLower(), role));
 
     accountsets::AccountSetRow row = fixture.row();
     row.MC = "md5帐套";
@@ -193,7 +219,8 @@ TEST(LoginConnection, PostgresLoginNamesWithMd5SendTheDigest)
     EXPECT_EQ(module.MainConnection.settings().password, security::md5Hex("pw"));
     EXPECT_EQ(module.session().DatabaseType, db::DatabaseKind::PostgreSQL);
     module.MainConnection.close();
-    admin.exec(QStringLiteral("revoke all on database %1 from \"%2\"").arg(fixture.row().DBName2.toLower(), role));
+    admin.exec(QStringLiteral("revoke all on database %1 from \"%2\"")
+                   .arg(fixture.row().DBName2.toLower(), role));
 }
 
 }  // namespace
