@@ -21,11 +21,15 @@ CodeRegisterPanel::CodeRegisterPanel(db::Database& database, CodeRegister::Table
         belowGrid().addWidget(new QLabel(
             QStringLiteral("提示：当且仅当[适用价格]是[定价]时,[适用折扣]才生效."), this));
     }
+    const bool settlement = table == CodeRegister::Table::SettlementMethods;
+    if (settlement)
+        addColumnSettingsButton(QStringLiteral("FormZL_JSFS"));
     guarded([this] {
         m_rules.open();
         setUpColumns();
     });
-    resize(600, 400);
+    // The settlement methods show their default account and type beside the name.
+    resize(settlement ? 900 : 600, 400);
 }
 
 void CodeRegisterPanel::setUpColumns()

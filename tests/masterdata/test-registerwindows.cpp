@@ -258,6 +258,12 @@ TEST_P(Windows, SettlementMethodsTakeAccountsFromTheDropDownAndThePathPicker)
     Q_EMIT window.grid().doubleClicked(account);
     EXPECT_EQ(rows.field("KMBM").asString(), "1002");
     rows.cancelUpdates();
+
+    ui->dialogs().expect("TFormGridSetup", [](const QVariantMap& arguments) {
+        EXPECT_EQ(arguments.value("gridName").toString(), "FormZL_JSFS");
+        return ui::DialogResult{};
+    });
+    window.trigger("表栏[&B]");
 }
 
 TEST_P(Windows, EmployeesTakePositionsAndWarehousesInUseByName)
