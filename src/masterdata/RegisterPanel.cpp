@@ -232,6 +232,38 @@ void RegisterPanel::showPager(const PageState& page)
     }
 }
 
+QTreeWidgetItem* RegisterPanel::nodeItem(const QString& caption, const QString& code)
+{
+    auto* item = new QTreeWidgetItem(QStringList{caption});
+    item->setData(0, NodeCodeRole, code);
+    return item;
+}
+
+void RegisterPanel::fillChildren(QTreeWidgetItem* item)
+{
+    qDeleteAll(item->takeChildren());
+    for (const TreeNode& node : childNodes(item->data(0, NodeCodeRole).toString()))
+        item->addChild(nodeItem(node.caption, node.code));
+}
+
+void RegisterPanel::nodeClicked(QTreeWidgetItem* item)
+{
+    if (item->childCount() == 0) {
+        fillChildren(item);
+        item->setExpanded(true);
+    }
+}
+
+void RegisterPanel::refillCurrentNode()
+{
+    if (QTreeWidgetItem* item = m_tree ? m_tree->currentItem() : nullptr) {
+        m_buildingTree = true;
+        fillChildren(item);
+        item->setExpanded(true);
+        m_buildingTree = false;
+    }
+}
+
 void RegisterPanel::addColumnSettingsButton(const QString& gridName)
 {
     connect(addToolButton(QStringLiteral("表栏[&B]")), &QAction::triggered, this, [this, gridName] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masterdata/PagedQuery.h"
+#include "masterdata/TreeRegister.h"
 
 #include <QWidget>
 
@@ -74,7 +75,10 @@ protected:
     virtual bool removeRow() = 0;
     virtual bool closeAllowed() = 0;
     virtual void nodeChosen(QTreeWidgetItem*) {}
-    virtual void nodeClicked(QTreeWidgetItem*) {}
+    // By default a node gets its children (childNodes) when it is first clicked.
+    virtual void nodeClicked(QTreeWidgetItem* item);
+    // The children of a tree node by its code, for trees that load node by node.
+    virtual QList<TreeNode> childNodes(const QString&) { return {}; }
     // Filter text or field changed (enter: the user pressed Enter in the box).
     virtual void filterEdited(bool) {}
     virtual void pageRequested(int) {}
@@ -94,6 +98,17 @@ protected:
     QVBoxLayout& belowGrid() const { return *m_below; }
     void closeEvent(QCloseEvent* event) override;
 
+    // Tree items carry their node's code in this role.
+    static constexpr int NodeCodeRole = Qt::UserRole;
+    // A tree item for a node; replaces an item's children by its child nodes.
+    static QTreeWidgetItem* nodeItem(const QString& caption, const QString& code);
+    void fillChildren(QTreeWidgetItem* item);
+    // After a save: the current node's children again, without choosing another node.
+    void refillCurrentNode();
+    // While the tree is rebuilt, node choices are not the user's and are ignored.
+    bool buildingTree() const { return m_buildingTree; }
+    void setBuildingTree(bool building) { m_buildingTree = building; }
+
     // Runs an action and shows a failure that escaped the rules in the usual box.
     void guarded(const std::function<void()>& action);
 
@@ -109,6 +124,7 @@ private:
     QToolBar* m_toolBar = nullptr;
     QAction* m_exit = nullptr;
     QVBoxLayout* m_below = nullptr;
+    bool m_buildingTree = false;
 };
 
 }  // namespace masterdata

@@ -9,10 +9,6 @@
 
 namespace masterdata {
 
-namespace {
-constexpr int IdRole = Qt::UserRole;
-}
-
 TFormZL_KM::TFormZL_KM(db::Database& database, QWidget* parent)
     : RegisterPanel(QStringLiteral("会计科目"), {true, false, false}, parent)
     , m_rules(database)
@@ -57,55 +53,31 @@ TFormZL_KM::TFormZL_KM(db::Database& database, QWidget* parent)
 void TFormZL_KM::buildTree()
 {
     const int digit = m_tabs->currentIndex() + 1;
-    m_building = true;
+    setBuildingTree(true);
     tree()->clear();
-    auto* root = new QTreeWidgetItem(
-        QStringList{QStringLiteral("全部(%1)").arg(LedgerAccounts::className(digit))});
-    root->setData(0, IdRole, QString::number(digit));
+    QTreeWidgetItem* root = nodeItem(
+        QStringLiteral("全部(%1)").arg(LedgerAccounts::className(digit)), QString::number(digit));
     tree()->addTopLevelItem(root);
     fillChildren(root);
     root->setExpanded(true);
-    m_building = false;
+    setBuildingTree(false);
     tree()->setCurrentItem(root);
     nodeChosen(root);
 }
 
-void TFormZL_KM::fillChildren(QTreeWidgetItem* item)
-{
-    qDeleteAll(item->takeChildren());
-    for (const TreeNode& node : m_rules.childrenOf(item->data(0, IdRole).toString())) {
-        auto* child = new QTreeWidgetItem(QStringList{node.caption});
-        child->setData(0, IdRole, node.code);
-        item->addChild(child);
-    }
-}
-
 void TFormZL_KM::nodeChosen(QTreeWidgetItem* item)
 {
-    if (m_building)
+    if (buildingTree())
         return;
-    if (m_rules.selectNode(item->data(0, IdRole).toString()))
+    if (m_rules.selectNode(item->data(0, NodeCodeRole).toString()))
         setUpColumns();
-}
-
-void TFormZL_KM::nodeClicked(QTreeWidgetItem* item)
-{
-    if (item->childCount() == 0) {
-        fillChildren(item);
-        item->setExpanded(true);
-    }
 }
 
 bool TFormZL_KM::saveRows()
 {
     if (!m_rules.save())
         return false;
-    if (QTreeWidgetItem* item = tree()->currentItem()) {
-        m_building = true;
-        fillChildren(item);
-        item->setExpanded(true);
-        m_building = false;
-    }
+    refillCurrentNode();
     return true;
 }
 

@@ -26,15 +26,13 @@ protected:
     bool removeRow() override { return m_rules.removeCurrent(); }
     bool closeAllowed() override { return m_rules.mayClose(); }
     void nodeChosen(QTreeWidgetItem* item) override;
-    void nodeClicked(QTreeWidgetItem* item) override;
+    QList<TreeNode> childNodes(const QString& id) override { return m_rules.childrenOf(id); }
 
 private:
-    void fillChildren(QTreeWidgetItem* item);
     void setUpColumns();
 
     LedgerAccounts m_rules;
     QTabBar* m_tabs;
-    bool m_building = false;
 };
 
 }  // namespace masterdata

@@ -31,16 +31,8 @@ namespace masterdata {
 
 namespace {
 
-constexpr int CodeRole = Qt::UserRole;
 const QString AddCategoryCommand = QStringLiteral("AddNewCode");
 const QString RefreshCommand = QStringLiteral("RefreshTreeView");
-
-QTreeWidgetItem* nodeItem(const QString& caption, const QString& code)
-{
-    auto* item = new QTreeWidgetItem(QStringList{caption});
-    item->setData(0, CodeRole, code);
-    return item;
-}
 
 }  // namespace
 
@@ -237,7 +229,7 @@ void TFormZL_SP::importRows()
 
 void TFormZL_SP::buildTree()
 {
-    m_building = true;
+    setBuildingTree(true);
     tree()->clear();
     QTreeWidgetItem* root = nodeItem(QStringLiteral("商品类别"), QStringLiteral("%"));
     tree()->addTopLevelItem(root);
@@ -262,7 +254,7 @@ void TFormZL_SP::buildTree()
     tree()->addTopLevelItem(nodeItem(QStringLiteral("新增类别"), AddCategoryCommand));
     tree()->addTopLevelItem(nodeItem(QStringLiteral("刷新列表"), RefreshCommand));
     root->setExpanded(true);
-    m_building = false;
+    setBuildingTree(false);
     tree()->setCurrentItem(root);
     if (!m_rules.goods().isOpen())
         nodeChosen(root);
@@ -270,9 +262,9 @@ void TFormZL_SP::buildTree()
 
 void TFormZL_SP::nodeChosen(QTreeWidgetItem* item)
 {
-    if (m_building)
+    if (buildingTree())
         return;
-    const QString code = item->data(0, CodeRole).toString();
+    const QString code = item->data(0, NodeCodeRole).toString();
     if (code == AddCategoryCommand || code == RefreshCommand)
         return;
     m_rules.setFilter(filterField()->currentText(), filterText()->text());
@@ -283,7 +275,7 @@ void TFormZL_SP::nodeChosen(QTreeWidgetItem* item)
 
 void TFormZL_SP::nodeClicked(QTreeWidgetItem* item)
 {
-    const QString code = item->data(0, CodeRole).toString();
+    const QString code = item->data(0, NodeCodeRole).toString();
     if (code == AddCategoryCommand) {
         if (ui::askYesNo(QStringLiteral("您确信要新增类别吗?")))
             m_module.OpenMdiWindow(QStringLiteral("TFormZL_SPLB"));

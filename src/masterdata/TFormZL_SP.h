@@ -56,7 +56,6 @@ private:
     QTabWidget* m_tabs = nullptr;
     QLabel* m_schemeName = nullptr;
     QList<ui::FieldEdit*> m_commissionEdits;
-    bool m_building = false;
 };
 
 }  // namespace masterdata

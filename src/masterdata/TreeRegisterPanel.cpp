@@ -7,10 +7,6 @@
 
 namespace masterdata {
 
-namespace {
-constexpr int CodeRole = Qt::UserRole;
-}
-
 TreeRegisterPanel::TreeRegisterPanel(db::Database& database, TreeRegister::Kind kind,
                                      const QString& caption, QWidget* parent)
     : RegisterPanel(caption, {true, false, false}, parent), m_rules(database, kind)
@@ -28,52 +24,28 @@ TreeRegisterPanel::TreeRegisterPanel(db::Database& database, TreeRegister::Kind 
 
 void TreeRegisterPanel::buildTree()
 {
-    m_building = true;
+    setBuildingTree(true);
     tree()->clear();
-    auto* root = new QTreeWidgetItem(QStringList{m_rules.rootCaption()});
-    root->setData(0, CodeRole, QStringLiteral("*"));
+    QTreeWidgetItem* root = nodeItem(m_rules.rootCaption(), QStringLiteral("*"));
     tree()->addTopLevelItem(root);
     fillChildren(root);
     root->setExpanded(true);
     tree()->setCurrentItem(root);
-    m_building = false;
-}
-
-void TreeRegisterPanel::fillChildren(QTreeWidgetItem* item)
-{
-    qDeleteAll(item->takeChildren());
-    for (const TreeNode& node : m_rules.childrenOf(item->data(0, CodeRole).toString())) {
-        auto* child = new QTreeWidgetItem(QStringList{node.caption});
-        child->setData(0, CodeRole, node.code);
-        item->addChild(child);
-    }
+    setBuildingTree(false);
 }
 
 void TreeRegisterPanel::nodeChosen(QTreeWidgetItem* item)
 {
-    if (m_building)
+    if (buildingTree())
         return;
-    m_rules.selectNode(item->data(0, CodeRole).toString());
-}
-
-void TreeRegisterPanel::nodeClicked(QTreeWidgetItem* item)
-{
-    if (item->childCount() == 0) {
-        fillChildren(item);
-        item->setExpanded(true);
-    }
+    m_rules.selectNode(item->data(0, NodeCodeRole).toString());
 }
 
 bool TreeRegisterPanel::saveRows()
 {
     if (!m_rules.save())
         return false;
-    if (QTreeWidgetItem* item = tree()->currentItem()) {
-        m_building = true;
-        fillChildren(item);
-        item->setExpanded(true);
-        m_building = false;
-    }
+    refillCurrentNode();
     return true;
 }
 

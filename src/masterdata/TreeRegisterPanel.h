@@ -24,14 +24,12 @@ protected:
     bool removeRow() override { return m_rules.removeCurrent(); }
     bool closeAllowed() override { return m_rules.mayClose(); }
     void nodeChosen(QTreeWidgetItem* item) override;
-    void nodeClicked(QTreeWidgetItem* item) override;
+    QList<TreeNode> childNodes(const QString& code) override { return m_rules.childrenOf(code); }
 
 private:
     void setUpColumns();
-    void fillChildren(QTreeWidgetItem* item);
 
     TreeRegister m_rules;
-    bool m_building = false;
 };
 
 }  // namespace masterdata
