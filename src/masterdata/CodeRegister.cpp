@@ -173,24 +173,14 @@ bool CodeRegister::mayClose() const
 
 bool CodeRegister::pushLevels()
 {
-    if (!ui::askYesNo(QStringLiteral("您确信要更新会员资料中的[适用价格]和[适用折扣]吗?")))
-        return false;
-    if (m_rows.isEditing())
-        m_rows.post();
-    try {
-        for (int row = m_rows.recordCount() - 1; row >= 0; --row) {
-            m_rows.moveTo(row);
-            m_database.execute(QStringLiteral("update BM_WLDW set SYZK=?,SYJG=? where HYJB=?"),
-                               {m_rows.field("ZK").asDouble(), m_rows.field("JG").asString(),
-                                m_rows.field("BM").asString()},
-                               QStringLiteral("更新会员资料"));
-        }
-    } catch (const db::Error& error) {
-        ui::warn(error.text());
-        return false;
-    }
-    ui::inform(QStringLiteral("更新成功！"));
-    return true;
+    return pushRows(m_rows, QStringLiteral("您确信要更新会员资料中的[适用价格]和[适用折扣]吗?"),
+                    [this](data::Dataset& rows) {
+                        m_database.execute(
+                            QStringLiteral("update BM_WLDW set SYZK=?,SYJG=? where HYJB=?"),
+                            {rows.field("ZK").asDouble(), rows.field("JG").asString(),
+                             rows.field("BM").asString()},
+                            QStringLiteral("更新会员资料"));
+                    });
 }
 
 QList<std::pair<int, QString>> CodeRegister::settlementTypes()

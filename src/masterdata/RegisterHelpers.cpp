@@ -152,6 +152,26 @@ bool offerSave(data::Dataset& rows, const std::function<bool()>& save)
     return true;
 }
 
+bool pushRows(data::Dataset& rows, const QString& question,
+              const std::function<void(data::Dataset&)>& update)
+{
+    if (!ui::askYesNo(question))
+        return false;
+    if (rows.isEditing())
+        rows.post();
+    try {
+        for (int row = rows.recordCount() - 1; row >= 0; --row) {
+            rows.moveTo(row);
+            update(rows);
+        }
+    } catch (const db::Error& error) {
+        ui::warn(error.text());
+        return false;
+    }
+    ui::inform(QStringLiteral("更新成功！"));
+    return true;
+}
+
 QString containsPattern(const QString& text)
 {
     return QLatin1Char('%') + text + QLatin1Char('%');

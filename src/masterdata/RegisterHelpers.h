@@ -63,6 +63,12 @@ bool mayClose(const data::Dataset& rows,
 // false only when the user wanted the save and it failed (the old rows then stay).
 bool offerSave(data::Dataset& rows, const std::function<bool()>& save);
 
+// A push of the register's rows into other tables: after `question` (default No), posts the edit
+// and runs `update` on every row from the last to the first, each statement on its own; then
+// "更新成功！". A database error ends the push with its text (the updates already run stay).
+bool pushRows(data::Dataset& rows, const QString& question,
+              const std::function<void(data::Dataset&)>& update);
+
 // The pattern that finds a typed text anywhere in a column, bound as a LIKE parameter.
 QString containsPattern(const QString& text);
 

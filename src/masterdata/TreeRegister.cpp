@@ -177,35 +177,24 @@ bool TreeRegister::mayClose() const
 
 bool TreeRegister::pushCommissionRates()
 {
-    if (!ui::askYesNo(QStringLiteral("您确信要更新商品资料中的[提成率]吗?")))
-        return false;
-    if (m_rows.isEditing())
-        m_rows.post();
-    try {
-        for (int row = m_rows.recordCount() - 1; row >= 0; --row) {
-            m_rows.moveTo(row);
+    return pushRows(
+        m_rows, QStringLiteral("您确信要更新商品资料中的[提成率]吗?"), [this](data::Dataset& rows) {
             QStringList assignments;
             QVariantList values;
             for (const char* name : {"TCL_LR", "TCL_JE", "TCL_SL"}) {
-                const data::Field& field = m_rows.field(name);
+                const data::Field& field = rows.field(name);
                 if (field.isNull())
                     continue;
                 assignments << QString::fromLatin1(name) + QStringLiteral("=?");
                 values << field.asDouble();
             }
             if (assignments.isEmpty())
-                continue;
-            values << m_rows.field("BM").asString() + QLatin1Char('%');
+                return;
+            values << rows.field("BM").asString() + QLatin1Char('%');
             m_database.execute(QStringLiteral("update BM_SP set ") + assignments.join(u',') +
                                    QStringLiteral(" where LB like ?"),
                                values, QStringLiteral("更新提成率"));
-        }
-    } catch (const db::Error& error) {
-        ui::warn(error.text());
-        return false;
-    }
-    ui::inform(QStringLiteral("更新成功！"));
-    return true;
+        });
 }
 
 }  // namespace masterdata
