@@ -3,17 +3,31 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QPasswordDigestor>
 #include <QTemporaryDir>
 
 using namespace security;
 
 namespace {
 
-TEST(PasswordHash, StoredFormIsSaltedAndComparedExactly)
+// A password as the earlier programs stored it: salted PBKDF2-HMAC-SHA256.
+QString olderPbkdf2Hash(const QString& password)
+{
+    const QByteArray salt = QByteArrayLiteral("0123456789abcdef");
+    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
+                                                               password.toUtf8(), salt, 60000, 32);
+    return QStringLiteral("pbkdf2-sha256$60000$%1$%2")
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
+}
+
+TEST(PasswordHash, StoredFormIsSaltedArgon2idAndComparedExactly)
 {
     const QString stored = hashPassword(QStringLiteral("Shop2026"));
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$"))) << stored.toStdString();
     EXPECT_TRUE(isPasswordHash(stored));
+    EXPECT_FALSE(needsRehash(stored));
     EXPECT_FALSE(stored.contains(QStringLiteral("Shop2026")));
     EXPECT_LT(stored.size(), 100);
     EXPECT_NE(stored, hashPassword(QStringLiteral("Shop2026")));  // a new salt each time
@@ -23,13 +37,34 @@ TEST(PasswordHash, StoredFormIsSaltedAndComparedExactly)
     };
     for (const auto& c : cases)
         EXPECT_EQ(verifyPassword(QString::fromUtf8(c.typed), stored), c.accepted) << c.typed;
+    EXPECT_TRUE(verifyPassword(QStringLiteral("密码"), hashPassword(QStringLiteral("密码"))));
 }
 
-TEST(PasswordHash, OlderPlainPasswordsStillCompareAsText)
+TEST(PasswordHash, OlderFormsStillCompareAndAskForANewHash)
 {
-    EXPECT_TRUE(verifyPassword(QStringLiteral("123"), QStringLiteral("123")));
-    EXPECT_FALSE(verifyPassword(QStringLiteral("1234"), QStringLiteral("123")));
-    EXPECT_FALSE(verifyPassword(QStringLiteral("x"), QStringLiteral("pbkdf2-sha256$0$AA==$AA==")));
+    const QString pbkdf2 = olderPbkdf2Hash(QStringLiteral("Old1"));
+    const struct {
+        QString typed;
+        QString stored;
+        bool accepted;
+        bool rehash;
+    } cases[] = {
+        {"123", "123", true, true},                 // plain text of an old account set
+        {"1234", "123", false, true},
+        {"", "", true, false},                      // no password at all
+        {"Old1", pbkdf2, true, true},
+        {"old1", pbkdf2, false, true},
+        {"x", "pbkdf2-sha256$0$AA==$AA==", false, true},
+        {"x", "pbkdf2-sha256$99999999$AA==$AA==", false, true},
+        {"x", "$argon2id$v=19$m=65536,t=2,p=1$broken", false, true},
+        // Argon2id below the interactive limits is hashed again at the next login.
+        {"", "$argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
+             "4uRl3oHp5b5uGT1OB8vVoTtB2JTaKeVY8o7DKjZ5O3k", false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(verifyPassword(c.typed, c.stored), c.accepted) << c.stored.toStdString();
+        EXPECT_EQ(needsRehash(c.stored), c.rehash) << c.stored.toStdString();
+    }
 }
 
 TEST(PasswordHash, Md5IsUpperCaseHex)

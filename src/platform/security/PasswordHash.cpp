@@ -2,55 +2,43 @@
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
-#include <QRandomGenerator>
 #include <QStringList>
+
+#include <sodium.h>
+
+#include <stdexcept>
 
 namespace security {
 
 namespace {
 
-constexpr int Iterations = 60000;
-constexpr int HashBytes = 32;
-const QString Prefix = QStringLiteral("pbkdf2-sha256");
+const QString Pbkdf2Prefix = QStringLiteral("pbkdf2-sha256");
+const QString Argon2idPrefix = QStringLiteral(crypto_pwhash_argon2id_STRPREFIX);
 
-QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations)
+void initialiseSodium()
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt,
-                                              iterations, HashBytes);
+    // Safe to call more than once and from several threads.
+    if (sodium_init() < 0)
+        throw std::runtime_error("密码加密库不能初始化");
 }
 
-bool constantTimeEqual(const QByteArray& a, const QByteArray& b)
+bool isPbkdf2(const QString& stored)
 {
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
+    return stored.startsWith(Pbkdf2Prefix + QLatin1Char('$')) && stored.count(QLatin1Char('$')) == 3;
 }
 
-}  // namespace
-
-QString hashPassword(const QString& password)
+bool isArgon2id(const QString& stored)
 {
-    QByteArray salt(16, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
-    const QByteArray hash = pbkdf2(password.toUtf8(), salt, Iterations);
-    return QStringLiteral("%1$%2$%3$%4")
-        .arg(Prefix)
-        .arg(Iterations)
-        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
+    return stored.startsWith(Argon2idPrefix) && stored.size() < crypto_pwhash_STRBYTES;
 }
 
-bool isPasswordHash(const QString& stored)
+bool sameBytes(const QByteArray& a, const QByteArray& b)
 {
-    return stored.startsWith(Prefix + QLatin1Char('$')) && stored.count(QLatin1Char('$')) == 3;
+    return a.size() == b.size() && sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
-bool verifyPassword(const QString& typed, const QString& stored)
+bool verifyPbkdf2(const QByteArray& typed, const QString& stored)
 {
-    if (!isPasswordHash(stored))
-        return typed == stored;
     const QStringList parts = stored.split(QLatin1Char('$'));
     bool ok = false;
     const int iterations = parts.at(1).toInt(&ok);
@@ -58,7 +46,56 @@ bool verifyPassword(const QString& typed, const QString& stored)
         return false;
     const QByteArray salt = QByteArray::fromBase64(parts.at(2).toLatin1());
     const QByteArray expected = QByteArray::fromBase64(parts.at(3).toLatin1());
-    return constantTimeEqual(pbkdf2(typed.toUtf8(), salt, iterations), expected);
+    if (expected.isEmpty() || expected.size() > 64)
+        return false;
+    return sameBytes(QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, typed, salt,
+                                                        iterations, expected.size()),
+                     expected);
+}
+
+}  // namespace
+
+QString hashPassword(const QString& password)
+{
+    initialiseSodium();
+    const QByteArray bytes = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, bytes.constData(), static_cast<unsigned long long>(bytes.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("内存不足，不能加密密码");
+    return QString::fromLatin1(out);
+}
+
+bool isPasswordHash(const QString& stored)
+{
+    return isArgon2id(stored) || isPbkdf2(stored);
+}
+
+bool verifyPassword(const QString& typed, const QString& stored)
+{
+    const QByteArray bytes = typed.toUtf8();
+    if (isArgon2id(stored)) {
+        initialiseSodium();
+        const QByteArray hash = stored.toLatin1();
+        return crypto_pwhash_str_verify(hash.constData(), bytes.constData(),
+                                        static_cast<unsigned long long>(bytes.size())) == 0;
+    }
+    if (isPbkdf2(stored))
+        return verifyPbkdf2(bytes, stored);
+    return sameBytes(bytes, stored.toUtf8());
+}
+
+bool needsRehash(const QString& stored)
+{
+    if (stored.isEmpty())
+        return false;
+    if (!isArgon2id(stored))
+        return true;
+    initialiseSodium();
+    return crypto_pwhash_str_needs_rehash(stored.toLatin1().constData(),
+                                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0;
 }
 
 QString md5Hex(const QString& text)
