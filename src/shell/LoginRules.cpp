@@ -3,12 +3,15 @@
 #include "accountsets/AccountSetCreation.h"
 #include "accountsets/ServerAddressConfig.h"
 #include "datamodule/TFormDM.h"
+#include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/security/PasswordHash.h"
 #include "platform/security/SecretStore.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlQuery>
 
 namespace shell {
@@ -18,7 +21,18 @@ namespace {
 const QString chooseHint = QStringLiteral(
     "请在当前窗口中点击[帐套]按钮，在弹出的[帐套管理]窗口中选中当前帐套，然后点击[浏览]按钮选择。");
 
-QString loginSecretGroup(const QString& operatorCode)
+// Remembered login passwords live in one group of the secret store, keyed by account set and
+// operator: the same operator code in two account sets is two operators.
+const QString rememberedGroup = QStringLiteral("remembered-logins");
+
+QString rememberedKey(const QString& accountSet, const QString& operatorCode)
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray{accountSet, operatorCode}).toJson(QJsonDocument::Compact));
+}
+
+// Earlier programs kept one password per operator code, whatever the account set.
+QString olderSecretGroup(const QString& operatorCode)
 {
     return QStringLiteral("login:") + operatorCode;
 }
@@ -162,6 +176,19 @@ LoginRules::Outcome LoginRules::Login(const QString& loginName, const QString& p
 {
     if (!m_connected && !ConnectDB())
         return Outcome::Refused;
+    try {
+        return checkOperator(loginName, password, rememberPassword);
+    } catch (...) {
+        // A lost connection or a damaged account set: told, and the next try connects again.
+        m_connected = false;
+        ui::showException(std::current_exception(), QStringLiteral("登录"));
+        return Outcome::Refused;
+    }
+}
+
+LoginRules::Outcome LoginRules::checkOperator(const QString& loginName, const QString& password,
+                                              bool rememberPassword)
+{
     m_dm.ReadServerDate();
 
     const QString name = loginName.trimmed();
@@ -174,12 +201,25 @@ LoginRules::Outcome LoginRules::Login(const QString& loginName, const QString& p
     db::Database& db = m_dm.MainConnection;
     const bool administrator = name.compare(QStringLiteral("admin"), Qt::CaseInsensitive) == 0;
     try {
+        // Without its one parameter row an account set is unfinished: nobody may log in, and the
+        // administrator's first password would be stored nowhere.
+        const int parameterRows =
+            db.scalar(QStringLiteral("select count(*) from GG_XTBL"), {},
+                      QStringLiteral("读取系统参数"))
+                .toInt();
+        if (parameterRows != 1)
+            throw LoginRefusal{
+                parameterRows == 0
+                    ? QStringLiteral("当前帐套没有系统参数(GG_XTBL)，帐套可能没有建立完成，不能登录！"
+                                     "\r\r请在[帐套管理]中重新建立该帐套。")
+                    : QStringLiteral("当前帐套的系统参数(GG_XTBL)有%1行，应只有一行，不能登录！")
+                          .arg(parameterRows)};
+
         QString code = QStringLiteral("000");
         QString operatorName = QStringLiteral("管理员");
         QString rights[4];
         QString warehouse;
         QString stored;
-        bool firstAdministratorLogin = false;
         if (!administrator) {
             QSqlQuery q = db.exec(QStringLiteral("select * from BM_YG where DLMC=? or BM=?"),
                                   {name, name}, QStringLiteral("读取员工"));
@@ -200,19 +240,33 @@ LoginRules::Outcome LoginRules::Login(const QString& loginName, const QString& p
             stored = db.scalar(QStringLiteral("select AdminPassword from GG_XTBL"), {},
                                QStringLiteral("读取管理员密码"))
                          .toString();
-            firstAdministratorLogin = stored.isEmpty() && !password.isEmpty();
         }
 
-        if (firstAdministratorLogin) {
-            // The first administrator login of a new account set sets the password.
-            db.exec(QStringLiteral("update GG_XTBL set AdminPassword=?"),
-                    {security::hashPassword(password)}, QStringLiteral("保存管理员密码"));
+        if (administrator && stored.isEmpty() && !password.isEmpty()) {
+            // The first administrator login of a new account set sets the password; a program
+            // that set it meanwhile makes the update touch no row, which refuses this login.
+            const QString hash = security::hashPassword(password);
+            db::Transaction transaction(db);
+            db.execExpectingOne(QStringLiteral("update GG_XTBL set AdminPassword=? where "
+                                               "AdminPassword is null or AdminPassword=''"),
+                                {hash}, QStringLiteral("保存管理员密码"));
+            transaction.commit();
         } else if (stored.isEmpty() ? !password.isEmpty() || administrator
                                     : !security::verifyPassword(password, stored)) {
             if (++m_wrongPasswords >= 3)
                 return Outcome::ThirdWrongPassword;
             ui::warn(QStringLiteral("[登录密码]不正确,请重新填写!"), QStringLiteral("提示"));
             return Outcome::Refused;
+        } else if (security::needsRehash(stored)) {
+            // A password of an older account set (plain text or PBKDF2) gets today's hash; a
+            // password changed meanwhile is left as it is.
+            const QString hash = security::hashPassword(password);
+            if (administrator)
+                db.execute(QStringLiteral("update GG_XTBL set AdminPassword=? where AdminPassword=?"),
+                           {hash, stored}, QStringLiteral("更新管理员密码"));
+            else
+                db.execute(QStringLiteral("update BM_YG set MM=? where BM=? and MM=?"),
+                           {hash, code, stored}, QStringLiteral("更新员工密码"));
         }
 
         s.OperatorLoginName = name;
@@ -227,9 +281,6 @@ LoginRules::Outcome LoginRules::Login(const QString& loginName, const QString& p
         remember(name, password, rememberPassword);
     } catch (const LoginRefusal& refusal) {
         ui::warn(refusal.text, QStringLiteral("提示"));
-        return Outcome::Refused;
-    } catch (const db::Error& e) {
-        ui::warn(e.text(), QStringLiteral("提示"));
         return Outcome::Refused;
     }
 
@@ -257,7 +308,8 @@ void LoginRules::remember(const QString& loginName, const QString& password, boo
         zt.exec(QStringLiteral("insert into GG_DL(BM,MC,DLMC,MM,JZMM) values(?,?,?,'',?)"),
                 {s.OperatorCode, s.OperatorName, loginName, flag}, QStringLiteral("保存登录名称"));
     try {
-        m_secrets.write(loginSecretGroup(s.OperatorCode), QStringLiteral("password"),
+        m_secrets.removeGroup(olderSecretGroup(s.OperatorCode));
+        m_secrets.write(rememberedGroup, rememberedKey(s.AccountSetName, s.OperatorCode),
                         rememberPassword ? password : QString());
     } catch (const std::runtime_error&) {
         // A password that cannot be remembered is typed again next time.
@@ -278,7 +330,9 @@ QList<RememberedLogin> LoginRules::rememberedLogins()
 
 QString LoginRules::rememberedPassword(const QString& operatorCode) const
 {
-    return m_secrets.read(loginSecretGroup(operatorCode), QStringLiteral("password"));
+    if (m_chosen < 0 || m_chosen >= m_names.size())
+        return {};
+    return m_secrets.read(rememberedGroup, rememberedKey(m_names.at(m_chosen), operatorCode));
 }
 
 void LoginRules::clearRememberedLogins()
@@ -288,8 +342,9 @@ void LoginRules::clearRememberedLogins()
     while (q.next())
         codes << q.value(0).toString();
     m_dm.ZTConnection.exec(QStringLiteral("delete from GG_DL"));
+    m_secrets.removeGroup(rememberedGroup);
     for (const QString& code : codes)
-        m_secrets.removeGroup(loginSecretGroup(code));
+        m_secrets.removeGroup(olderSecretGroup(code));
 }
 
 QString LoginRules::lastLoginName() const

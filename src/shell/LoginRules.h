@@ -58,12 +58,16 @@ public:
     bool connected() const { return m_connected; }
 
     // The login: checks the operator and, when accepted, fills the session, remembers the
-    // login, sets the station code and loads the settings.
+    // login, sets the station code and loads the settings. An account set without its one
+    // GG_XTBL row is refused. A password of an older account set (plain text, PBKDF2) is
+    // hashed anew once it was verified. Any error is told ("登录失败！原因：") and refuses the
+    // login; the next try connects again.
     Outcome Login(const QString& loginName, const QString& password, bool rememberPassword);
     int wrongPasswords() const { return m_wrongPasswords; }
 
     QList<RememberedLogin> rememberedLogins();
-    // The remembered password of a login, empty when none is kept.
+    // The password remembered for the operator in the chosen account set, empty when none is
+    // kept (the same code in another account set has its own).
     QString rememberedPassword(const QString& operatorCode) const;
     // Deletes every remembered login.
     void clearRememberedLogins();
@@ -75,6 +79,8 @@ public:
 private:
     bool connectSQLite(const accountsets::AccountSetRow& row);
     bool connectPostgres(const accountsets::AccountSetRow& row);
+    Outcome checkOperator(const QString& loginName, const QString& password,
+                          bool rememberPassword);
     void remember(const QString& loginName, const QString& password, bool rememberPassword);
 
     dm::TFormDM& m_dm;

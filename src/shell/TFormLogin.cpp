@@ -98,8 +98,13 @@ TFormLogin::TFormLogin(LoginRules& rules, const QString& captionSuffix, QWidget*
     connect(m_accountSets, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_rules.choose(index);
         m_message->clear();
+        // A password filled in from memory belongs to the account set it was remembered for.
+        if (m_filledLogin >= 0 && m_filledLogin < m_logins.size() &&
+            m_loginName->currentText() == m_logins.at(m_filledLogin).DLMC)
+            loginNameChosen(m_filledLogin);
     });
     connect(m_loginName, &QComboBox::activated, this, &TFormLogin::loginNameChosen);
+    connect(m_password, &QLineEdit::textEdited, this, [this] { m_filledLogin = -1; });
     for (QWidget* w : {static_cast<QWidget*>(m_accountSets), static_cast<QWidget*>(m_loginName),
                        static_cast<QWidget*>(m_password), static_cast<QWidget*>(m_remember)})
         w->installEventFilter(this);
@@ -131,6 +136,7 @@ void TFormLogin::fillLoginNames()
 {
     const QString typed = m_loginName->currentText();
     m_logins = m_rules.rememberedLogins();
+    m_filledLogin = -1;
     const QSignalBlocker block(m_loginName);
     m_loginName->clear();
     for (const RememberedLogin& login : m_logins)
@@ -147,8 +153,11 @@ void TFormLogin::loginNameChosen(int index)
     m_loginName->setEditText(login.DLMC);
     m_password->clear();
     m_remember->setChecked(login.remembered);
-    if (login.remembered)
+    m_filledLogin = -1;
+    if (login.remembered) {
         m_password->setText(m_rules.rememberedPassword(login.BM));
+        m_filledLogin = index;
+    }
 }
 
 void TFormLogin::btLoginClick()

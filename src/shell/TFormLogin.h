@@ -54,6 +54,7 @@ private:
     QFrame* m_help = nullptr;
     QPushButton* m_helpButton = nullptr;
     QList<RememberedLogin> m_logins;
+    int m_filledLogin = -1;  // the remembered login whose password fills the password box
 };
 
 }  // namespace shell

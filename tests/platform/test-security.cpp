@@ -1,26 +1,15 @@
 #include "platform/security/PasswordHash.h"
 #include "platform/security/SecretStore.h"
+#include "support/TestDatabases.h"
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QFile>
-#include <QPasswordDigestor>
 #include <QTemporaryDir>
 
 using namespace security;
 
 namespace {
-
-// A password as the earlier programs stored it: salted PBKDF2-HMAC-SHA256.
-QString olderPbkdf2Hash(const QString& password)
-{
-    const QByteArray salt = QByteArrayLiteral("0123456789abcdef");
-    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
-                                                               password.toUtf8(), salt, 60000, 32);
-    return QStringLiteral("pbkdf2-sha256$60000$%1$%2")
-        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
-}
 
 TEST(PasswordHash, StoredFormIsSaltedArgon2idAndComparedExactly)
 {
@@ -42,7 +31,7 @@ TEST(PasswordHash, StoredFormIsSaltedArgon2idAndComparedExactly)
 
 TEST(PasswordHash, OlderFormsStillCompareAndAskForANewHash)
 {
-    const QString pbkdf2 = olderPbkdf2Hash(QStringLiteral("Old1"));
+    const QString pbkdf2 = testsupport::olderPbkdf2Hash(QStringLiteral("Old1"));
     const struct {
         QString typed;
         QString stored;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 using shell::LoginRules;
 using Outcome = shell::LoginRules::Outcome;
@@ -149,6 +150,97 @@ TEST_P(Login, ALaterProgramVersionEndsTheProgram)
     EXPECT_FALSE(module->MainConnection.isOpen());
 }
 
+TEST_P(Login, AnAccountSetWithoutItsOneParameterRowIsRefused)
+{
+    db::Database& database = fixture->accountSet();
+    database.exec("delete from GG_XTBL");
+    test::ScriptedUi ui;
+    ui.prompter()
+        .expectMessageContaining("没有系统参数(GG_XTBL)", ui::Ok, QStringLiteral("提示"))
+        .expectMessageContaining("没有系统参数(GG_XTBL)", ui::Ok, QStringLiteral("提示"));
+    EXPECT_EQ(rules->Login("admin", "anything", false), Outcome::Refused);
+    EXPECT_EQ(rules->Login("liming", "Pass1", false), Outcome::Refused);
+    ui.verify();
+    EXPECT_TRUE(module->session().OperatorCode.isEmpty());
+    EXPECT_EQ(rules->wrongPasswords(), 0);
+
+    // Two rows: the first password would be stored twice; nothing is stored at all.
+    database.exec("insert into GG_XTBL(DWMC) values('一店')");
+    database.exec("insert into GG_XTBL(DWMC) values('二店')");
+    ui.prompter().expectMessageContaining("有2行，应只有一行", ui::Ok, QStringLiteral("提示"));
+    EXPECT_EQ(rules->Login("admin", "Secret9", false), Outcome::Refused);
+    ui.verify();
+    EXPECT_EQ(database.scalar("select count(*) from GG_XTBL where AdminPassword<>''").toInt(), 0);
+    EXPECT_TRUE(module->session().OperatorCode.isEmpty());
+}
+
+TEST_P(Login, PasswordsOfOlderAccountSetsAreHashedAnewAtTheirFirstLogin)
+{
+    db::Database& database = fixture->accountSet();
+    database.exec("update GG_XTBL set AdminPassword='Adm1'");
+    database.exec("insert into BM_YG(BM,MC,DLMC,MM,QY_FLAG) values(?,?,?,?,'T')",
+                  {"009", "赵强", "zhaoqiang", testsupport::olderPbkdf2Hash("Old9")});
+    const struct {
+        const char* login;
+        const char* password;
+        const char* stored;
+    } cases[] = {
+        {"admin", "Adm1", "select AdminPassword from GG_XTBL"},
+        {"zhaoqiang", "Old9", "select MM from BM_YG where BM='009'"},
+    };
+    test::ScriptedUi ui;
+    for (const auto& c : cases) {
+        ui.prompter().expectMessage("[登录密码]不正确,请重新填写!");
+        EXPECT_EQ(rules->Login(c.login, QString(c.password).toLower(), false), Outcome::Refused);
+        EXPECT_EQ(rules->Login(c.login, c.password, false), Outcome::Accepted) << c.login;
+        const QString stored = database.scalar(c.stored).toString();
+        EXPECT_TRUE(stored.startsWith("$argon2id$")) << c.login;
+        EXPECT_FALSE(security::needsRehash(stored));
+        EXPECT_TRUE(security::verifyPassword(c.password, stored));
+        EXPECT_EQ(rules->Login(c.login, c.password, false), Outcome::Accepted) << c.login;
+        EXPECT_EQ(database.scalar(c.stored).toString(), stored);  // hashed once only
+    }
+}
+
+TEST_P(Login, ASettingsReadErrorIsToldAndTheLoginStaysOpen)
+{
+    db::Database& database = fixture->accountSet();
+    database.exec("alter table XSD_ZB rename to XSD_ZB_OLD");
+    test::ScriptedUi ui;
+    ui.prompter().expectMessageContaining("登录失败！原因：读取销售单数：", ui::Ok);
+    EXPECT_EQ(rules->Login("liming", "Pass1", false), Outcome::Refused);
+    ui.verify();
+    EXPECT_FALSE(rules->connected());
+
+    database.exec("alter table XSD_ZB_OLD rename to XSD_ZB");
+    EXPECT_EQ(rules->Login("liming", "Pass1", false), Outcome::Accepted);
+}
+
+TEST_P(Login, RememberedPasswordsBelongToTheirAccountSet)
+{
+    accountsets::AccountSetRow other = fixture->row();  // the same database, listed twice
+    other.MC = "二店";
+    other.XH = 2;
+    other.RQ = QDate(2030, 1, 1);
+    other.Default = 0;
+    fixture->addDirectoryRow(other);
+    secrets->write("login:007", "password", "Older");  // one password for every account set
+    ASSERT_EQ(rules->ShowZT(), 0);
+    ASSERT_EQ(rules->accountSetNames().size(), 2);
+
+    test::ScriptedUi ui;
+    ASSERT_EQ(rules->Login("liming", "Pass1", true), Outcome::Accepted);
+    EXPECT_EQ(rules->rememberedPassword("007"), QStringLiteral("Pass1"));
+    EXPECT_TRUE(secrets->read("login:007", "password").isEmpty());
+    rules->choose(1);
+    EXPECT_TRUE(rules->rememberedPassword("007").isEmpty());
+    rules->choose(0);
+    EXPECT_EQ(rules->rememberedPassword("007"), QStringLiteral("Pass1"));
+    QFile file(secrets->fileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("测试帐套"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Login, ::testing::ValuesIn(testsupport::availableKinds()),
                          [](const auto& info) { return testsupport::kindName(info.param); });
 
@@ -185,6 +277,32 @@ TEST(LoginConnection, MissingFilesAreToldAndStationCodesFollowTheListPosition)
     EXPECT_FALSE(rules.ConnectDB());
     rules.choose(0);
     EXPECT_TRUE(rules.ConnectDB());
+}
+
+TEST(LoginConnection, ALostPostgresConnectionIsToldAndTheNextTryConnectsAgain)
+{
+    if (!testsupport::postgresServer())
+        GTEST_SKIP() << "no PostgreSQL server";
+    testsupport::AccountSetFixture fixture(db::DatabaseKind::PostgreSQL);
+    fixture.accountSet().exec("insert into BM_YG(BM,MC,DLMC,MM,QY_FLAG) values(?,?,?,?,'T')",
+                              {"007", "李明", "liming", security::hashPassword("Pass1")});
+    dm::TFormDM module(fixture.home());
+    module.setUpdateStarter([](const QString&) {});
+    security::SecretStore secrets(QDir(fixture.home()).filePath("secrets.json"));
+    LoginRules rules(module, secrets);
+    ASSERT_EQ(rules.ShowZT(), 0);
+
+    test::ScriptedUi ui;
+    ui.prompter()
+        .expectMessage("[登录密码]不正确,请重新填写!")
+        .expectMessageContaining("登录失败！原因：读取服务器时间：", ui::Ok);
+    EXPECT_EQ(rules.Login("liming", "wrong", false), Outcome::Refused);
+    testsupport::terminateBackend(module.MainConnection, fixture.accountSet());
+    EXPECT_EQ(rules.Login("liming", "Pass1", false), Outcome::Refused);
+    ui.verify();
+    EXPECT_TRUE(module.session().OperatorCode.isEmpty());
+    EXPECT_EQ(rules.Login("liming", "Pass1", false), Outcome::Accepted);
+    EXPECT_EQ(module.session().OperatorCode, QStringLiteral("007"));
 }
 
 TEST(LoginConnection, PostgresLoginNamesWithMd5SendTheDigest)

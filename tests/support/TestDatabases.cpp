@@ -2,6 +2,9 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QThread>
 #include <QUuid>
 
 namespace testsupport {
@@ -80,6 +83,29 @@ std::vector<db::DatabaseKind> availableKinds()
     if (postgresServer())
         kinds.push_back(db::DatabaseKind::PostgreSQL);
     return kinds;
+}
+
+void terminateBackend(db::Database& victim, db::Database& other)
+{
+    const QVariant pid = victim.scalar(QStringLiteral("select pg_backend_pid()"));
+    other.exec(QStringLiteral("select pg_terminate_backend(?)"), {pid});
+    // The server ends the process a moment after it answered.
+    for (int i = 0; i < 100; ++i) {
+        if (other.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid=?"),
+                         {pid})
+                .toInt() == 0)
+            return;
+        QThread::msleep(10);
+    }
+}
+
+QString olderPbkdf2Hash(const QString& password)
+{
+    const QByteArray salt = QByteArrayLiteral("0123456789abcdef");
+    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
+                                                               password.toUtf8(), salt, 60000, 32);
+    return QStringLiteral("pbkdf2-sha256$60000$%1$%2")
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
 }
 
 const char* kindName(db::DatabaseKind kind)

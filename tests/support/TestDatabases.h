@@ -40,6 +40,14 @@ void insertRows(db::Database& database, const QString& table, const QStringList&
 std::vector<db::DatabaseKind> availableKinds();
 const char* kindName(db::DatabaseKind kind);
 
+// Ends the PostgreSQL server process behind `victim`, from the independent connection `other`,
+// as a restarted server or a broken network would: the next statement on `victim` fails.
+void terminateBackend(db::Database& victim, db::Database& other);
+
+// A password as earlier programs stored it: salted PBKDF2-HMAC-SHA256,
+// "pbkdf2-sha256$<iterations>$<salt>$<hash>".
+QString olderPbkdf2Hash(const QString& password);
+
 // A fresh, empty database of one engine, dropped when the object goes: a file in a temporary
 // folder for SQLite, a new database with citext for PostgreSQL.
 class ScratchDatabase {
