@@ -5,6 +5,7 @@
 #include "datamodule/PrintFormats.h"
 #include "datamodule/TFormDM.h"
 #include "platform/ini/IniFile.h"
+#include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/security/SecretStore.h"
 #include "platform/system/HomeFolder.h"
@@ -130,6 +131,18 @@ bool returnDeadlineNear(dm::TFormDM& dm, const QDate& today)
     return dm.MainConnection.scalar(sql, {db::dateText(today), s.ReturnAlertDays}).isValid();
 }
 
+std::unique_ptr<QWidget> loginToMainWindow(dm::TFormDM& dm, const std::function<bool()>& login,
+                                           const MainWindowFactory& createMainWindow)
+{
+    while (login()) {
+        std::unique_ptr<QWidget> window;
+        if (ui::runGuarded(QStringLiteral("打开主窗口"), [&] { window = createMainWindow(dm); }) &&
+            window)
+            return window;
+    }
+    return nullptr;
+}
+
 StartedProgram::~StartedProgram() = default;
 
 std::unique_ptr<StartedProgram> startProgram(const QStringList& arguments, const QString& role)
@@ -196,21 +209,23 @@ int runStorekeep(const QStringList& arguments, const StartUpHooks& hooks)
         ui::warn(QStringLiteral("读取帐套配置信息失败！原因：") + e.text());
         return 1;
     }
-    {
-        TFormLogin login(*rules, QString());
-        if (login.exec() != QDialog::Accepted) {
-            dm.CloseDataModule();
-            return 0;
-        }
+    std::unique_ptr<QWidget> mainWindow = loginToMainWindow(
+        dm,
+        [&rules] {
+            TFormLogin login(*rules, QString());
+            return login.exec() == QDialog::Accepted;
+        },
+        hooks.createMainWindow ? hooks.createMainWindow : emptyMainWindow);
+    if (!mainWindow) {
+        dm.CloseDataModule();
+        return 0;
     }
-
-    std::unique_ptr<QWidget> mainWindow =
-        hooks.createMainWindow ? hooks.createMainWindow(dm) : emptyMainWindow(dm);
     if (session.ReturnAlertOnStart && hooks.showReturnDeadlineWarning) {
         try {
             // The computer's own date, not the work date.
             if (returnDeadlineNear(dm, QDate::currentDate()))
-                hooks.showReturnDeadlineWarning(mainWindow.get());
+                ui::runGuarded(QStringLiteral("退货期限提醒"),
+                               [&] { hooks.showReturnDeadlineWarning(mainWindow.get()); });
         } catch (const db::Error&) {
             // An account set without stock columns has nothing to warn about.
         }
@@ -220,7 +235,8 @@ int runStorekeep(const QStringList& arguments, const StartUpHooks& hooks)
     if (dm.DefaultIni() &&
         !dm.DefaultIni()->ReadBool(publicSection, QStringLiteral("ShowOperationGuide"), true) &&
         hooks.showOperationGuide)
-        hooks.showOperationGuide(mainWindow.get());
+        ui::runGuarded(QStringLiteral("操作向导"),
+                       [&] { hooks.showOperationGuide(mainWindow.get()); });
 
     const int code = QApplication::exec();
     mainWindow.reset();

@@ -36,10 +36,12 @@ std::optional<ProgramIdentity> readProgramIdentity(const ini::IniFile& defaultIn
 inline const QString BackOfficeRole = QStringLiteral("后台");
 inline const QString CounterRole = QStringLiteral("前台");
 
+using MainWindowFactory = std::function<std::unique_ptr<QWidget>(dm::TFormDM&)>;
+
 // What start-up needs from the windows built elsewhere; each has a default that does the least.
 struct StartUpHooks {
     // The main window, created after a successful login and shown.
-    std::function<std::unique_ptr<QWidget>(dm::TFormDM&)> createMainWindow;
+    MainWindowFactory createMainWindow;
     // The return-deadline warning window, when the account set asks for it.
     std::function<void(QWidget* mainWindow)> showReturnDeadlineWarning;
     // The operation guide, opened when [Public] ShowOperationGuide reads false.
@@ -70,6 +72,12 @@ std::unique_ptr<StartedProgram> startProgram(const QStringList& arguments, const
 // process exit code. Arguments: --home DIR; --create-demo-account-set makes a demo SQLite
 // account set when the directory lists none.
 int runStorekeep(const QStringList& arguments, const StartUpHooks& hooks);
+
+// Shows the login until it ends otherwise than with OK (null), and builds the main window after
+// each successful login. A main window that fails to build is told ("打开主窗口失败！原因：")
+// and the login shows again.
+std::unique_ptr<QWidget> loginToMainWindow(dm::TFormDM& dm, const std::function<bool()>& login,
+                                           const MainWindowFactory& createMainWindow);
 
 // Copies the shipped directory, seed files and print formats into the home folder, never
 // overwriting.

@@ -4,6 +4,7 @@
 #include "datamodule/TFormDM.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/DialogRunner.h"
+#include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/Desktop.h"
 
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -385,22 +387,27 @@ void TFormMain::runCommand(const QString& itemName)
     const QAction* item = menuItem(itemName);
     if (command->itemTest && item && !item->isEnabled())
         return;
-    switch (command->mode) {
-        case CommandMode::Mdi:
-            openMdiWindow(command->windowClass, command->arguments);
-            break;
-        case CommandMode::Modal:
-        case CommandMode::ModalOwned:
-            runModal(*command);
-            break;
-        case CommandMode::Action:
-            runAction(*command);
-            break;
-        case CommandMode::Separator:
-        case CommandMode::Submenu:
-        case CommandMode::NoCommand:
-            break;
-    }
+    // A command that fails (a lost connection, a damaged table) is told and the program goes on.
+    QString purpose = command->caption;
+    purpose.remove(QRegularExpression(QStringLiteral("\\(&.\\)$"))).remove(QLatin1Char('&'));
+    ui::runGuarded(purpose, [&] {
+        switch (command->mode) {
+            case CommandMode::Mdi:
+                openMdiWindow(command->windowClass, command->arguments);
+                break;
+            case CommandMode::Modal:
+            case CommandMode::ModalOwned:
+                runModal(*command);
+                break;
+            case CommandMode::Action:
+                runAction(*command);
+                break;
+            case CommandMode::Separator:
+            case CommandMode::Submenu:
+            case CommandMode::NoCommand:
+                break;
+        }
+    });
 }
 
 void TFormMain::runToolbarButton(const QString& name)

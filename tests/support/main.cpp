@@ -1,13 +1,13 @@
+#include "platform/ui/GuardedApplication.h"
+
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
-// Widget tests need an application object; they run on the offscreen platform.
+// Widget tests need the programs' application object; they run on the offscreen platform.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    ui::GuardedApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #include "accountsets/TFormZT_Setup.h"
 #include "masterdata/MasterDataWindows.h"
+#include "platform/ui/GuardedApplication.h"
 #include "platform/ui/QtDialogRunner.h"
 #include "shell/ChineseUi.h"
 #include "shell/MenuCommands.h"
@@ -27,7 +28,7 @@ void registerWindows()
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    ui::GuardedApplication app(argc, argv);
     shell::StartUpHooks hooks;
     hooks.registerWindows = registerWindows;
     hooks.applyLook = [&app](int softType) { shell::applyChineseUi(app, softType); };

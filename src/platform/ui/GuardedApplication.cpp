@@ -1,0 +1,20 @@
+#include "platform/ui/GuardedApplication.h"
+
+#include "platform/prompts/ErrorGuard.h"
+
+namespace ui {
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        // Whatever failed names its purpose in a database error; the event counts as handled.
+        showException(std::current_exception(), {});
+        return true;
+    }
+}
+
+}  // namespace ui
