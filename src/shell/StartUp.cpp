@@ -167,6 +167,10 @@ std::unique_ptr<StartedProgram> startProgram(const QStringList& arguments, const
         return nullptr;
     }
     installShippedData(home.path(), shippedDataFolder());
+    // The folder holds the account sets and the secrets: nobody else may read it.
+    if (!home.restrictToUser())
+        ui::warn(QStringLiteral("程序目录%1不能设为只有本用户可以访问，其他用户可能读到帐套数据。")
+                     .arg(home.path()));
     return program;
 }
 

@@ -110,6 +110,38 @@ TEST(HomeFolder, CreatesItsFoldersPrivateToTheUser)
     EXPECT_THROW(sys::HomeFolder(temp.filePath("blocked")).create(), sys::Error);
 }
 
+TEST(HomeFolder, AFolderHoldingAccountSetsOrSecretsBecomesUserOnly)
+{
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::ExeOther;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const struct {
+        const char* file;  // what the folder holds, besides its subfolders
+        bool userOnly;
+    } cases[] = {
+        {nullptr, false},
+        {"Default.ini", false},
+        {"data/zt.db", true},
+        {"DATA/shop.db", true},
+        {"secrets.json", true},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir temp;
+        const sys::HomeFolder home(temp.filePath("home"));
+        home.create();
+        if (c.file)
+            writeFile(home.filePath(c.file), "x");
+        for (const QString& folder : {home.path(), home.filePath("data")})
+            QFile::setPermissions(folder, open);
+        EXPECT_TRUE(home.restrictToUser());
+        for (const QString& folder : {home.path(), home.filePath("data")})
+            EXPECT_EQ((QFile::permissions(folder) & others) == 0, c.userOnly)
+                << (c.file ? c.file : "empty") << " " << folder.toStdString();
+    }
+}
+
 TEST(HomeFolder, ReadsSettingsPathsAsWindowsDid)
 {
     QTemporaryDir temp;

@@ -53,6 +53,20 @@ TEST(StartUp, ASecondCopyInTheSameHomeFolderIsRefused)
     EXPECT_NE(shell::startProgram(argumentsFor(home.path()), shell::BackOfficeRole), nullptr);
 }
 
+TEST(StartUp, AnOpenHomeFolderIsMadeUserOnly)
+{
+    QTemporaryDir home;
+    QFile::setPermissions(home.path(), QFile::permissions(home.path()) | QFile::ReadGroup |
+                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    test::ScriptedUi ui;
+    auto program = shell::startProgram(argumentsFor(home.path()), shell::BackOfficeRole);
+    ASSERT_NE(program, nullptr);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(home.path()) & others, 0);
+    EXPECT_EQ(QFile::permissions(QDir(home.path()).filePath("data")) & others, 0);
+}
+
 TEST(StartUp, DemoAccountSetIsMadeOnceThroughTheCreationCode)
 {
     QTemporaryDir home;

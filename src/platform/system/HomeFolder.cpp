@@ -59,6 +59,29 @@ void HomeFolder::create() const
     }
 }
 
+bool HomeFolder::restrictToUser() const
+{
+    const QDir data(filePath(QStringLiteral("data")));
+    const bool holdsSecrets =
+        QFileInfo::exists(filePath(QStringLiteral("secrets.json"))) ||
+        !data.entryList({QStringLiteral("*.db")}, QDir::Files | QDir::Hidden).isEmpty();
+    if (!holdsSecrets)
+        return true;
+    const QFile::Permissions userOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    bool ok = true;
+    for (const QString& folder : {m_path, data.path()}) {
+        if (!QFileInfo(folder).isDir())
+            continue;
+        if ((QFile::permissions(folder) & ~userOnly) == 0)
+            continue;
+        ok = QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner |
+                                               QFile::ExeOwner) &&
+             ok;
+    }
+    return ok;
+}
+
 int HomeFolder::fillFrom(const QString& installedFolder) const
 {
     const QDir source(installedFolder);

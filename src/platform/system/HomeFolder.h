@@ -28,6 +28,10 @@ public:
     // Throws sys::Error when a folder cannot be made.
     void create() const;
 
+    // Makes the folder and its data/ folder readable by their user only (0700) when the folder
+    // holds account sets or secrets (data/*.db, secrets.json). False when that cannot be done.
+    bool restrictToUser() const;
+
     // Fills the folder from an installed data folder laid out like it, copying each file that
     // is not there yet; files already there are never overwritten. Copies are made writable
     // by the user only. Answers the number of files copied; throws sys::Error when one fails.
