@@ -60,6 +60,18 @@ TEST(LoginWindow, FromTheAccountSetListToASuccessfulLogin)
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(module.session().OperatorName, QStringLiteral("李明"));
     EXPECT_EQ(rules.rememberedPassword("007"), QStringLiteral("Pass1"));
+
+    // The next start: the remembered password fills in for its own account set only.
+    shell::TFormLogin again(rules, QString());
+    again.show();
+    const int liming = again.LoginName()->findData(QStringLiteral("liming"));
+    ASSERT_GE(liming, 0);
+    Q_EMIT again.LoginName()->activated(liming);  // chosen from the drop-down
+    EXPECT_EQ(again.Edit_Password()->text(), QStringLiteral("Pass1"));
+    again.ComboBox_ZT()->setCurrentText(QStringLiteral("分店"));
+    EXPECT_TRUE(again.Edit_Password()->text().isEmpty());
+    again.ComboBox_ZT()->setCurrentText(QStringLiteral("测试帐套"));
+    EXPECT_EQ(again.Edit_Password()->text(), QStringLiteral("Pass1"));
 }
 
 TEST(LoginWindow, HelpPanelOpensAroundTheMiddle)
