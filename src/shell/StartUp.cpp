@@ -136,8 +136,7 @@ std::unique_ptr<QWidget> loginToMainWindow(dm::TFormDM& dm, const std::function<
 {
     while (login()) {
         std::unique_ptr<QWidget> window;
-        if (ui::runGuarded(QStringLiteral("打开主窗口"), [&] { window = createMainWindow(dm); }) &&
-            window)
+        if (ui::runGuarded(QStringLiteral("打开主窗口"), [&] { window = createMainWindow(dm); }))
             return window;
     }
     return nullptr;
