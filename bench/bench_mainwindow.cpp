@@ -46,12 +46,37 @@ DemoHome& demoHome()
     return home;
 }
 
-void BM_LoginToShownMainWindow(benchmark::State& state)
-{
+// Boxes and dialogs answered by script while a benchmark runs.
+struct ScriptedBoxes {
     ui::ScriptedPrompter prompter;
     ui::ScriptedDialogRunner dialogs;
-    ui::Prompter::install(&prompter);
-    ui::DialogRunner::install(&dialogs);
+    ScriptedBoxes()
+    {
+        ui::Prompter::install(&prompter);
+        ui::DialogRunner::install(&dialogs);
+    }
+    ~ScriptedBoxes()
+    {
+        ui::Prompter::install(nullptr);
+        ui::DialogRunner::install(nullptr);
+    }
+};
+
+// The main window of the logged-in session, built and shown with its start page.
+std::unique_ptr<shell::TFormMain> showMainWindow(benchmark::State& state, dm::TFormDM& module)
+{
+    auto window = std::make_unique<shell::TFormMain>(module);
+    window->ShowNavigator();
+    window->showMaximized();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        state.SkipWithError("the main window was never exposed");
+    QCoreApplication::processEvents();
+    return window;
+}
+
+void BM_LoginToShownMainWindow(benchmark::State& state)
+{
+    const ScriptedBoxes boxes;
     const QString home = demoHome().folder.path();
     for (auto _ : state) {
         state.PauseTiming();
@@ -66,30 +91,20 @@ void BM_LoginToShownMainWindow(benchmark::State& state)
         module->LoadSystemSettings();
         state.ResumeTiming();
 
-        auto window = std::make_unique<shell::TFormMain>(*module);
-        window->ShowNavigator();
-        window->showMaximized();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            state.SkipWithError("the main window was never exposed");
-        QCoreApplication::processEvents();
+        auto window = showMainWindow(state, *module);
 
         state.PauseTiming();
         window.reset();
         module.reset();
         state.ResumeTiming();
     }
-    ui::Prompter::install(nullptr);
-    ui::DialogRunner::install(nullptr);
 }
 BENCHMARK(BM_LoginToShownMainWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The login button with the administrator's Argon2id password, to the shown main window.
 void BM_Argon2idLoginToShownMainWindow(benchmark::State& state)
 {
-    ui::ScriptedPrompter prompter;
-    ui::ScriptedDialogRunner dialogs;
-    ui::Prompter::install(&prompter);
-    ui::DialogRunner::install(&dialogs);
+    const ScriptedBoxes boxes;
     const QString home = demoHome().folder.path();
     for (auto _ : state) {
         state.PauseTiming();
@@ -105,12 +120,7 @@ void BM_Argon2idLoginToShownMainWindow(benchmark::State& state)
         if (rules->Login(QStringLiteral("admin"), administratorPassword, false) !=
             shell::LoginRules::Outcome::Accepted)
             state.SkipWithError("the administrator was refused");
-        auto window = std::make_unique<shell::TFormMain>(*module);
-        window->ShowNavigator();
-        window->showMaximized();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            state.SkipWithError("the main window was never exposed");
-        QCoreApplication::processEvents();
+        auto window = showMainWindow(state, *module);
 
         state.PauseTiming();
         window.reset();
@@ -118,10 +128,8 @@ void BM_Argon2idLoginToShownMainWindow(benchmark::State& state)
         module.reset();
         state.ResumeTiming();
     }
-    if (!prompter.failures().isEmpty())
+    if (!boxes.prompter.failures().isEmpty())
         state.SkipWithError("a box was shown");
-    ui::Prompter::install(nullptr);
-    ui::DialogRunner::install(nullptr);
 }
 BENCHMARK(BM_Argon2idLoginToShownMainWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
 
