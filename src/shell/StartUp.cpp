@@ -134,12 +134,15 @@ bool returnDeadlineNear(dm::TFormDM& dm, const QDate& today)
 std::unique_ptr<QWidget> loginToMainWindow(dm::TFormDM& dm, const std::function<bool()>& login,
                                            const MainWindowFactory& createMainWindow)
 {
-    while (login()) {
+    for (;;) {
+        // A login window that cannot even open is told, and the program ends.
+        bool loggedIn = false;
+        if (!ui::runGuarded(QStringLiteral("登录"), [&] { loggedIn = login(); }) || !loggedIn)
+            return nullptr;
         std::unique_ptr<QWidget> window;
         if (ui::runGuarded(QStringLiteral("打开主窗口"), [&] { window = createMainWindow(dm); }))
             return window;
     }
-    return nullptr;
 }
 
 StartedProgram::~StartedProgram() = default;

@@ -75,7 +75,7 @@ int runStorekeep(const QStringList& arguments, const StartUpHooks& hooks);
 
 // Shows the login until it ends otherwise than with OK (null), and builds the main window after
 // each successful login. A main window that fails to build is told ("打开主窗口失败！原因：")
-// and the login shows again.
+// and the login shows again; a login window that fails to open is told and answers null.
 std::unique_ptr<QWidget> loginToMainWindow(dm::TFormDM& dm, const std::function<bool()>& login,
                                            const MainWindowFactory& createMainWindow);
 
