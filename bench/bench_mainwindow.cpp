@@ -2,10 +2,10 @@
 // page, and from the login button (connection, Argon2id password check, settings) to the shown
 // main window, on the demo account set. Target: under 300 ms.
 #include "datamodule/TFormDM.h"
-#include "platform/security/PasswordHash.h"
-#include "platform/security/SecretStore.h"
 #include "platform/prompts/ScriptedDialogRunner.h"
 #include "platform/prompts/ScriptedPrompter.h"
+#include "platform/security/PasswordHash.h"
+#include "platform/security/SecretStore.h"
 #include "shell/ChineseUi.h"
 #include "shell/LoginRules.h"
 #include "shell/StartUp.h"

@@ -203,15 +203,15 @@ LoginRules::Outcome LoginRules::checkOperator(const QString& loginName, const QS
     try {
         // Without its one parameter row an account set is unfinished: nobody may log in, and the
         // administrator's first password would be stored nowhere.
-        const int parameterRows =
-            db.scalar(QStringLiteral("select count(*) from GG_XTBL"), {},
-                      QStringLiteral("读取系统参数"))
-                .toInt();
+        const int parameterRows = db.scalar(QStringLiteral("select count(*) from GG_XTBL"), {},
+                                            QStringLiteral("读取系统参数"))
+                                      .toInt();
         if (parameterRows != 1)
             throw LoginRefusal{
                 parameterRows == 0
-                    ? QStringLiteral("当前帐套没有系统参数(GG_XTBL)，帐套可能没有建立完成，不能登录！"
-                                     "\r\r请在[帐套管理]中重新建立该帐套。")
+                    ? QStringLiteral(
+                          "当前帐套没有系统参数(GG_XTBL)，帐套可能没有建立完成，不能登录！"
+                          "\r\r请在[帐套管理]中重新建立该帐套。")
                     : QStringLiteral("当前帐套的系统参数(GG_XTBL)有%1行，应只有一行，不能登录！")
                           .arg(parameterRows)};
 
@@ -262,8 +262,9 @@ LoginRules::Outcome LoginRules::checkOperator(const QString& loginName, const QS
             // password changed meanwhile is left as it is.
             const QString hash = security::hashPassword(password);
             if (administrator)
-                db.execute(QStringLiteral("update GG_XTBL set AdminPassword=? where AdminPassword=?"),
-                           {hash, stored}, QStringLiteral("更新管理员密码"));
+                db.execute(
+                    QStringLiteral("update GG_XTBL set AdminPassword=? where AdminPassword=?"),
+                    {hash, stored}, QStringLiteral("更新管理员密码"));
             else
                 db.execute(QStringLiteral("update BM_YG set MM=? where BM=? and MM=?"),
                            {hash, code, stored}, QStringLiteral("更新员工密码"));

@@ -79,8 +79,7 @@ public:
 private:
     bool connectSQLite(const accountsets::AccountSetRow& row);
     bool connectPostgres(const accountsets::AccountSetRow& row);
-    Outcome checkOperator(const QString& loginName, const QString& password,
-                          bool rememberPassword);
+    Outcome checkOperator(const QString& loginName, const QString& password, bool rememberPassword);
     void remember(const QString& loginName, const QString& password, bool rememberPassword);
 
     dm::TFormDM& m_dm;

@@ -38,17 +38,19 @@ TEST(PasswordHash, OlderFormsStillCompareAndAskForANewHash)
         bool accepted;
         bool rehash;
     } cases[] = {
-        {"123", "123", true, true},                 // plain text of an old account set
+        {"123", "123", true, true},  // plain text of an old account set
         {"1234", "123", false, true},
-        {"", "", true, false},                      // no password at all
+        {"", "", true, false},  // no password at all
         {"Old1", pbkdf2, true, true},
         {"old1", pbkdf2, false, true},
         {"x", "pbkdf2-sha256$0$AA==$AA==", false, true},
         {"x", "pbkdf2-sha256$99999999$AA==$AA==", false, true},
         {"x", "$argon2id$v=19$m=65536,t=2,p=1$broken", false, true},
         // Argon2id below the interactive limits is hashed again at the next login.
-        {"", "$argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
-             "4uRl3oHp5b5uGT1OB8vVoTtB2JTaKeVY8o7DKjZ5O3k", false, true},
+        {"",
+         "$argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
+         "4uRl3oHp5b5uGT1OB8vVoTtB2JTaKeVY8o7DKjZ5O3k",
+         false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(verifyPassword(c.typed, c.stored), c.accepted) << c.stored.toStdString();

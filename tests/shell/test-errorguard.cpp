@@ -64,7 +64,8 @@ TEST_P(ErrorGuard, AMainWindowThatFailsToBuildGoesBackToTheLogin)
     EXPECT_NE(dynamic_cast<shell::TFormMain*>(window.get())->startPage(), nullptr);
 
     // A login that ends otherwise builds nothing; one that cannot open says why.
-    EXPECT_EQ(shell::loginToMainWindow(module, [] { return false; }, build), nullptr);
+    const auto leave = [] { return false; };
+    EXPECT_EQ(shell::loginToMainWindow(module, leave, build), nullptr);
     ui.prompter().expectMessage("登录失败！原因：读取登录名称：no such table: GG_DL", ui::Ok);
     const auto brokenLogin = []() -> bool {
         throw db::Error("读取登录名称", "no such table: GG_DL");

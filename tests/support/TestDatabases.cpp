@@ -91,8 +91,7 @@ void terminateBackend(db::Database& victim, db::Database& other)
     other.exec(QStringLiteral("select pg_terminate_backend(?)"), {pid});
     // The server ends the process a moment after it answered.
     for (int i = 0; i < 100; ++i) {
-        if (other.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid=?"),
-                         {pid})
+        if (other.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid=?"), {pid})
                 .toInt() == 0)
             return;
         QThread::msleep(10);

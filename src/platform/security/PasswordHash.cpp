@@ -24,7 +24,8 @@ void initialiseSodium()
 
 bool isPbkdf2(const QString& stored)
 {
-    return stored.startsWith(Pbkdf2Prefix + QLatin1Char('$')) && stored.count(QLatin1Char('$')) == 3;
+    return stored.startsWith(Pbkdf2Prefix + QLatin1Char('$')) &&
+           stored.count(QLatin1Char('$')) == 3;
 }
 
 bool isArgon2id(const QString& stored)
@@ -34,7 +35,8 @@ bool isArgon2id(const QString& stored)
 
 bool sameBytes(const QByteArray& a, const QByteArray& b)
 {
-    return a.size() == b.size() && sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+    return a.size() == b.size() &&
+           sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
 bool verifyPbkdf2(const QByteArray& typed, const QString& stored)

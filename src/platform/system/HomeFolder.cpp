@@ -75,9 +75,9 @@ bool HomeFolder::restrictToUser() const
             continue;
         if ((QFile::permissions(folder) & ~userOnly) == 0)
             continue;
-        ok = QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner |
-                                               QFile::ExeOwner) &&
-             ok;
+        ok =
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
+            ok;
     }
     return ok;
 }
