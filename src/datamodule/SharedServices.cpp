@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <vector>
-
 namespace dm {
 
 namespace {
@@ -56,64 +54,34 @@ QString FormatDateText(const QDate& date)
     return date.toString(QStringLiteral("yyyyMMdd"));
 }
 
+QString PadText(const QString& text, int width, const QString& alignment)
+{
+    return sys::padToGbkWidth(text, width, alignment == QLatin1String("L"));
+}
+
 namespace {
 
-struct Column {
-    QString text;  // one character (or surrogate pair)
-    int bytes;     // its width in GBK bytes
-};
-
-std::vector<Column> gbkColumns(const QString& text)
+// The bytes of a scrambled text. Scrambled bytes are rarely GBK, so they are kept one
+// character per byte; a text with wider characters was stored by older versions, which decoded
+// the bytes as GBK.
+QByteArray scrambledBytes(const QString& text)
 {
-    std::vector<Column> columns;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString one = text.mid(i, length);
-        i += length - 1;
-        const int bytes = one.at(0).unicode() < 0x80 ? 1 : int(sys::toGbk(one).size());
-        columns.push_back({one, bytes});
-    }
-    return columns;
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            return sys::toGbk(text);
+    return text.toLatin1();
 }
 
 }  // namespace
-
-QString PadText(const QString& text, int width, const QString& alignment)
-{
-    if (width <= 0)
-        return text;
-    const std::vector<Column> columns = gbkColumns(text);
-    QString kept;
-    int used = 0;
-    const bool left = alignment == QLatin1String("L");
-    const auto take = [&](const Column& c) {
-        if (used + c.bytes > width)
-            return false;
-        kept = left ? kept + c.text : c.text + kept;
-        used += c.bytes;
-        return true;
-    };
-    if (left) {
-        for (const Column& c : columns)
-            if (!take(c))
-                break;
-    } else {
-        for (auto c = columns.rbegin(); c != columns.rend(); ++c)
-            if (!take(*c))
-                break;
-    }
-    const QString blanks(width - used, QLatin1Char(' '));
-    return left ? kept + blanks : blanks + kept;
-}
 
 void ScrambleText(const QString& text, int mode, QString& result)
 {
     if (mode != 0 && mode != 1)
         return;
-    QByteArray bytes = sys::toGbk(text);
+    QByteArray bytes = mode == 0 ? sys::toGbk(text) : scrambledBytes(text);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(static_cast<unsigned char>(bytes[i]) ^ ((i + 1) % 256));
-    result += sys::fromGbk(bytes);
+    result += mode == 0 ? QString::fromLatin1(bytes) : sys::fromGbk(bytes);
 }
 
 bool CopyFileIfAbsent(const QString& source, const QString& target)

@@ -26,16 +26,15 @@ void MakeWhereClause(const QString& condition, QString& clause);
 // "yyyyMMdd".
 QString FormatDateText(const QDate& date);
 
-// Pads or cuts `text` to `width` columns of its GBK bytes, as receipts count them: a Chinese
-// character takes two. Alignment "L" keeps the beginning and pads on the right; any other keeps
-// the end and pads on the left. A cut never splits a character: a double-byte character that
-// would be cut in half becomes a blank, so the result is always `width` bytes wide.
-// Width 0 (or less) returns the text unchanged.
+// sys::padToGbkWidth with alignment "L" (left) or any other (right): pads or cuts to `width`
+// GBK bytes, never inside a character.
 QString PadText(const QString& text, int width, const QString& alignment);
 
 // The reversible scramble of remembered login passwords: each GBK byte of `text` combined by
-// exclusive or with its 1-based position (modulo 256), appended to `result`. Modes 0 (scramble)
-// and 1 (unscramble) do the same; any other mode does nothing. It hides, it does not protect.
+// exclusive or with its 1-based position (modulo 256), appended to `result`. Mode 0 scrambles
+// and gives the bytes one character each (U+0000..U+00FF), since they are seldom GBK text;
+// mode 1 takes such a text (or one stored by older versions as GBK) back to the original.
+// Any other mode does nothing. It hides, it does not protect.
 void ScrambleText(const QString& text, int mode, QString& result);
 
 // Copies `source` to `target` when the target does not exist yet: true when it copied, false

@@ -92,6 +92,42 @@ TEST(ScrambleText, TwiceGivesTheTextBack)
     }
 }
 
+TEST(ScrambleText, EveryGb2312CharacterComesBack)
+{
+    int tested = 0;
+    for (int lead = 0xA1; lead <= 0xF7; ++lead) {
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+            const QByteArray bytes = QByteArray(1, char(lead)) + char(trail);
+            const QString one = sys::fromGbk(bytes);
+            const char16_t c = one.size() == 1 ? one.at(0).unicode() : 0xFFFD;
+            if (c == 0xFFFD || (c >= 0xE000 && c <= 0xF8FF) || sys::toGbk(one) != bytes)
+                continue;  // unassigned, user-defined, or added after GB2312 (A2E3 "€")
+            // Alone, after one byte (odd positions) and as a pair.
+            for (const QString& text : {one, QStringLiteral("a") + one, one + one}) {
+                QString once;
+                dm::ScrambleText(text, 0, once);
+                QString twice;
+                dm::ScrambleText(once, 1, twice);
+                ASSERT_EQ(twice, text) << bytes.toHex().constData();
+            }
+            ++tested;
+        }
+    }
+    EXPECT_GT(tested, 7400);
+}
+
+TEST(ScrambleText, TextStoredByOlderVersionsStillReads)
+{
+    // Older versions decoded the scrambled bytes as GBK: "滓" (D7 D2) scrambled is D6 D0, stored
+    // as "中".
+    QString plain;
+    dm::ScrambleText(QStringLiteral("中"), 1, plain);
+    EXPECT_EQ(plain, QStringLiteral("滓"));
+    plain.clear();
+    dm::ScrambleText(QStringLiteral("```"), 1, plain);
+    EXPECT_EQ(plain, QStringLiteral("abc"));
+}
+
 TEST(ExtractResourceToFile, WritesTheResourceOrAnswersFalse)
 {
     // Any resource compiled into the program will do; Qt's own are always there.

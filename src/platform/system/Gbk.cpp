@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace sys {
 
@@ -61,6 +62,63 @@ QByteArray toGbk(const QString& text)
             return size_t(2);
         return size_t(1);
     });
+}
+
+namespace {
+
+struct Column {
+    QString text;  // one character (or surrogate pair)
+    int bytes;     // its width in GBK bytes
+};
+
+std::vector<Column> gbkColumns(const QString& text)
+{
+    std::vector<Column> columns;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, length);
+        i += length - 1;
+        const int bytes = one.at(0).unicode() < 0x80 ? 1 : int(toGbk(one).size());
+        columns.push_back({one, bytes});
+    }
+    return columns;
+}
+
+}  // namespace
+
+int gbkWidth(const QString& text)
+{
+    int width = 0;
+    for (const Column& c : gbkColumns(text))
+        width += c.bytes;
+    return width;
+}
+
+QString padToGbkWidth(const QString& text, int width, bool leftAligned)
+{
+    if (width <= 0)
+        return text;
+    const std::vector<Column> columns = gbkColumns(text);
+    QString kept;
+    int used = 0;
+    const auto take = [&](const Column& c) {
+        if (used + c.bytes > width)
+            return false;
+        kept = leftAligned ? kept + c.text : c.text + kept;
+        used += c.bytes;
+        return true;
+    };
+    if (leftAligned) {
+        for (const Column& c : columns)
+            if (!take(c))
+                break;
+    } else {
+        for (auto c = columns.rbegin(); c != columns.rend(); ++c)
+            if (!take(*c))
+                break;
+    }
+    const QString blanks(width - used, QLatin1Char(' '));
+    return leftAligned ? kept + blanks : blanks + kept;
 }
 
 }  // namespace sys
