@@ -702,7 +702,9 @@ bool PrintTicket(TFormDM& dm, const data::Dataset& head, data::Dataset* lines,
                  const print::ReceiptTemplate& receipt)
 {
     DocumentTicketSource source(dm, head, lines);
-    return print::printTicket(receipt, source, TicketBracketsOf(dm));
+    // A receipt printer on a serial line shares it with the drawer hanging from it.
+    return print::printTicket(receipt, source, TicketBracketsOf(dm),
+                              dm.session().DrawerBaud.trimmed().toInt());
 }
 
 bool OpenCashDrawer(const TFormDM& dm)

@@ -1,6 +1,7 @@
 #include "datamodule/TFormDM.h"
 
 #include "datamodule/SharedServices.h"
+#include "platform/devices/PortPaths.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/system/Host.h"
 #include "platform/system/Process.h"
@@ -184,6 +185,9 @@ void TFormDM::readDeviceSettings()
     if (s.TicketBrackets[1].isEmpty())
         s.TicketBrackets[1] = QStringLiteral("]");
     s.AllowBeep = ini.ReadBool(p, QStringLiteral("Allow_Beep"), false);
+    // Device libraries lie in the program folder; the port settings above name the devices
+    // ("LPT1", "COM2", or a device such as /dev/ttyUSB0).
+    devices::PortPaths::current().setLibraryFolders({s.ProgramFolder});
 }
 
 void TFormDM::readAccountSetParameters()

@@ -1,5 +1,9 @@
 #include "ModuleFixture.h"
 
+#include "datamodule/PrintFormats.h"
+#include "platform/devices/PortPaths.h"
+#include "support/PseudoTerminal.h"
+
 #include <QSqlQuery>
 
 namespace {
@@ -288,6 +292,23 @@ TEST_P(SettingsTest, DeviceSettingsOfDefaultIni)
     EXPECT_EQ(s.TicketBrackets[0], QStringLiteral("["));
     EXPECT_EQ(s.TicketBrackets[1], QStringLiteral(">>"));
     EXPECT_TRUE(s.AllowBeep);
+}
+
+TEST_P(SettingsTest, DrawerOnADeviceNamedInDefaultIniIsReached)
+{
+    test::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.isOpen());
+    const QString device =
+        terminal.linkAs(home.filePath("dev"), QStringLiteral("ttyUSB%1").arg(getpid() % 1000));
+    ASSERT_FALSE(device.isEmpty());
+    dm::TFormDM& dm =
+        makeOperatorModule("[Public]\nQXFS=" + device.toUtf8() + "\nQXBTL=19200\nQXSTR=01\n");
+    dm.LoadSystemSettings();
+    EXPECT_TRUE(devices::PortPaths::current().libraryFolders().contains(session().ProgramFolder));
+
+    EXPECT_TRUE(dm::OpenCashDrawer(dm));
+    EXPECT_EQ(terminal.read().toHex(' '), "1b 70 07");
+    devices::PortPaths::current().setLibraryFolders({});
 }
 
 TEST_P(SettingsTest, ServerDateAndClosing)

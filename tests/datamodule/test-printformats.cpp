@@ -555,8 +555,9 @@ TEST_F(Receipt, MissingPortIsToldAndTheSaleGoesOn)
     print::ReceiptTemplate receipt;
     receipt.title = {"[id]"};
 
-    m_ui.prompter().expectMessage("打印失败！原因：未能打开LPT1端口！", ui::Ok,
-                                  QStringLiteral("提示"));
+    m_ui.prompter().expectMessage(
+        "打印失败！原因：未能打开LPT1端口(" + path("no-such-port") + " 不存在)！", ui::Ok,
+        QStringLiteral("提示"));
     EXPECT_FALSE(dm::PrintTicket(dm, head, &lines, receipt));
     EXPECT_FALSE(QFileInfo::exists(path("no-such-port")));
 }
@@ -573,8 +574,9 @@ TEST_F(Receipt, DrawerKickUsesTheSessionsPortAndModel)
     EXPECT_EQ(readFile(m_port), QByteArray("\x1bp\x00\x32\xc8", 5));
 
     devices::PortPaths::current().setDevicePath("LPT1", path("no-such-port"));
-    m_ui.prompter().expectMessage("弹出钱箱失败！原因：未能打开LPT1端口！", ui::Ok,
-                                  QStringLiteral("提示"));
+    m_ui.prompter().expectMessage(
+        "弹出钱箱失败！原因：未能打开LPT1端口(" + path("no-such-port") + " 不存在)！", ui::Ok,
+        QStringLiteral("提示"));
     EXPECT_FALSE(dm::OpenCashDrawer(dm));
 }
 

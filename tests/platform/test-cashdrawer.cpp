@@ -1,6 +1,7 @@
 #include "platform/devices/CashDrawer.h"
 #include "platform/devices/PortPaths.h"
 #include "platform/print/RawPrinter.h"
+#include "support/PseudoTerminal.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedUi.h"
 
@@ -10,11 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -44,58 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KickCase{"", "1b 70 00 32 c8"}, KickCase{"ab", "1b 70 00 32 c8"},
                       KickCase{"12", "1b 70 00 32 c8"}));
 
-// A pseudo-terminal standing in for a port: the system writes to the slave device, the test
-// reads what arrived from the master.
-class PseudoTerminal {
-public:
-    PseudoTerminal()
-    {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
-            return;
-        m_slaveName = QString::fromLocal8Bit(ptsname(m_master));
-        // Keeps the slave open in raw mode so that writers' bytes arrive unchanged.
-        m_slave = ::open(ptsname(m_master), O_RDWR | O_NOCTTY);
-        termios raw{};
-        tcgetattr(m_slave, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(m_slave, TCSANOW, &raw);
-    }
-    ~PseudoTerminal()
-    {
-        if (m_slave >= 0)
-            ::close(m_slave);
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-
-    bool isOpen() const { return m_slave >= 0; }
-    QString slaveName() const { return m_slaveName; }
-
-    // Whatever arrives within the time, once no more comes for a moment.
-    QByteArray read(int milliseconds = 2000)
-    {
-        QByteArray received;
-        QDeadlineTimer deadline(milliseconds);
-        while (!deadline.hasExpired()) {
-            pollfd fd{m_master, POLLIN, 0};
-            const int wait = received.isEmpty() ? int(deadline.remainingTime()) : 100;
-            if (poll(&fd, 1, wait) <= 0)
-                break;
-            char buffer[256];
-            const ssize_t count = ::read(m_master, buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            received.append(buffer, count);
-        }
-        return received;
-    }
-
-private:
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_slaveName;
-};
+using test::PseudoTerminal;
 
 class CashDrawer : public ::testing::Test {
 protected:
@@ -149,6 +94,58 @@ TEST_F(CashDrawer, KicksOverAPortOrASerialLine)
     }
 }
 
+TEST(PortKind, DeviceNamesFirstThenChannelNamesInAnyLetterCase)
+{
+    using devices::PortKind;
+    const struct {
+        const char* port;
+        PortKind kind;
+    } cases[] = {
+        {"LPT1", PortKind::File},
+        {"lpt2", PortKind::File},
+        {"/dev/usb/lp1", PortKind::File},
+        {"/dev/lp0", PortKind::File},
+        {"USB001", PortKind::Usb},
+        {"usb001", PortKind::Usb},
+        {"驱动", PortKind::Driver},
+        {"COM3", PortKind::Serial},
+        {"com3", PortKind::Serial},
+        {"/dev/ttyS0", PortKind::Serial},
+        {"/dev/ttyUSB0", PortKind::Serial},
+        {"/dev/ttyACM1", PortKind::Serial},
+        {"/tmp/x/ttyUSB3", PortKind::Serial},
+        {"", PortKind::Command},
+        {"kick-drawer", PortKind::Command},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(devices::portKind(QString::fromUtf8(c.port)), c.kind) << c.port;
+}
+
+TEST_F(CashDrawer, DeviceNamedInTheSettingIsReached)
+{
+    // A drawer on a USB serial adapter and one on a USB printer, named by their device names:
+    // links of those names lead to pseudo-terminals.
+    const struct {
+        const char* device;
+        const char* bytes;
+    } cases[] = {{"ttyUSB%1", "1b 70 07"}, {"usb/lp%1", "1b 70 07"}, {"TTYACM%1", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        PseudoTerminal terminal;
+        ASSERT_TRUE(terminal.isOpen());
+        const QString link =
+            terminal.linkAs(m_dir.path(), QString::fromLatin1(c.device).arg(getpid() % 1000));
+        ASSERT_FALSE(link.isEmpty());
+        if (!c.bytes) {
+            // Device names keep their letter case: this one is no serial device but a command.
+            EXPECT_EQ(devices::portKind(link), devices::PortKind::Command);
+            continue;
+        }
+        EXPECT_TRUE(devices::openCashDrawer(DrawerSettings{link, "19200", "01"}));
+        EXPECT_EQ(terminal.read().toHex(' '), c.bytes);
+    }
+}
+
 TEST_F(CashDrawer, UsbGoesThroughThePortLibrary)
 {
     useFakePortApi("full");
@@ -166,8 +163,12 @@ TEST_F(CashDrawer, FailuresAreToldAndNeverThrown)
         QString message;
     };
     const Case cases[] = {
-        {"no LPT device", "LPT1", nullptr, false, "弹出钱箱失败！原因：未能打开LPT1端口！"},
-        {"no serial device", "COM2", nullptr, false, "弹出钱箱失败！原因：未能打开COM2端口！"},
+        {"no LPT device", "LPT1", nullptr, false,
+         "弹出钱箱失败！原因：未能打开LPT1端口(" + m_dir.filePath("none/lp0") + " 不存在)！"},
+        {"no serial device", "COM2", nullptr, false,
+         "弹出钱箱失败！原因：未能打开COM2端口(" + m_dir.filePath("none/ttyS1") + " 不存在)！"},
+        {"no such device path", "/dev/ttyUSB97", nullptr, false,
+         "弹出钱箱失败！原因：未能打开/dev/ttyUSB97端口(不存在)！"},
         {"no port library", "USB001", nullptr, false, "打开端口读写接口(PortApi.dll)失败！"},
         {"printer offline", "USB001", "full", true, "打印机联机失败！"},
         {"library without SendData", "USB001", "nosend", false,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -32,6 +33,7 @@ public:
         {"ljjf", print::TicketValue::ofText("3456")},
     };
     int line = 0;
+    bool big = false;  // quantities, prices and amounts wider than their columns
 
     int lineCount() const override { return 2; }
     void moveToLine(int index) override { line = index; }
@@ -39,6 +41,16 @@ public:
     {
         if (head.contains(name))
             return head.value(name);
+        if (big) {
+            if (name == "spmc")
+                return print::TicketValue::ofText("红楼梦（上下册）人民文学出版社精装");
+            if (name == "sl")
+                return print::TicketValue::ofNumber(12, 2);
+            if (name == "dj")
+                return print::TicketValue::ofNumber(12345.6, 2);
+            if (name == "je")
+                return print::TicketValue::ofNumber(123456.78, 2);
+        }
         if (name == "spmc") {
             return print::TicketValue::ofText(line == 0 ? "现代汉语词典（第7版）商务印书馆精装本"
                                                         : "新华字典");
@@ -77,6 +89,38 @@ TEST(ShippedFormats, CounterReceiptFitsA58mmPrinter)
     EXPECT_EQ(text(10), "新华字典                        ");
     EXPECT_EQ(text(11), "9787100077       2  24.50  49.00");
     EXPECT_EQ(text(13), "应收:   1234.50  实收:   1300.00");
+}
+
+// Every line of a receipt decodes as GBK without a lone lead byte or a replaced byte.
+void expectWholeCharacters(const QList<QByteArray>& lines)
+{
+    for (const QByteArray& line : lines) {
+        const QString text = sys::fromGbk(line);
+        EXPECT_FALSE(text.contains(QChar(0xFFFD))) << line.toHex(' ').constData();
+        EXPECT_EQ(sys::toGbk(text), line) << text.toStdString();
+    }
+}
+
+TEST(ShippedFormats, CounterReceiptPrintsEveryNumberWholeAndEveryCharacterWhole)
+{
+    const print::ReceiptTemplate receipt = print::ReceiptTemplate::load(shipped("XSD_POS.jcf"));
+    CounterSale sale;
+    sale.head["zje"] = print::TicketValue::ofNumber(123456.78, 2);
+    sale.head["sk"] = print::TicketValue::ofNumber(1234567.8, 2);
+    sale.head["czymc"] = print::TicketValue::ofText("收银员王小明同学");
+    sale.head["ljjf"] = print::TicketValue::ofText("红楼梦（上下册）人民文学出版社精装");
+    sale.big = true;
+    const QByteArray bytes = print::receiptBytes(receipt, sale);
+    const QList<QByteArray> lines = bytes.mid(2, bytes.size() - 6).split('\n');
+    expectWholeCharacters(lines);
+
+    QStringList words;
+    for (const QByteArray& line : lines)
+        words << sys::fromGbk(line).split(QRegularExpression("[\\s:]+"), Qt::SkipEmptyParts);
+    for (const char* number : {"12.00", "12345.60", "123456.78", "1234567.80"})
+        EXPECT_TRUE(words.contains(QString::fromLatin1(number))) << number;
+    // The name is cut to its 32 bytes on a character boundary.
+    EXPECT_EQ(sys::fromGbk(lines[8].chopped(1)), "红楼梦（上下册）人民文学出版社精");
 }
 
 TEST(ShippedFormats, ReportDefinitionsLoad)

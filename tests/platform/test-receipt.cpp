@@ -1,6 +1,7 @@
 #include "platform/devices/PortPaths.h"
 #include "platform/print/RawPrinter.h"
 #include "platform/print/Receipt.h"
+#include "support/PseudoTerminal.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedUi.h"
 
@@ -88,9 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"plain", "客户:[dwmc]", hex("bfcdbba7") + ":" + hex("d5c5c8fdcae9b5ea")},
         LineCase{"text_padded_right", "[dwmc,10]|", hex("d5c5c8fdcae9b5ea") + "  |"},
-        LineCase{"text_cut_in_a_character", "[spmc, 3]|", hex("baecc2") + "|"},
+        // A cut inside a character blanks the character: no lone lead byte, nothing merges
+        // with the "|" after it.
+        LineCase{"text_cut_in_a_character", "[spmc, 3]|", hex("baec") + " |"},
         LineCase{"number_right_aligned", "[sl,4][je,8]", "   2   56.60"},
-        LineCase{"number_cut_at_left", "[zje,4]", "4.60"},
+        LineCase{"number_wider_than_its_column_prints_whole", "[zje,4]|", "104.60|"},
         LineCase{"unknown_name_prints_itself", "<[foo]><[ bar ,5]>", "<foo><bar  >"},
         LineCase{"missing_right_bracket_keeps_rest", "[id] [zje", "XS0001 [zje"},
         LineCase{"value_with_bracket_not_expanded", "[bz]", "[dwmc]"},
@@ -217,10 +220,30 @@ TEST_F(PrintTicket, WritesTheBytesToThePortDevice)
     EXPECT_EQ(written.readAll(), print::receiptBytes(receipt, m_sale));
 }
 
+TEST_F(PrintTicket, SerialPortIsARawLine)
+{
+    // A terminal left at its defaults turns LF into CR LF; the receipt must arrive unchanged.
+    test::PseudoTerminal terminal(false);
+    ASSERT_TRUE(terminal.isOpen());
+    ReceiptTemplate receipt = makeTemplate(0, 0, true, {"[id]"}, {"[spmc,8][sl,3]"});
+    for (const QString& port : {QStringLiteral("COM4"), QStringLiteral("ttyUSB%1")}) {
+        SCOPED_TRACE(port.toStdString());
+        receipt.port = port.arg(getpid() % 1000);
+        if (port.startsWith("COM"))
+            devices::PortPaths::current().setDevicePath(port, terminal.slaveName());
+        else
+            receipt.port = terminal.linkAs(m_dir.path(), receipt.port);
+        EXPECT_TRUE(print::printTicket(receipt, m_sale, {}, 19200));
+        EXPECT_EQ(terminal.read().toHex(' '), print::receiptBytes(receipt, m_sale).toHex(' '));
+    }
+}
+
 TEST_F(PrintTicket, MissingPortOrPrinterIsToldAndNotThrown)
 {
     devices::PortPaths::current().setDevicePath("LPT1", m_dir.filePath("absent/lp0"));
-    m_ui.prompter().expectMessage("打印失败！原因：未能打开LPT1端口！", ui::Ok, "提示");
+    m_ui.prompter().expectMessage(
+        "打印失败！原因：未能打开LPT1端口(" + m_dir.filePath("absent/lp0") + " 不存在)！", ui::Ok,
+        "提示");
     ReceiptTemplate receipt = makeTemplate(0, 0, false, {"[id]"});
     bool printed = true;
     EXPECT_NO_THROW(printed = print::printTicket(receipt, m_sale));

@@ -45,10 +45,9 @@ bool sendOverUsb(const DrawerSettings& settings, const QByteArray& bytes)
 
 void sendOverSerial(const DrawerSettings& settings, const QByteArray& bytes)
 {
-    const int portNumber = settings.port.right(1).toInt();
     SerialLine line;
-    if (portNumber <= 0 || !line.open(portNumber, settings.baudRate.trimmed().toInt()))
-        throw DeviceError(cannotOpenPortText(settings.port));
+    if (!line.open(settings.port, settings.baudRate.trimmed().toInt()))
+        throw DeviceError(cannotOpenPortText(settings.port, line.device(), line.openError()));
     line.send(bytes);  // the old library's send result was not looked at either
 }
 
@@ -88,16 +87,21 @@ bool openCashDrawer(const DrawerSettings& settings)
     const QByteArray bytes = drawerKickBytes(settings.command);
     const QString port = settings.port;
     try {
-        if (port.contains(QLatin1String("LPT"))) {
-            writeToPort(port, bytes);
-        } else if (port.contains(QLatin1String("USB"))) {
-            return sendOverUsb(settings, bytes);
-        } else if (port == QStringLiteral("驱动")) {
-            print::printRaw(QString(), bytes, QStringLiteral("钱箱"));
-        } else if (port.contains(QLatin1String("COM"))) {
-            sendOverSerial(settings, bytes);
-        } else {
-            runCommand(settings.command);
+        switch (portKind(port)) {
+            case PortKind::File:
+                writeToPort(port, bytes);
+                break;
+            case PortKind::Usb:
+                return sendOverUsb(settings, bytes);
+            case PortKind::Driver:
+                print::printRaw(QString(), bytes, QStringLiteral("钱箱"));
+                break;
+            case PortKind::Serial:
+                sendOverSerial(settings, bytes);
+                break;
+            case PortKind::Command:
+                runCommand(settings.command);
+                break;
         }
         return true;
     } catch (const DeviceError& error) {

@@ -4,6 +4,8 @@
 
 #include <QSerialPort>
 
+#include <cerrno>
+
 namespace devices {
 
 SerialLine::SerialLine() = default;
@@ -13,20 +15,42 @@ SerialLine::~SerialLine()
     close();
 }
 
-bool SerialLine::open(int portNumber, int baudRate)
+bool SerialLine::open(const QString& portName, int baudRate)
+{
+    return openDevice(PortPaths::current().serialDevicePath(portName), baudRate);
+}
+
+bool SerialLine::openDevice(const QString& device, int baudRate)
 {
     close();
-    m_port = std::make_unique<QSerialPort>();
-    m_port->setPortName(PortPaths::current().devicePath(QStringLiteral("COM%1").arg(portNumber)));
-    if (!m_port->open(QIODevice::WriteOnly)) {
-        m_port.reset();
+    m_device = device;
+    m_openError = 0;
+    if (device.isEmpty()) {
+        m_openError = ENODEV;
         return false;
     }
-    m_port->setBaudRate(baudRate > 0 ? baudRate : 9600);
+    m_baudRate = baudRate > 0 ? baudRate : 9600;
+    m_port = std::make_unique<QSerialPort>();
+    m_port->setPortName(device);
+    m_port->setBaudRate(m_baudRate);
     m_port->setDataBits(QSerialPort::Data8);
     m_port->setParity(QSerialPort::NoParity);
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port->open(QIODevice::WriteOnly)) {
+        switch (m_port->error()) {
+            case QSerialPort::DeviceNotFoundError:
+                m_openError = ENOENT;
+                break;
+            case QSerialPort::PermissionError:
+                m_openError = EACCES;
+                break;
+            default:
+                m_openError = EIO;
+        }
+        m_port.reset();
+        return false;
+    }
     return true;
 }
 
@@ -39,8 +63,10 @@ bool SerialLine::send(const QByteArray& bytes)
 {
     if (!isOpen() || m_port->write(bytes) != bytes.size())
         return false;
+    // Ten bits a byte on the line, and two seconds to spare.
+    const qint64 wait = 2000 + qint64(bytes.size()) * 10 * 1000 / m_baudRate;
     while (m_port->bytesToWrite() > 0) {
-        if (!m_port->waitForBytesWritten(2000))
+        if (!m_port->waitForBytesWritten(int(qMin<qint64>(wait, 120000))))
             return false;
     }
     return true;

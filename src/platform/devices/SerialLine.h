@@ -9,8 +9,8 @@ class QSerialPort;
 
 namespace devices {
 
-// A serial line in the manner of the old serial-port library: open a port by number at a baud
-// rate, send bytes, close; nothing is read back. Port n is the device PortPaths gives "COMn".
+// A serial line in the manner of the old serial-port library: open a port at a baud rate, send
+// bytes, close; nothing is read back. The line is raw: bytes leave as they are given.
 class SerialLine {
 public:
     SerialLine();
@@ -18,15 +18,26 @@ public:
     SerialLine(const SerialLine&) = delete;
     SerialLine& operator=(const SerialLine&) = delete;
 
-    // True when the port is open (8 data bits, no parity, one stop bit, no flow control).
-    bool open(int portNumber, int baudRate);
+    // True when the port is open (8 data bits, no parity, one stop bit, no flow control). The
+    // port is a setting: "COMn" or a device path (PortPaths::serialDevicePath).
+    bool open(const QString& portName, int baudRate);
     bool isOpen() const;
-    // Writes all bytes and waits until they have left (at most two seconds); false on failure.
+    // The device last opened or tried, and why it could not be opened (an errno value, 0 when
+    // it opened).
+    QString device() const { return m_device; }
+    int openError() const { return m_openError; }
+    // Writes all bytes and waits until they have left (two seconds more than the baud rate
+    // needs); false on failure.
     bool send(const QByteArray& bytes);
     void close();
 
 private:
+    bool openDevice(const QString& device, int baudRate);
+
     std::unique_ptr<QSerialPort> m_port;
+    QString m_device;
+    int m_openError = 0;
+    int m_baudRate = 9600;
 };
 
 }  // namespace devices

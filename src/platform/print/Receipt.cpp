@@ -2,6 +2,8 @@
 
 #include "platform/devices/DeviceError.h"
 #include "platform/devices/PortFile.h"
+#include "platform/devices/PortPaths.h"
+#include "platform/devices/SerialLine.h"
 #include "platform/print/RawPrinter.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/system/Gbk.h"
@@ -19,14 +21,6 @@ TicketValue TicketValue::ofNumber(double value, int decimals)
     if (value == 0)
         return {QString(), true};
     return {QString::asprintf("%12.*f", qMax(0, decimals), value).trimmed(), true};
-}
-
-QByteArray padText(const QByteArray& gbk, int width, bool leftAligned)
-{
-    if (width <= 0)
-        return gbk;
-    const QByteArray blanks(width, ' ');
-    return leftAligned ? (gbk + blanks).left(width) : (blanks + gbk).right(width);
 }
 
 QByteArray expandTicketLine(const QString& line, const TicketSource& source,
@@ -48,7 +42,10 @@ QByteArray expandTicketLine(const QString& line, const TicketSource& source,
             name = name.left(comma).trimmed();
         }
         const TicketValue value = source.value(name).value_or(TicketValue::ofText(name));
-        out += padText(sys::toGbk(value.text), width, !value.isNumber);
+        // A number wider than its column prints whole: a cut number would be a wrong one.
+        const bool whole = value.isNumber && sys::gbkWidth(value.text) >= width;
+        out +=
+            sys::toGbk(whole ? value.text : sys::padToGbkWidth(value.text, width, !value.isNumber));
         from = close + 1;
     }
     out += sys::toGbk(line.mid(from));
@@ -83,14 +80,25 @@ QByteArray receiptBytes(const ReceiptTemplate& receipt, TicketSource& source,
     return out;
 }
 
-bool printTicket(const ReceiptTemplate& receipt, TicketSource& source, TicketBrackets brackets)
+bool printTicket(const ReceiptTemplate& receipt, TicketSource& source, TicketBrackets brackets,
+                 int serialBaudRate)
 {
     try {
         const QByteArray bytes = receiptBytes(receipt, source, brackets);
-        if (receipt.printsToDriver())
+        if (receipt.printsToDriver()) {
             printRaw(receipt.printer, bytes, QStringLiteral("小票"));
-        else
+        } else if (devices::portKind(receipt.port) == devices::PortKind::Serial) {
+            // A tty opened as a file would turn CR LF into CR CR LF and keep its old speed.
+            devices::SerialLine line;
+            if (!line.open(receipt.port, serialBaudRate)) {
+                throw devices::DeviceError(
+                    devices::cannotOpenPortText(receipt.port, line.device(), line.openError()));
+            }
+            if (!line.send(bytes))
+                throw devices::DeviceError(devices::cannotOpenPortText(receipt.port));
+        } else {
             devices::writeToPort(receipt.port, bytes);
+        }
         return true;
     } catch (const devices::DeviceError& error) {
         ui::showFailure(QStringLiteral("打印"), error.text(), QStringLiteral("提示"));

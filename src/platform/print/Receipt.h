@@ -11,7 +11,7 @@
 namespace print {
 
 // The value of one receipt placeholder: text is left-aligned in its width and cut at the
-// right; a number is right-aligned and cut at the left.
+// right; a number is right-aligned and never cut.
 struct TicketValue {
     QString text;
     bool isNumber = false;
@@ -44,11 +44,9 @@ struct TicketBrackets {
     QChar right = QLatin1Char(']');
 };
 
-// Pads or cuts GBK bytes to a width counted in bytes (0 keeps them): left-aligned keeps the
-// first `width` bytes, right-aligned the last; a cut may fall inside a double-byte character.
-QByteArray padText(const QByteArray& gbk, int width, bool leftAligned);
-
-// One template line as GBK bytes with every "[name]" or "[name,width]" replaced. A left
+// One template line as GBK bytes with every "[name]" or "[name,width]" replaced, padded to
+// the width in GBK bytes (sys::padToGbkWidth): a text is cut, never inside a character; a
+// number wider than its width prints whole, so the line grows. A left
 // bracket without a right one ends the expansion, leaving the rest of the line as it is; a
 // value that holds a bracket is not expanded again.
 QByteArray expandTicketLine(const QString& line, const TicketSource& source,
@@ -61,11 +59,12 @@ QByteArray expandTicketLine(const QString& line, const TicketSource& source,
 QByteArray receiptBytes(const ReceiptTemplate& receipt, TicketSource& source,
                         TicketBrackets brackets = {});
 
-// Prints a receipt to its port (a device path, see devices::PortPaths) or, for "驱动", to the
-// print queue XPPrinter (the default queue when that is empty or not installed). A missing
-// port or printer shows "打印失败！原因：..." (caption "提示") through the prompter and answers
-// false; nothing is thrown to the caller.
-bool printTicket(const ReceiptTemplate& receipt, TicketSource& source,
-                 TicketBrackets brackets = {});
+// Prints a receipt to its port (see devices::PortPaths): a serial port as a raw line at the
+// baud rate, any other port as a file; for "驱动" to the print queue XPPrinter (the default
+// queue when that is empty or not installed). A missing port or printer shows
+// "打印失败！原因：..." (caption "提示") through the prompter and answers false; nothing is thrown
+// to the caller.
+bool printTicket(const ReceiptTemplate& receipt, TicketSource& source, TicketBrackets brackets = {},
+                 int serialBaudRate = 9600);
 
 }  // namespace print
