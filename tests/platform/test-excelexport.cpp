@@ -6,10 +6,14 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -135,6 +139,64 @@ TEST_F(ExcelExport, UnwritableFileIsAnErrorNamingIt)
     } catch (const files::ExportError& error) {
         EXPECT_TRUE(error.text().contains(target)) << error.what();
     }
+}
+
+// Rows that a sheet cannot hold; no value is ever read.
+class TooManyRows : public files::ExportRows {
+public:
+    int rowCount() const override { return int(files::TCovExcel::kSheetRowLimit) - 1; }
+    QVariant value(int, int) const override
+    {
+        ADD_FAILURE() << "a refused export reads no rows";
+        return {};
+    }
+};
+
+TEST_F(ExcelExport, AFailedExportKeepsTheOldFile)
+{
+    Rows few;
+    few.rows = {{"0012", "红楼梦", 3, 12.5, QDate(2026, 3, 5), "2026-03-05 14:30:00"}};
+    exportAndRead(few);
+    QFile old(path());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const QByteArray before = old.readAll();
+    old.close();
+
+    files::TCovExcel excel;
+    excel.setFileName(path());
+    excel.setColumns({{"编码", ColumnKind::Text}});
+    try {
+        excel.exportRows(TooManyRows());
+        FAIL() << "no error";
+    } catch (const files::ExportError& error) {
+        EXPECT_TRUE(error.text().contains("1048576")) << error.what();
+    }
+
+    // A disk that fills up while the workbook is written: files may not grow past 16 KB.
+    Rows many;
+    for (int i = 0; i < 20000; ++i)
+        many.rows.push_back(
+            {QString::number(i), QStringLiteral("新华字典第%1版").arg(i * 7919), i, i * 1.5});
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 16 * 1024;
+    const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool failed = false;
+    try {
+        exportAndRead(many);
+    } catch (const files::ExportError&) {
+        failed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, handler);
+    EXPECT_TRUE(failed);
+
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), before);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"明细.xlsx"})
+        << "nothing is left beside it";
 }
 
 TEST(XlsxReader, NotAWorkbookIsAnErrorNamingIt)

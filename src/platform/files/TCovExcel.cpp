@@ -1,11 +1,18 @@
 #include "platform/files/TCovExcel.h"
 
+#include "platform/files/ZipArchive.h"
+
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace files {
 
@@ -114,12 +121,83 @@ private:
     lxw_workbook* m_book = nullptr;
 };
 
+// The workbook library does not notice a short write (a full disk, here or in its temporary
+// folder): the workbook is whole only when the archive reads and its sheet and strings end in
+// their closing tags. Then the file is put on the disk before it replaces the old one.
+bool isWholeWorkbook(const QString& fileName)
+{
+    ZipArchive archive;
+    if (!archive.open(fileName))
+        return false;
+    const std::optional<QByteArray> sheet =
+        archive.tail(QStringLiteral("xl/worksheets/sheet1.xml"), 64);
+    if (!sheet || !sheet->trimmed().endsWith("</worksheet>"))
+        return false;
+    if (archive.contains(QStringLiteral("xl/sharedStrings.xml"))) {
+        const std::optional<QByteArray> strings =
+            archive.tail(QStringLiteral("xl/sharedStrings.xml"), 64);
+        if (!strings || !strings->trimmed().endsWith("</sst>"))
+            return false;
+    }
+    QFile file(fileName);
+    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+}
+
+// A name beside the target for the new workbook, reserved until it replaces the target.
+class NewFileBeside {
+public:
+    explicit NewFileBeside(const QString& target)
+        : m_target(target)
+        , m_file(QFileInfo(target).absolutePath() + QStringLiteral("/.") +
+                 QFileInfo(target).fileName() + QStringLiteral(".XXXXXX"))
+    {
+        m_reserved = m_file.open();
+        m_file.close();
+    }
+
+    bool reserved() const { return m_reserved; }
+    QString fileName() const { return m_file.fileName(); }
+
+    // Puts the new file in the target's place in one step, with the old file's permissions
+    // (or the usual ones for a new file).
+    bool replaceTarget()
+    {
+        const QFileInfo old(m_target);
+        m_file.setPermissions(old.exists() ? old.permissions()
+                                           : QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ReadGroup | QFile::ReadOther);
+        if (::rename(QFile::encodeName(fileName()).constData(),
+                     QFile::encodeName(m_target).constData()) != 0)
+            return false;
+        m_file.setAutoRemove(false);
+        return true;
+    }
+
+private:
+    QString m_target;
+    QTemporaryFile m_file;  // removed with the object unless it replaced the target
+    bool m_reserved = false;
+};
+
 }  // namespace
 
 void TCovExcel::exportRows(const ExportRows& rows) const
 {
     const QString cannotWrite = QStringLiteral("不能写入文件") + m_fileName;
-    Workbook book(m_fileName);
+    // Row 1 holds the title and row 2 the captions.
+    if (qint64(rows.rowCount()) + 2 > kSheetRowLimit) {
+        throw ExportError(QStringLiteral("记录太多，不能导出：Excel工作表最多%1行，"
+                                         "除去标题和栏名最多可导出%2条记录，现有%3条记录。")
+                              .arg(kSheetRowLimit)
+                              .arg(kSheetRowLimit - 2)
+                              .arg(rows.rowCount()));
+    }
+    // Written beside the target, which it replaces only once complete: a failed export
+    // leaves the old file as it was.
+    NewFileBeside newFile(m_fileName);
+    if (!newFile.reserved())
+        throw ExportError(cannotWrite);
+    Workbook book(newFile.fileName());
     if (!book.get())
         throw ExportError(cannotWrite);
     lxw_worksheet* sheet = workbook_add_worksheet(book.get(), nullptr);
@@ -219,8 +297,8 @@ void TCovExcel::exportRows(const ExportRows& rows) const
     worksheet_activate(sheet);
     worksheet_set_selection(sheet, 0, 0, 0, 0);
 
-    QFile::remove(m_fileName);
-    if (book.close() != LXW_NO_ERROR)
+    if (book.close() != LXW_NO_ERROR || !isWholeWorkbook(newFile.fileName()) ||
+        !newFile.replaceTarget())
         throw ExportError(cannotWrite);
 }
 

@@ -59,7 +59,12 @@ public:
     }
     void setColumns(std::vector<ExportColumn> columns) { m_columns = std::move(columns); }
 
-    // Writes the workbook, replacing the file. Throws ExportError.
+    // The rows of one worksheet; the title and the captions take two of them.
+    static constexpr qint64 kSheetRowLimit = 1048576;
+
+    // Writes the workbook beside the file and then puts it in the file's place, so that a
+    // failed export leaves an older file as it was. More rows than the sheet can take are
+    // refused before anything is written. Throws ExportError.
     void exportRows(const ExportRows& rows) const;
 
 private:

@@ -60,19 +60,63 @@ bool ZipArchive::open(const QString& fileName)
     return true;
 }
 
+const char* ZipArchive::packedData(const Entry& entry) const
+{
+    const qsizetype header = entry.localHeader;
+    if (header + 30 > m_data.size() || u32(m_data, header) != 0x04034b50)
+        return nullptr;
+    const qsizetype start = header + 30 + u16(m_data, header + 26) + u16(m_data, header + 28);
+    if (start + qsizetype(entry.compressedSize) > m_data.size())
+        return nullptr;
+    return m_data.constData() + start;
+}
+
+std::optional<QByteArray> ZipArchive::tail(const QString& name, int count) const
+{
+    const auto it = m_entries.constFind(name);
+    if (it == m_entries.constEnd())
+        return std::nullopt;
+    const Entry& entry = *it;
+    const char* packed = packedData(entry);
+    if (!packed)
+        return std::nullopt;
+    if (entry.method == 0)
+        return QByteArray(packed, entry.compressedSize).right(count);
+    if (entry.method != 8)
+        return std::nullopt;
+
+    // Unpacked piece by piece, keeping only the end.
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return std::nullopt;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed));
+    stream.avail_in = entry.compressedSize;
+    QByteArray kept;
+    char buffer[65536];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = inflate(&stream, Z_NO_FLUSH);
+        kept.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        kept = kept.right(count);
+    }
+    const bool complete = result == Z_STREAM_END && stream.total_out == entry.size;
+    inflateEnd(&stream);
+    if (!complete)
+        return std::nullopt;
+    return kept;
+}
+
 QByteArray ZipArchive::read(const QString& name) const
 {
     const auto it = m_entries.constFind(name);
     if (it == m_entries.constEnd())
         return {};
     const Entry& entry = *it;
-    const qsizetype header = entry.localHeader;
-    if (header + 30 > m_data.size() || u32(m_data, header) != 0x04034b50)
+    const char* packed = packedData(entry);
+    if (!packed)
         return {};
-    const qsizetype start = header + 30 + u16(m_data, header + 26) + u16(m_data, header + 28);
-    if (start + qsizetype(entry.compressedSize) > m_data.size())
-        return {};
-    const char* packed = m_data.constData() + start;
     if (entry.method == 0)
         return QByteArray(packed, entry.compressedSize);
     if (entry.method != 8)

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+
 namespace files {
 
 // Reads the members of a zip archive (stored or deflated), as .xlsx workbooks are. The whole
@@ -16,6 +18,9 @@ public:
     bool contains(const QString& name) const { return m_entries.contains(name); }
     // The unpacked member; empty when it is missing or broken.
     QByteArray read(const QString& name) const;
+    // The last `count` bytes of the unpacked member, unpacked piece by piece so that a large
+    // member never lies in memory whole; none when it is missing or broken.
+    std::optional<QByteArray> tail(const QString& name, int count) const;
 
 private:
     struct Entry {
@@ -24,6 +29,8 @@ private:
         quint32 size = 0;
         quint32 localHeader = 0;
     };
+
+    const char* packedData(const Entry& entry) const;
 
     QByteArray m_data;
     QHash<QString, Entry> m_entries;
