@@ -93,8 +93,9 @@ TEST_F(DatasetPrinting, ReportReadsHeadLinesAndVariables)
     QStringList texts;
     for (const print::PageItem& item : document.pages[0].items)
         texts << item.text;
-    EXPECT_EQ(texts, (QStringList{"XS0001 2026-03-05 09:00:00 |陆拾叁元伍角", "0012 3 56.50",
-                                  "赠品  7.00", "63.5"}));
+    // A date-time prints as its date unless the text asks for more.
+    EXPECT_EQ(texts, (QStringList{"XS0001 2026-03-05 |陆拾叁元伍角", "0012 3 56.50", "赠品  7.00",
+                                  "63.5"}));
 
     const std::vector<print::TableColumn> columns = print::tableColumnsOf(lines);
     ASSERT_EQ(columns.size(), 5u);
@@ -104,6 +105,14 @@ TEST_F(DatasetPrinting, ReportReadsHeadLinesAndVariables)
     EXPECT_EQ(columns[1].decimals, -1);
     EXPECT_EQ(columns[2].decimals, 2);
     EXPECT_EQ(columns[3].field, "RQ");
+    EXPECT_EQ(columns[3].dateFormat, "yyyy-mm-dd");
+    EXPECT_EQ(columns[4].dateFormat, "yyyy-mm-dd hh:nn:ss");  // tagged as the Excel export
+
+    lines.field("JE").setDisplayFormat("#,##0.00");
+    lines.field("RQ").setDisplayFormat("yyyy/mm/dd");
+    const std::vector<print::TableColumn> formatted = print::tableColumnsOf(lines);
+    EXPECT_EQ(formatted[2].numberFormat, "#,##0.00");
+    EXPECT_EQ(formatted[3].dateFormat, "yyyy/mm/dd");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -285,6 +286,36 @@ TEST(ReportLayout, ExpressionsLookUpVariablesLinesAndHead)
     };
     for (const Case& c : cases)
         EXPECT_EQ(print::evaluateText(c.text, data), c.expected) << c.text;
+}
+
+TEST(ReportLayout, TextObjectsFormatDatesAndNumbers)
+{
+    const ReportDefinition definition = ReportDefinition::parse(R"(<storekeep-report>
+  <band kind="title" height="40">
+    <text x="0" y="0" width="90" height="5">[RQ]|[ZJE]|[SL]</text>
+    <text x="0" y="5" width="90" height="5" dateFormat="yyyy年m月d日 hh:nn">[RQ]|[DAY]</text>
+    <text x="0" y="10" width="90" height="5" numberFormat="#,##0.00">[ZJE]|[ZJE:0]|[SL]</text>
+  </band></storekeep-report>)",
+                                                                "格式.frf");
+    ReportTable data;
+    data.setHeadValue("RQ", QDateTime(QDate(2026, 4, 12), QTime(9, 5)));
+    data.setHeadValue("DAY", QDate(2026, 4, 12));
+    data.setHeadValue("ZJE", 123456.78);
+    data.setHeadValue("SL", 12);
+    const print::LaidOutDocument document = print::layoutReport(definition, data);
+    ASSERT_EQ(document.pages.size(), 1u);
+    EXPECT_EQ(pageTexts(document.pages[0]),
+              (QStringList{"2026-04-12|123456.78|12", "2026年4月12日 09:05|2026年4月12日 00:00",
+                           "123,456.78|123457|12.00"}));
+
+    // Formats survive writing; the default date format is not written.
+    const QByteArray xml = definition.toXml();
+    EXPECT_EQ(xml.count("dateFormat="), 1) << xml.constData();
+    const ReportDefinition again = ReportDefinition::parse(xml, "again.frf");
+    const auto& objects = again.bands.at(0).objects;
+    EXPECT_EQ(objects.at(0).dateFormat, "yyyy-mm-dd");
+    EXPECT_EQ(objects.at(1).dateFormat, "yyyy年m月d日 hh:nn");
+    EXPECT_EQ(objects.at(2).numberFormat, "#,##0.00");
 }
 
 TEST(ReportLayout, DefinitionSurvivesWritingAndReading)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -84,6 +85,23 @@ TEST_F(TablePrinter, RepeatsHeadersOnEveryPageAndKeepsBracketsInTexts)
     EXPECT_EQ(items[1].object.align, HorizontalAlign::Center);
     EXPECT_EQ(items[0].object.align, HorizontalAlign::Right);
     EXPECT_EQ(items[7].object.align, HorizontalAlign::Right);
+}
+
+TEST_F(TablePrinter, ColumnsFormatDatesAndNumbers)
+{
+    print::ReportTable lines;
+    lines.setColumns({"RQ", "SJ", "JE"});
+    lines.appendRow({QDateTime(QDate(2026, 4, 12), QTime(0, 0)),
+                     QDateTime(QDate(2026, 4, 12), QTime(14, 30)), 1234.5});
+    print::TablePrint table;
+    table.columns = {{"RQ", "日期", HorizontalAlign::Left, -1},
+                     {"SJ", "时间", HorizontalAlign::Left, -1, "yyyy-mm-dd hh:nn:ss"},
+                     {"JE", "金额", HorizontalAlign::Right, -1, "yyyy-mm-dd", "#,##0.00"}};
+    const print::TableReport report = print::buildTableReport(table, lines);
+    const print::LaidOutDocument document = print::layoutReport(report.definition, *report.data);
+    ASSERT_EQ(document.pages.size(), 1u);
+    EXPECT_TRUE(itemTexts(document.pages[0]).contains("|2026-04-12|2026-04-12 14:30:00|1,234.50|"))
+        << itemTexts(document.pages[0]).toStdString();
 }
 
 TEST_F(TablePrinter, PrintsLandscapePdf)

@@ -49,8 +49,16 @@ std::vector<TableColumn> tableColumnsOf(const data::Dataset& dataset)
         column.caption = field.displayLabel();
         if (field.isNumeric()) {
             column.align = HorizontalAlign::Right;
-            if (field.kind() == data::FieldKind::Float)
+            if (!field.displayFormat().isEmpty())
+                column.numberFormat = field.displayFormat();
+            else if (field.kind() == data::FieldKind::Float)
                 column.decimals = field.scale();
+        } else if (field.kind() == data::FieldKind::DateTime) {
+            // As the Excel export: the time only for date-time fields tagged so.
+            if (!field.displayFormat().isEmpty())
+                column.dateFormat = field.displayFormat();
+            else if (field.tag() != 0)
+                column.dateFormat = QStringLiteral("yyyy-mm-dd hh:nn:ss");
         }
         columns.push_back(column);
     }

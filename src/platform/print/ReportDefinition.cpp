@@ -136,6 +136,9 @@ ReportObject parseObject(ReportObject::Kind kind, QXmlStreamReader& reader, QStr
     object.pictureField = attributes.text("field");
     object.symbology = attributes.text("symbology", QStringLiteral("code128")).toLower();
     object.showText = attributes.flag("showText", true);
+    object.dateFormat =
+        attributes.text("dateFormat", QString::fromLatin1(ReportObject::kDefaultDateFormat));
+    object.numberFormat = attributes.text("numberFormat");
     object.text = reader.readElementText(QXmlStreamReader::SkipChildElements);
     return object;
 }
@@ -297,6 +300,10 @@ QByteArray ReportDefinition::toXml() const
                                           QLatin1String(aligns[int(object.align)]));
                     writer.writeAttribute(QStringLiteral("valign"),
                                           QLatin1String(valigns[int(object.valign)]));
+                    if (object.dateFormat != QLatin1String(ReportObject::kDefaultDateFormat))
+                        writer.writeAttribute(QStringLiteral("dateFormat"), object.dateFormat);
+                    if (!object.numberFormat.isEmpty())
+                        writer.writeAttribute(QStringLiteral("numberFormat"), object.numberFormat);
                     if (object.wrap)
                         writer.writeAttribute(QStringLiteral("wrap"), QStringLiteral("1"));
                     if (!object.frame.isEmpty())

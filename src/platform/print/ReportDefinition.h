@@ -36,6 +36,8 @@ enum class VerticalAlign { Top, Center, Bottom };
 
 // One object on a band. Positions and sizes are millimetres from the band's top left.
 struct ReportObject {
+    static constexpr const char* kDefaultDateFormat = "yyyy-mm-dd";
+
     enum class Kind { Text, Line, Box, Picture, Barcode };
     Kind kind = Kind::Text;
     double x = 0, y = 0, width = 0, height = 0;  // a line runs from (x, y) to (x + w, y + h)
@@ -50,6 +52,11 @@ struct ReportObject {
     VerticalAlign valign = VerticalAlign::Center;
     bool wrap = false;
     QString frame;  // sides framed: any of "LTRB"
+    // How values of the text's expressions print (see data::formatDateTime and
+    // data::formatNumber): dates and date-times by the date format, numbers by the number
+    // format when there is one (else in their shortest form; [NAME:2] overrides it).
+    QString dateFormat = QString::fromLatin1(kDefaultDateFormat);
+    QString numberFormat{};
     // Lines, frames and boxes.
     double lineWidth = 0.2;  // millimetres
     QString fillColor;       // boxes: "#rrggbb", empty for none
@@ -77,7 +84,8 @@ struct ReportBand {
 //     <band kind="title|pageHeader|columnHeader|masterData|groupHeader|groupFooter|summary|
 //                 pageFooter" height="12" group="[LB]">
 //       <text x="0" y="0" width="190" height="8" size="16" bold="1" align="center"
-//             valign="center" frame="LTRB" wrap="0">[TITLE]</text>
+//             valign="center" frame="LTRB" wrap="0" dateFormat="yyyy-mm-dd"
+//             numberFormat="#,##0.00">[TITLE]</text>
 //       <line x="0" y="8" width="190" height="0" lineWidth="0.3"/>
 //       <box x="0" y="0" width="190" height="8" fill="#eeeeee"/>
 //       <picture x="0" y="0" width="20" height="20" file="logo.png" field="PIC"/>

@@ -1,5 +1,7 @@
 #include "platform/print/ReportLayout.h"
 
+#include "platform/data/DisplayFormat.h"
+
 #include <QFileInfo>
 #include <QLocale>
 
@@ -19,7 +21,13 @@ struct Context {
     int totalPages = 0;
 };
 
-QString textOf(const QVariant& value, std::optional<int> decimals)
+// How a text object shows its values; outside an object the defaults.
+struct Formats {
+    QString date = QString::fromLatin1(ReportObject::kDefaultDateFormat);
+    QString number;
+};
+
+QString textOf(const QVariant& value, std::optional<int> decimals, const Formats& formats)
 {
     if (!value.isValid() || value.isNull())
         return QString();
@@ -32,11 +40,17 @@ QString textOf(const QVariant& value, std::optional<int> decimals)
     switch (value.typeId()) {
         case QMetaType::Double:
         case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            if (!formats.number.isEmpty())
+                return data::formatNumber(value.toDouble(), formats.number);
+            if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+                return value.toString();
             return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
         case QMetaType::QDate:
-            return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            return data::formatDateTime(value.toDate().startOfDay(), formats.date);
         case QMetaType::QDateTime:
-            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            return data::formatDateTime(value.toDateTime(), formats.date);
         case QMetaType::Bool:
             return value.toBool() ? QStringLiteral("是") : QStringLiteral("否");
         default:
@@ -94,7 +108,7 @@ QVariant evaluateExpression(QString expression, const Context& context,
     return fieldValue(expression, context);
 }
 
-QString evaluate(const QString& text, const Context& context)
+QString evaluate(const QString& text, const Context& context, const Formats& formats = {})
 {
     if (!text.contains(QLatin1Char('[')))
         return text;
@@ -109,7 +123,7 @@ QString evaluate(const QString& text, const Context& context)
         std::optional<int> decimals;
         const QVariant value =
             evaluateExpression(text.mid(open + 1, close - open - 1), context, decimals);
-        out += textOf(value, decimals);
+        out += textOf(value, decimals, formats);
         from = close + 1;
     }
     out += QStringView(text).mid(from);
@@ -251,7 +265,7 @@ private:
                                object.height);
             if (object.kind == ReportObject::Kind::Text ||
                 object.kind == ReportObject::Kind::Barcode) {
-                item.text = evaluate(object.text, here);
+                item.text = evaluate(object.text, here, {object.dateFormat, object.numberFormat});
             } else if (object.kind == ReportObject::Kind::Picture &&
                        !object.pictureField.isEmpty()) {
                 item.pictureBytes = fieldValue(object.pictureField, here).toByteArray();

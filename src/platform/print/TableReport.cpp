@@ -160,6 +160,8 @@ TableReport buildTableReport(const TablePrint& table, const ReportData& lines,
         value += QLatin1Char(']');
         ReportObject cell = textObject(x, columnWidth, rows.height, value, column.align);
         cell.frame = QStringLiteral("LRB");
+        cell.dateFormat = column.dateFormat;
+        cell.numberFormat = column.numberFormat;
         rows.objects.push_back(cell);
         x += columnWidth;
     }

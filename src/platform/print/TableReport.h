@@ -16,6 +16,9 @@ struct TableColumn {
     QString caption;                                // its title
     HorizontalAlign align = HorizontalAlign::Left;  // numbers right
     int decimals = -1;  // numbers: the decimals shown; -1 as the value comes
+    // As a text object shows its values (ReportObject): dates "yyyy-mm-dd" unless given.
+    QString dateFormat = QString::fromLatin1(ReportObject::kDefaultDateFormat);
+    QString numberFormat{};
 };
 
 // A dataset printed as a plain table: the title on the first page, the page header and the
