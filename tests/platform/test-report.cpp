@@ -1,5 +1,6 @@
 #include "platform/print/ReportDefinition.h"
 #include "platform/print/ReportLayout.h"
+#include "platform/system/Gbk.h"
 #include "platform/ui/print/ReportOutput.h"
 #include "platform/ui/print/ReportPainter.h"
 #include "support/QtPrinters.h"
@@ -58,21 +59,10 @@ public:
     }
 };
 
-// NFKC, and the CJK radicals that NFKC leaves alone back to their characters: CJK fonts map
-// one glyph to both, and pdftotext may return "⻚" for "页".
+// NFKC, so that full-width signs compare with their ASCII forms.
 QString normalized(const QString& text)
 {
-    static const QHash<QChar, QChar> radicals{
-        {QChar(0x2EC5), QChar(0x89C1)}, {QChar(0x2EC9), QChar(0x8D1D)},
-        {QChar(0x2ECB), QChar(0x8F66)}, {QChar(0x2ED3), QChar(0x957F)},
-        {QChar(0x2ED4), QChar(0x95E8)}, {QChar(0x2EDA), QChar(0x9875)},
-        {QChar(0x2EDB), QChar(0x98CE)}, {QChar(0x2EE2), QChar(0x9A6C)},
-        {QChar(0x2EE5), QChar(0x9C7C)}, {QChar(0x2EE9), QChar(0x9EC4)},
-    };
-    QString out = text.normalized(QString::NormalizationForm_KC);
-    for (QChar& c : out)
-        c = radicals.value(c, c);
-    return out;
+    return text.normalized(QString::NormalizationForm_KC);
 }
 
 // The text of a PDF page range, normalised.
@@ -130,6 +120,94 @@ TEST_F(ReportPdf, SalesSlipHoldsHeadLinesTotalsAndPageNumber)
     // Each line's amount: 2 x price x 0.85.
     for (const char* amount : {"34.00", "35.70", "37.40", "39.10"})
         EXPECT_TRUE(text.contains(amount)) << amount;
+}
+
+// The text layer as pdftotext gives it, without any normalisation.
+QString rawPdfText(const QString& file)
+{
+    QProcess process;
+    process.start("pdftotext", {file, "-"});
+    if (!process.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString withoutBlanks(QString text)
+{
+    text.remove(QRegularExpression("\\s+"));
+    return text;
+}
+
+TEST_F(ReportPdf, TextLayerGivesBackEveryGb2312Level1CharacterAndDigitsBesideLetters)
+{
+    print::ReportTable lines;
+    lines.setColumns({"T"});
+    QString line;
+    QString all;
+    for (int lead = 0xB0; lead <= 0xD7; ++lead) {
+        for (int trail = 0xA1; trail <= 0xFE && !(lead == 0xD7 && trail > 0xF9); ++trail) {
+            line += sys::fromGbk(QByteArray(1, char(lead)) + char(trail));
+            if (line.size() == 40) {
+                lines.appendRow({line});
+                all += line;
+                line.clear();
+            }
+        }
+    }
+    all += line;
+    ASSERT_EQ(all.size(), 3755);  // the whole first level
+    for (const QString& rest : {line, QStringLiteral("ab12cd 34x5 A4纸 第1页 共2页 户口页角"),
+                                QStringLiteral("XS20260305-0007 Ver15.1012 ISBN978-7-02-000")}) {
+        lines.appendRow({rest});
+        if (rest != line)
+            all += rest;
+    }
+    for (const char* font : {"宋体", "黑体", "楷体"}) {
+        SCOPED_TRACE(font);
+        const ReportDefinition definition =
+            ReportDefinition::parse(QStringLiteral(R"(<storekeep-report><page font="%1" size="10"/>
+            <band kind="masterData" height="6"><text width="190" height="6">[T]</text></band>
+            </storekeep-report>)")
+                                        .arg(QString::fromUtf8(font))
+                                        .toUtf8(),
+                                    "字表.frf");
+        ASSERT_TRUE(print::printReport(definition, lines, LayoutOptions{},
+                                       print::ReportDestination::Pdf, pdf()));
+        const QString text = withoutBlanks(rawPdfText(pdf()));
+        ASSERT_EQ(text.size(), withoutBlanks(all).size());
+        for (qsizetype i = 0; i < text.size(); ++i)
+            ASSERT_EQ(QString(text[i]).toStdString(), QString(withoutBlanks(all)[i]).toStdString())
+                << "character " << i;
+    }
+}
+
+TEST_F(ReportPdf, TooLongTextEndsInAnEllipsisAndNumbersStayWholeInTheirBox)
+{
+    print::ReportTable data;
+    data.setHeadValue("MC", "红楼梦（上下册）人民文学出版社精装");
+    data.setHeadValue("JE", 123456789.12);
+    const ReportDefinition definition = ReportDefinition::parse(
+        R"(<storekeep-report><page left="10" top="10"/><band kind="title" height="20">
+        <text x="0" y="0" width="30" height="6">[MC]</text>
+        <text x="90" y="0" width="14" height="6" align="right">[JE:2]</text>
+        <text x="0" y="8" width="150" height="6">[MC]</text>
+        </band></storekeep-report>)",
+        "窄.frf");
+    ASSERT_TRUE(print::printReport(definition, data, LayoutOptions{}, print::ReportDestination::Pdf,
+                                   pdf()));
+    QProcess process;
+    process.start("pdftotext", {"-bbox", pdf(), "-"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString words = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(words.contains(">红楼梦（上下册）人民文学出版社精装</word>")) << "room enough";
+    EXPECT_TRUE(words.contains("…</word>")) << words.toStdString();
+    const QRegularExpression number(
+        R"re(xMin="([\d.]+)"[^>]*xMax="([\d.]+)"[^>]*>123456789\.12<)re");
+    const QRegularExpressionMatch match = number.match(words);
+    ASSERT_TRUE(match.hasMatch()) << words.toStdString();
+    const double points = 72 / 25.4;
+    EXPECT_GE(match.captured(1).toDouble(), (10 + 90) * points);
+    EXPECT_LE(match.captured(2).toDouble(), (10 + 90 + 14) * points + 0.5);
 }
 
 TEST_F(ReportPdf, ForcedBreakEveryAllRowsLines)

@@ -27,18 +27,10 @@ namespace {
 
 using data::FieldKind;
 
-// NFKC, and the CJK radicals NFKC leaves alone back to their characters: CJK fonts map one
-// glyph to both, and pdftotext may return "⻚" for "页".
+// NFKC, so that full-width signs compare with their ASCII forms.
 QString normalized(const QString& text)
 {
-    static const QHash<QChar, QChar> radicals{{QChar(0x2EDA), QChar(0x9875)},
-                                              {QChar(0x2EC5), QChar(0x89C1)},
-                                              {QChar(0x2EC6), QChar(0x89D2)},
-                                              {QChar(0x2ED4), QChar(0x95E8)}};
-    QString out = text.normalized(QString::NormalizationForm_KC);
-    for (QChar& c : out)
-        c = radicals.value(c, c);
-    return out;
+    return text.normalized(QString::NormalizationForm_KC);
 }
 
 QString run(const QString& program, const QStringList& arguments)
@@ -136,7 +128,7 @@ protected:
     bool printSlip(double amount, const QString& pdf)
     {
         return dm::PrintDocument(m_module, "XSD", m_head, m_lines, amount, "销售出库单",
-                                    {print::ReportDestination::Pdf, pdf, nullptr});
+                                 {print::ReportDestination::Pdf, pdf, nullptr});
     }
 
     testsupport::AccountSetFixture m_fixture;
@@ -271,7 +263,7 @@ TEST_F(Printing, TablePrinterPrintsTheDatasetOnItsPaper)
     const QString pdf = path("table.pdf");
 
     ASSERT_TRUE(dm::PrintDataset("销售明细表", "2026年3月", "制表：李明", 0, 1, true, 9, m_lines,
-                                    {print::ReportDestination::Pdf, pdf, nullptr}));
+                                 {print::ReportDestination::Pdf, pdf, nullptr}));
 
     const QString text = pdfText(pdf);
     for (const char* expected :

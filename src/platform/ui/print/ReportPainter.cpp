@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRegularExpression>
 
 #include <zint.h>
 
@@ -17,23 +20,33 @@ namespace print {
 
 namespace {
 
-// The Windows font names the definitions use, led to the CJK fonts installed here.
-void substituteChineseFonts()
+// The fonts that print a Windows font name of the definitions, in order. The first choices
+// keep one glyph per character: the Noto CJK fonts share glyphs between characters and radicals
+// (户 and 戶, 页 and ⻚), and a PDF's text layer then gives back the radical.
+QStringList printFamilies(const QString& family)
 {
-    static const bool done = [] {
-        const QStringList serif{QStringLiteral("Noto Serif CJK SC"),
-                                QStringLiteral("Noto Sans CJK SC")};
-        const QStringList sans{QStringLiteral("Noto Sans CJK SC"),
-                               QStringLiteral("Noto Serif CJK SC")};
-        for (const char* name : {"宋体", "新宋体", "SimSun", "NSimSun", "楷体", "楷体_GB2312",
-                                 "仿宋", "仿宋_GB2312", "KaiTi", "FangSong"}) {
-            QFont::insertSubstitutions(QString::fromUtf8(name), serif);
-        }
-        for (const char* name : {"黑体", "微软雅黑", "SimHei", "Microsoft YaHei"})
-            QFont::insertSubstitutions(QString::fromUtf8(name), sans);
-        return true;
+    static const QHash<QString, QStringList> families = [] {
+        const QString noto = QStringLiteral("Noto Serif CJK SC");
+        const QString notoSans = QStringLiteral("Noto Sans CJK SC");
+        const QString ming = QStringLiteral("AR PL UMing CN");
+        const QStringList song{ming, noto, notoSans};
+        const QStringList kai{QStringLiteral("AR PL UKai CN"), ming, noto, notoSans};
+        const QStringList hei{QStringLiteral("WenQuanYi Zen Hei"), notoSans, noto};
+        QHash<QString, QStringList> map;
+        for (const char* name : {"宋体", "新宋体", "simsun", "nsimsun", "仿宋", "仿宋_gb2312",
+                                 "fangsong", "华文新魏", "华文中宋"})
+            map.insert(QString::fromUtf8(name), song);
+        for (const char* name : {"楷体", "楷体_gb2312", "kaiti"})
+            map.insert(QString::fromUtf8(name), kai);
+        for (const char* name : {"黑体", "微软雅黑", "simhei", "microsoft yahei"})
+            map.insert(QString::fromUtf8(name), hei);
+        return map;
     }();
-    Q_UNUSED(done);
+    const QStringList known = families.value(family.trimmed().toLower());
+    if (!known.isEmpty())
+        return known;
+    // Another family keeps a Chinese fallback for the characters it lacks.
+    return {family, QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")};
 }
 
 class PagePainter {
@@ -88,7 +101,8 @@ private:
     // A font of `points` at this device, whatever its resolution.
     QFont font(const QString& family, double points, bool bold, bool italic) const
     {
-        QFont font(family.isEmpty() ? m_document.fontFamily : family);
+        QFont font;
+        font.setFamilies(printFamilies(family.isEmpty() ? m_document.fontFamily : family));
         const double size = points > 0 ? points : m_document.fontSize;
         font.setPointSizeF(qMax(1.0, size * 25.4 / 72.0 * m_scale * 72.0 / m_dpi));
         font.setBold(bold);
@@ -133,7 +147,30 @@ private:
         }
         flags |= object.wrap ? Qt::TextWordWrap : Qt::TextSingleLine;
         const double inset = 0.6 * m_scale;
-        m_painter.drawText(box.adjusted(inset, 0, -inset, 0), flags, item.text);
+        const QRectF inner = box.adjusted(inset, 0, -inset, 0);
+        m_painter.drawText(inner, flags,
+                           object.wrap ? item.text : fitted(item.text, inner.width()));
+    }
+
+    // A line wider than its box: a text with digits in it gets a smaller font, so that no number
+    // loses its first digits; other text, or one that would get too small, ends in "…".
+    QString fitted(const QString& text, double width)
+    {
+        const double needed =
+            QFontMetricsF(m_painter.font(), m_painter.device()).horizontalAdvance(text);
+        if (needed <= width || needed <= 0)
+            return text;
+        static const QRegularExpression digit(QStringLiteral("\\d"));
+        static const QRegularExpression number(QStringLiteral("^[-+\\s\\d.,%￥¥]*$"));
+        const double ratio = width / needed;
+        if (text.contains(digit) && (ratio >= 0.6 || number.match(text).hasMatch())) {
+            QFont smaller = m_painter.font();
+            smaller.setPointSizeF(smaller.pointSizeF() * ratio * 0.98);
+            m_painter.setFont(smaller);
+            return text;
+        }
+        return QFontMetricsF(m_painter.font(), m_painter.device())
+            .elidedText(text, Qt::ElideRight, width);
     }
 
     void paintFrame(const QRectF& box, const QString& sides, double widthMm)
@@ -268,7 +305,6 @@ QPageLayout pageLayoutOf(const LaidOutDocument& document)
 void paintPage(QPainter& painter, const LaidOutDocument& document, const LaidOutPage& page,
                const QRectF& sheet)
 {
-    substituteChineseFonts();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
