@@ -7,6 +7,7 @@
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/Desktop.h"
+#include "platform/ui/print/PrinterSetup.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -532,11 +533,7 @@ void TFormMain::runAction(const MenuCommand& command)
             }
             break;
         case CommandStep::PrinterSetup:
-            // The printer-setup dialog comes with printing; until then it is not available.
-            if (modalWindowAvailable(QStringLiteral("PrinterSetup")))
-                ui::runDialog(QStringLiteral("PrinterSetup"), this);
-            else
-                ui::inform(FunctionNotAvailableText, promptCaption);
+            print::runPrinterSetup(this);
             break;
         case CommandStep::ScreenSaver:
             if (m_hooks.startScreenSaver)

@@ -1,5 +1,6 @@
 #include "platform/ui/QtDialogRunner.h"
 #include "platform/ui/QtPrompter.h"
+#include "platform/ui/print/PrinterSetup.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,27 @@ TEST(QtDialogRunner, InstalledRunnerServesRunDialog)
     const auto result = ui::runDialog("TFormMade", nullptr, {{"code", 3}});
     ui::DialogRunner::install(previous);
     EXPECT_EQ(result.code, 3);
+}
+
+TEST(PrinterSetup, QtsPrinterDialogHandsTheChoiceBack)
+{
+    ui::QtDialogRunner runner;
+    print::registerPrinterSetup(runner);
+    QTemporaryDir dir;
+    print::PrinterChoice given;
+    given.outputFile = dir.filePath("选择.pdf");
+    given.grayscale = true;
+    QString title;
+    onNextModal([&title](QWidget* window) {
+        title = window->windowTitle();
+        static_cast<QDialog*>(window)->accept();
+    });
+    const ui::DialogResult result = runner.run("PrinterSetup", nullptr, given.toValues());
+    EXPECT_EQ(title, "打印设置");
+    ASSERT_TRUE(result.accepted());
+    const print::PrinterChoice chosen = print::PrinterChoice::fromValues(result.values);
+    EXPECT_EQ(chosen.outputFile, given.outputFile);
+    EXPECT_TRUE(chosen.grayscale);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/print/ReportDefinition.h"
 #include "platform/print/ReportLayout.h"
 #include "platform/system/Gbk.h"
+#include "platform/ui/print/PrinterSetup.h"
 #include "platform/ui/print/ReportOutput.h"
 #include "platform/ui/print/ReportPainter.h"
 #include "support/QtPrinters.h"
@@ -251,6 +252,30 @@ TEST_F(ReportPdf, PrinterPathPrintsEveryCopyOnTheDocumentsPaper)
     // A4 landscape in points.
     EXPECT_TRUE(pageInfo.contains(QRegularExpression("Page size:\\s+84[12][.\\d]* x 595")))
         << pageInfo.toStdString();
+}
+
+TEST_F(ReportPdf, PrinterSetupChoiceIsWhereLaterPrintsGo)
+{
+    // 打印设置 answered by the test: print to a file; the print after it, and the preview's
+    // print button, go there.
+    m_ui.dialogs().expect("PrinterSetup", [this](const QVariantMap& current) {
+        EXPECT_EQ(current.value("outputFile").toString(), "");
+        print::PrinterChoice choice;
+        choice.outputFile = pdf();
+        return ui::DialogResult{ui::Accepted, choice.toValues()};
+    });
+    ASSERT_TRUE(print::runPrinterSetup(nullptr));
+    EXPECT_EQ(print::currentPrinterChoice().outputFile, pdf());
+    ASSERT_TRUE(print::printReportFile(kSalesSlip, Sale(3), LayoutOptions{7, 1},
+                                       print::ReportDestination::Printer));
+    EXPECT_TRUE(pdfText(pdf()).contains("书香文化销售出库单"));
+
+    // Cancelled, the choice stays.
+    m_ui.dialogs().expect("PrinterSetup", ui::Rejected);
+    EXPECT_FALSE(print::runPrinterSetup(nullptr));
+    EXPECT_EQ(print::currentPrinterChoice().outputFile, pdf());
+    m_ui.verify();
+    print::currentPrinterChoice() = {};
 }
 
 TEST_F(ReportPdf, BadDefinitionIsToldNamingTheFileAndPrintsNothing)

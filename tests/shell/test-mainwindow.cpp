@@ -1,5 +1,6 @@
 #include "datamodule/TFormDM.h"
 #include "platform/ini/IniFile.h"
+#include "platform/print/PrinterChoice.h"
 #include "platform/ui/QtDialogRunner.h"
 #include "shell/TFormMain.h"
 #include "support/AccountSetFixture.h"
@@ -269,6 +270,25 @@ TEST_F(MainWindowTest, WindowsThatDoNotExistYetSaySo)
     }
     EXPECT_EQ(main.mdiWindowCount(), 1);
     ui::DialogRunner::install(scripted);
+}
+
+TEST_F(MainWindowTest, PrinterSetupShowsThePrinterDialogAndKeepsTheChoice)
+{
+    test::ScriptedUi ui;
+    shell::TFormMain& main = window();
+    for (const char* way : {"XT_PrinterSetup", "TB_PrinterSetup"}) {
+        SCOPED_TRACE(way);
+        print::PrinterChoice choice;
+        choice.printerName = QStringLiteral("前台%1").arg(way);
+        ui.dialogs().expect("PrinterSetup", ui::Accepted, choice.toValues());
+        if (QString(way).startsWith("TB_"))
+            main.runToolbarButton(way);
+        else
+            main.runCommand(way);
+        ui.verify();
+        EXPECT_EQ(print::currentPrinterChoice().printerName, choice.printerName);
+    }
+    print::currentPrinterChoice() = {};
 }
 
 TEST_F(MainWindowTest, AccountSetSwitchAndOperatorChange)

@@ -2,6 +2,7 @@
 #include "masterdata/MasterDataWindows.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/QtDialogRunner.h"
+#include "platform/ui/print/PrinterSetup.h"
 #include "shell/ChineseUi.h"
 #include "shell/MenuCommands.h"
 #include "shell/StartUp.h"
@@ -17,6 +18,8 @@ void registerWindows()
 {
     accountsets::registerAccountSetWindows();
     auto* runner = dynamic_cast<ui::QtDialogRunner*>(&ui::DialogRunner::current());
+    if (runner)
+        print::registerPrinterSetup(*runner);
     masterdata::registerMasterDataWindows(
         [](const QString& className, masterdata::WindowFactory factory) {
             shell::MdiWindows::registerWindow(className, std::move(factory));

@@ -1,6 +1,7 @@
 #include "platform/print/RawPrinter.h"
 
 #include "platform/devices/DeviceError.h"
+#include "platform/print/PrinterChoice.h"
 
 #include <cups/cups.h>
 
@@ -51,7 +52,9 @@ QStringList installedPrinters()
 void printRaw(const QString& printerName, const QByteArray& bytes, const QString& jobTitle)
 {
     Destinations destinations;
-    cups_dest_t* dest = destinations.find(printerName);
+    // Without a queue of its own the job goes where 打印设置 chose.
+    cups_dest_t* dest =
+        destinations.find(printerName.isEmpty() ? currentPrinterChoice().printerName : printerName);
     if (!dest)
         dest = destinations.find(QString());
     if (!dest && destinations.count > 0)

@@ -12,9 +12,10 @@ namespace print {
 // The installed queues, the default first.
 QStringList installedPrinters();
 
-// Sends a raw job to the named queue, or to the default queue when the name is empty or names
-// no installed queue. Throws devices::DeviceError "没有正确安装打印机驱动程序！" when there is no
-// queue at all or the job is refused.
+// Sends a raw job to the named queue, or, when the name is empty, to the queue chosen with
+// 打印设置 (currentPrinterChoice); to the default queue when that names no installed queue. Throws
+// devices::DeviceError "没有正确安装打印机驱动程序！" when there is no queue at all or the job is
+// refused.
 void printRaw(const QString& printerName, const QByteArray& bytes, const QString& jobTitle);
 
 // "没有正确安装打印机驱动程序！"

@@ -1,11 +1,11 @@
 #include "platform/ui/print/ReportOutput.h"
 
 #include "platform/prompts/Prompter.h"
+#include "platform/ui/print/PrinterSetup.h"
 #include "platform/ui/print/ReportPainter.h"
 #include "platform/ui/print/ReportPreview.h"
 
 #include <QPrinter>
-#include <QPrinterInfo>
 
 namespace print {
 
@@ -22,9 +22,10 @@ bool printReport(const ReportDefinition& definition, const ReportData& data,
                 return true;
             }
             case ReportDestination::Printer: {
-                if (QPrinterInfo::availablePrinters().isEmpty())
+                if (!printerAvailable())
                     throw ReportError(QStringLiteral("没有正确安装打印机驱动程序！"));
                 QPrinter printer;
+                applyPrinterChoice(printer);
                 if (!printToPrinter(document, printer))
                     throw ReportError(QStringLiteral("没有正确安装打印机驱动程序！"));
                 return true;

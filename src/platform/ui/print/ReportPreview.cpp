@@ -2,6 +2,7 @@
 
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/WindowSize.h"
+#include "platform/ui/print/PrinterSetup.h"
 #include "platform/ui/print/ReportPainter.h"
 
 #include <QLabel>
@@ -69,12 +70,12 @@ void ReportPreview::paintRequested(QPrinter* printer)
 
 void ReportPreview::printDocument()
 {
-    QPrinter printer;
-    applyPageLayout(m_document, printer);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
+    // The printer is chosen as with 打印设置, and stays chosen for the prints after this one.
+    if (!runPrinterSetup(this))
         return;
-    if (!printToPrinter(m_document, printer))
+    QPrinter printer;
+    applyPrinterChoice(printer);
+    if (!printerAvailable() || !printToPrinter(m_document, printer))
         ui::showFailure(QStringLiteral("打印"), QStringLiteral("没有正确安装打印机驱动程序！"),
                         QStringLiteral("提示"));
 }
