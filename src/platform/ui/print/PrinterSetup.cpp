@@ -2,9 +2,11 @@
 
 #include "platform/ui/QtDialogRunner.h"
 
+#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 
 namespace print {
 
@@ -41,6 +43,11 @@ public:
     {
         setWindowTitle(QStringLiteral("打印设置"));
         setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+        // It chooses the printer, it does not print.
+        if (auto* buttons = findChild<QDialogButtonBox*>()) {
+            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+                ok->setText(QStringLiteral("确定"));
+        }
     }
 
     QVariantMap outputs() const override
