@@ -1,12 +1,18 @@
 #include "accountsets/AccountSetCreation.h"
 
 #include "accountsets/SeedFile.h"
+#include "accountsets/SeedList.h"
 #include "platform/prompts/Prompter.h"
 
+#include <QAtomicInt>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
+
+#include <cstdio>
 
 namespace accountsets {
 
@@ -21,6 +27,50 @@ QString flagText(bool value)
 {
     return value ? QStringLiteral("T") : QStringLiteral("F");
 }
+
+QAtomicInt connectionSerial;
+
+QString connectionName(const char* what)
+{
+    return QStringLiteral("creation_%1_%2")
+        .arg(QLatin1String(what))
+        .arg(connectionSerial.fetchAndAddRelaxed(1));
+}
+
+// The rows of a seed file; a listed file that is missing or cannot be read stops the creation.
+SeedRows seedRows(const QString& file, const QString& table, bool listed)
+{
+    const QString purpose = QStringLiteral("导入") + table;
+    const QString shown = QDir::toNativeSeparators(file);
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        if (listed)
+            throw db::Error(purpose, QStringLiteral("种子数据文件%1不存在！").arg(shown));
+        return {};
+    }
+    if (!info.isFile() || !info.isReadable())
+        throw db::Error(purpose, QStringLiteral("种子数据文件%1无法读取！").arg(shown));
+    try {
+        return readSeedFile(file, table);
+    } catch (const CatalogError& e) {
+        throw db::Error(purpose,
+                        QStringLiteral("种子数据文件%1无法使用：%2").arg(shown, e.text()));
+    }
+}
+
+void removeSqliteFiles(const QString& path)
+{
+    for (const QString& file :
+         {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
+          path + QStringLiteral("-journal")}) {
+        QFile f(file);
+        if (f.exists() && !f.remove())
+            throw db::Error(QStringLiteral("删除数据库"),
+                            QStringLiteral("无法删除%1：%2")
+                                .arg(QDir::toNativeSeparators(file), f.errorString()));
+    }
+}
+
 
 // Inserts rows into a catalog table by column name; names come from the catalog only.
 void insertRows(db::Database& target, const CatalogTable& table, const QStringList& columns,
@@ -142,6 +192,7 @@ bool InputData(db::Database& target, const TableCatalog& catalog, const QString&
 {
     const QString demoOnly = QString::fromLatin1(DemoOnlyTables);
     const QDir share(shareDataFolder);
+    const QSet<QString> listed = readSeedList(shareDataFolder);
     db::Transaction transaction(target);
     for (const CatalogTable& table : catalog.tables()) {
         if (!table.IsUse)
@@ -151,21 +202,16 @@ bool InputData(db::Database& target, const TableCatalog& catalog, const QString&
             continue;
         if (!demo && demoOnly.contains(name))
             continue;
-        const QString file = share.filePath(name + QStringLiteral(".dat"));
-        if (!QFileInfo::exists(file))
+        const SeedRows seed = seedRows(share.filePath(name + QStringLiteral(".dat")), name,
+                                       listed.contains(name.toUpper()));
+        if (seed.columns.isEmpty())
             continue;
         try {
             db::Transaction guard(target);  // a savepoint: a failed table leaves no rows behind
-            const SeedRows seed = readSeedFile(file, name);
             insertRows(target, table, seed.columns, seed.rows);
             guard.commit();
-        } catch (const std::runtime_error& e) {
-            const QString reason = dynamic_cast<const CatalogError*>(&e)
-                                       ? static_cast<const CatalogError&>(e).text()
-                                   : dynamic_cast<const db::Error*>(&e)
-                                       ? static_cast<const db::Error&>(e).text()
-                                       : QString::fromLocal8Bit(e.what());
-            if (!askToContinue(QStringLiteral("导入%1失败！原因：%2。继续吗？").arg(name, reason)))
+        } catch (const db::Error& e) {
+            if (!askToContinue(QStringLiteral("导入%1失败！原因：%2。继续吗？").arg(name, e.text())))
                 return false;
         }
     }
@@ -187,6 +233,144 @@ bool InputData(db::Database& target, const TableCatalog& catalog, const QString&
                         QStringLiteral("复制表目录"));
     transaction.commit();
     return true;
+}
+
+bool buildAccountSet(db::Database& target, const AccountSetContent& content)
+{
+    db::Transaction transaction(target);
+    if (!CreateTable(target, content.catalog, content.sizeMatrixColumns) ||
+        !InputData(target, content.catalog, content.shareDataFolder, content.demo))
+        return false;
+    transaction.commit();
+    return true;
+}
+
+bool sqliteFileInUse(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    db::Database probe(connectionName("probe"));
+    try {
+        probe.open(db::ConnectionSettings::sqliteFile(path));
+    } catch (const db::Error& e) {
+        // A file that is no database (or a broken one) is nobody's account set.
+        return e.databaseText().contains(QStringLiteral("locked"), Qt::CaseInsensitive);
+    }
+    probe.exec(QStringLiteral("pragma busy_timeout=0"));
+    // Leaving WAL mode needs the file to itself: it is refused while any other connection is open.
+    return !probe.tryExec(QStringLiteral("pragma journal_mode=delete"));
+}
+
+bool createSQLiteAccountSet(const QString& path, const AccountSetContent& content)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw db::Error(QStringLiteral("创建数据库"),
+                        QStringLiteral("无法建立文件夹%1").arg(QDir::toNativeSeparators(folder)));
+    const QString building = path + QStringLiteral(".new");
+    removeSqliteFiles(building);
+    bool built = false;
+    try {
+        db::Database file(connectionName("sqlite"));
+        file.open(db::ConnectionSettings::sqliteFile(building, true));
+        built = buildAccountSet(file, content);
+        // One self-contained file, its log written back, before it takes the account set's name.
+        if (built)
+            file.exec(QStringLiteral("pragma journal_mode=delete"), {}, QStringLiteral("创建数据库"));
+        file.close();
+    } catch (const db::Error&) {
+        removeSqliteFiles(building);
+        throw;
+    }
+    if (!built) {
+        removeSqliteFiles(building);
+        return false;
+    }
+    // Someone may have opened the old file while the new one was built.
+    if (sqliteFileInUse(path)) {
+        removeSqliteFiles(building);
+        throw db::Error(QStringLiteral("创建数据库"), databaseInUseText(QDir::toNativeSeparators(path)));
+    }
+    // A log left beside the old file must not be applied to the new one.
+    for (const QString& log : {path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
+                               path + QStringLiteral("-journal")})
+        QFile::remove(log);
+    if (std::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0) {
+        removeSqliteFiles(building);
+        throw db::Error(QStringLiteral("创建数据库"),
+                        QStringLiteral("无法写入%1").arg(QDir::toNativeSeparators(path)));
+    }
+    return true;
+}
+
+QString buildingDatabaseName(const QString& name)
+{
+    const QString suffix = QStringLiteral("__new");
+    const QString lower = name.toLower();
+    if (lower.size() + suffix.size() <= 63)
+        return lower + suffix;
+    return QStringLiteral("sk_") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(lower.toUtf8(), QCryptographicHash::Md5).toHex()) +
+           suffix;
+}
+
+int otherPostgresSessions(db::Database& server, const QString& name)
+{
+    return server
+        .scalar(QStringLiteral("select count(*) from pg_stat_activity where lower(datname)=lower(?)"
+                               " and pid<>pg_backend_pid()"),
+                {name}, QStringLiteral("查找数据库连接"))
+        .toInt();
+}
+
+bool createPostgresAccountSet(db::Database& server, const QString& name, bool replace,
+                              const AccountSetContent& content)
+{
+    if (!isSafeDatabaseName(name))
+        throw db::Error(QStringLiteral("创建数据库"),
+                        QStringLiteral("数据库名[%1]只能由字母、数字和下划线组成，且不能以数字开头").arg(name));
+    const QString building = buildingDatabaseName(name);
+    const auto dropBuilding = [&] {
+        server.tryExec(QStringLiteral("drop database if exists %1 with (force)").arg(building));
+    };
+    // The leftover of an interrupted creation.
+    server.exec(QStringLiteral("drop database if exists %1 with (force)").arg(building), {},
+                QStringLiteral("删除数据库"));
+    createPostgresDatabase(server, building, false);
+    bool built = false;
+    try {
+        db::Database target(connectionName("postgres"));
+        db::ConnectionSettings settings = server.settings();
+        settings.database = building;
+        target.open(settings);
+        built = buildAccountSet(target, content);
+        target.close();
+    } catch (const db::Error&) {
+        dropBuilding();
+        throw;
+    }
+    if (!built) {
+        dropBuilding();
+        return false;
+    }
+    if (replace) {
+        if (otherPostgresSessions(server, name) > 0) {
+            dropBuilding();
+            throw db::Error(QStringLiteral("创建数据库"), databaseInUseText(name));
+        }
+        server.exec(QStringLiteral("drop database if exists %1 with (force)").arg(name), {},
+                    QStringLiteral("删除数据库"));
+    }
+    server.exec(QStringLiteral("alter database %1 rename to %2").arg(building, name.toLower()), {},
+                QStringLiteral("创建数据库"));
+    return true;
+}
+
+QString databaseInUseText(const QString& name)
+{
+    return QStringLiteral("数据库%1正在被其他程序使用，不能重新创建！请先退出使用它的程序。")
+        .arg(name);
 }
 
 bool isSafeDatabaseName(const QString& name)

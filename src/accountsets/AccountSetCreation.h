@@ -21,14 +21,50 @@ bool CreateTable(db::Database& target, const TableCatalog& catalog, int sizeMatr
 void CreateSearchIndexes(db::Database& target);
 
 // Loads the seed files ShareDATA/<table>.dat into the target (a formal account set skips the demo
-// goods, partners and their categories), then copies the whole catalog into GG_TB_ZB and
-// GG_TB_MX. A table that fails asks "导入<table>失败！原因：<text>。继续吗？"; No ends with false.
+// goods, partners, their categories and the demo employees), then copies the whole catalog into
+// GG_TB_ZB and GG_TB_MX. A seed file of the seed list that is missing, unreadable or not ours
+// throws db::Error naming it. Rows that fail to go in ask "导入<table>失败！原因：<text>。继续吗？";
+// No ends with false.
 bool InputData(db::Database& target, const TableCatalog& catalog, const QString& shareDataFolder,
                bool demo);
 
-// The tables a formal account set leaves empty; the test is containment in this text.
+// The tables a formal account set leaves empty; the test is containment in this text. The
+// employees are demo staff without passwords: a formal account set has the administrator alone.
 inline constexpr const char* DemoOnlyTables =
-    "BM_SP,BM_CP,BM_YP,BM_SCCJ,BM_WLDW,BM_GHS,BM_DWLB,BM_GHSLB,BM_SPLB,BM_CPLB,BM_YPLB";
+    "BM_SP,BM_CP,BM_YP,BM_SCCJ,BM_WLDW,BM_GHS,BM_DWLB,BM_GHSLB,BM_SPLB,BM_CPLB,BM_YPLB,BM_YG";
+
+// What a new account set is built from.
+struct AccountSetContent {
+    TableCatalog catalog;
+    QString shareDataFolder;
+    bool demo = false;
+    int sizeMatrixColumns = 0;
+};
+
+// Tables, indexes, seed rows and the catalog copy in one transaction: all of it or nothing.
+// False when the user stopped at a question; throws db::Error.
+bool buildAccountSet(db::Database& target, const AccountSetContent& content);
+
+// Builds an SQLite account set in "<path>.new" and renames it over `path` only when it is
+// complete, so an interrupted creation never leaves a half-built file under the account set's
+// name; the leftover of one is removed by the next. An existing file is replaced only while no
+// other connection holds it. False when the user stopped at a question; throws db::Error.
+bool createSQLiteAccountSet(const QString& path, const AccountSetContent& content);
+// True when another connection (of this or another program) holds the SQLite file. Account sets
+// are kept in WAL mode, where every open connection holds the file.
+bool sqliteFileInUse(const QString& path);
+
+// The PostgreSQL counterpart: builds the account set in the database buildingDatabaseName(name)
+// and renames it to `name` when complete (dropping an existing `name` first when `replace` is
+// set); a failed or interrupted build is dropped. `server` is connected to the maintenance
+// database with a login that may create databases.
+bool createPostgresAccountSet(db::Database& server, const QString& name, bool replace,
+                              const AccountSetContent& content);
+QString buildingDatabaseName(const QString& name);
+// "数据库<name>正在被其他程序使用，不能重新创建！…": the refusal to replace a database in use.
+QString databaseInUseText(const QString& name);
+// The sessions other than this one connected to a database.
+int otherPostgresSessions(db::Database& server, const QString& name);
 
 // A database name that can go into CREATE DATABASE: a letter or "_" first, then letters,
 // digits and "_", at most 63 characters.

@@ -1,6 +1,7 @@
 #include "accountsets/DirectoryBuilder.h"
 
 #include "accountsets/SeedFile.h"
+#include "accountsets/SeedList.h"
 #include "platform/db/Database.h"
 
 #include <QDir>
@@ -62,6 +63,7 @@ void buildSeedFiles(const TableCatalog& catalog, const QString& seedFolder, cons
 {
     QDir().mkpath(outputFolder);
     const QDir seeds(seedFolder);
+    QStringList written;
     for (const QString& name : seeds.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
         const QString table = QFileInfo(name).completeBaseName();
         const CatalogTable* definition = catalog.find(table);
@@ -73,7 +75,9 @@ void buildSeedFiles(const TableCatalog& catalog, const QString& seedFolder, cons
         const SeedRows rows = parseSeedText(QString::fromUtf8(file.readAll()), definition->TableName, name);
         writeSeedFile(QDir(outputFolder).filePath(definition->TableName + QStringLiteral(".dat")), rows,
                       *definition);
+        written << definition->TableName;
     }
+    writeSeedList(outputFolder, written);
 }
 
 }  // namespace accountsets

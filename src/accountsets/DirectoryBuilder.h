@@ -10,7 +10,7 @@ namespace accountsets {
 // the last two holding every account-set table of the catalog and its columns.
 void buildDirectory(const TableCatalog& catalog, const QString& path);
 
-// Turns every data/seed/<table>.txt into <output>/<table>.dat. Throws CatalogError naming a
+// Turns every data/seed/<table>.txt into <output>/<table>.dat and lists them in the seed list. Throws CatalogError naming a
 // broken file or a table the catalog lacks.
 void buildSeedFiles(const TableCatalog& catalog, const QString& seedFolder, const QString& outputFolder);
 

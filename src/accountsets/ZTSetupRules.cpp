@@ -113,32 +113,39 @@ bool ZTSetupRules::ConnectAccessDB(const AccountSetRow& row, bool open)
     return true;
 }
 
-bool ZTSetupRules::CreateAccessDB(const AccountSetRow& row)
+AccountSetContent ZTSetupRules::content(bool demo)
+{
+    AccountSetContent content;
+    content.catalog = loadCatalogFromDirectory(m_dm.ZTConnection);
+    content.shareDataFolder =
+        QDir(m_dm.session().ProgramFolder).filePath(QStringLiteral("ShareDATA"));
+    content.demo = demo;
+    content.sizeMatrixColumns = sizeMatrixColumns();
+    return content;
+}
+
+bool ZTSetupRules::CreateAccessDB(const AccountSetRow& row, bool demo)
 {
     const QString path = checkedFilePath(row, QStringLiteral("[数据库文件]没有填写！"));
     if (path.isEmpty())
         return false;
-    if (QFileInfo::exists(path) && !confirm(QStringLiteral("数据库%1已存在，您确信要重新创建吗?")
-                                                .arg(QDir::toNativeSeparators(path))))
-        return false;
+    const QString shown = QDir::toNativeSeparators(path);
+    if (QFileInfo::exists(path)) {
+        if (!confirm(QStringLiteral("数据库%1已存在，您确信要重新创建吗?").arg(shown)))
+            return false;
+        m_dm.MainConnection.close();
+        if (sqliteFileInUse(path)) {
+            tell(databaseInUseText(shown));
+            return false;
+        }
+    }
     m_dm.MainConnection.close();
     try {
-        for (const QString& file :
-             {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
-            QFile f(file);
-            if (f.exists() && !f.remove())
-                throw db::Error(QStringLiteral("删除数据库"), f.errorString());
-        }
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-            throw db::Error(QStringLiteral("创建数据库"),
-                            QStringLiteral("无法建立文件夹%1").arg(QFileInfo(path).absolutePath()));
-        db::Database file(m_dm.MainConnection.connectionName() + QStringLiteral("_create"));
-        file.open(db::ConnectionSettings::sqliteFile(path, true));
+        return createSQLiteAccountSet(path, content(demo));
     } catch (const db::Error& e) {
         tell(QStringLiteral("创建数据库失败！原因：") + e.text());
         return false;
     }
-    return true;
 }
 
 bool ZTSetupRules::checkedServerFields(const AccountSetRow& row, int mode) const
@@ -210,7 +217,7 @@ bool ZTSetupRules::ConnectSQLServerDB(const AccountSetRow& row, int mode)
     return true;
 }
 
-bool ZTSetupRules::CreateSQLServerDB(const AccountSetRow& row)
+bool ZTSetupRules::CreateSQLServerDB(const AccountSetRow& row, bool demo)
 {
     const QString name = row.DBName2.trimmed();
     if (!checkedServerFields(row, 1))
@@ -223,34 +230,29 @@ bool ZTSetupRules::CreateSQLServerDB(const AccountSetRow& row)
         return false;
     try {
         const bool exists = postgresDatabaseExists(m_dm.MainConnection, name);
-        if (exists && !confirm(QStringLiteral("数据库%1已存在，您确信要重新创建吗?").arg(name)))
-            return false;
-        createPostgresDatabase(m_dm.MainConnection, name, exists);
+        if (exists) {
+            if (!confirm(QStringLiteral("数据库%1已存在，您确信要重新创建吗?").arg(name)))
+                return false;
+            if (otherPostgresSessions(m_dm.MainConnection, name) > 0) {
+                tell(databaseInUseText(name));
+                return false;
+            }
+        }
+        return createPostgresAccountSet(m_dm.MainConnection, name, exists, content(demo));
     } catch (const db::Error& e) {
         tell(QStringLiteral("创建数据库失败！原因：") + e.text());
         return false;
     }
-    return true;
 }
 
 bool ZTSetupRules::btCreateClick(const AccountSetRow& row, bool demo, const QString& buttonCaption)
 {
     m_dm.MainConnection.close();
-    const bool created = row.DBType == 0 ? CreateAccessDB(row) && ConnectAccessDB(row, true)
-                                         : CreateSQLServerDB(row) && ConnectSQLServerDB(row, 1);
+    const bool created = row.DBType == 0
+                             ? CreateAccessDB(row, demo) && ConnectAccessDB(row, true)
+                             : CreateSQLServerDB(row, demo) && ConnectSQLServerDB(row, 1);
     if (!created)
         return false;
-    try {
-        const TableCatalog catalog = loadCatalogFromDirectory(m_dm.ZTConnection);
-        const QString share =
-            QDir(m_dm.session().ProgramFolder).filePath(QStringLiteral("ShareDATA"));
-        if (!CreateTable(m_dm.MainConnection, catalog, sizeMatrixColumns()) ||
-            !InputData(m_dm.MainConnection, catalog, share, demo))
-            return false;
-    } catch (const db::Error& e) {
-        tell(buttonCaption + QStringLiteral("失败！原因：") + e.text());
-        return false;
-    }
     ui::inform(buttonCaption + QStringLiteral("成功！"), caption);
     return true;
 }

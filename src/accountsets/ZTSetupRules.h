@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accountsets/AccountSetCreation.h"
 #include "accountsets/AccountSetDirectory.h"
 #include "accountsets/ServerAddress.h"
 
@@ -35,18 +36,21 @@ public:
     // The SQLite file of a row: checks and resolves its path and closes MainConnection; with
     // `open` it connects MainConnection to the file, which must exist.
     bool ConnectAccessDB(const AccountSetRow& row, bool open);
-    // Creates the SQLite file of a row; an existing file is replaced only when the user agrees.
-    bool CreateAccessDB(const AccountSetRow& row);
+    // Creates the SQLite account set of a row, complete or not at all (its tables and seed rows,
+    // the demo goods, partners and employees only when `demo`). An existing file is replaced
+    // only when the user agrees and no other connection holds it.
+    bool CreateAccessDB(const AccountSetRow& row, bool demo);
     // Connects MainConnection to the PostgreSQL server of a row. Mode 0: the maintenance
     // database "postgres"; 1: the account-set database; both need a login that may create
     // databases. Mode 2: the account-set database with any login.
     bool ConnectSQLServerDB(const AccountSetRow& row, int mode);
-    // Creates the PostgreSQL database of a row after asking; an existing one is dropped first
-    // only when the user agrees. Creation from any client is fine: the server keeps the files.
-    bool CreateSQLServerDB(const AccountSetRow& row);
+    // Creates the PostgreSQL account set of a row after asking, complete or not at all; an
+    // existing database is replaced only when the user agrees and nobody else is connected to
+    // it. Creation from any client is fine: the server keeps the files.
+    bool CreateSQLServerDB(const AccountSetRow& row, bool demo);
 
-    // Creates the database of a row, its tables and its seed rows (the demo goods and partners
-    // only when `demo`), stopping at the first failure; says "<caption>成功！" at the end.
+    // Creates the account set of a row and connects MainConnection to it; says
+    // "<caption>成功！" at the end.
     bool btCreateClick(const AccountSetRow& row, bool demo, const QString& caption);
     // The SQLite compaction (VACUUM) of the row's file, after asking.
     bool compactDatabase(const AccountSetRow& row);
@@ -70,6 +74,7 @@ private:
     QString checkedFilePath(const AccountSetRow& row, const QString& emptyMessage) const;
     bool checkedServerFields(const AccountSetRow& row, int mode) const;
     bool mayCreateDatabases();
+    AccountSetContent content(bool demo);
 
     dm::TFormDM& m_dm;
     std::unique_ptr<AccountSetDirectory> m_directory;

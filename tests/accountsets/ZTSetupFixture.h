@@ -3,6 +3,7 @@
 #include "accountsets/AccountSetCreation.h"
 #include "accountsets/DirectoryBuilder.h"
 #include "accountsets/SeedFile.h"
+#include "accountsets/SeedList.h"
 #include "accountsets/ZTSetupRules.h"
 #include "datamodule/TFormDM.h"
 #include "platform/security/SecretStore.h"
@@ -39,12 +40,17 @@ public:
         accountsets::buildDirectory(catalog, home.filePath(QStringLiteral("data/zt.db")));
         if (seeds == Seeds::Shipped) {
             const QDir shipped(QStringLiteral(STOREKEEP_BINARY_DIR "/data/ShareDATA"));
-            for (const QString& name : shipped.entryList({QStringLiteral("*.dat")}, QDir::Files))
+            const QStringList files{QStringLiteral("*.dat"),
+                                    QString::fromLatin1(accountsets::SeedListFile)};
+            for (const QString& name : shipped.entryList(files, QDir::Files))
                 QFile::copy(shipped.filePath(name), file(QStringLiteral("ShareDATA/") + name));
         } else {
             writeSeed("BM_SP", {"BM", "MC"}, {{"0001", "红楼梦"}, {"0002", "围城"}});
             writeSeed("BM_WLDW", {"BM", "MC"}, {{"001", "新华书店"}});
             writeSeed("GG_QX", {"BM", "ZJF", "MC"}, {{"01", "SEE_CB", "查看成本"}});
+            accountsets::writeSeedList(file(QStringLiteral("ShareDATA")),
+                                       {QStringLiteral("BM_SP"), QStringLiteral("BM_WLDW"),
+                                        QStringLiteral("GG_QX")});
         }
 
         module = std::make_unique<dm::TFormDM>(m_home.path());
@@ -80,18 +86,26 @@ public:
     {
         accountsets::AccountSetRow r = rules->newRow();
         r.MC = name;
+        const QString database =
+            QStringLiteral("Shop_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        placeOn(r, kind, database);
+        if (kind == db::DatabaseKind::PostgreSQL)
+            m_databases << database << accountsets::buildingDatabaseName(database);
+        return r;
+    }
+
+    // Points a row at data/shop.db or at the PostgreSQL database `database` of the test server.
+    static void placeOn(accountsets::AccountSetRow& r, db::DatabaseKind kind, const QString& database)
+    {
         r.DBName1 = QStringLiteral("shop.db");
         if (kind == db::DatabaseKind::PostgreSQL) {
             const auto server = testsupport::postgresServer();
             r.DBType = 1;
-            r.DBName2 =
-                QStringLiteral("Shop_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+            r.DBName2 = database;
             r.ServerName = server->host + QLatin1Char(',') + QString::number(server->port);
             r.UserID = server->user;
             r.UserPass = server->password;
-            m_databases << r.DBName2;
         }
-        return r;
     }
 
     // The catalog rows of the directory, those of the tables not in use too.

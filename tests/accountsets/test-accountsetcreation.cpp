@@ -1,6 +1,7 @@
 #include "accountsets/AccountSetCreation.h"
 #include "accountsets/DirectoryBuilder.h"
 #include "accountsets/SeedFile.h"
+#include "accountsets/SeedList.h"
 #include "platform/prompts/ScriptedPrompter.h"
 #include "support/TestDatabases.h"
 
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace accountsets;
 
@@ -31,6 +34,7 @@ protected:
         QDir().mkpath(share);
         writeSeed("BM_SP", {"BM", "MC", "PRICE"}, {{"0001", "红楼梦", "59.8"}, {"0002", "围城", "39"}});
         writeSeed("GG_QX", {"BM", "ZJF", "MC"}, {{"01", "SEE_CB", "查看成本"}});
+        writeSeedList(share, {"BM_SP", "GG_QX"});
         target = std::make_unique<testsupport::ScratchDatabase>(GetParam());
     }
 
@@ -77,19 +81,17 @@ TEST_P(AccountSetCreation, DemoAccountSetHasTheDemoGoods)
     EXPECT_FALSE(target->database().columns("KC_KCDTB").contains(QStringLiteral("CMFB"), Qt::CaseInsensitive));
 }
 
-TEST_P(AccountSetCreation, BrokenSeedAsksAndGoesOnOrStops)
+TEST_P(AccountSetCreation, RowsThatFailAskAndGoOnOrStop)
 {
-    QFile broken(QDir(share).filePath("BM_CK.dat"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("garbage");
-    broken.close();
+    // Two rows of one key: the second cannot go in.
+    writeSeed("BM_CK", {"BM", "MC"}, {{"01", "门市"}, {"01", "仓库"}});
+    writeSeedList(share, {"BM_SP", "GG_QX", "BM_CK"});
     ASSERT_TRUE(CreateTable(target->database(), catalog, 0));
 
     {
         InstalledPrompter answers;
-        answers.prompter.expectMessage(
-            QStringLiteral("导入BM_CK失败！原因：BM_CK.dat: 不是本系统的数据文件。继续吗？"), ui::No,
-            QStringLiteral("提示"));
+        answers.prompter.expectMessageContaining(QStringLiteral("导入BM_CK失败！原因："), ui::No,
+                                                 QStringLiteral("提示"));
         EXPECT_FALSE(InputData(target->database(), catalog, share, true));
         EXPECT_TRUE(answers.prompter.remaining().isEmpty());
     }
@@ -99,7 +101,58 @@ TEST_P(AccountSetCreation, BrokenSeedAsksAndGoesOnOrStops)
     answers.prompter.expectMessageContaining(QStringLiteral("导入BM_CK失败"), ui::Yes);
     EXPECT_TRUE(InputData(target->database(), catalog, share, true));
     EXPECT_EQ(count("BM_SP"), 2);
+    EXPECT_EQ(count("BM_CK"), 0);
     EXPECT_EQ(count("GG_TB_ZB"), catalog.tables().size());
+}
+
+TEST_P(AccountSetCreation, AMissingOrUnusableSeedFileStopsTheCreationNamingIt)
+{
+    const QString gg = QDir(share).filePath("GG_QX.dat");
+    const QString list = QDir(share).filePath(SeedListFile);
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        QString named;
+        const char* reason;
+    } cases[] = {
+        {"missing", [&] { QFile::remove(gg); }, gg, "不存在"},
+        {"not a seed file",
+         [&] {
+             QFile file(gg);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("garbage");
+         },
+         gg, "无法使用"},
+        {"not a file", [&] { QFile::remove(gg); QDir().mkpath(gg); }, gg, "无法读取"},
+        {"no seed list", [&] { QFile::remove(list); }, list, "不存在"},
+    };
+    ASSERT_TRUE(CreateTable(target->database(), catalog, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        InstalledPrompter answers;  // no question: the creation cannot go on without the file
+        try {
+            InputData(target->database(), catalog, share, true);
+            ADD_FAILURE() << "the creation went on";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(c.named))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.reason))) << e.text().toStdString();
+        }
+        EXPECT_TRUE(answers.prompter.shown().empty());
+        EXPECT_EQ(count("BM_SP"), 0);
+        EXPECT_EQ(count("GG_TB_ZB"), 0);
+        QDir(gg).removeRecursively();
+        QFile::remove(gg);
+        writeSeed("GG_QX", {"BM", "ZJF", "MC"}, {{"01", "SEE_CB", "查看成本"}});
+        writeSeedList(share, {"BM_SP", "GG_QX"});
+    }
+    // A table without a listed seed file simply starts empty.
+    QFile::remove(gg);
+    writeSeedList(share, {"BM_SP"});
+    InstalledPrompter answers;
+    EXPECT_TRUE(InputData(target->database(), catalog, share, true));
+    EXPECT_EQ(count("GG_QX"), 0);
+    EXPECT_EQ(count("BM_SP"), 2);
 }
 
 TEST_P(AccountSetCreation, FailedTableAsksWhetherToGoOn)

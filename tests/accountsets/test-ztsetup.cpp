@@ -57,7 +57,7 @@ TEST_P(ZTSetupEngines, FormalAndDemoAccountSetsAreCreatedEndToEnd)
         // MainConnection stays on the new account set: the demo goods and partners of the
         // seeds only in a demo one, the other seeds and the whole catalog copy in both.
         ASSERT_TRUE(home.module->MainConnection.isOpen());
-        for (const char* table : {"BM_SP", "BM_WLDW", "BM_SPLB"}) {
+        for (const char* table : {"BM_SP", "BM_WLDW", "BM_SPLB", "BM_YG"}) {
             ASSERT_GT(home.seedRows(table), 0) << table;
             EXPECT_EQ(home.count(table), demo ? home.seedRows(table) : 0) << table;
         }
@@ -115,8 +115,8 @@ TEST_P(ZTSetupEngines, AFailedTableStopsTheCreationAndTellsWhich)
                                           QStringLiteral("提示"));
     EXPECT_FALSE(home.rules->btCreateClick(row, true, "创建演示数据库"));
     ui.verify();
-    // The database made before the failure stays.
-    EXPECT_TRUE(databaseExists(home, row));
+    // Creation is all or nothing: no half-built database is left under the row's name.
+    EXPECT_FALSE(databaseExists(home, row));
 }
 
 TEST_P(ZTSetupEngines, CompactionAndLogClearingAskFirst)
@@ -258,7 +258,7 @@ TEST(ZTSetup, MissingFieldsAndFilesAreNamed)
     }
     test::ScriptedUi ui;
     ui.prompter().expectMessage("[数据库文件]没有填写！");
-    EXPECT_FALSE(home.rules->CreateAccessDB(AccountSetRow()));
+    EXPECT_FALSE(home.rules->CreateAccessDB(AccountSetRow(), false));
 }
 
 TEST(ZTSetup, FailuresTellTheReason)
