@@ -2,6 +2,7 @@
 
 #include "accountsets/AccountSetCreation.h"
 #include "accountsets/AccountSetDirectory.h"
+#include "accountsets/SeedList.h"
 #include "datamodule/PrintFormats.h"
 #include "datamodule/TFormDM.h"
 #include "platform/ini/IniFile.h"
@@ -12,6 +13,7 @@
 #include "platform/system/InstanceLock.h"
 #include "platform/ui/QtDialogRunner.h"
 #include "platform/ui/QtPrompter.h"
+#include "shell/HomeChecks.h"
 #include "shell/LoginRules.h"
 #include "shell/TFormLogin.h"
 
@@ -85,7 +87,8 @@ void installShippedData(const QString& homeFolder, const QString& shippedFolder)
         QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner);
     }
     const QDir seeds(shipped.filePath(QStringLiteral("ShareDATA")));
-    for (const QString& name : seeds.entryList({QStringLiteral("*.dat")}, QDir::Files)) {
+    const QStringList seedFiles{QStringLiteral("*.dat"), QString::fromLatin1(accountsets::SeedListFile)};
+    for (const QString& name : seeds.entryList(seedFiles, QDir::Files)) {
         const QString target = home.filePath(QStringLiteral("ShareDATA/") + name);
         if (!QFileInfo::exists(target))
             QFile::copy(seeds.filePath(name), target);
@@ -109,13 +112,12 @@ bool createDemoAccountSetIfEmpty(const QString& homeFolder)
     row.Default = 1;
     row.Detail = QStringLiteral("演示数据");
 
-    const QString file = accountsets::AccountSetDirectory::sqliteFilePath(row, homeFolder);
-    QFile::remove(file);
-    db::Database target(QStringLiteral("demo_account_set"));
-    target.open(db::ConnectionSettings::sqliteFile(file, true));
-    const auto catalog = accountsets::loadCatalogFromDirectory(zt);
-    if (!accountsets::CreateTable(target, catalog, 0) ||
-        !accountsets::InputData(target, catalog, home.filePath(QStringLiteral("ShareDATA")), true))
+    accountsets::AccountSetContent content;
+    content.catalog = accountsets::loadCatalogFromDirectory(zt);
+    content.shareDataFolder = home.filePath(QStringLiteral("ShareDATA"));
+    content.demo = true;
+    if (!accountsets::createSQLiteAccountSet(
+            accountsets::AccountSetDirectory::sqliteFilePath(row, homeFolder), content))
         throw db::Error(QStringLiteral("创建演示数据库"), QStringLiteral("创建演示数据库失败"));
     directory.save(row);
     return true;
@@ -157,6 +159,10 @@ std::unique_ptr<StartedProgram> startProgram(const QStringList& arguments, const
         ui::warn(QStringLiteral("无法建立程序目录%1：%2").arg(home.path(), QString::fromLocal8Bit(e.what())));
         return nullptr;
     }
+    if (const auto unwritable = unwritableHomeText(home.path())) {
+        ui::warn(*unwritable, QStringLiteral("提示"));
+        return nullptr;
+    }
     program->homeFolder = home.path();
     program->defaultIni = std::make_unique<ini::IniFile>(QDir(home.path()).filePath(QStringLiteral("Default.ini")));
     const auto identity = readProgramIdentity(*program->defaultIni);
@@ -173,6 +179,7 @@ std::unique_ptr<StartedProgram> startProgram(const QStringList& arguments, const
     if (!home.restrictToUser())
         ui::warn(QStringLiteral("程序目录%1不能设为只有本用户可以访问，其他用户可能读到帐套数据。")
                      .arg(home.path()));
+    offerShippedDirectoryIfDamaged(home.path(), shippedDataFolder());
     return program;
 }
 

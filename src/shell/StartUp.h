@@ -63,9 +63,10 @@ struct StartedProgram {
 };
 
 // The first start-up steps of a program in `role`: the home folder (made and filled from the
-// shipped data), Default.ini, the identity from SoftType and the single-instance lock. Null
-// when the program must end: a SoftType other than 1 or 2 (silently), another running copy in
-// the same home folder ("程序已经运行!"), or a home folder that cannot be made.
+// shipped data; a damaged directory may be set aside for the shipped one), Default.ini, the
+// identity from SoftType and the single-instance lock. Null when the program must end: a
+// SoftType other than 1 or 2 (silently), another running copy in the same home folder
+// ("程序已经运行!"), or a home folder that cannot be made or written.
 std::unique_ptr<StartedProgram> startProgram(const QStringList& arguments, const QString& role);
 
 // Start-up of Storekeep from the process arguments to the end of the message loop; answers the

@@ -1,6 +1,7 @@
 #include "datamodule/TFormDM.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/InstanceLock.h"
+#include "shell/HomeChecks.h"
 #include "shell/StartUp.h"
 #include "support/AccountSetFixture.h"
 #include "support/ScriptedUi.h"
@@ -8,7 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -65,6 +74,128 @@ TEST(StartUp, AnOpenHomeFolderIsMadeUserOnly)
                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFile::permissions(home.path()) & others, 0);
     EXPECT_EQ(QFile::permissions(QDir(home.path()).filePath("data")) & others, 0);
+}
+
+// Root writes into any folder: while this lives, the thread works without the capabilities
+// that let it, as an ordinary user does.
+class WithoutFileOverride {
+public:
+    WithoutFileOverride()
+    {
+        if (geteuid() != 0)
+            return;
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) |
+                                  (1u << CAP_FOWNER));
+        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~WithoutFileOverride()
+    {
+        if (m_dropped)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
+
+TEST(StartUp, AHomeFolderThatCannotBeWrittenIsNamed)
+{
+    QTemporaryDir home;
+    {
+        test::ScriptedUi ui;
+        ASSERT_NE(shell::startProgram(argumentsFor(home.path()), shell::BackOfficeRole), nullptr);
+    }
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    struct Restore {
+        QString path;
+        ~Restore() { QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    } restore{home.path()};
+    WithoutFileOverride ordinaryUser;
+    if (QTemporaryFile(QDir(home.path()).filePath("probe-XXXXXX")).open())
+        GTEST_SKIP() << "this process writes into read-only folders";
+
+    test::ScriptedUi ui;
+    ui.prompter().expectMessage(QStringLiteral("程序目录%1不能写入！请检查这个文件夹的权限，或用 --home "
+                                               "指定另一个文件夹。")
+                                    .arg(QDir::toNativeSeparators(home.path())),
+                                ui::Ok, QStringLiteral("提示"));
+    EXPECT_EQ(shell::startProgram(argumentsFor(home.path()), shell::BackOfficeRole), nullptr);
+    ui.verify();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+TEST(StartUp, ADamagedDirectoryIsSetAsideForTheShippedOneOnlyOnYes)
+{
+    const struct {
+        const char* what;
+        std::function<QByteArray(const QByteArray& sound)> damage;
+    } cases[] = {
+        {"garbage", [](const QByteArray&) { return QByteArray(8192, 'x'); }},
+        {"cut short", [](const QByteArray& sound) { return sound.left(sound.size() / 3); }},
+        {"pages overwritten",
+         [](const QByteArray& sound) {
+             QByteArray bytes = sound;
+             for (qsizetype i = 4096; i < bytes.size(); i += 7)
+                 bytes[i] = char(0xA5);
+             return bytes;
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const ui::Button answer : {ui::No, ui::Yes}) {
+            SCOPED_TRACE(std::string(c.what) + (answer == ui::Yes ? ", Yes" : ", No"));
+            QTemporaryDir home;
+            const QString directory = QDir(home.path()).filePath("data/zt.db");
+            {
+                test::ScriptedUi ui;
+                ASSERT_NE(shell::startProgram(argumentsFor(home.path()), shell::BackOfficeRole), nullptr);
+            }
+            const QByteArray damaged = c.damage(readAll(directory));
+            ASSERT_NO_FATAL_FAILURE(writeAll(directory, damaged));
+            ASSERT_FALSE(shell::isReadableDirectory(directory));
+
+            const QString aside = QDir(home.path()).filePath(
+                "data/zt.damaged-" + QDate::currentDate().toString("yyyyMMdd") + ".db");
+            test::ScriptedUi ui;
+            ui.prompter().expectMessage(QStringLiteral("帐套目录文件%1已损坏，无法读取！\n\n要把它改名为%2保存起来，"
+                                                       "改用系统自带的帐套目录吗？改用后请在登录窗口的[帐套]中重新配置帐套。")
+                                            .arg(QDir::toNativeSeparators(directory), QFileInfo(aside).fileName()),
+                                        answer, QStringLiteral("提示"));
+            EXPECT_NE(shell::startProgram(argumentsFor(home.path()), shell::BackOfficeRole), nullptr);
+            ui.verify();
+            if (answer == ui::No) {
+                EXPECT_EQ(readAll(directory), damaged);
+                EXPECT_FALSE(QFileInfo::exists(aside));
+                continue;
+            }
+            // Never deleted: the damaged file keeps its bytes under the dated name.
+            EXPECT_EQ(readAll(aside), damaged);
+            EXPECT_TRUE(shell::isReadableDirectory(directory));
+            // The next damage of the same day gets a name of its own.
+            EXPECT_EQ(shell::setAsideName(directory, QDate::currentDate()),
+                      QDir(home.path()).filePath("data/zt.damaged-" +
+                                                 QDate::currentDate().toString("yyyyMMdd") + "-2.db"));
+        }
+    }
 }
 
 TEST(StartUp, DemoAccountSetIsMadeOnceThroughTheCreationCode)
