@@ -53,16 +53,14 @@ SeedRows seedRows(const QString& file, const QString& table, bool listed)
     try {
         return readSeedFile(file, table);
     } catch (const CatalogError& e) {
-        throw db::Error(purpose,
-                        QStringLiteral("种子数据文件%1无法使用：%2").arg(shown, e.text()));
+        throw db::Error(purpose, QStringLiteral("种子数据文件%1无法使用：%2").arg(shown, e.text()));
     }
 }
 
 void removeSqliteFiles(const QString& path)
 {
-    for (const QString& file :
-         {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
-          path + QStringLiteral("-journal")}) {
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
+                                path + QStringLiteral("-journal")}) {
         QFile f(file);
         if (f.exists() && !f.remove())
             throw db::Error(QStringLiteral("删除数据库"),
@@ -70,7 +68,6 @@ void removeSqliteFiles(const QString& path)
                                 .arg(QDir::toNativeSeparators(file), f.errorString()));
     }
 }
-
 
 // Inserts rows into a catalog table by column name; names come from the catalog only.
 void insertRows(db::Database& target, const CatalogTable& table, const QStringList& columns,
@@ -211,7 +208,8 @@ bool InputData(db::Database& target, const TableCatalog& catalog, const QString&
             insertRows(target, table, seed.columns, seed.rows);
             guard.commit();
         } catch (const db::Error& e) {
-            if (!askToContinue(QStringLiteral("导入%1失败！原因：%2。继续吗？").arg(name, e.text())))
+            if (!askToContinue(
+                    QStringLiteral("导入%1失败！原因：%2。继续吗？").arg(name, e.text())))
                 return false;
         }
     }
@@ -276,7 +274,8 @@ bool createSQLiteAccountSet(const QString& path, const AccountSetContent& conten
         built = buildAccountSet(file, content);
         // One self-contained file, its log written back, before it takes the account set's name.
         if (built)
-            file.exec(QStringLiteral("pragma journal_mode=delete"), {}, QStringLiteral("创建数据库"));
+            file.exec(QStringLiteral("pragma journal_mode=delete"), {},
+                      QStringLiteral("创建数据库"));
         file.close();
     } catch (const db::Error&) {
         removeSqliteFiles(building);
@@ -289,13 +288,15 @@ bool createSQLiteAccountSet(const QString& path, const AccountSetContent& conten
     // Someone may have opened the old file while the new one was built.
     if (sqliteFileInUse(path)) {
         removeSqliteFiles(building);
-        throw db::Error(QStringLiteral("创建数据库"), databaseInUseText(QDir::toNativeSeparators(path)));
+        throw db::Error(QStringLiteral("创建数据库"),
+                        databaseInUseText(QDir::toNativeSeparators(path)));
     }
     // A log left beside the old file must not be applied to the new one.
     for (const QString& log : {path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
                                path + QStringLiteral("-journal")})
         QFile::remove(log);
-    if (std::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (std::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) !=
+        0) {
         removeSqliteFiles(building);
         throw db::Error(QStringLiteral("创建数据库"),
                         QStringLiteral("无法写入%1").arg(QDir::toNativeSeparators(path)));
@@ -319,7 +320,7 @@ int otherPostgresSessions(db::Database& server, const QString& name)
 {
     return server
         .scalar(QStringLiteral("select count(*) from pg_stat_activity where lower(datname)=lower(?)"
-                               " and pid<>pg_backend_pid()"),
+                               " and pid<>pg_backend_pid() and backend_type='client backend'"),
                 {name}, QStringLiteral("查找数据库连接"))
         .toInt();
 }
@@ -328,8 +329,9 @@ bool createPostgresAccountSet(db::Database& server, const QString& name, bool re
                               const AccountSetContent& content)
 {
     if (!isSafeDatabaseName(name))
-        throw db::Error(QStringLiteral("创建数据库"),
-                        QStringLiteral("数据库名[%1]只能由字母、数字和下划线组成，且不能以数字开头").arg(name));
+        throw db::Error(
+            QStringLiteral("创建数据库"),
+            QStringLiteral("数据库名[%1]只能由字母、数字和下划线组成，且不能以数字开头").arg(name));
     const QString building = buildingDatabaseName(name);
     const auto dropBuilding = [&] {
         server.tryExec(QStringLiteral("drop database if exists %1 with (force)").arg(building));

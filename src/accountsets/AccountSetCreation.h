@@ -23,8 +23,8 @@ void CreateSearchIndexes(db::Database& target);
 // Loads the seed files ShareDATA/<table>.dat into the target (a formal account set skips the demo
 // goods, partners, their categories and the demo employees), then copies the whole catalog into
 // GG_TB_ZB and GG_TB_MX. A seed file of the seed list that is missing, unreadable or not ours
-// throws db::Error naming it. Rows that fail to go in ask "导入<table>失败！原因：<text>。继续吗？";
-// No ends with false.
+// throws db::Error naming it. Rows that fail to go in ask
+// "导入<table>失败！原因：<text>。继续吗？"; No ends with false.
 bool InputData(db::Database& target, const TableCatalog& catalog, const QString& shareDataFolder,
                bool demo);
 
@@ -63,7 +63,8 @@ bool createPostgresAccountSet(db::Database& server, const QString& name, bool re
 QString buildingDatabaseName(const QString& name);
 // "数据库<name>正在被其他程序使用，不能重新创建！…": the refusal to replace a database in use.
 QString databaseInUseText(const QString& name);
-// The sessions other than this one connected to a database.
+// The client sessions other than this one connected to a database (the server's own workers,
+// such as autovacuum, do not count).
 int otherPostgresSessions(db::Database& server, const QString& name);
 
 // A database name that can go into CREATE DATABASE: a letter or "_" first, then letters,

@@ -26,13 +26,15 @@ std::optional<QString> unwritableHomeText(const QString& homeFolder)
     QTemporaryFile probe(QDir(homeFolder).filePath(QStringLiteral(".write-test-XXXXXX")));
     if (probe.open())
         return std::nullopt;
-    return QStringLiteral("程序目录%1不能写入！请检查这个文件夹的权限，或用 --home 指定另一个文件夹。")
+    return QStringLiteral(
+               "程序目录%1不能写入！请检查这个文件夹的权限，或用 --home 指定另一个文件夹。")
         .arg(QDir::toNativeSeparators(homeFolder));
 }
 
 bool isReadableDirectory(const QString& path)
 {
-    db::Database directory(QStringLiteral("directory_check_%1").arg(probeSerial.fetchAndAddRelaxed(1)));
+    db::Database directory(
+        QStringLiteral("directory_check_%1").arg(probeSerial.fetchAndAddRelaxed(1)));
     try {
         directory.open(db::ConnectionSettings::sqliteFile(path));
         return directory.scalar(QStringLiteral("pragma quick_check")).toString() ==
@@ -46,8 +48,9 @@ bool isReadableDirectory(const QString& path)
 QString setAsideName(const QString& path, const QDate& day)
 {
     const QFileInfo file(path);
-    const QString stem = QStringLiteral("%1.damaged-%2")
-                             .arg(file.completeBaseName(), day.toString(QStringLiteral("yyyyMMdd")));
+    const QString stem =
+        QStringLiteral("%1.damaged-%2")
+            .arg(file.completeBaseName(), day.toString(QStringLiteral("yyyyMMdd")));
     const QString suffix = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix();
     QString name = stem + suffix;
     for (int n = 2; QFileInfo::exists(file.dir().filePath(name)); ++n)
@@ -63,11 +66,11 @@ bool offerShippedDirectoryIfDamaged(const QString& homeFolder, const QString& sh
         isReadableDirectory(path))
         return false;
     const QString aside = setAsideName(path, QDate::currentDate());
-    if (!ui::askYesNo(QStringLiteral("帐套目录文件%1已损坏，无法读取！\n\n要把它改名为%2保存起来，"
-                                     "改用系统自带的帐套目录吗？改用后请在登录窗口的[帐套]中重新配置帐套。")
-                          .arg(QDir::toNativeSeparators(path),
-                               QFileInfo(aside).fileName()),
-                      QStringLiteral("提示"), true))
+    if (!ui::askYesNo(
+            QStringLiteral("帐套目录文件%1已损坏，无法读取！\n\n要把它改名为%2保存起来，"
+                           "改用系统自带的帐套目录吗？改用后请在登录窗口的[帐套]中重新配置帐套。")
+                .arg(QDir::toNativeSeparators(path), QFileInfo(aside).fileName()),
+            QStringLiteral("提示"), true))
         return false;
     // The file and its log go aside together; nothing is deleted.
     QStringList moved;

@@ -87,7 +87,8 @@ void installShippedData(const QString& homeFolder, const QString& shippedFolder)
         QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner);
     }
     const QDir seeds(shipped.filePath(QStringLiteral("ShareDATA")));
-    const QStringList seedFiles{QStringLiteral("*.dat"), QString::fromLatin1(accountsets::SeedListFile)};
+    const QStringList seedFiles{QStringLiteral("*.dat"),
+                                QString::fromLatin1(accountsets::SeedListFile)};
     for (const QString& name : seeds.entryList(seedFiles, QDir::Files)) {
         const QString target = home.filePath(QStringLiteral("ShareDATA/") + name);
         if (!QFileInfo::exists(target))

@@ -48,9 +48,9 @@ public:
             writeSeed("BM_SP", {"BM", "MC"}, {{"0001", "红楼梦"}, {"0002", "围城"}});
             writeSeed("BM_WLDW", {"BM", "MC"}, {{"001", "新华书店"}});
             writeSeed("GG_QX", {"BM", "ZJF", "MC"}, {{"01", "SEE_CB", "查看成本"}});
-            accountsets::writeSeedList(file(QStringLiteral("ShareDATA")),
-                                       {QStringLiteral("BM_SP"), QStringLiteral("BM_WLDW"),
-                                        QStringLiteral("GG_QX")});
+            accountsets::writeSeedList(
+                file(QStringLiteral("ShareDATA")),
+                {QStringLiteral("BM_SP"), QStringLiteral("BM_WLDW"), QStringLiteral("GG_QX")});
         }
 
         module = std::make_unique<dm::TFormDM>(m_home.path());
@@ -95,7 +95,8 @@ public:
     }
 
     // Points a row at data/shop.db or at the PostgreSQL database `database` of the test server.
-    static void placeOn(accountsets::AccountSetRow& r, db::DatabaseKind kind, const QString& database)
+    static void placeOn(accountsets::AccountSetRow& r, db::DatabaseKind kind,
+                        const QString& database)
     {
         r.DBName1 = QStringLiteral("shop.db");
         if (kind == db::DatabaseKind::PostgreSQL) {

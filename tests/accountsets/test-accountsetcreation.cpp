@@ -123,7 +123,12 @@ TEST_P(AccountSetCreation, AMissingOrUnusableSeedFileStopsTheCreationNamingIt)
              file.write("garbage");
          },
          gg, "无法使用"},
-        {"not a file", [&] { QFile::remove(gg); QDir().mkpath(gg); }, gg, "无法读取"},
+        {"not a file",
+         [&] {
+             QFile::remove(gg);
+             QDir().mkpath(gg);
+         },
+         gg, "无法读取"},
         {"no seed list", [&] { QFile::remove(list); }, list, "不存在"},
     };
     ASSERT_TRUE(CreateTable(target->database(), catalog, 0));
@@ -135,7 +140,8 @@ TEST_P(AccountSetCreation, AMissingOrUnusableSeedFileStopsTheCreationNamingIt)
             InputData(target->database(), catalog, share, true);
             ADD_FAILURE() << "the creation went on";
         } catch (const db::Error& e) {
-            EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(c.named))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(c.named)))
+                << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.reason))) << e.text().toStdString();
         }
         EXPECT_TRUE(answers.prompter.shown().empty());

@@ -61,6 +61,29 @@ bool buildingLeftover(const QString& home, db::DatabaseKind kind, const QString&
     return databaseExists(home, kind, accountsets::buildingDatabaseName(database));
 }
 
+// The server goes on with the statement a killed client had sent (a drop, a rename, a commit)
+// and ends its sessions only then: waits until no session but this one works on the database.
+void waitForTheServerToSettle(db::DatabaseKind kind, const QString& database)
+{
+    if (kind != db::DatabaseKind::PostgreSQL)
+        return;
+    db::Database admin(testsupport::nextConnectionName("safety_settle"));
+    admin.open(*testsupport::postgresServer());
+    QElapsedTimer timer;
+    timer.start();
+    while (
+        timer.elapsed() < 20000 &&
+        admin.scalar(
+                 QStringLiteral(
+                     "select count(*) from pg_stat_activity where pid<>pg_backend_pid()"
+                     " and backend_type='client backend' and (lower(datname) in (lower(?),lower(?))"
+                     " or (state<>'idle' and query ilike ?))"),
+                 {database, accountsets::buildingDatabaseName(database),
+                  QLatin1Char('%') + database.toLower() + QLatin1Char('%')})
+                .toInt() > 0)
+        QThread::msleep(20);
+}
+
 // The answers to one creation of the formal account set, depending on what exists already.
 void scriptCreation(test::ScriptedUi& ui, const QString& home, db::DatabaseKind kind,
                     const QString& database)
@@ -69,7 +92,8 @@ void scriptCreation(test::ScriptedUi& ui, const QString& home, db::DatabaseKind 
     if (kind == db::DatabaseKind::PostgreSQL)
         ui.prompter().expectMessage(QStringLiteral("您确信要新建数据库吗?"), ui::Yes);
     if (exists)
-        ui.prompter().expectMessageContaining(QStringLiteral("已存在，您确信要重新创建吗?"), ui::Yes);
+        ui.prompter().expectMessageContaining(QStringLiteral("已存在，您确信要重新创建吗?"),
+                                              ui::Yes);
     ui.prompter().expectMessage(QStringLiteral("创建正式数据库成功！"));
 }
 
@@ -133,9 +157,9 @@ protected:
         ASSERT_GT(settingsRows, 0);
         row = home.row(GetParam());
         database = row.DBName2;
-        request = QStringLiteral("|%1|%2|%3")
-                      .arg(home.path(), QString::fromLatin1(testsupport::kindName(GetParam())),
-                           database);
+        request =
+            QStringLiteral("|%1|%2|%3")
+                .arg(home.path(), QString::fromLatin1(testsupport::kindName(GetParam())), database);
     }
 
     // Whether the row's database is a finished account set; nullopt when there is none.
@@ -190,7 +214,11 @@ TEST_P(CreationSafety, AKilledCreationLeavesAFinishedAccountSetOrOneARetryCreate
     for (int run = 0; run < 20; ++run) {
         const int delay = random.bounded(whole + 1);
         SCOPED_TRACE(QStringLiteral("seed %1, run %2, killed after %3 of %4 ms")
-                         .arg(seed).arg(run).arg(delay).arg(whole).toStdString());
+                         .arg(seed)
+                         .arg(run)
+                         .arg(delay)
+                         .arg(whole)
+                         .toStdString());
         QProcess* child = startChild(QStringLiteral("create") + request, &owner);
         ASSERT_TRUE(child->waitForStarted());
         if (!child->waitForFinished(delay)) {
@@ -198,6 +226,7 @@ TEST_P(CreationSafety, AKilledCreationLeavesAFinishedAccountSetOrOneARetryCreate
             child->waitForFinished();
             ++interrupted;
         }
+        waitForTheServerToSettle(GetParam(), database);
         const std::optional<bool> state = finished();
         ASSERT_NE(state, std::optional<bool>(false)) << "a half-built account set under the name";
         if (!state) {
@@ -243,10 +272,11 @@ TEST_P(CreationSafety, RecreationIsRefusedWhileAnotherConnectionHoldsTheDatabase
         test::ScriptedUi ui;
         if (GetParam() == db::DatabaseKind::PostgreSQL)
             ui.prompter().expectMessage(QStringLiteral("您确信要新建数据库吗?"), ui::Yes);
-        ui.prompter().expectMessage(QStringLiteral("数据库%1已存在，您确信要重新创建吗?").arg(shown),
-                                    ui::Yes);
         ui.prompter().expectMessage(
-            QStringLiteral("数据库%1正在被其他程序使用，不能重新创建！请先退出使用它的程序。").arg(shown),
+            QStringLiteral("数据库%1已存在，您确信要重新创建吗?").arg(shown), ui::Yes);
+        ui.prompter().expectMessage(
+            QStringLiteral("数据库%1正在被其他程序使用，不能重新创建！请先退出使用它的程序。")
+                .arg(shown),
             ui::Ok, QStringLiteral("提示："));
         EXPECT_FALSE(home.rules->btCreateClick(row, false, QStringLiteral("创建正式数据库")));
         ui.verify();
@@ -258,6 +288,7 @@ TEST_P(CreationSafety, RecreationIsRefusedWhileAnotherConnectionHoldsTheDatabase
         } else {
             holder->kill();
             holder->waitForFinished();
+            waitForTheServerToSettle(GetParam(), database);
         }
         db::Database check(testsupport::nextConnectionName("safety_check"));
         check.open(accountSetSettings(home.path(), GetParam(), database));
@@ -310,7 +341,9 @@ TEST_P(CreationSafety, AMissingSeedFileFailsNamingItAndLeavesTheOldAccountSet)
     EXPECT_FALSE(buildingLeftover(home.path(), GetParam(), database));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CreationSafety, ::testing::ValuesIn(testsupport::availableKinds()),
-                         [](const auto& info) { return std::string(testsupport::kindName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Engines, CreationSafety,
+                         ::testing::ValuesIn(testsupport::availableKinds()), [](const auto& info) {
+                             return std::string(testsupport::kindName(info.param));
+                         });
 
 }  // namespace

@@ -89,8 +89,8 @@ public:
         if (syscall(SYS_capget, &m_header, m_saved) != 0)
             return;
         __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) |
-                                  (1u << CAP_FOWNER));
+        reduced[0].effective &=
+            ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
         m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
     }
     ~WithoutFileOverride()
@@ -116,17 +116,21 @@ TEST(StartUp, AHomeFolderThatCannotBeWrittenIsNamed)
                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     struct Restore {
         QString path;
-        ~Restore() { QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+        ~Restore()
+        {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
     } restore{home.path()};
     WithoutFileOverride ordinaryUser;
     if (QTemporaryFile(QDir(home.path()).filePath("probe-XXXXXX")).open())
         GTEST_SKIP() << "this process writes into read-only folders";
 
     test::ScriptedUi ui;
-    ui.prompter().expectMessage(QStringLiteral("程序目录%1不能写入！请检查这个文件夹的权限，或用 --home "
-                                               "指定另一个文件夹。")
-                                    .arg(QDir::toNativeSeparators(home.path())),
-                                ui::Ok, QStringLiteral("提示"));
+    ui.prompter().expectMessage(
+        QStringLiteral("程序目录%1不能写入！请检查这个文件夹的权限，或用 --home "
+                       "指定另一个文件夹。")
+            .arg(QDir::toNativeSeparators(home.path())),
+        ui::Ok, QStringLiteral("提示"));
     EXPECT_EQ(shell::startProgram(argumentsFor(home.path()), shell::BackOfficeRole), nullptr);
     ui.verify();
 }
@@ -167,20 +171,25 @@ TEST(StartUp, ADamagedDirectoryIsSetAsideForTheShippedOneOnlyOnYes)
             const QString directory = QDir(home.path()).filePath("data/zt.db");
             {
                 test::ScriptedUi ui;
-                ASSERT_NE(shell::startProgram(argumentsFor(home.path()), shell::BackOfficeRole), nullptr);
+                ASSERT_NE(shell::startProgram(argumentsFor(home.path()), shell::BackOfficeRole),
+                          nullptr);
             }
             const QByteArray damaged = c.damage(readAll(directory));
             ASSERT_NO_FATAL_FAILURE(writeAll(directory, damaged));
             ASSERT_FALSE(shell::isReadableDirectory(directory));
 
-            const QString aside = QDir(home.path()).filePath(
-                "data/zt.damaged-" + QDate::currentDate().toString("yyyyMMdd") + ".db");
+            const QString aside = QDir(home.path())
+                                      .filePath("data/zt.damaged-" +
+                                                QDate::currentDate().toString("yyyyMMdd") + ".db");
             test::ScriptedUi ui;
-            ui.prompter().expectMessage(QStringLiteral("帐套目录文件%1已损坏，无法读取！\n\n要把它改名为%2保存起来，"
-                                                       "改用系统自带的帐套目录吗？改用后请在登录窗口的[帐套]中重新配置帐套。")
-                                            .arg(QDir::toNativeSeparators(directory), QFileInfo(aside).fileName()),
-                                        answer, QStringLiteral("提示"));
-            EXPECT_NE(shell::startProgram(argumentsFor(home.path()), shell::BackOfficeRole), nullptr);
+            ui.prompter().expectMessage(
+                QStringLiteral(
+                    "帐套目录文件%1已损坏，无法读取！\n\n要把它改名为%2保存起来，"
+                    "改用系统自带的帐套目录吗？改用后请在登录窗口的[帐套]中重新配置帐套。")
+                    .arg(QDir::toNativeSeparators(directory), QFileInfo(aside).fileName()),
+                answer, QStringLiteral("提示"));
+            EXPECT_NE(shell::startProgram(argumentsFor(home.path()), shell::BackOfficeRole),
+                      nullptr);
             ui.verify();
             if (answer == ui::No) {
                 EXPECT_EQ(readAll(directory), damaged);
@@ -192,8 +201,9 @@ TEST(StartUp, ADamagedDirectoryIsSetAsideForTheShippedOneOnlyOnYes)
             EXPECT_TRUE(shell::isReadableDirectory(directory));
             // The next damage of the same day gets a name of its own.
             EXPECT_EQ(shell::setAsideName(directory, QDate::currentDate()),
-                      QDir(home.path()).filePath("data/zt.damaged-" +
-                                                 QDate::currentDate().toString("yyyyMMdd") + "-2.db"));
+                      QDir(home.path())
+                          .filePath("data/zt.damaged-" + QDate::currentDate().toString("yyyyMMdd") +
+                                    "-2.db"));
         }
     }
 }
