@@ -221,8 +221,7 @@ bool CodeExists(db::Database& database, const QString& table, const QString& cod
     return true;
 }
 
-bool IsCodeInUse(db::Database& database, const QString& column, const QString& code,
-                 const QString& caption)
+QString TableUsingCode(db::Database& database, const QString& column, const QString& code)
 {
     const QString checkedColumn = CheckedColumnName(column);
     QSqlQuery tables =
@@ -236,17 +235,25 @@ bool IsCodeInUse(db::Database& database, const QString& column, const QString& c
             continue;
         const QString sql = QStringLiteral("select 1 from %1 where %2=?%3")
                                 .arg(table, checkedColumn, database.dialect().limit(1));
-        if (!database.scalar(sql, {code}, QStringLiteral("检查编码使用")).isValid())
-            continue;
-        const QString displayName =
-            database
-                .scalar(QStringLiteral("select DisplayName from GG_TB_ZB where TableName=?"),
-                        {table}, QStringLiteral("读取表目录"))
-                .toString();
-        ui::warn(QStringLiteral("该[%1]在[%2]中已使用，不能删除！").arg(caption, displayName));
-        return true;
+        if (database.scalar(sql, {code}, QStringLiteral("检查编码使用")).isValid())
+            return table;
     }
-    return false;
+    return {};
+}
+
+bool IsCodeInUse(db::Database& database, const QString& column, const QString& code,
+                 const QString& caption)
+{
+    const QString table = TableUsingCode(database, column, code);
+    if (table.isEmpty())
+        return false;
+    const QString displayName =
+        database
+            .scalar(QStringLiteral("select DisplayName from GG_TB_ZB where TableName=?"), {table},
+                    QStringLiteral("读取表目录"))
+            .toString();
+    ui::warn(QStringLiteral("该[%1]在[%2]中已使用，不能删除！").arg(caption, displayName));
+    return true;
 }
 
 void FindLedgerAccountCode(db::Database& database, const QString& purpose, QString& code)

@@ -43,6 +43,9 @@ bool CodeExists(db::Database& database, const QString& table, const QString& cod
 // it before deleting a row.
 bool IsCodeInUse(db::Database& database, const QString& column, const QString& code,
                  const QString& caption);
+// The same search without a message: the first catalog table holding `code` in `column`, empty
+// when none does.
+QString TableUsingCode(db::Database& database, const QString& column, const QString& code);
 // The ledger account (GG_KM.KMBM) of the accounting role whose name ends with `purpose`; empty
 // when none. Database errors propagate.
 void FindLedgerAccountCode(db::Database& database, const QString& purpose, QString& code);

@@ -3,6 +3,7 @@
 #include "datamodule/BarcodeCheck.h"
 #include "datamodule/Choosers.h"
 #include "datamodule/CodeGeneration.h"
+#include "datamodule/CodeRename.h"
 #include "datamodule/DatasetBinding.h"
 #include "datamodule/Isbn.h"
 #include "datamodule/QueryHelpers.h"
@@ -591,10 +592,10 @@ bool GoodsRegister::removeCurrent()
 {
     if (m_goods.isEmpty())
         return false;
-    const QString code = m_goods.field("BM").asString();
-    if (m_goods.state() != data::Dataset::State::Insert && !code.isEmpty() &&
-        dm::IsCodeInUse(m_module.MainConnection, QStringLiteral("SPBM"), code,
-                        QStringLiteral("商品")))
+    // The stored code: a code typed over in the grid is not what the lines point to.
+    const QString code = dm::StoredCode(m_goods);
+    if (!code.isEmpty() && dm::IsCodeInUse(m_module.MainConnection, QStringLiteral("SPBM"), code,
+                                           QStringLiteral("商品")))
         return false;
     m_goods.remove();
     return true;

@@ -1,5 +1,6 @@
 #include "masterdata/LedgerAccounts.h"
 
+#include "datamodule/CodeRename.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/db/Database.h"
 #include "platform/prompts/Prompter.h"
@@ -167,11 +168,9 @@ bool LedgerAccounts::removeCurrent()
 {
     if (m_rows.isEmpty())
         return false;
-    if (m_rows.state() != data::Dataset::State::Insert) {
-        const QString id = m_rows.field("ID").oldValue().toString();
-        if (!id.isEmpty() && refusesDelete(id))
-            return false;
-    }
+    const QString id = dm::StoredCode(m_rows, QStringLiteral("ID"));
+    if (!id.isEmpty() && refusesDelete(id))
+        return false;
     m_rows.remove();
     return true;
 }
@@ -253,9 +252,7 @@ bool LedgerAccounts::clearAccounts()
         m_rows.post();
     for (int row = 0; row < m_rows.recordCount(); ++row) {
         m_rows.moveTo(row);
-        if (m_rows.rowStatus() == data::Dataset::RowStatus::Inserted)
-            continue;
-        const QString id = m_rows.field("ID").oldValue().toString();
+        const QString id = dm::StoredCode(m_rows, QStringLiteral("ID"));
         if (!id.isEmpty() && refusesDelete(id))
             return false;
     }

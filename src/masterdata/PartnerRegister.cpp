@@ -1,6 +1,7 @@
 #include "masterdata/PartnerRegister.h"
 
 #include "datamodule/CodeGeneration.h"
+#include "datamodule/CodeRename.h"
 #include "datamodule/DatasetBinding.h"
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/ShortSpelling.h"
@@ -217,12 +218,12 @@ bool PartnerRegister::removeCurrent()
 {
     if (m_partners.isEmpty())
         return false;
-    if (m_partners.state() != data::Dataset::State::Insert) {
+    const QString code = dm::StoredCode(m_partners);
+    if (!code.isEmpty()) {
         if (m_type == Member) {
             if (m_module.LacksOtherRight(&m_partners, QStringLiteral("HY_Delete")))
                 return false;
-        } else if (dm::IsCodeInUse(m_module.MainConnection, QStringLiteral("DWBM"),
-                                   m_partners.field("BM").oldValue().toString(),
+        } else if (dm::IsCodeInUse(m_module.MainConnection, QStringLiteral("DWBM"), code,
                                    QStringLiteral("往来单位"))) {
             return false;
         }

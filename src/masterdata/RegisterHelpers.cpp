@@ -1,5 +1,6 @@
 #include "masterdata/RegisterHelpers.h"
 
+#include "datamodule/CodeRename.h"
 #include "datamodule/QueryHelpers.h"
 
 #include "platform/data/Dataset.h"
@@ -45,6 +46,15 @@ bool codeTaken(db::Database& database, const QString& table, const QString& code
         .isValid();
 }
 
+// A saved row whose code was changed, by whatever path, keeps its code while it is in use.
+bool renamesUsedCode(data::Dataset& rows)
+{
+    const data::Field* code = rows.findField(QStringLiteral("BM"));
+    if (!code || rows.rowStatus() != data::Dataset::RowStatus::Modified || !rows.database())
+        return false;
+    return dm::RefuseCodeRename(*rows.database(), rows, code->asString());
+}
+
 }  // namespace
 
 QString nextCode(db::Database& database, const CodeGroup& group, const QString& candidate,
@@ -81,6 +91,14 @@ void hookCodeEntry(data::Field& field, db::Database& database, const QString& ta
             return;
         if (text == f.asString())
             return;
+        // Typed back to the row's own stored code: no other row holds it.
+        const QString stored = dm::StoredCode(f.dataset(), f.name());
+        if (!stored.isEmpty() && text.compare(stored, Qt::CaseInsensitive) == 0) {
+            f.setAsString(text);
+            return;
+        }
+        if (dm::RefuseCodeRename(database, f.dataset(), text))
+            return;
         // Unsaved rows of the grid count as well as the table's.
         if (f.dataset().lookup(f.name(), {text}, f.name()).isValid()) {
             ui::warn(QStringLiteral("该编码已存在!"));
@@ -105,6 +123,10 @@ bool saveRegister(data::Dataset& rows, const RowCheck& check,
         if (!problem.isEmpty()) {
             rows.enableControls();
             ui::warn(problem);
+            return false;
+        }
+        if (renamesUsedCode(rows)) {
+            rows.enableControls();
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #include "masterdata/TreeRegister.h"
 
 #include "datamodule/CodeGeneration.h"
+#include "datamodule/CodeRename.h"
 #include "datamodule/DatasetBinding.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/db/Database.h"
@@ -119,11 +120,12 @@ bool TreeRegister::removeCurrent()
 {
     if (m_rows.isEmpty())
         return false;
-    if (m_rows.state() == data::Dataset::State::Insert) {
+    // A row never saved has nothing that uses it.
+    const QString code = dm::StoredCode(m_rows);
+    if (code.isEmpty()) {
         m_rows.remove();
         return true;
     }
-    const QString code = m_rows.field("BM").oldValue().toString();
     const db::Dialect& dialect = m_database.dialect();
     if (m_database
             .scalar(QStringLiteral("select 1 from %1 where FL=?").arg(m_table) + dialect.limit(1),

@@ -1,0 +1,116 @@
+#include "datamodule/CodeRename.h"
+
+#include "datamodule/QueryHelpers.h"
+#include "platform/data/Dataset.h"
+#include "platform/db/Database.h"
+#include "platform/db/LikePattern.h"
+#include "platform/prompts/Prompter.h"
+
+#include <optional>
+
+namespace dm {
+
+namespace {
+
+// What uses the codes of one register.
+struct CodeUsers {
+    QString caption;          // what a code names, in the messages
+    QStringList codeColumns;  // catalog columns holding the code
+    QStringList pathColumns;  // catalog columns holding the code path ID
+    bool children = false;    // rows of the register whose FL holds the code (the path for accounts)
+    QString prefixTable;      // rows whose prefixColumn begins with the code
+    QString prefixColumn;
+};
+
+std::optional<CodeUsers> usersOf(const QString& table)
+{
+    const QString name = table.toUpper();
+    if (name == u"BM_SP")
+        return CodeUsers{QStringLiteral("商品"), {"SPBM", "SPLIT_SPBM"}, {}, false, {}, {}};
+    if (name == u"BM_SPLB")
+        return CodeUsers{QStringLiteral("商品类别"), {}, {}, true, "BM_SP", "LB"};
+    if (name == u"BM_CK")
+        return CodeUsers{
+            QStringLiteral("仓库"), {"CKBM", "DCCKBM", "DRCKBM", "MRCK"}, {}, true, {}, {}};
+    if (name == u"BM_WLDW")
+        return CodeUsers{QStringLiteral("往来单位"), {"DWBM", "KHBM", "GHSBM"}, {}, false, {}, {}};
+    if (name == u"BM_KM")
+        return CodeUsers{QStringLiteral("会计科目"),
+                         {"KMBM", "KM1BM", "KM2BM", "KM3BM", "ZC_KMBM", "ZR_KMBM"},
+                         {"KMID"},
+                         true,
+                         {},
+                         {}};
+    return std::nullopt;
+}
+
+void warnUsedIn(db::Database& database, const QString& caption, const QString& table)
+{
+    const QString displayName =
+        database
+            .scalar(QStringLiteral("select DisplayName from GG_TB_ZB where TableName=?"), {table},
+                    QStringLiteral("读取表目录"))
+            .toString();
+    ui::warn(QStringLiteral("该[%1]在[%2]中已使用，不能修改编码！")
+                 .arg(caption, displayName.isEmpty() ? table : displayName));
+}
+
+bool refuseWhereUsed(db::Database& database, const QStringList& columns, const QString& value,
+                     const QString& caption)
+{
+    for (const QString& column : columns) {
+        const QString table = TableUsingCode(database, column, value);
+        if (!table.isEmpty()) {
+            warnUsedIn(database, caption, table);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+QString StoredCode(const data::Dataset& rows, const QString& field)
+{
+    if (!rows.isOpen() || rows.isEmpty() || rows.rowStatus() == data::Dataset::RowStatus::Inserted)
+        return {};
+    const QVariant stored = rows.field(field).oldValue();
+    return stored.isNull() ? QString() : stored.toString();
+}
+
+bool RefuseCodeRename(db::Database& database, const data::Dataset& rows, const QString& newCode)
+{
+    const std::optional<CodeUsers> users = usersOf(rows.updateTable());
+    if (!users)
+        return false;
+    const QString stored = StoredCode(rows);
+    if (stored.isEmpty() || stored.compare(newCode, Qt::CaseInsensitive) == 0)
+        return false;
+    const QString table = CheckedTableName(database, rows.updateTable());
+    const bool byPath = !users->pathColumns.isEmpty();
+    const QString path = byPath ? StoredCode(rows, QStringLiteral("ID")) : stored;
+    const QString limit = database.dialect().limit(1);
+    if (users->children && !path.isEmpty() &&
+        database
+            .scalar(QStringLiteral("select 1 from %1 where FL=?").arg(table) + limit, {path},
+                    QStringLiteral("检查下级"))
+            .isValid()) {
+        ui::warn(QStringLiteral("该[%1]已有下级，不能修改编码！").arg(users->caption));
+        return true;
+    }
+    if (!users->prefixTable.isEmpty() &&
+        database
+            .scalar(QStringLiteral("select 1 from %1 where ").arg(users->prefixTable) +
+                        db::likeEscaped(users->prefixColumn) + limit,
+                    {db::prefixPattern(stored)}, QStringLiteral("检查编码使用"))
+            .isValid()) {
+        warnUsedIn(database, users->caption, users->prefixTable);
+        return true;
+    }
+    if (refuseWhereUsed(database, users->codeColumns, stored, users->caption))
+        return true;
+    return byPath && !path.isEmpty() &&
+           refuseWhereUsed(database, users->pathColumns, path, users->caption);
+}
+
+}  // namespace dm
