@@ -2,6 +2,7 @@
 
 #include "datamodule/QueryHelpers.h"
 #include "platform/db/Database.h"
+#include "platform/db/LikePattern.h"
 
 #include <QVariantList>
 
@@ -33,8 +34,8 @@ GroupCondition groupCondition(const QString& mode, const QString& value)
         if (lower == QLatin1String(equal))
             return {QStringLiteral(" where %1=?").arg(lower.toUpper()), {value}};
     if (lower == QLatin1String("ssbm") || lower == QLatin1String("lb"))
-        return {QStringLiteral(" where %1 like ?").arg(lower.toUpper()),
-                {value + QLatin1Char('%')}};
+        return {QStringLiteral(" where ") + db::likeEscaped(lower.toUpper()),
+                {db::prefixPattern(value)}};
     throw std::invalid_argument("unknown next-code mode " + mode.toStdString());
 }
 

@@ -11,7 +11,8 @@ namespace dm {
 // The next code of a register, proposed for a new row of `table`:
 // - the base is the largest BM of the group `value` chosen by `mode` (none: the whole table;
 //   "lx", "dwlx": LX, DWLX equal to the value; "fl", "ck", "dq", "smz", "cmz", "ssks": FL, CK, DQ,
-//   SMZ, CMZ, SSKS equal to it; "ssbm", "lb": SSBM, LB beginning with it), or the incoming `code`
+//   SMZ, CMZ, SSKS equal to it; "ssbm", "lb": SSBM, LB beginning with it, its "%" and "_"
+//   taken literally), or the incoming `code`
 //   (the grid's last row) when that is longer or greater;
 // - with no base the result is `firstCode` under the value ("01" + "01" for the first child of
 //   "01"; `firstCode` alone for the value "*");

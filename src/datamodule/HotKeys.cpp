@@ -1,6 +1,7 @@
 #include "datamodule/HotKeys.h"
 
 #include "platform/data/Dataset.h"
+#include "platform/db/LikePattern.h"
 
 #include <QHash>
 
@@ -120,8 +121,10 @@ void OpenHotKeys(const QString& windowCode, data::Dataset& query)
 {
     query.close();
     query.setSql(QStringLiteral("select XH,MOD_VALUE,KEY_VALUE from GG_KEY_HOT where KEY_VALUE "
-                                "is not null and RANGE like ? order by MOD_VALUE,KEY_VALUE"),
-                 {u'%' + windowCode + QStringLiteral(",%")});
+                                "is not null and ") +
+                     db::likeEscaped(QStringLiteral("RANGE")) +
+                     QStringLiteral(" order by MOD_VALUE,KEY_VALUE"),
+                 {u'%' + db::escapedForLike(windowCode) + QStringLiteral(",%")});
     query.open();
 }
 

@@ -11,6 +11,7 @@
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
 #include "masterdata/RegisterHelpers.h"
+#include "platform/db/LikePattern.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/Prompter.h"
 
@@ -109,8 +110,8 @@ QString GoodsRegister::pageCondition(QVariantList& params) const
         parts << QStringLiteral("LB=?");
         params << QStringLiteral("%");
     } else if (m_category != QLatin1String(AllGoods)) {
-        parts << QStringLiteral("LB like ?");
-        params << m_category + QLatin1Char('%');
+        parts << db::likeEscaped(QStringLiteral("LB"));
+        params << db::prefixPattern(m_category);
     }
     if (m_hideUnused)
         parts << QStringLiteral("QY_FLAG='T'");

@@ -5,6 +5,7 @@
 #include "datamodule/DatasetBinding.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/db/Database.h"
+#include "platform/db/LikePattern.h"
 #include "platform/prompts/Prompter.h"
 
 #include <QSqlQuery>
@@ -137,8 +138,9 @@ bool TreeRegister::removeCurrent()
     }
     if (m_kind == Kind::GoodsCategories &&
         m_database
-            .scalar(QStringLiteral("select 1 from BM_SP where LB like ?") + dialect.limit(1),
-                    {code + QLatin1Char('%')})
+            .scalar(QStringLiteral("select 1 from BM_SP where ") + db::likeEscaped("LB") +
+                        dialect.limit(1),
+                    {db::prefixPattern(code)})
             .isValid()) {
         ui::warn(QStringLiteral("请先删除该商品类别所属的商品资料！"));
         return false;
@@ -192,9 +194,9 @@ bool TreeRegister::pushCommissionRates()
             }
             if (assignments.isEmpty())
                 return;
-            values << rows.field("BM").asString() + QLatin1Char('%');
+            values << db::prefixPattern(rows.field("BM").asString());
             m_database.execute(QStringLiteral("update BM_SP set ") + assignments.join(u',') +
-                                   QStringLiteral(" where LB like ?"),
+                                   QStringLiteral(" where ") + db::likeEscaped("LB"),
                                values, QStringLiteral("更新提成率"));
         });
 }

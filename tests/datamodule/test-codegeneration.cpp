@@ -26,7 +26,7 @@ protected:
         insertRows(QStringLiteral("BM_WLDW"), {"BM", "DWLX"},
                    {{"1001", 1}, {"1002", 1}, {"2009", 2}, {"K1", 0}});
         insertRows(QStringLiteral("BM_SP"), {"BM", "LB"},
-                   {{"010005", "01"}, {"010017", "0101"}, {"020001", "02"}});
+                   {{"010005", "01"}, {"010017", "0101"}, {"020001", "02"}, {"0_0003", "0_"}});
         insertRows(QStringLiteral("BM_BM"), {"BM"}, {{"99"}});
         insertRows(QStringLiteral("BM_YG"), {"BM"}, {{"A01"}});
     }
@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
             NextCodeCase{"NumericGroupColumn", "BM_WLDW", "dwlx", "1", "", "1003"},
             NextCodeCase{"OtherPartnerKind", "BM_WLDW", "dwlx", "2", "", "2010"},
             NextCodeCase{"GoodsOfACategoryAndItsChildren", "BM_SP", "lb", "01", "", "010018"},
+            // "_" of the code is no wildcard: the goods of "01" and "02" are not in "0_".
+            NextCodeCase{"WildcardInACategoryCode", "BM_SP", "lb", "0_", "", "0_0004"},
             NextCodeCase{"NotANumberGivesNone", "BM_YG", "", "", "", ""})),
     [](const auto& info) {
         return std::string(std::get<1>(info.param).name) + "_" +

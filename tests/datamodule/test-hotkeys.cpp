@@ -76,6 +76,7 @@ protected:
             {8, "XSD,", 0, 0x77},         // F8
             {9, "CGD,", 2, 0x75},         // Ctrl+F6, another window only
             {11, "XSD,", 0, QVariant()},  // defined without a key
+            {12, "FormZLxSP,", 0, 0x78},  // "_" of a window code is no wildcard
         };
         for (const auto& row : rows)
             fixture->accountSet().exec(
@@ -110,6 +111,9 @@ TEST_P(HotKeyTable, FindsTheActionOfTheWindowsKeys)
     };
     for (const auto& c : cases)
         EXPECT_EQ(dm::FindHotKey(c.key, c.modifiers, keys), c.action) << c.key;
+
+    dm::OpenHotKeys(QStringLiteral("FormZL_SP"), keys);
+    EXPECT_EQ(keys.recordCount(), 0);
 
     dm::OpenHotKeys(QStringLiteral("CGD"), keys);
     EXPECT_EQ(dm::FindHotKey(0x75, Qt::ControlModifier, keys), 9);

@@ -1,0 +1,68 @@
+#include "masterdata/GoodsRegister.h"
+#include "masterdata/TreeRegister.h"
+
+#include "RegisterFixture.h"
+
+namespace {
+
+using masterdata::TreeRegister;
+
+// Category codes may hold "%" or "_"; as prefixes of goods categories they match only
+// themselves.
+class CodePrefix : public mdtest::RegisterTest {
+protected:
+    void SetUp() override
+    {
+        RegisterTest::SetUp();
+        for (const char* code : {"01", "0_", "1_", "12"})
+            exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values(?,?,'*',0,'T')",
+                 {code, QStringLiteral("类") + code});
+        for (int i = 1; i <= 7; ++i)
+            exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values(?,'书','01','T')",
+                 {QStringLiteral("01000%1").arg(i)});
+        exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('0_0001','笔','0_','T')");
+        exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('120001','纸','12','T')");
+    }
+};
+
+TEST_P(CodePrefix, CommissionRatesReachOnlyTheCategorysOwnGoods)
+{
+    TreeRegister categories(module->MainConnection, TreeRegister::Kind::GoodsCategories);
+    categories.open();
+    data::Dataset& rows = categories.rows();
+    ASSERT_TRUE(rows.locate("BM", {"0_"}));
+    rows.edit();
+    rows.field("TCL_JE").setValue(3.0);
+    rows.post();
+    prompter()
+        .expectMessage("您确信要更新商品资料中的[提成率]吗?", ui::Yes)
+        .expectMessage("更新成功！");
+    ASSERT_TRUE(categories.pushCommissionRates());
+    EXPECT_EQ(count("select count(*) from BM_SP where TCL_JE=3"), 1);
+    EXPECT_EQ(text("select BM from BM_SP where TCL_JE=3"), "0_0001");
+}
+
+TEST_P(CodePrefix, ACategoryListsAndCountsOnlyItsOwnGoods)
+{
+    masterdata::GoodsRegister goods(*module);
+    ASSERT_TRUE(goods.selectCategory("0_", "0_.类0_"));
+    ASSERT_EQ(goods.goods().recordCount(), 1);
+    EXPECT_EQ(goods.goods().field("BM").asString(), "0_0001");
+    ASSERT_TRUE(goods.addRow());
+    EXPECT_EQ(goods.goods().field("BM").asString(), "0_0002");
+}
+
+TEST_P(CodePrefix, ACategoryWithoutGoodsOfItsOwnCanBeDeleted)
+{
+    TreeRegister categories(module->MainConnection, TreeRegister::Kind::GoodsCategories);
+    categories.open();
+    ASSERT_TRUE(categories.rows().locate("BM", {"1_"}));
+    EXPECT_TRUE(categories.removeCurrent());  // the goods of "12" are not its own
+    ASSERT_TRUE(categories.rows().locate("BM", {"0_"}));
+    prompter().expectMessage("请先删除该商品类别所属的商品资料！");
+    EXPECT_FALSE(categories.removeCurrent());
+}
+
+MASTERDATA_ON_BOTH_ENGINES(CodePrefix);
+
+}  // namespace
