@@ -67,31 +67,41 @@ void GetNextCode(db::Database& database, QString& code, const QString& value,
 {
     const QString from = CheckedTableName(database, table);
     const GroupCondition group = groupCondition(mode, value);
-    QString base = database
-                       .scalar(QStringLiteral("select max(BM) from ") + from + group.text,
-                               group.params, QStringLiteral("读取最大编码"))
-                       .toString();
-    if (code > base || base.size() < code.size())
-        base = code;
-
-    if (base.isEmpty()) {
-        code = value == QLatin1String("*") ? firstCode : value + firstCode;
-        return;
+    const QString incoming = code;
+    QString previousBase;
+    // A result another program saved meanwhile counts on from its new largest code; a result
+    // held by a row outside the group (the largest code did not move) gives none.
+    for (int round = 0; round < 100; ++round) {
+        QString base = database
+                           .scalar(QStringLiteral("select max(BM) from ") + from + group.text,
+                                   group.params, QStringLiteral("读取最大编码"))
+                           .toString();
+        if (incoming > base || base.size() < incoming.size())
+            base = incoming;
+        if (base.isEmpty()) {
+            code = value == QLatin1String("*") ? firstCode : value + firstCode;
+            return;
+        }
+        if (round > 0 && base == previousBase)
+            break;
+        previousBase = base;
+        QString next;
+        if (base.startsWith(value)) {
+            const QString counted = IncrementCodeText(base.mid(value.size()));
+            next = counted.isEmpty() ? QString() : value + counted;
+        } else {
+            next = IncrementCodeText(base);
+        }
+        if (next.isEmpty() || !database
+                                   .scalar(QStringLiteral("select 1 from %1 where BM=?%2")
+                                               .arg(from, database.dialect().limit(1)),
+                                           {next}, QStringLiteral("检查编码"))
+                                   .isValid()) {
+            code = next;
+            return;
+        }
     }
-    QString next;
-    if (base.startsWith(value)) {
-        const QString counted = IncrementCodeText(base.mid(value.size()));
-        next = counted.isEmpty() ? QString() : value + counted;
-    } else {
-        next = IncrementCodeText(base);
-    }
-    if (!next.isEmpty() && database
-                               .scalar(QStringLiteral("select 1 from %1 where BM=?%2")
-                                           .arg(from, database.dialect().limit(1)),
-                                       {next}, QStringLiteral("检查编码"))
-                               .isValid())
-        next.clear();
-    code = next;
+    code.clear();
 }
 
 }  // namespace dm

@@ -117,11 +117,10 @@ bool CodeRegister::addRow()
         m_rows.last();
         candidate = m_rows.field("BM").asString();
     }
-    QString code = candidate;
-    dm::GetNextCode(m_database, code, {}, QString::fromLatin1(definitionOf(m_table).firstCode), {},
-                    m_tableName);
+    const QString code = nextTableCode(candidate);
     m_rows.append();
     m_rows.field("BM").setAsString(code);
+    m_generated.remember(m_rows);
     m_rows.field("QY_FLAG").setAsString(QStringLiteral("T"));
     if (m_table == Table::MemberLevels) {
         m_rows.field("ZK").setValue(100.0);
@@ -140,28 +139,42 @@ bool CodeRegister::removeCurrent()
     return true;
 }
 
+QString CodeRegister::nextTableCode(const QString& candidate)
+{
+    QString code = candidate;
+    dm::GetNextCode(m_database, code, {}, QString::fromLatin1(definitionOf(m_table).firstCode), {},
+                    m_tableName);
+    return code;
+}
+
 bool CodeRegister::save()
 {
     const bool settlement = m_table == Table::SettlementMethods;
-    const auto check = [settlement](data::Dataset& rows) {
+    SaveSteps steps;
+    steps.check = [settlement](data::Dataset& rows) {
         if (rows.field("BM").asString().isEmpty())
             return QStringLiteral("当前行[编码]还没有填呢！");
         if (settlement && rows.field("LX").isNull())
             return QStringLiteral("当前行[结算方式类型]还没有填呢！");
         return QString();
     };
-    if (!settlement)
-        return saveRegister(m_rows, check);
-    return saveRegister(m_rows, check, [](data::Dataset& rows) {
-        // A method over several accounts keeps no single default account.
-        if (rows.field("LX").asInt() == MultipleAccounts &&
-            (!rows.field("KMBM").asString().isEmpty() ||
-             !rows.field("KMQC").asString().isEmpty())) {
-            rows.edit();
-            rows.field("KMBM").clear();
-            rows.field("KMQC").clear();
-        }
-    });
+    steps.generated = &m_generated;
+    steps.nextCode = [this](data::Dataset&, const QString& candidate) {
+        return nextTableCode(candidate);
+    };
+    if (settlement) {
+        steps.prepare = [](data::Dataset& rows) {
+            // A method over several accounts keeps no single default account.
+            if (rows.field("LX").asInt() == MultipleAccounts &&
+                (!rows.field("KMBM").asString().isEmpty() ||
+                 !rows.field("KMQC").asString().isEmpty())) {
+                rows.edit();
+                rows.field("KMBM").clear();
+                rows.field("KMQC").clear();
+            }
+        };
+    }
+    return saveRegister(m_rows, steps);
 }
 
 bool CodeRegister::mayClose() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masterdata/RegisterHelpers.h"
 #include "platform/data/Dataset.h"
 
 #include <QList>
@@ -54,10 +55,13 @@ public:
     void setAccountPath(const QString& fullName, const QStringList& path);
 
 private:
+    QString nextTableCode(const QString& candidate);
+
     db::Database& m_database;
     Table m_table;
     QString m_tableName;
     data::Dataset m_rows;
+    GeneratedCodes m_generated;  // codes proposed for new rows
     bool m_fillingAccount = false;
 };
 

@@ -125,11 +125,10 @@ bool EmployeeRegister::addRow()
         m_employees.last();
         candidate = m_employees.field("BM").asString();
     }
-    QString code = candidate;
-    dm::GetNextCode(m_module.MainConnection, code, {}, QStringLiteral("001"), {},
-                    QStringLiteral("BM_YG"));
+    const QString code = nextEmployeeCode(candidate);
     m_employees.append();
     m_employees.field("BM").setAsString(code);
+    m_generated.remember(m_employees);
     m_employees.field("QY_FLAG").setAsString(QStringLiteral("T"));
     m_employees.field("PrintFormatDJ").setAsString(QStringLiteral("2"));
     m_employees.field("PrintFormatBB").setAsString(QStringLiteral("2"));
@@ -145,15 +144,29 @@ bool EmployeeRegister::removeCurrent()
     return true;
 }
 
+QString EmployeeRegister::nextEmployeeCode(const QString& candidate)
+{
+    QString code = candidate;
+    dm::GetNextCode(m_module.MainConnection, code, {}, QStringLiteral("001"), {},
+                    QStringLiteral("BM_YG"));
+    return code;
+}
+
 bool EmployeeRegister::save()
 {
-    return saveRegister(m_employees, [](data::Dataset& rows) {
+    SaveSteps steps;
+    steps.check = [](data::Dataset& rows) {
         if (rows.field("BM").asString().isEmpty())
             return QStringLiteral("当前行[编码]还没有填呢！");
         if (rows.field("DLMC").asString().isEmpty())
             return QStringLiteral("当前行[登录名称]还没有填呢！");
         return QString();
-    });
+    };
+    steps.generated = &m_generated;
+    steps.nextCode = [this](data::Dataset&, const QString& candidate) {
+        return nextEmployeeCode(candidate);
+    };
+    return saveRegister(m_employees, steps);
 }
 
 bool EmployeeRegister::mayClose() const

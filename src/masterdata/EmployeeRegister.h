@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masterdata/RegisterHelpers.h"
 #include "platform/data/Dataset.h"
 
 #include <QString>
@@ -40,12 +41,14 @@ public:
     void setOwnFormats(const QString& field, bool own);
 
 private:
+    QString nextEmployeeCode(const QString& candidate);
     void addFormatTicks();
     // Shows each print-format field as its two opposite ticks.
     void showTicks(data::Dataset& rows);
 
     dm::TFormDM& m_module;
     data::Dataset m_employees;
+    GeneratedCodes m_generated;  // codes proposed for new rows
     data::Dataset m_positions;
     data::Dataset m_warehouses;
     bool m_showingTicks = false;

@@ -545,11 +545,10 @@ bool GoodsRegister::addRow()
         for (const QString& name : rememberedFields)
             remembered << m_goods.field(name).value();
     }
-    QString code = candidate;
-    dm::GetNextCode(m_module.MainConnection, code, m_category, QStringLiteral("0001"),
-                    QStringLiteral("lb"), QStringLiteral("BM_SP"));
+    const QString code = nextGoodsCode(m_category, candidate);
     m_goods.append();
     m_goods.field("BM").setAsString(code);
+    m_generated.remember(m_goods);
     m_goods.field("LB").setAsString(m_category);
     for (qsizetype i = 0; i < remembered.size(); ++i)
         m_goods.field(rememberedFields[i]).setValue(remembered[i]);
@@ -602,17 +601,36 @@ bool GoodsRegister::removeCurrent()
     return true;
 }
 
-bool GoodsRegister::save()
+QString GoodsRegister::nextGoodsCode(const QString& category, const QString& candidate)
 {
-    if (m_module.LacksOtherRight(&m_goods, QStringLiteral("SPTZ")))
-        return false;
-    return saveRegister(m_goods, [](data::Dataset& rows) {
+    QString code = candidate;
+    dm::GetNextCode(m_module.MainConnection, code, category, QStringLiteral("0001"),
+                    QStringLiteral("lb"), QStringLiteral("BM_SP"));
+    return code;
+}
+
+SaveSteps GoodsRegister::saveSteps()
+{
+    SaveSteps steps;
+    steps.check = [](data::Dataset& rows) {
         if (rows.field("BM").asString().isEmpty())
             return QStringLiteral("当前行的[商品编码]还没有填呢！");
         if (rows.field("LB").asString().isEmpty())
             return QStringLiteral("当前行的[类别]还没有填呢！");
         return QString();
-    });
+    };
+    steps.generated = &m_generated;
+    steps.nextCode = [this](data::Dataset& rows, const QString& candidate) {
+        return nextGoodsCode(rows.field("LB").asString(), candidate);
+    };
+    return steps;
+}
+
+bool GoodsRegister::save()
+{
+    if (m_module.LacksOtherRight(&m_goods, QStringLiteral("SPTZ")))
+        return false;
+    return saveRegister(m_goods, saveSteps());
 }
 
 bool GoodsRegister::mayClose() const

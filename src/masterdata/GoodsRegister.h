@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masterdata/PagedQuery.h"
+#include "masterdata/RegisterHelpers.h"
 #include "platform/data/Dataset.h"
 
 #include <QString>
@@ -74,6 +75,9 @@ public:
 
 private:
     QString pageCondition(QVariantList& params) const;
+    QString nextGoodsCode(const QString& category, const QString& candidate);
+    // The checks and steps every write of the page goes through.
+    SaveSteps saveSteps();
     void hookFields();
     void onNewRow();
     void listPriceChanged();
@@ -86,6 +90,7 @@ private:
 
     dm::TFormDM& m_module;
     data::Dataset m_goods;
+    GeneratedCodes m_generated;  // codes proposed for new rows
     PageState m_page;
     QString m_category = QStringLiteral("%");
     QString m_nodeText = QStringLiteral("商品类别");

@@ -145,6 +145,7 @@ bool LedgerAccounts::addRow()
         nextCode(m_database, {QStringLiteral("BM_KM"), QStringLiteral("FL=?"), {m_id}}, candidate,
                  m_code, QStringLiteral("001"));
     appendAccount(code, QString());
+    m_generated.remember(m_rows);
     return true;
 }
 
@@ -195,9 +196,14 @@ bool LedgerAccounts::save()
     const QString id = m_id;
     const QString fullName = m_fullName;
     const int level = m_level;
-    return saveRegister(
-        m_rows, [this](data::Dataset& rows) { return problemOf(rows); },
-        [=](data::Dataset& rows) {
+    SaveSteps steps;
+    steps.check = [this](data::Dataset& rows) { return problemOf(rows); };
+    steps.generated = &m_generated;
+    steps.nextCode = [this](data::Dataset&, const QString& candidate) {
+        return nextCode(m_database, {QStringLiteral("BM_KM"), QStringLiteral("FL=?"), {m_id}},
+                        candidate, m_code, QStringLiteral("001"));
+    };
+    steps.prepare = [=](data::Dataset& rows) {
             const QString code = rows.field("BM").asString();
             const QString name = rows.field("MC").asString();
             const QString path = root ? code : id + u',' + code;
@@ -209,7 +215,8 @@ bool LedgerAccounts::save()
             rows.field("ID").setAsString(path);
             rows.field("QC").setAsString(full);
             rows.field("CC").setValue(level);
-        });
+        };
+    return saveRegister(m_rows, steps);
 }
 
 bool LedgerAccounts::mayClose() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masterdata/TreeRegister.h"
+#include "masterdata/RegisterHelpers.h"
 #include "platform/data/Dataset.h"
 
 #include <QList>
@@ -55,6 +56,7 @@ private:
 
     db::Database& m_database;
     data::Dataset m_rows;
+    GeneratedCodes m_generated;  // codes proposed for new rows
     QString m_id = QStringLiteral("1");
     QString m_code = QStringLiteral("1");
     QString m_fullName;

@@ -192,13 +192,11 @@ bool PartnerRegister::addRow()
         m_partners.last();
         candidate = m_partners.field("BM").asString();
     }
-    const QString digit = QString::number(m_type);
-    QString code = candidate;
-    dm::GetNextCode(m_module.MainConnection, code, digit, QStringLiteral("0001"),
-                    QStringLiteral("dwlx"), QStringLiteral("BM_WLDW"));
+    const QString code = nextPartnerCode(m_type, candidate);
     const MemberLevel level = m_type == Member ? topMemberLevel() : MemberLevel{};
     m_partners.append();
     m_partners.field("BM").setAsString(code);
+    m_generated.remember(m_partners);
     if (m_type == Member) {
         m_partners.field("HYJB").setAsString(level.code);
         m_partners.field("SYJG").setAsString(level.priceColumn);
@@ -232,14 +230,33 @@ bool PartnerRegister::removeCurrent()
     return true;
 }
 
+QString PartnerRegister::nextPartnerCode(int type, const QString& candidate)
+{
+    QString code = candidate;
+    dm::GetNextCode(m_module.MainConnection, code, QString::number(type), QStringLiteral("0001"),
+                    QStringLiteral("dwlx"), QStringLiteral("BM_WLDW"));
+    return code;
+}
+
+SaveSteps PartnerRegister::saveSteps()
+{
+    SaveSteps steps;
+    steps.check = [](data::Dataset& rows) {
+        return rows.field("BM").asString().isEmpty() ? QStringLiteral("当前行的[编码]还没有填呢！")
+                                                     : QString();
+    };
+    steps.generated = &m_generated;
+    steps.nextCode = [this](data::Dataset& rows, const QString& candidate) {
+        return nextPartnerCode(rows.field("DWLX").asInt(), candidate);
+    };
+    return steps;
+}
+
 bool PartnerRegister::save()
 {
     if (m_type == Member && m_module.LacksOtherRight(&m_partners, QStringLiteral("HY_BJ")))
         return false;
-    return saveRegister(m_partners, [](data::Dataset& rows) {
-        return rows.field("BM").asString().isEmpty() ? QStringLiteral("当前行的[编码]还没有填呢！")
-                                                     : QString();
-    });
+    return saveRegister(m_partners, saveSteps());
 }
 
 bool PartnerRegister::mayClose() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masterdata/PagedQuery.h"
+#include "masterdata/RegisterHelpers.h"
 #include "platform/data/Dataset.h"
 
 #include <QString>
@@ -72,10 +73,14 @@ public:
 
 private:
     bool settlePending();
+    QString nextPartnerCode(int type, const QString& candidate);
+    // The checks and steps every write of the page goes through.
+    SaveSteps saveSteps();
     void hookFields();
 
     dm::TFormDM& m_module;
     data::Dataset m_partners;
+    GeneratedCodes m_generated;  // codes proposed for new rows
     data::Dataset m_employees;
     PageState m_page;
     int m_type = Customer;

@@ -110,8 +110,114 @@ void hookCodeEntry(data::Field& field, db::Database& database, const QString& ta
     });
 }
 
+void GeneratedCodes::remember(const data::Dataset& rows)
+{
+    m_codes.insert(rows.bookmark(), rows.field(QStringLiteral("BM")).asString());
+}
+
+bool GeneratedCodes::holds(const data::Dataset& rows) const
+{
+    const auto found = m_codes.constFind(rows.bookmark());
+    return found != m_codes.constEnd() && !found->isEmpty() &&
+           *found == rows.field(QStringLiteral("BM")).asString();
+}
+
+namespace {
+
+enum class Claim { NoneTaken, Renewed, Refused };
+
+// A free code for the current row: the register's next code, past the codes of the other rows
+// of the grid; empty when none can be made.
+QString freeCode(data::Dataset& rows, const SaveSteps& steps, const QString& taken)
+{
+    QString candidate = taken;
+    int refused = 0;
+    for (int tries = 0; tries < 1000; ++tries) {
+        const QString next = steps.nextCode(rows, candidate);
+        // None while other programs keep taking the codes proposed: ask again a few times.
+        if (next.isEmpty() && ++refused < 3)
+            continue;
+        if (next.isEmpty() || next == candidate)
+            return {};
+        if (!rows.lookup(QStringLiteral("BM"), {next}, QStringLiteral("BM")).isValid())
+            return next;
+        candidate = next;
+    }
+    return {};
+}
+
+// Inside the write's transaction: the new and changed codes another row of the table holds by
+// now. A code the register proposed is given again (listed in `renewed`); a typed one is refused
+// with "该编码已存在!" and the cursor on its row. Other writers of the table wait from the first
+// such code to the commit, so the codes chosen here are still free when they are written.
+Claim claimCodes(data::Dataset& rows, const SaveSteps& steps, QStringList& renewed)
+{
+    if (!rows.findField(QStringLiteral("BM")) || !rows.database())
+        return Claim::NoneTaken;
+    db::Database& database = *rows.database();
+    const QString table = dm::CheckedTableName(database, rows.updateTable());
+    const data::Dataset::Bookmark current = rows.bookmark();
+    Claim claim = Claim::NoneTaken;
+    bool locked = false;
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        rows.moveTo(row);
+        const data::Dataset::RowStatus status = rows.rowStatus();
+        const QString code = rows.field(QStringLiteral("BM")).asString();
+        if ((status != data::Dataset::RowStatus::Inserted &&
+             status != data::Dataset::RowStatus::Modified) ||
+            code.isEmpty() || code.compare(dm::StoredCode(rows), Qt::CaseInsensitive) == 0)
+            continue;
+        if (!locked) {
+            const QString lock = database.dialect().lockTableForWrites(table);
+            if (!lock.isEmpty())
+                database.execute(lock, {}, QStringLiteral("锁定编码"));
+            locked = true;
+        }
+        if (!codeTaken(database, table, code))
+            continue;
+        const QString next =
+            status == data::Dataset::RowStatus::Inserted && steps.generated && steps.nextCode &&
+                    steps.generated->holds(rows)
+                ? freeCode(rows, steps, code)
+                : QString();
+        if (next.isEmpty()) {
+            ui::warn(QStringLiteral("该编码已存在!"));
+            return Claim::Refused;
+        }
+        rows.edit();
+        rows.field(QStringLiteral("BM")).setAsString(next);
+        if (steps.prepare)
+            steps.prepare(rows);
+        rows.post();
+        steps.generated->remember(rows);
+        renewed << QStringLiteral("[%1]改为[%2]").arg(code, next);
+        claim = Claim::Renewed;
+    }
+    rows.gotoBookmark(current);
+    return claim;
+}
+
+// A write refused by a unique key of the table.
+bool isKeyClash(const db::Error& error)
+{
+    const QString text = error.databaseText();
+    return text.contains(QLatin1String("UNIQUE constraint"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("duplicate key"), Qt::CaseInsensitive) ||
+           text.contains(QStringLiteral("重复键")) || text.contains(QLatin1String("23505"));
+}
+
+}  // namespace
+
 bool saveRegister(data::Dataset& rows, const RowCheck& check,
                   const std::function<void(data::Dataset&)>& prepare)
+{
+    SaveSteps steps;
+    steps.check = check;
+    steps.prepare = prepare;
+    return saveRegister(rows, steps);
+}
+
+bool saveRegister(data::Dataset& rows, const SaveSteps& steps)
 {
     if (rows.isEditing())
         rows.post();
@@ -119,7 +225,7 @@ bool saveRegister(data::Dataset& rows, const RowCheck& check,
     rows.disableControls();
     for (int row = 0; row < rows.recordCount(); ++row) {
         rows.moveTo(row);
-        const QString problem = check ? check(rows) : QString();
+        const QString problem = steps.check ? steps.check(rows) : QString();
         if (!problem.isEmpty()) {
             rows.enableControls();
             ui::warn(problem);
@@ -130,10 +236,10 @@ bool saveRegister(data::Dataset& rows, const RowCheck& check,
             return false;
         }
     }
-    if (prepare) {
+    if (steps.prepare) {
         for (int row = 0; row < rows.recordCount(); ++row) {
             rows.moveTo(row);
-            prepare(rows);
+            steps.prepare(rows);
             if (rows.isEditing())
                 rows.post();
         }
@@ -141,19 +247,34 @@ bool saveRegister(data::Dataset& rows, const RowCheck& check,
     if (current != data::Dataset::NoBookmark)
         rows.gotoBookmark(current);
     rows.enableControls();
-    try {
-        db::Transaction transaction(*rows.database());
-        rows.applyUpdates();
-        transaction.commit();
-    } catch (const db::Error& error) {
-        ui::showFailure(QStringLiteral("保存"), error.text());
-        return false;
-    } catch (const std::exception& error) {
-        ui::showFailure(QStringLiteral("保存"), QString::fromLocal8Bit(error.what()));
-        return false;
+    // Another program may save a code proposed here first: it is given again, and a write that a
+    // foreign writer still beat is tried again.
+    constexpr int attempts = 10;
+    QStringList renewed;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db::Transaction transaction(*rows.database());
+            if (claimCodes(rows, steps, renewed) == Claim::Refused)
+                return false;
+            rows.applyUpdates();
+            transaction.commit();
+            break;
+        } catch (const db::Error& error) {
+            const bool clash = isKeyClash(error);
+            if (clash && attempt < attempts)
+                continue;
+            ui::showFailure(steps.action, clash ? QStringLiteral("编码已被其他用户使用，请重新保存")
+                                                : error.text());
+            return false;
+        } catch (const std::exception& error) {
+            ui::showFailure(steps.action, QString::fromLocal8Bit(error.what()));
+            return false;
+        }
     }
     rows.commitUpdates();
-    ui::inform(QStringLiteral("保存成功！"));
+    if (!renewed.isEmpty())
+        ui::inform(QStringLiteral("编码已被其他用户使用，新编码：") + renewed.join(u'，'));
+    ui::inform(steps.success);
     return true;
 }
 

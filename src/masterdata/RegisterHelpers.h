@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 
@@ -46,6 +47,35 @@ void hookCodeEntry(data::Field& field, db::Database& database, const QString& ta
 // The text of the first problem of a row, empty when the row may be saved.
 using RowCheck = std::function<QString(data::Dataset& rows)>;
 
+// The codes a register proposed for its new rows, by row, so that a save can tell a proposed
+// code from a typed one.
+class GeneratedCodes {
+public:
+    // The current row's code is the one proposed for it.
+    void remember(const data::Dataset& rows);
+    // The current row still holds the code proposed for it.
+    bool holds(const data::Dataset& rows) const;
+    void clear() { m_codes.clear(); }
+
+private:
+    QHash<qint64, QString> m_codes;
+};
+
+// The next code of the current row's group counted on from `candidate`, as the register
+// proposes codes for new rows; empty when none can be made.
+using NextCode = std::function<QString(data::Dataset& rows, const QString& candidate)>;
+
+struct SaveSteps {
+    RowCheck check;
+    std::function<void(data::Dataset&)> prepare;
+    // A proposed code that another program saved first is given again: the next free one.
+    GeneratedCodes* generated = nullptr;
+    NextCode nextCode;
+    // The words of the messages: "<action>失败！原因：..." and the one shown after the write.
+    QString action = QStringLiteral("保存");
+    QString success = QStringLiteral("保存成功！");
+};
+
 // The save of a register: posts the edit, checks every row from the first (a problem is shown,
 // caption "提示：", the cursor stays on that row and nothing is written), lets `prepare` fill
 // each valid row, then writes every pending change in one transaction and shows "保存成功！".
@@ -53,6 +83,11 @@ using RowCheck = std::function<QString(data::Dataset& rows)>;
 // Answers whether everything was written.
 bool saveRegister(data::Dataset& rows, const RowCheck& check,
                   const std::function<void(data::Dataset&)>& prepare = {});
+// The same with every step given. A write refused because a new or changed code is already
+// another row's: a code the register proposed is replaced by the next free one (the user is told
+// the new code) and the write is tried again; a typed code gets "该编码已存在!" on its row and
+// nothing is written.
+bool saveRegister(data::Dataset& rows, const SaveSteps& steps);
 
 // Asks "数据还没有保存，您确信要退出吗？" (default No) while the rows hold changes; true when the
 // window may close.

@@ -108,10 +108,10 @@ bool TreeRegister::addRow()
         m_rows.last();
         candidate = m_rows.field("BM").asString();
     }
-    QString code = candidate;
-    dm::GetNextCode(m_database, code, m_node, QStringLiteral("01"), QStringLiteral("fl"), m_table);
+    const QString code = nextChildCode(m_node, candidate);
     m_rows.append();
     m_rows.field("BM").setAsString(code);
+    m_generated.remember(m_rows);
     m_rows.field("FL").setAsString(m_node);
     m_rows.field("QY_FLAG").setAsString(QStringLiteral("T"));
     return true;
@@ -161,17 +161,29 @@ QString TreeRegister::problemOf(data::Dataset& rows) const
     return {};
 }
 
+QString TreeRegister::nextChildCode(const QString& parent, const QString& candidate)
+{
+    QString code = candidate;
+    dm::GetNextCode(m_database, code, parent, QStringLiteral("01"), QStringLiteral("fl"), m_table);
+    return code;
+}
+
 bool TreeRegister::save()
 {
     const int level = m_level;
-    return saveRegister(
-        m_rows, [this](data::Dataset& rows) { return problemOf(rows); },
-        [level](data::Dataset& rows) {
-            if (rows.field("CC").isNull() || rows.field("CC").asInt() != level) {
-                rows.edit();
-                rows.field("CC").setValue(level);
-            }
-        });
+    SaveSteps steps;
+    steps.check = [this](data::Dataset& rows) { return problemOf(rows); };
+    steps.prepare = [level](data::Dataset& rows) {
+        if (rows.field("CC").isNull() || rows.field("CC").asInt() != level) {
+            rows.edit();
+            rows.field("CC").setValue(level);
+        }
+    };
+    steps.generated = &m_generated;
+    steps.nextCode = [this](data::Dataset& rows, const QString& candidate) {
+        return nextChildCode(rows.field("FL").asString(), candidate);
+    };
+    return saveRegister(m_rows, steps);
 }
 
 bool TreeRegister::mayClose() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masterdata/RegisterHelpers.h"
 #include "platform/data/Dataset.h"
 
 #include <QList>
@@ -52,11 +53,13 @@ public:
 
 private:
     QString problemOf(data::Dataset& rows) const;
+    QString nextChildCode(const QString& parent, const QString& candidate);
 
     db::Database& m_database;
     Kind m_kind;
     QString m_table;
     data::Dataset m_rows;
+    GeneratedCodes m_generated;  // codes proposed for new rows
     QString m_node = QStringLiteral("*");
     int m_level = 0;
 };

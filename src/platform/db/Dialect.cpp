@@ -97,6 +97,13 @@ QString Dialect::columnTypesQuery() const
                                 " where table_name = lower(?) and table_schema = current_schema()");
 }
 
+QString Dialect::lockTableForWrites(const QString& table) const
+{
+    if (m_kind == DatabaseKind::SQLite)
+        return {};
+    return QStringLiteral("lock table %1 in share row exclusive mode").arg(table);
+}
+
 QString Dialect::containsMatch(const QString& column) const
 {
     if (m_kind == DatabaseKind::SQLite)

@@ -36,6 +36,9 @@ public:
     QString toNumber(const QString& expression) const;
     // Rows of (column name, declared type) of the table bound as the only parameter.
     QString columnTypesQuery() const;
+    // Run in a transaction before choosing free codes of `table`: keeps other writers of the
+    // table out until the commit. Empty on SQLite, whose write transactions hold the whole file.
+    QString lockTableForWrites(const QString& table) const;
 
     // "<column> like ?" for a bound "%text%" pattern of a typed text, letter case ignored as in
     // text compares, in the form searchIndex serves. "%" and "_" in the text stay wildcards; a
