@@ -633,6 +633,13 @@ bool GoodsRegister::save()
     return saveRegister(m_goods, saveSteps());
 }
 
+bool GoodsRegister::regenerateShortSpellings()
+{
+    if (!m_goods.isOpen() || m_module.LacksOtherRight(&m_goods, QStringLiteral("SPTZ")))
+        return false;
+    return masterdata::regenerateShortSpellings(m_goods, saveSteps(), 20);
+}
+
 bool GoodsRegister::mayClose() const
 {
     return masterdata::mayClose(m_goods);

@@ -46,6 +46,9 @@ public:
     bool removeCurrent();
     // Checks every row and writes the page in one transaction; needs the right SPTZ.
     bool save();
+    // "简拼": the short spelling of every name of the page, written with the right and the
+    // checks of the save.
+    bool regenerateShortSpellings();
     bool mayClose() const;
 
     // "整行复制": remembers every field of the current row but the code.

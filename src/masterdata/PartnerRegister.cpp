@@ -259,6 +259,14 @@ bool PartnerRegister::save()
     return saveRegister(m_partners, saveSteps());
 }
 
+bool PartnerRegister::regenerateShortSpellings()
+{
+    if (!m_partners.isOpen() ||
+        (m_type == Member && m_module.LacksOtherRight(&m_partners, QStringLiteral("HY_BJ"))))
+        return false;
+    return masterdata::regenerateShortSpellings(m_partners, saveSteps(), 10);
+}
+
 bool PartnerRegister::mayClose() const
 {
     return masterdata::mayClose(m_partners);

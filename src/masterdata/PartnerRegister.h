@@ -60,6 +60,9 @@ public:
     bool addRow();
     bool removeCurrent();
     bool save();
+    // "简拼": the short spelling of every name of the page, written with the right and the
+    // checks of the save.
+    bool regenerateShortSpellings();
     bool mayClose() const;
 
     // The footer of the name column and the sums of the five balances of the page.

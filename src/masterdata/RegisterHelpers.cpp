@@ -2,6 +2,7 @@
 
 #include "datamodule/CodeRename.h"
 #include "datamodule/QueryHelpers.h"
+#include "datamodule/ShortSpelling.h"
 
 #include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
@@ -276,6 +277,27 @@ bool saveRegister(data::Dataset& rows, const SaveSteps& steps)
         ui::inform(QStringLiteral("编码已被其他用户使用，新编码：") + renewed.join(u'，'));
     ui::inform(steps.success);
     return true;
+}
+
+bool regenerateShortSpellings(data::Dataset& rows, SaveSteps steps, int width)
+{
+    if (!rows.isOpen() || !ui::askYesNo(QStringLiteral("您确信要重新生成简拼吗？")))
+        return false;
+    const auto prepare = steps.prepare;
+    steps.prepare = [prepare, width](data::Dataset& row) {
+        if (prepare)
+            prepare(row);
+        const QString spelling =
+            dm::GetPinyinInitials(row.field(QStringLiteral("MC")).asString(), row.database())
+                .left(width);
+        if (row.field(QStringLiteral("JP")).asString() != spelling) {
+            row.edit();
+            row.field(QStringLiteral("JP")).setAsString(spelling);
+        }
+    };
+    steps.action = QStringLiteral("生成简拼");
+    steps.success = QStringLiteral("生成简拼成功！");
+    return saveRegister(rows, steps);
 }
 
 bool mayClose(const data::Dataset& rows, const QString& question)

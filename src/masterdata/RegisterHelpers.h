@@ -89,6 +89,12 @@ bool saveRegister(data::Dataset& rows, const RowCheck& check,
 // nothing is written.
 bool saveRegister(data::Dataset& rows, const SaveSteps& steps);
 
+// "简拼": after "您确信要重新生成简拼吗？" (default No), gives every row of the page the short
+// spelling of its name (at most `width` characters) and writes the page with the same checks as
+// its save: `steps` hold them; the caller has checked the save's right. Shows "生成简拼成功！" or
+// "生成简拼失败！原因：<text>".
+bool regenerateShortSpellings(data::Dataset& rows, SaveSteps steps, int width);
+
 // Asks "数据还没有保存，您确信要退出吗？" (default No) while the rows hold changes; true when the
 // window may close.
 bool mayClose(const data::Dataset& rows,

@@ -1,6 +1,5 @@
 #include "masterdata/TFormZL_SP.h"
 
-#include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
 #include "masterdata/RegisterHelpers.h"
@@ -46,11 +45,7 @@ TFormZL_SP::TFormZL_SP(dm::TFormDM& module, QWidget* parent)
     toolBar()->insertAction(action(QStringLiteral("导出[&O]")), import);
     connect(import, &QAction::triggered, this, [this] { guarded([this] { importRows(); }); });
     connect(addToolButton(QStringLiteral("简拼[&J]")), &QAction::triggered, this, [this] {
-        guarded([this] {
-            if (m_rules.goods().isOpen())
-                dm::RegeneratePinyinInitials(QStringLiteral("MC"), QStringLiteral("JP"),
-                                             m_rules.goods());
-        });
+        guarded([this] { m_rules.regenerateShortSpellings(); });
     });
     connect(addToolButton(QStringLiteral("拆零[&C]")), &QAction::triggered, this,
             [this] { openForCurrentGoods(QStringLiteral("TFormSPSplit"), {}); });

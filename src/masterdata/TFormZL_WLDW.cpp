@@ -1,6 +1,5 @@
 #include "masterdata/TFormZL_WLDW.h"
 
-#include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
 #include "platform/db/Error.h"
@@ -52,11 +51,7 @@ TFormZL_WLDW::TFormZL_WLDW(dm::TFormDM& module, QWidget* parent)
         });
     });
     connect(addToolButton(QStringLiteral("简拼[&J]")), &QAction::triggered, this, [this] {
-        guarded([this] {
-            if (m_rules.partners().isOpen())
-                dm::RegeneratePinyinInitials(QStringLiteral("MC"), QStringLiteral("JP"),
-                                             m_rules.partners());
-        });
+        guarded([this] { m_rules.regenerateShortSpellings(); });
     });
     addColumnSettingsButton(QStringLiteral("FormZL_WLDW"));
     filterField()->addItems(PartnerRegister::searchFields());
