@@ -9,6 +9,7 @@
 #include "platform/devices/CashDrawer.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/system/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,6 +196,12 @@ Resolution resolveFormat(TFormDM& dm, const QString& shortName, bool document)
         shortName);
     const QString fullName = row.value(QStringLiteral("FULLNAME")).toString();
     const QString storedName = slashes(row.value(QStringLiteral("FILENAME")).toString().trimmed());
+    // The full name names a folder and a file of the format folders: a stored name with a path
+    // in it could reach files anywhere.
+    if (!fullName.isEmpty() && !sys::isPlainFileName(fullName)) {
+        ui::warn(QStringLiteral("打印格式名称[%1]不能含有路径！").arg(fullName), kPromptCaption);
+        return {};
+    }
 
     Resolution result;
     QString configuredName;
@@ -224,11 +231,16 @@ Resolution resolveFormat(TFormDM& dm, const QString& shortName, bool document)
         QDir().mkpath(global);
         configuredName = storedName;
         const QString suffix = QFileInfo(storedName).suffix();
-        const QString path =
-            global + fullName + QStringLiteral("打印格式") +
-            (document ? row.value(QStringLiteral("ATTRIBUTE")).toString() +
-                            (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix)
-                      : QStringLiteral(".frf"));
+        const QString name = fullName + QStringLiteral("打印格式") +
+                             (document ? row.value(QStringLiteral("ATTRIBUTE")).toString() +
+                                             (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix)
+                                       : QStringLiteral(".frf"));
+        // The local copy is written from stored data: it stays in the global folder.
+        const QString path = sys::pathInsideFolder(global, name);
+        if (path.isEmpty() && !row.isEmpty()) {
+            ui::warn(QStringLiteral("打印格式文件名[%1]不能含有路径！").arg(name), kPromptCaption);
+            return {};
+        }
         if (!row.isEmpty() && refreshGlobalCopy(dm, table, shortName, path,
                                                 dateTimeOf(row.value(QStringLiteral("ADDDATE")))))
             result.fileName = path;

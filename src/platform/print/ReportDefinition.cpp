@@ -1,5 +1,7 @@
 #include "platform/print/ReportDefinition.h"
 
+#include "platform/system/Files.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -133,6 +135,10 @@ ReportObject parseObject(ReportObject::Kind kind, QXmlStreamReader& reader, QStr
     object.lineWidth = attributes.number("lineWidth", 0.2);
     object.fillColor = attributes.text("fill");
     object.pictureFile = attributes.text("file");
+    // A definition names pictures beside itself only, never a path elsewhere.
+    if (!object.pictureFile.isEmpty() && !sys::isPlainFileName(object.pictureFile))
+        attributes.fail(QStringLiteral("图片文件%1必须是打印格式所在文件夹中的文件名")
+                            .arg(object.pictureFile));
     object.pictureField = attributes.text("field");
     object.symbology = attributes.text("symbology", QStringLiteral("code128")).toLower();
     object.showText = attributes.flag("showText", true);

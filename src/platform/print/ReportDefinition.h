@@ -60,7 +60,7 @@ struct ReportObject {
     // Lines, frames and boxes.
     double lineWidth = 0.2;  // millimetres
     QString fillColor;       // boxes: "#rrggbb", empty for none
-    // Pictures: a file (relative to the definition's folder) or a field holding image bytes.
+    // Pictures: a file name in the definition's folder (no path) or a field holding image bytes.
     QString pictureFile;
     QString pictureField;
     // Barcodes: "code128", "ean13", "code39", "qr"; the digits printed under the bars or not.

@@ -2,6 +2,7 @@
 
 #include "platform/system/Error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,6 +13,28 @@ QString withSlashes(const QString& path)
     QString result = path;
     result.replace(u'\\', u'/');
     return result;
+}
+
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(u'\\') && !name.contains(QChar(0));
+}
+
+QString pathInsideFolder(const QString& folder, const QString& name)
+{
+    if (!isPlainFileName(name) || folder.isEmpty())
+        return {};
+    const QString base = QFileInfo(folder).canonicalFilePath();
+    if (base.isEmpty())
+        return {};
+    const QFileInfo info(base + u'/' + name);
+    if (info.isSymLink() || info.exists()) {
+        const QString resolved = info.canonicalFilePath();
+        if (resolved.isEmpty() || QFileInfo(resolved).absolutePath() != base)
+            return {};
+    }
+    return QDir(folder).filePath(name);
 }
 
 bool copyFileIfAbsent(const QString& source, const QString& target)

@@ -8,6 +8,14 @@ namespace sys {
 // A path from a setting or from the original's code with "\" read as "/".
 QString withSlashes(const QString& path);
 
+// A name that can only name a file directly in a folder: not empty, not "." or "..", without
+// "/", "\" or NUL.
+bool isPlainFileName(const QString& name);
+// The path of the plain file name `name` in the existing `folder`; empty when the name is not
+// plain or the path, its links resolved, would lie outside the folder (a link pointing out, or
+// pointing nowhere). The file need not exist. For names taken from stored data or files.
+QString pathInsideFolder(const QString& folder, const QString& name);
+
 // Copies `source` to `target` when `target` does not exist; false, with nothing done, when it
 // does. The target's folder must exist. Throws sys::Error when the copy fails.
 bool copyFileIfAbsent(const QString& source, const QString& target);

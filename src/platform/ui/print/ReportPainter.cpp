@@ -1,6 +1,7 @@
 #include "platform/ui/print/ReportPainter.h"
 
-#include <QDir>
+#include "platform/system/Files.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -212,9 +213,10 @@ private:
         if (!item.pictureBytes.isEmpty()) {
             image.loadFromData(item.pictureBytes);
         } else if (!item.object.pictureFile.isEmpty()) {
-            QString file =
-                QString(item.object.pictureFile).replace(QLatin1Char('\\'), QLatin1Char('/'));
-            image.load(QDir(m_document.folder).filePath(file));
+            // Only a file of the definition's own folder, its links resolved.
+            const QString path = sys::pathInsideFolder(m_document.folder, item.object.pictureFile);
+            if (!path.isEmpty())
+                image.load(path);
         }
         if (image.isNull())
             return;
