@@ -17,7 +17,7 @@ struct CodeUsers {
     QString caption;          // what a code names, in the messages
     QStringList codeColumns;  // catalog columns holding the code
     QStringList pathColumns;  // catalog columns holding the code path ID
-    bool children = false;    // rows of the register whose FL holds the code (the path for accounts)
+    bool children = false;    // rows whose FL holds the code (the path, for accounts)
     QString prefixTable;      // rows whose prefixColumn begins with the code
     QString prefixColumn;
 };
@@ -46,11 +46,7 @@ std::optional<CodeUsers> usersOf(const QString& table)
 
 void warnUsedIn(db::Database& database, const QString& caption, const QString& table)
 {
-    const QString displayName =
-        database
-            .scalar(QStringLiteral("select DisplayName from GG_TB_ZB where TableName=?"), {table},
-                    QStringLiteral("读取表目录"))
-            .toString();
+    const QString displayName = TableDisplayName(database, table);
     ui::warn(QStringLiteral("该[%1]在[%2]中已使用，不能修改编码！")
                  .arg(caption, displayName.isEmpty() ? table : displayName));
 }

@@ -231,10 +231,11 @@ Resolution resolveFormat(TFormDM& dm, const QString& shortName, bool document)
         QDir().mkpath(global);
         configuredName = storedName;
         const QString suffix = QFileInfo(storedName).suffix();
-        const QString name = fullName + QStringLiteral("打印格式") +
-                             (document ? row.value(QStringLiteral("ATTRIBUTE")).toString() +
-                                             (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix)
-                                       : QStringLiteral(".frf"));
+        const QString name =
+            fullName + QStringLiteral("打印格式") +
+            (document ? row.value(QStringLiteral("ATTRIBUTE")).toString() +
+                            (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix)
+                      : QStringLiteral(".frf"));
         // The local copy is written from stored data: it stays in the global folder.
         const QString path = sys::pathInsideFolder(global, name);
         if (path.isEmpty() && !row.isEmpty()) {

@@ -241,18 +241,22 @@ QString TableUsingCode(db::Database& database, const QString& column, const QStr
     return {};
 }
 
+QString TableDisplayName(db::Database& database, const QString& table)
+{
+    return database
+        .scalar(QStringLiteral("select DisplayName from GG_TB_ZB where TableName=?"), {table},
+                QStringLiteral("读取表目录"))
+        .toString();
+}
+
 bool IsCodeInUse(db::Database& database, const QString& column, const QString& code,
                  const QString& caption)
 {
     const QString table = TableUsingCode(database, column, code);
     if (table.isEmpty())
         return false;
-    const QString displayName =
-        database
-            .scalar(QStringLiteral("select DisplayName from GG_TB_ZB where TableName=?"), {table},
-                    QStringLiteral("读取表目录"))
-            .toString();
-    ui::warn(QStringLiteral("该[%1]在[%2]中已使用，不能删除！").arg(caption, displayName));
+    ui::warn(QStringLiteral("该[%1]在[%2]中已使用，不能删除！")
+                 .arg(caption, TableDisplayName(database, table)));
     return true;
 }
 

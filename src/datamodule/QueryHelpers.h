@@ -46,6 +46,8 @@ bool IsCodeInUse(db::Database& database, const QString& column, const QString& c
 // The same search without a message: the first catalog table holding `code` in `column`, empty
 // when none does.
 QString TableUsingCode(db::Database& database, const QString& column, const QString& code);
+// The display name of a table in the table catalog (GG_TB_ZB), empty when it has none.
+QString TableDisplayName(db::Database& database, const QString& table);
 // The ledger account (GG_KM.KMBM) of the accounting role whose name ends with `purpose`; empty
 // when none. Database errors propagate.
 void FindLedgerAccountCode(db::Database& database, const QString& purpose, QString& code);

@@ -204,18 +204,18 @@ bool LedgerAccounts::save()
                         candidate, m_code, QStringLiteral("001"));
     };
     steps.prepare = [=](data::Dataset& rows) {
-            const QString code = rows.field("BM").asString();
-            const QString name = rows.field("MC").asString();
-            const QString path = root ? code : id + u',' + code;
-            const QString full = root ? name : fullName + QStringLiteral(" - ") + name;
-            if (rows.field("ID").asString() == path && rows.field("QC").asString() == full &&
-                !rows.field("CC").isNull() && rows.field("CC").asInt() == level)
-                return;
-            rows.edit();
-            rows.field("ID").setAsString(path);
-            rows.field("QC").setAsString(full);
-            rows.field("CC").setValue(level);
-        };
+        const QString code = rows.field("BM").asString();
+        const QString name = rows.field("MC").asString();
+        const QString path = root ? code : id + u',' + code;
+        const QString full = root ? name : fullName + QStringLiteral(" - ") + name;
+        if (rows.field("ID").asString() == path && rows.field("QC").asString() == full &&
+            !rows.field("CC").isNull() && rows.field("CC").asInt() == level)
+            return;
+        rows.edit();
+        rows.field("ID").setAsString(path);
+        rows.field("QC").setAsString(full);
+        rows.field("CC").setValue(level);
+    };
     return saveRegister(m_rows, steps);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "masterdata/TreeRegister.h"
 #include "masterdata/RegisterHelpers.h"
+#include "masterdata/TreeRegister.h"
 #include "platform/data/Dataset.h"
 
 #include <QList>

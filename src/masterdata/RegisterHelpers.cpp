@@ -176,11 +176,10 @@ Claim claimCodes(data::Dataset& rows, const SaveSteps& steps, QStringList& renew
         }
         if (!codeTaken(database, table, code))
             continue;
-        const QString next =
-            status == data::Dataset::RowStatus::Inserted && steps.generated && steps.nextCode &&
-                    steps.generated->holds(rows)
-                ? freeCode(rows, steps, code)
-                : QString();
+        const QString next = status == data::Dataset::RowStatus::Inserted && steps.generated &&
+                                     steps.nextCode && steps.generated->holds(rows)
+                                 ? freeCode(rows, steps, code)
+                                 : QString();
         if (next.isEmpty()) {
             ui::warn(QStringLiteral("该编码已存在!"));
             return Claim::Refused;

@@ -44,9 +44,8 @@ TFormZL_SP::TFormZL_SP(dm::TFormDM& module, QWidget* parent)
     QAction* import = new QAction(QStringLiteral("导入[&I]"), this);
     toolBar()->insertAction(action(QStringLiteral("导出[&O]")), import);
     connect(import, &QAction::triggered, this, [this] { guarded([this] { importRows(); }); });
-    connect(addToolButton(QStringLiteral("简拼[&J]")), &QAction::triggered, this, [this] {
-        guarded([this] { m_rules.regenerateShortSpellings(); });
-    });
+    connect(addToolButton(QStringLiteral("简拼[&J]")), &QAction::triggered, this,
+            [this] { guarded([this] { m_rules.regenerateShortSpellings(); }); });
     connect(addToolButton(QStringLiteral("拆零[&C]")), &QAction::triggered, this,
             [this] { openForCurrentGoods(QStringLiteral("TFormSPSplit"), {}); });
     connect(addToolButton(QStringLiteral("检测[&C]")), &QAction::triggered, this, [this] {

@@ -50,9 +50,8 @@ TFormZL_WLDW::TFormZL_WLDW(dm::TFormDM& module, QWidget* parent)
             updateFooter();
         });
     });
-    connect(addToolButton(QStringLiteral("简拼[&J]")), &QAction::triggered, this, [this] {
-        guarded([this] { m_rules.regenerateShortSpellings(); });
-    });
+    connect(addToolButton(QStringLiteral("简拼[&J]")), &QAction::triggered, this,
+            [this] { guarded([this] { m_rules.regenerateShortSpellings(); }); });
     addColumnSettingsButton(QStringLiteral("FormZL_WLDW"));
     filterField()->addItems(PartnerRegister::searchFields());
     auto* typesRow = new QWidget(this);

@@ -591,15 +591,17 @@ TEST_F(PrintModule, StoredNamesKeepTheGlobalCopyInItsFolder)
         const char* message;
     } cases[] = {
         {"XSD", "../../逃出", "", "打印格式名称[../../逃出]不能含有路径！"},
-        {"THD", "退货单", "/../../../逃出", "打印格式文件名[退货单打印格式/../../../逃出.frf]不能含有路径！"},
+        {"THD", "退货单", "/../../../逃出",
+         "打印格式文件名[退货单打印格式/../../../逃出.frf]不能含有路径！"},
         {"DBD", "..\\逃出", "", "打印格式名称[..\\逃出]不能含有路径！"},
     };
     int id = 50;
     for (const auto& c : cases)
-        exec("insert into GG_PZ (ID, ShortName, FullName, Attribute, FileName, Preview, AddDate, "
-             "FileData) values (?, ?, ?, ?, 'x.frf', 'T', '2026-01-01 00:00:00', ?)",
-             {++id, c.shortName, QString::fromUtf8(c.fullName), QString::fromUtf8(c.attribute),
-              QByteArray("stored format")});
+        exec(
+            "insert into GG_PZ (ID, ShortName, FullName, Attribute, FileName, Preview, AddDate, "
+            "FileData) values (?, ?, ?, ?, 'x.frf', 'T', '2026-01-01 00:00:00', ?)",
+            {++id, c.shortName, QString::fromUtf8(c.fullName), QString::fromUtf8(c.attribute),
+             QByteArray("stored format")});
     dm::TFormDM& dm = makeModule({}, true);
     for (const auto& c : cases) {
         m_ui.prompter().expectMessage(QString::fromUtf8(c.message), ui::Ok, QStringLiteral("提示"));

@@ -91,8 +91,10 @@ protected:
         RegisterTest::SetUp();
         // The catalog rows that tell which tables hold which codes.
         const std::vector<std::pair<const char*, const char*>> tables{
-            {"XSD_MX", "销售出库单明细表"}, {"XSD_ZB", "销售出库单主表"},
-            {"KC_KCDTB", "商品库存"}, {"QCKMD_MX", "期初会计科目余额单明细"},
+            {"XSD_MX", "销售出库单明细表"},
+            {"XSD_ZB", "销售出库单主表"},
+            {"KC_KCDTB", "商品库存"},
+            {"QCKMD_MX", "期初会计科目余额单明细"},
             {"BM_SP", "商品资料"}};
         int id = 9000;
         for (const auto& [table, name] : tables)
@@ -103,7 +105,8 @@ protected:
             {"XSD_ZB", "DWBM"}, {"XSD_ZB", "CKBM"},   {"QCKMD_MX", "KMID"}};
         int position = 0;
         for (const auto& [table, column] : columns)
-            exec("insert into GG_TB_MX(TableName,XH,MC) values(?,?,?)", {table, ++position, column});
+            exec("insert into GG_TB_MX(TableName,XH,MC) values(?,?,?)",
+                 {table, ++position, column});
     }
 
     // Opens the register of `table` on the rows that hold `code`; returns its rows and its save.
@@ -120,10 +123,9 @@ protected:
             rows = &goods->goods();
             save = [this] { return goods->save(); };
         } else if (table == u"BM_SPLB" || table == u"BM_CK") {
-            tree = std::make_unique<TreeRegister>(module->MainConnection,
-                                                  table == u"BM_CK"
-                                                      ? TreeRegister::Kind::Warehouses
-                                                      : TreeRegister::Kind::GoodsCategories);
+            tree = std::make_unique<TreeRegister>(
+                module->MainConnection, table == u"BM_CK" ? TreeRegister::Kind::Warehouses
+                                                          : TreeRegister::Kind::GoodsCategories);
             tree->open();
             rows = &tree->rows();
             save = [this] { return tree->save(); };

@@ -82,7 +82,9 @@ TEST_P(GeneratedCodes, TreeRegistersGiveTheirProposedCodesAgainToo)
     ASSERT_TRUE(here.addRow());
     EXPECT_EQ(here.rows().field("BM").asString(), "02");
     exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('02','分店','*',0,'T')");
-    prompter().expectMessage("编码已被其他用户使用，新编码：[02]改为[03]").expectMessage("保存成功！");
+    prompter()
+        .expectMessage("编码已被其他用户使用，新编码：[02]改为[03]")
+        .expectMessage("保存成功！");
     ASSERT_TRUE(here.save());
     EXPECT_EQ(count("select count(*) from BM_CK"), 3);
 }
@@ -90,8 +92,13 @@ TEST_P(GeneratedCodes, TreeRegistersGiveTheirProposedCodesAgainToo)
 // The settings of a connection as one text for a child process, and back.
 QString settingsText(const db::ConnectionSettings& s)
 {
-    return QStringList{QString::number(int(s.kind)), s.file, s.host, QString::number(s.port),
-                       s.database, s.user, s.password}
+    return QStringList{QString::number(int(s.kind)),
+                       s.file,
+                       s.host,
+                       QString::number(s.port),
+                       s.database,
+                       s.user,
+                       s.password}
         .join(u'\x1f');
 }
 
@@ -150,10 +157,10 @@ TEST_P(GeneratedCodes, TwoProgramsAddingGoodsSaveEveryItem)
     for (const char* name : {"甲", "乙"}) {
         auto program = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(writerVariable, QStringList{fixture->home(),
-                                                       settingsText(accountSet().settings()),
-                                                       QString::fromUtf8(name)}
-                                               .join(u'\x1e'));
+        environment.insert(writerVariable,
+                           QStringList{fixture->home(), settingsText(accountSet().settings()),
+                                       QString::fromUtf8(name)}
+                               .join(u'\x1e'));
         program->setProcessEnvironment(environment);
         program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program->start(QCoreApplication::applicationFilePath(),

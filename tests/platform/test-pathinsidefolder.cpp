@@ -26,13 +26,17 @@ TEST(PathInsideFolder, OnlyPlainNamesThatStayInTheFolder)
         const char* name;
         bool inside;
     } cases[] = {
-        {"logo.png", true},         {"new.frf", true},  // need not exist
-        {"same.png", true},         // a link to a file of the folder
-        {"away.png", false},        // a link out of it
-        {"dangling.png", false},    // a write would create its target anywhere
-        {"../outside.png", false},  {"sub/x.png", false},
-        {"..\\outside.png", false}, {"..", false},
-        {".", false},               {"", false},
+        {"logo.png", true},
+        {"new.frf", true},        // need not exist
+        {"same.png", true},       // a link to a file of the folder
+        {"away.png", false},      // a link out of it
+        {"dangling.png", false},  // a write would create its target anywhere
+        {"../outside.png", false},
+        {"sub/x.png", false},
+        {"..\\outside.png", false},
+        {"..", false},
+        {".", false},
+        {"", false},
         {"/etc/passwd", false},
     };
     for (const auto& c : cases) {

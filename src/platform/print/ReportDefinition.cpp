@@ -137,8 +137,8 @@ ReportObject parseObject(ReportObject::Kind kind, QXmlStreamReader& reader, QStr
     object.pictureFile = attributes.text("file");
     // A definition names pictures beside itself only, never a path elsewhere.
     if (!object.pictureFile.isEmpty() && !sys::isPlainFileName(object.pictureFile))
-        attributes.fail(QStringLiteral("图片文件%1必须是打印格式所在文件夹中的文件名")
-                            .arg(object.pictureFile));
+        attributes.fail(
+            QStringLiteral("图片文件%1必须是打印格式所在文件夹中的文件名").arg(object.pictureFile));
     object.pictureField = attributes.text("field");
     object.symbology = attributes.text("symbology", QStringLiteral("code128")).toLower();
     object.showText = attributes.flag("showText", true);
