@@ -35,10 +35,10 @@ void LedgerAccounts::open()
         if (m_database.scalar(QStringLiteral("select 1 from BM_KM where ID=?"), {id}).isValid())
             continue;
         // Roots stand outside every level (CC -1), so the lists of accounts by level leave them
-        // out.
+        // out. Another program opening the window at the same moment may add the root first.
         m_database.execute(
             QStringLiteral("insert into BM_KM(ID,BM,MC,QC,FL,CC,FX,FZ_DW,FZ_CK,FZ_BM,FZ_YG,QY_FLAG)"
-                           " values(?,?,?,?,'*',-1,?,'F','F','F','F','T')"),
+                           " values(?,?,?,?,'*',-1,?,'F','F','F','F','T') on conflict do nothing"),
             {id, id, QStringLiteral("<<%1>>").arg(className(digit)), className(digit),
              digit == 1 || digit == 4 ? QStringLiteral("借") : QStringLiteral("贷")},
             QStringLiteral("添加科目类别"));
