@@ -60,6 +60,7 @@ void CodeRegister::open()
     const bool first = m_rows.fieldCount() == 0;
     m_rows.setSql(QStringLiteral("select * from %1 order by BM").arg(m_tableName));
     m_rows.open();
+    m_generated.clear();
     if (!first)
         return;
     hookCodeEntry(m_rows.field("BM"), m_database, m_tableName,

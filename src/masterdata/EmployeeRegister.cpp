@@ -42,6 +42,7 @@ void EmployeeRegister::open()
     if (first)
         addFormatTicks();
     m_employees.open();
+    m_generated.clear();
     if (!first)
         return;
     hookCodeEntry(m_employees.field("BM"), m_module.MainConnection, QStringLiteral("BM_YG"), 4);

@@ -144,6 +144,7 @@ bool GoodsRegister::loadPage(int page)
     const QString condition = pageCondition(params);
     m_page.page = qMax(1, page);
     openPage(m_goods, QStringLiteral("BM_SP"), QStringLiteral("BM"), condition, params, m_page);
+    m_generated.clear();
     if (first)
         hookFields();
     return true;

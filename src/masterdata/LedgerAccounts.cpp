@@ -78,6 +78,7 @@ bool LedgerAccounts::selectNode(const QString& id)
     const bool first = m_rows.fieldCount() == 0;
     m_rows.setSql(QStringLiteral("select * from BM_KM where FL=? order by BM"), {id});
     m_rows.open();
+    m_generated.clear();
     if (first) {
         hookCodeEntry(m_rows.field("BM"), m_database, QStringLiteral("BM_KM"), 20);
         for (const QString& name : auxiliaryFlags) {

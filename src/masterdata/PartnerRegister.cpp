@@ -112,6 +112,7 @@ bool PartnerRegister::loadPage(int page)
     m_page.page = qMax(1, page);
     openPage(m_partners, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), condition, params,
              m_page);
+    m_generated.clear();
     if (first)
         hookFields();
     return true;

@@ -70,6 +70,7 @@ bool TreeRegister::selectNode(const QString& code)
     }
     m_rows.setSql(QStringLiteral("select * from %1 where FL=? order by BM").arg(m_table), {code});
     m_rows.open();
+    m_generated.clear();
     if (first) {
         hookCodeEntry(m_rows.field("BM"), m_database, m_table, 10);
         m_rows.field("BM").setDisplayLabel(QStringLiteral("编码"));
