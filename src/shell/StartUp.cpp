@@ -95,6 +95,14 @@ void installShippedData(const QString& homeFolder, const QString& shippedFolder)
             QFile::copy(seeds.filePath(name), target);
     }
     dm::InstallShippedFormats(homeFolder, shipped.filePath(QStringLiteral("formats")));
+    // The start page: an operator's own edits of it are kept.
+    home.mkpath(QStringLiteral("Navigator"));
+    const QDir navigator(shipped.filePath(QStringLiteral("Navigator")));
+    for (const QString& name : navigator.entryList(QDir::Files)) {
+        const QString target = home.filePath(QStringLiteral("Navigator/") + name);
+        if (!QFileInfo::exists(target))
+            QFile::copy(navigator.filePath(name), target);
+    }
 }
 
 bool createDemoAccountSetIfEmpty(const QString& homeFolder)

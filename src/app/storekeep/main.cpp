@@ -3,6 +3,7 @@
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/QtDialogRunner.h"
 #include "platform/ui/print/PrinterSetup.h"
+#include "shell/AdminRegistration.h"
 #include "shell/ChineseUi.h"
 #include "shell/MenuCommands.h"
 #include "shell/StartUp.h"
@@ -25,6 +26,7 @@ void registerWindows()
             shell::MdiWindows::registerWindow(className, std::move(factory));
         },
         runner);
+    shell::registerAdminWindows(runner);
 }
 
 }  // namespace

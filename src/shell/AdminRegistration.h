@@ -1,0 +1,13 @@
+#pragma once
+
+namespace ui {
+class QtDialogRunner;
+}
+
+namespace shell {
+
+// Registers the administration windows (rights setup, SQL console, start page) with the main
+// window's registry, tied to TFormMain's menu rights and start-page codes.
+void registerAdminWindows(ui::QtDialogRunner* runner);
+
+}  // namespace shell
