@@ -1,0 +1,141 @@
+#include "admin/TFormFxq.h"
+#include "admin/TFormNavigator.h"
+#include "admin/TFormSetupQX.h"
+#include "shell/AdminRegistration.h"
+#include "shell/TFormMain.h"
+
+#include "AdminFixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+
+// The main window of a logged-in clerk with the administration windows registered.
+class AdminWindows : public admintest::AdminTest {
+protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        shell::registerAdminWindows(nullptr);
+        exec("insert into BM_YG(BM,MC,DLMC,QY_FLAG,QX_CD) values('001','张三','ZS','T',"
+             "'''XT'',''XT_QX'',''FZ'',''FZ_FXQ''')");
+        loginAs("zs", "001");
+        module->session().MenuRights = "'XT','XT_QX','FZ','FZ_FXQ'";
+        main = std::make_unique<shell::TFormMain>(*module);
+        main->ShowNavigator();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        for (const char* name : {"TFormSetupQX", "TFormFxq", "TFormNavigator"})
+            shell::MdiWindows::unregisterWindow(name);
+        AdminTest::TearDown();
+    }
+    template <typename Window>
+    Window* open(const char* command, const char* className)
+    {
+        main->runCommand(command);
+        const QMdiSubWindow* sub = main->instanceOf(className);
+        return sub ? dynamic_cast<Window*>(sub->widget()) : nullptr;
+    }
+    admin::TFormNavigator* navigator()
+    {
+        return main->startPage() ? dynamic_cast<admin::TFormNavigator*>(main->startPage()->widget())
+                                 : nullptr;
+    }
+
+    std::unique_ptr<shell::TFormMain> main;
+};
+
+TEST_P(AdminWindows, TheRightsWindowSavesTheLiveMenuAndReloadsTheMenuOnClose)
+{
+    auto* window = open<admin::TFormSetupQX>("XT_QX", "TFormSetupQX");
+    ASSERT_NE(window, nullptr);
+    admin::RightsSetup& rules = window->rules();
+    window->selectCode("001");
+    const int item = rules.menuTree().find("XS_XSD");
+    ASSERT_GE(item, 0);
+    EXPECT_FALSE(rules.menuTree().IsChecked(item));
+    // A click on the box in the tree ticks the item and its menu.
+    QTreeWidgetItem* row = window->menuTree()->findItems(
+        "销售出库单", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_NE(row, nullptr);
+    row->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(rules.menuTree().IsChecked(item));
+    const int parent = rules.menuTree().nodes()[std::size_t(item)].parent;
+    EXPECT_TRUE(rules.menuTree().IsChecked(parent));
+    prompter().expectMessage("保存成功！", ui::Ok, "提示");
+    window->tbSaveClick();
+    const QString saved = text("select QX_CD from BM_YG where BM='001'");
+    EXPECT_TRUE(saved.contains("'XS_XSD'")) << saved.toStdString();
+
+    EXPECT_FALSE(main->menuItem("XS_XSD")->isEnabled());
+    main->instanceOf("TFormSetupQX")->close();
+    EXPECT_EQ(module->session().MenuRights, saved);
+    EXPECT_TRUE(main->menuItem("XS_XSD")->isEnabled());
+    EXPECT_EQ(main->instanceOf("TFormSetupQX"), nullptr);
+}
+
+TEST_P(AdminWindows, TheStartPageRunsMenuCommandsUnderTheMenuRights)
+{
+    QFile page(fixture->home() + "/Navigator/index.htm");
+    ASSERT_TRUE(QDir().mkpath(fixture->home() + "/Navigator"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><a href=\"ShowForm1102\">采购入库单</a></body></html>");
+    page.close();
+    main->ShowNavigator();
+    admin::TFormNavigator* start = navigator();
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(start->browser()->toPlainText().contains("采购入库单"));
+    const QUrl shown = start->browser()->source();
+
+    // Without the right: told so, nothing opens.
+    prompter().expectMessageContaining("您没有[采购入库单]的权限", ui::Ok, "提示：");
+    EXPECT_TRUE(start->WebBrowser1BeforeNavigate2(QUrl("ShowForm1102")));
+    module->session().MenuRights += ",'YW','YW_CG','CG_RKD'";
+    main->ApplyMenuRights();
+    // With it: the purchase receipt is not built yet and says so.
+    prompter().expectMessage("该功能尚未提供", ui::Ok);
+    EXPECT_TRUE(start->WebBrowser1BeforeNavigate2(QUrl("ShowForm1102")));
+    // Unknown codes and codes that are not numbers do nothing.
+    EXPECT_TRUE(start->WebBrowser1BeforeNavigate2(QUrl("ShowForm0000")));
+    EXPECT_TRUE(start->WebBrowser1BeforeNavigate2(QUrl("ShowFormabcd")));
+    EXPECT_EQ(start->browser()->source(), shown);
+}
+
+TEST(StartPageCodes, TheLastFourCharactersAreTheCode)
+{
+    EXPECT_EQ(admin::StartPageCode("ShowForm1102"), 1102);
+    EXPECT_EQ(admin::StartPageCode("about:blankShowForm8301"), 8301);
+    EXPECT_EQ(admin::StartPageCode("ShowFormx1"), 0);
+    EXPECT_EQ(admin::StartPageCode("index2.htm"), std::nullopt);
+}
+
+TEST_P(AdminWindows, TheConsoleRunsOnEnterAndSavesItsScript)
+{
+    auto* console = open<admin::TFormFxq>("FZ_FXQ", "TFormFxq");
+    ASSERT_NE(console, nullptr);
+    console->statement()->setPlainText("1+2");
+    QTest::keyClick(console->statement(), Qt::Key_Return);
+    EXPECT_EQ(console->statement()->toPlainText(), "1+2");
+    EXPECT_EQ(console->outputLog()->toPlainText(), "1+2=3");
+
+    const QString file = fixture->home() + "/script.txt";
+    prompter().expectSaveFile(file);
+    console->tbSaveClick();
+    console->tbSaveClick();  // the remembered file, no question
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "1+2");
+}
+
+ADMIN_ON_BOTH_ENGINES(AdminWindows);
+
+}  // namespace
