@@ -303,8 +303,10 @@ RightsSetup::Lists RightsSetup::currentLists() const
 
 bool RightsSetup::save()
 {
-    if (m_selected.isEmpty())
+    if (m_selected.isEmpty()) {
+        ui::inform(QStringLiteral("请先在左边选择员工或权限组！"), QStringLiteral("提示"));
         return false;
+    }
     // A code with a quote or a comma would change the meaning of the stored list.
     const auto refused = [](const QString& code, const QString& what) {
         if (IsRightsCode(code))
@@ -343,8 +345,10 @@ bool RightsSetup::save()
 
 bool RightsSetup::updateGroupMembers()
 {
-    if (m_mode != Mode::Groups || m_selected.isEmpty())
+    if (m_mode != Mode::Groups || m_selected.isEmpty()) {
+        ui::inform(QStringLiteral("请先在左边选择权限组！"), QStringLiteral("提示"));
         return false;
+    }
     db::Database& db = m_module.MainConnection;
     db::Transaction transaction(db);
     db.execute(QStringLiteral("update BM_YG set QX_CD=?,QX_DJ=?,QX_CK=?,QX_QT=? where QXZ=?"),
