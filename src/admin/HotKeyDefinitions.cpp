@@ -1,0 +1,103 @@
+#include "admin/HotKeyDefinitions.h"
+
+#include "datamodule/HotKeys.h"
+#include "datamodule/TFormDM.h"
+#include "platform/db/Database.h"
+#include "platform/prompts/ErrorGuard.h"
+#include "platform/prompts/Prompter.h"
+
+#include <QSqlQuery>
+
+namespace admin {
+
+namespace {
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("T") : QStringLiteral("F");
+}
+
+}  // namespace
+
+void HotKeyDefinitions::open(const QString& range)
+{
+    db::Database& db = m_module.MainConnection;
+    m_keyNames.clear();
+    QSqlQuery keys = db.exec(QStringLiteral("select KEY_VALUE,KEY_NAME from GG_KEY_LIST order by XH"),
+                             {}, QStringLiteral("读取键名"));
+    while (keys.next())
+        m_keyNames.emplace(keys.value(0).toInt(), keys.value(1).toString());
+
+    QString sql = QStringLiteral(
+        "select XH,ITEM,CTRL,ALT,SHIFT,MOD_VALUE,KEY_VALUE,KEY_LIST,RANGE from GG_KEY_HOT");
+    QVariantList params;
+    if (range != QLatin1String("%")) {
+        sql += QStringLiteral(" where RANGE like ?");
+        params << QStringLiteral("%") + range + QStringLiteral(",%");
+    }
+    QSqlQuery rows = db.exec(sql + QStringLiteral(" order by XH"), params,
+                             QStringLiteral("读取热键"));
+    m_rows.clear();
+    while (rows.next()) {
+        Row row;
+        row.XH = rows.value(0).toInt();
+        row.ITEM = rows.value(1).toString();
+        row.CTRL = rows.value(2).toString() == QLatin1String("T");
+        row.ALT = rows.value(3).toString() == QLatin1String("T");
+        row.SHIFT = rows.value(4).toString() == QLatin1String("T");
+        row.MOD_VALUE = rows.value(5).toInt();
+        row.KEY_VALUE = rows.value(6).toInt();
+        row.KEY_LIST = rows.value(7).toString();
+        row.RANGE = rows.value(8).toString();
+        m_rows.push_back(std::move(row));
+    }
+    m_modified = false;
+}
+
+void HotKeyDefinitions::changed(std::size_t index)
+{
+    Row& row = m_rows.at(index);
+    row.MOD_VALUE = (row.CTRL ? dm::CtrlValue : 0) + (row.ALT ? dm::AltValue : 0) +
+                    (row.SHIFT ? dm::ShiftValue : 0);
+    row.KEY_LIST.clear();
+    if (row.KEY_VALUE != 0) {
+        if (row.CTRL)
+            row.KEY_LIST += QStringLiteral("Ctrl+");
+        if (row.ALT)
+            row.KEY_LIST += QStringLiteral("Alt+");
+        if (row.SHIFT)
+            row.KEY_LIST += QStringLiteral("Shift+");
+        const auto name = m_keyNames.find(row.KEY_VALUE);
+        row.KEY_LIST += name != m_keyNames.end() ? name->second : QString();
+    }
+    m_modified = true;
+}
+
+bool HotKeyDefinitions::save(const QObject* owner)
+{
+    if (!m_rightChecked) {
+        if (m_module.LacksOtherRight(owner, QStringLiteral("SetupHotKey")))
+            return false;
+        m_rightChecked = true;
+    }
+    db::Database& db = m_module.MainConnection;
+    try {
+        db::Transaction transaction(db);
+        for (const Row& row : m_rows)
+            db.execute(QStringLiteral("update GG_KEY_HOT set CTRL=?,ALT=?,SHIFT=?,MOD_VALUE=?,"
+                                      "KEY_VALUE=?,KEY_LIST=? where XH=?"),
+                       {flag(row.CTRL), flag(row.ALT), flag(row.SHIFT), row.MOD_VALUE,
+                        row.KEY_VALUE, row.KEY_LIST, row.XH},
+                       QStringLiteral("保存热键"));
+        transaction.commit();
+    } catch (...) {
+        ui::showFailure(QStringLiteral("保存"),
+                        ui::failureReason(std::current_exception(), QStringLiteral("保存热键")));
+        return false;
+    }
+    m_modified = false;
+    ui::inform(QStringLiteral("保存成功！"));
+    return true;
+}
+
+}  // namespace admin

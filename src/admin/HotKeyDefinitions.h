@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <vector>
+
+namespace dm {
+class TFormDM;
+}
+
+namespace admin {
+
+// The hot keys of the account set (GG_KEY_HOT) as the definition window edits them.
+class HotKeyDefinitions {
+public:
+    struct Row {
+        int XH = 0;
+        QString ITEM;
+        bool CTRL = false, ALT = false, SHIFT = false;
+        int MOD_VALUE = 0;
+        int KEY_VALUE = 0;  // 0: no key
+        QString KEY_LIST;
+        QString RANGE;
+    };
+
+    explicit HotKeyDefinitions(dm::TFormDM& module) : m_module(module) {}
+
+    // Reads the choosable keys and the hot keys of the window code ("%": every window).
+    void open(const QString& range);
+    std::vector<Row>& rows() { return m_rows; }
+    // A modifier box or the key changed: MOD_VALUE (Ctrl 2 + Alt 1 + Shift 4) and KEY_LIST
+    // ("Ctrl+" "Alt+" "Shift+" and the key's name; empty without a key).
+    void changed(std::size_t row);
+    // The first save checks SetupHotKey (the refusal owned by `owner`); all rows in one
+    // transaction; "保存成功！" or "保存失败！原因：…".
+    bool save(const QObject* owner);
+    bool modified() const { return m_modified; }
+
+private:
+    dm::TFormDM& m_module;
+    std::map<int, QString> m_keyNames;
+    std::vector<Row> m_rows;
+    bool m_rightChecked = false;
+    bool m_modified = false;
+};
+
+}  // namespace admin

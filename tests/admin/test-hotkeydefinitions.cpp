@@ -1,0 +1,79 @@
+#include "admin/HotKeyDefinitions.h"
+
+#include "AdminFixture.h"
+
+using admin::HotKeyDefinitions;
+
+namespace {
+
+class HotKeys : public admintest::AdminTest {
+protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        exec("delete from GG_KEY_HOT");
+        exec("delete from GG_KEY_LIST");
+        exec("insert into GG_KEY_LIST(XH,KEY_VALUE,KEY_NAME) values(1,116,'F5')");
+        exec("insert into GG_KEY_LIST(XH,KEY_VALUE,KEY_NAME) values(2,65,'A')");
+        exec("insert into GG_KEY_HOT(XH,ITEM,RANGE) values(1,'保存','XSD,CGD,')");
+        exec("insert into GG_KEY_HOT(XH,ITEM,RANGE) values(2,'打印','CGD,')");
+        exec("insert into GG_KEY_HOT(XH,ITEM,RANGE) values(3,'收款','CLD_POS,')");
+    }
+    QObject owner;
+};
+
+TEST_P(HotKeys, TheRangeFiltersByWindowCode)
+{
+    HotKeyDefinitions keys(*module);
+    const struct {
+        const char* range;
+        std::size_t rows;
+    } cases[] = {{"%", 3}, {"XSD", 1}, {"CGD", 2}, {"CLD_POS", 1}, {"CLD", 0}};
+    for (const auto& c : cases) {
+        keys.open(c.range);
+        EXPECT_EQ(keys.rows().size(), c.rows) << c.range;
+    }
+}
+
+TEST_P(HotKeys, ModifiersAndKeyAreStoredAsSumAndCode)
+{
+    HotKeyDefinitions keys(*module);
+    keys.open("%");
+    HotKeyDefinitions::Row& row = keys.rows()[0];
+    row.CTRL = true;
+    row.SHIFT = true;
+    row.KEY_VALUE = 116;
+    keys.changed(0);
+    EXPECT_EQ(row.MOD_VALUE, 6);
+    EXPECT_EQ(row.KEY_LIST, "Ctrl+Shift+F5");
+    keys.rows()[1].ALT = true;
+    keys.changed(1);  // no key: nothing readable
+    EXPECT_EQ(keys.rows()[1].MOD_VALUE, 1);
+    EXPECT_EQ(keys.rows()[1].KEY_LIST, "");
+    EXPECT_TRUE(keys.modified());
+
+    prompter().expectMessage("保存成功！");
+    ASSERT_TRUE(keys.save(&owner));
+    EXPECT_EQ(text("select MOD_VALUE from GG_KEY_HOT where XH=1"), "6");
+    EXPECT_EQ(text("select KEY_VALUE from GG_KEY_HOT where XH=1"), "116");
+    EXPECT_EQ(text("select CTRL||ALT||SHIFT from GG_KEY_HOT where XH=1"), "TFT");
+    EXPECT_EQ(text("select KEY_LIST from GG_KEY_HOT where XH=1"), "Ctrl+Shift+F5");
+    EXPECT_FALSE(keys.modified());
+}
+
+TEST_P(HotKeys, SavingNeedsTheHotKeyRight)
+{
+    exec("insert into GG_QX(BM,MC,ZJF) values('90','热键设置','SetupHotKey')");
+    loginAs("clerk", "001");
+    HotKeyDefinitions keys(*module);
+    keys.open("%");
+    keys.rows()[0].CTRL = true;
+    keys.changed(0);
+    prompter().expectMessageContaining("对不起，您没有[热键设置]！");
+    EXPECT_FALSE(keys.save(&owner));
+    EXPECT_EQ(text("select count(*) from GG_KEY_HOT where MOD_VALUE is not null"), "0");
+}
+
+ADMIN_ON_BOTH_ENGINES(HotKeys);
+
+}  // namespace
