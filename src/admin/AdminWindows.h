@@ -32,7 +32,9 @@ struct MainWindowHooks {
     StartPageLookup startPageCommand;
 };
 
-// Registers TFormSetupQX, TFormFxq and TFormNavigator through `mdi`.
+// Registers TFormSetupQX, TFormFxq and TFormNavigator through `mdi`, and the modal
+// TFormSetDisplayStyle (arguments "grid" a DataGrid, "gridName", "costFields" the extra cost
+// columns "[ZK][DJ]") and TFormHotKeyDef (argument "windowCode") with the dialog runner.
 void registerAdminWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* runner,
                           MainWindowHooks hooks);
 

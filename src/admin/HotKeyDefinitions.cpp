@@ -2,6 +2,7 @@
 
 #include "datamodule/HotKeys.h"
 #include "datamodule/TFormDM.h"
+#include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
@@ -18,6 +19,42 @@ QString flag(bool on)
 }
 
 }  // namespace
+
+std::vector<HotKeyDefinitions::Range> HotKeyDefinitions::ranges(const QString& windowCode) const
+{
+    std::vector<Range> list{{0, QStringLiteral("%"), QStringLiteral("全部")},
+                            {2, QStringLiteral("QCKCD"), QStringLiteral("期初库存单")},
+                            {3, QStringLiteral("QCWLD"), QStringLiteral("期初往来单")},
+                            {4, QStringLiteral("QCKMD"), QStringLiteral("期初科目单")}};
+    QSqlQuery types = m_module.MainConnection.exec(
+        QStringLiteral("select ID,ShortName,FullName,Attribute from GG_PZ where ID<80"), {},
+        QStringLiteral("读取单据类型"));
+    while (types.next())
+        list.push_back({types.value(0).toInt(), types.value(1).toString(),
+                        types.value(2).toString() + types.value(3).toString()});
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Range& a, const Range& b) { return a.ID < b.ID; });
+    if (windowCode == QLatin1String("CLD_POS"))
+        for (Range& range : list)
+            if (range.code == QLatin1String("CLD"))
+                range.code = windowCode;
+    return list;
+}
+
+void HotKeyDefinitions::fillDataset(data::Dataset& table) const
+{
+    table.addField(QStringLiteral("XH"), data::FieldKind::Integer).setDisplayLabel(QStringLiteral("序号"));
+    table.addField(QStringLiteral("ITEM"), data::FieldKind::Text, 100)
+        .setDisplayLabel(QStringLiteral("命令"));
+    table.addField(QStringLiteral("KEY_LIST"), data::FieldKind::Text, 50)
+        .setDisplayLabel(QStringLiteral("热键"));
+    table.addField(QStringLiteral("RANGE"), data::FieldKind::Text, 255)
+        .setDisplayLabel(QStringLiteral("适用范围"));
+    table.createDataset();
+    for (const Row& row : m_rows)
+        table.appendRecord({row.XH, row.ITEM, row.KEY_LIST, row.RANGE});
+    table.first();
+}
 
 void HotKeyDefinitions::open(const QString& range)
 {

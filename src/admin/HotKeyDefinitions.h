@@ -6,6 +6,10 @@
 #include <map>
 #include <vector>
 
+namespace data {
+class Dataset;
+}
+
 namespace dm {
 class TFormDM;
 }
@@ -25,7 +29,19 @@ public:
         QString RANGE;
     };
 
+    struct Range {
+        int ID = 0;
+        QString code;  // ShortName; "%" for every window
+        QString name;
+    };
+
     explicit HotKeyDefinitions(dm::TFormDM& module) : m_module(module) {}
+
+    // The "适用范围" entries: document types (GG_PZ, ID below 80) and 全部 and the three opening
+    // types, by ID; for "CLD_POS" the entry "CLD" takes that code.
+    std::vector<Range> ranges(const QString& windowCode) const;
+    // The names of the choosable keys, by virtual-key code.
+    const std::map<int, QString>& keyNames() const { return m_keyNames; }
 
     // Reads the choosable keys and the hot keys of the window code ("%": every window).
     void open(const QString& range);
@@ -37,6 +53,9 @@ public:
     // transaction; "保存成功！" or "保存失败！原因：…".
     bool save(const QObject* owner);
     bool modified() const { return m_modified; }
+    // The rows into a new dataset as an in-memory table (序号, 命令, 热键, 适用范围), for printing
+    // and export.
+    void fillDataset(data::Dataset& table) const;
 
 private:
     dm::TFormDM& m_module;

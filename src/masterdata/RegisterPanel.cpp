@@ -268,7 +268,7 @@ void RegisterPanel::addColumnSettingsButton(const QString& gridName)
 {
     connect(addToolButton(QStringLiteral("表栏[&B]")), &QAction::triggered, this, [this, gridName] {
         ui::runDialogIfProvided(
-            QStringLiteral("TFormGridSetup"), this,
+            QStringLiteral("TFormSetDisplayStyle"), this,
             {{QStringLiteral("grid"), QVariant::fromValue(static_cast<QObject*>(m_grid))},
              {QStringLiteral("gridName"), gridName}});
     });

@@ -6,8 +6,9 @@ class QtDialogRunner;
 
 namespace shell {
 
-// Registers the administration windows (rights setup, SQL console, start page) with the main
-// window's registry, tied to TFormMain's menu rights and start-page codes.
+// Registers the administration windows (rights setup, SQL console, start page, column and
+// hot-key settings) with the main window's registry and the dialog runner, tied to TFormMain's
+// menu rights and start-page codes.
 void registerAdminWindows(ui::QtDialogRunner* runner);
 
 }  // namespace shell

@@ -1,6 +1,10 @@
 #include "admin/HotKeyDefinitions.h"
+#include "admin/TFormHotKeyDef.h"
 
 #include "AdminFixture.h"
+
+#include <QComboBox>
+#include <QTableWidget>
 
 using admin::HotKeyDefinitions;
 
@@ -72,6 +76,45 @@ TEST_P(HotKeys, SavingNeedsTheHotKeyRight)
     prompter().expectMessageContaining("对不起，您没有[热键设置]！");
     EXPECT_FALSE(keys.save(&owner));
     EXPECT_EQ(text("select count(*) from GG_KEY_HOT where MOD_VALUE is not null"), "0");
+}
+
+TEST_P(HotKeys, TheRangesAreTheDocumentTypesAndTheOpeningTypes)
+{
+    exec("delete from GG_PZ");
+    exec("insert into GG_PZ(ID,ShortName,FullName,Attribute) values(1,'XSD','销售出库单','')");
+    exec("insert into GG_PZ(ID,ShortName,FullName,Attribute) values(5,'CLD','拆零单','(前台)')");
+    exec("insert into GG_PZ(ID,ShortName,FullName,Attribute) values(90,'RB','日报','')");
+    HotKeyDefinitions keys(*module);
+    QStringList codes, names;
+    for (const auto& range : keys.ranges("CLD_POS")) {
+        codes << range.code;
+        names << range.name;
+    }
+    EXPECT_EQ(codes, (QStringList{"%", "XSD", "QCKCD", "QCWLD", "QCKMD", "CLD_POS"}));
+    EXPECT_EQ(names.first(), "全部");
+    EXPECT_EQ(names.last(), "拆零单(前台)");
+}
+
+TEST_P(HotKeys, TheWindowEditsAndAsksBeforeDroppingChanges)
+{
+    exec("delete from GG_PZ");
+    exec("insert into GG_PZ(ID,ShortName,FullName,Attribute) values(6,'CGD','采购入库单','')");
+    admin::TFormHotKeyDef window(*module, "CGD");
+    QTableWidget* rows = window.rowsGrid();
+    ASSERT_EQ(rows->rowCount(), 2);
+    rows->item(0, 2)->setCheckState(Qt::Checked);  // Ctrl
+    rows->item(0, 4)->setCheckState(Qt::Checked);  // Shift
+    auto* key = qobject_cast<QComboBox*>(rows->cellWidget(0, 5));
+    ASSERT_NE(key, nullptr);
+    key->setCurrentIndex(key->findText("F5"));
+    EXPECT_EQ(rows->item(0, 6)->text(), "Ctrl+Shift+F5");
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No, "提示");
+    window.done(QDialog::Rejected);
+    prompter().expectMessage("保存成功！");
+    window.tbSaveClick();
+    EXPECT_EQ(text("select MOD_VALUE from GG_KEY_HOT where XH=1"), "6");
+    window.rangeBox()->setCurrentIndex(window.rangeBox()->findData("%"));
+    EXPECT_EQ(rows->rowCount(), 3);
 }
 
 ADMIN_ON_BOTH_ENGINES(HotKeys);

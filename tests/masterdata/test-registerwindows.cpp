@@ -259,7 +259,7 @@ TEST_P(Windows, SettlementMethodsTakeAccountsFromTheDropDownAndThePathPicker)
     EXPECT_EQ(rows.field("KMBM").asString(), "1002");
     rows.cancelUpdates();
 
-    ui->dialogs().expect("TFormGridSetup", [](const QVariantMap& arguments) {
+    ui->dialogs().expect("TFormSetDisplayStyle", [](const QVariantMap& arguments) {
         EXPECT_EQ(arguments.value("gridName").toString(), "FormZL_JSFS");
         return ui::DialogResult{};
     });

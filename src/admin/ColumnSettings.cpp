@@ -1,0 +1,163 @@
+#include "admin/ColumnSettings.h"
+
+#include "datamodule/TFormDM.h"
+#include "platform/db/Database.h"
+#include "platform/prompts/ErrorGuard.h"
+#include "platform/prompts/Prompter.h"
+
+#include <QSqlQuery>
+
+namespace admin {
+
+namespace {
+
+const QString Caption = QStringLiteral("提示：");
+
+}  // namespace
+
+ColumnSettings::ColumnSettings(dm::TFormDM& module, ColumnTarget& grid, const QString& gridName,
+                               const QString& extraCostFields)
+    : m_module(module),
+      m_grid(grid),
+      m_gridName(gridName),
+      m_costFields(QStringLiteral("[JHJ][ZK_JH][CBJJ][KCJE][XSCB][XSML]") + extraCostFields)
+{
+}
+
+void ColumnSettings::open()
+{
+    db::Database& db = m_module.MainConnection;
+    const QString op = m_module.session().OperatorCode;
+    m_rows.clear();
+    QSqlQuery saved = db.exec(
+        QStringLiteral("select XH,DisplayName_Old,DisplayName_New,DisplayWidth,AllowDisplay from "
+                       "GG_TB_GS where CZYBM=? and BBName=? order by XH"),
+        {op, m_gridName}, QStringLiteral("读取表栏设置"));
+    while (saved.next()) {
+        Row row;
+        row.XH = saved.value(0).toInt();
+        row.DisplayName_Old = saved.value(1).toString();
+        row.DisplayName_New = saved.value(2).toString();
+        row.DisplayWidth = saved.value(3).toInt();
+        row.AllowDisplay = saved.value(4).toString() == QLatin1String("T");
+        // A row of a column the grid no longer has, or one kept out, is dropped.
+        if (row.XH < 0 || row.XH >= m_grid.columnCount() || m_grid.tag(row.XH) == 1)
+            continue;
+        row.fieldName = m_grid.fieldName(row.XH);
+        row.DisplayWidth = m_grid.width(row.XH);
+        m_rows.push_back(std::move(row));
+    }
+    if (m_rows.empty()) {
+        for (int column = 0; column < m_grid.columnCount(); ++column) {
+            if (m_grid.tag(column) == 1)
+                continue;
+            m_rows.push_back({column, m_grid.fieldName(column), m_grid.title(column), QString(),
+                              m_grid.width(column), m_grid.isVisible(column)});
+        }
+    }
+    const QVariant frozen = db.scalar(
+        QStringLiteral("select LS from GG_TB_LS where CZYBM=? and BBName=?"), {op, m_gridName},
+        QStringLiteral("读取锁定栏数"));
+    LS = frozen.isValid() && !frozen.isNull() ? frozen.toInt() : m_grid.frozenColumns();
+    m_modified = false;
+}
+
+bool ColumnSettings::isCostColumn(const QString& fieldName) const
+{
+    return !fieldName.isEmpty() &&
+           m_costFields.contains(u'[' + fieldName + u']', Qt::CaseInsensitive);
+}
+
+bool ColumnSettings::setAllowDisplay(std::size_t index, bool allow)
+{
+    Row& row = m_rows.at(index);
+    if (m_module.session().CostHidden && isCostColumn(row.fieldName))
+        return false;
+    row.AllowDisplay = allow;
+    m_modified = true;
+    return true;
+}
+
+bool ColumnSettings::FormCloseQuery()
+{
+    int visible = 0;
+    for (const Row& row : m_rows) {
+        if (!row.DisplayName_New.isEmpty())
+            m_grid.setTitle(row.XH, row.DisplayName_New);
+        if (row.AllowDisplay)
+            ++visible;
+    }
+    if (LS < visible || m_rows.empty()) {
+        m_grid.setFrozenColumns(LS);
+        return true;
+    }
+    ui::warn(QStringLiteral("显示列不能少于%1！").arg(LS + 1), Caption);
+    return false;
+}
+
+void ColumnSettings::FormClose()
+{
+    if (m_module.LacksOtherRight(nullptr, QStringLiteral("SetupBL")))
+        return;
+    for (const Row& row : m_rows) {
+        if (row.XH < 0 || row.XH >= m_grid.columnCount())
+            continue;
+        m_grid.setWidth(row.XH, row.DisplayWidth);
+        m_grid.setVisible(row.XH, row.AllowDisplay);
+    }
+}
+
+bool ColumnSettings::mayChange(const QObject* owner)
+{
+    if (m_rightChecked)
+        return true;
+    if (m_module.LacksOtherRight(owner, QStringLiteral("SetupBL")))
+        return false;
+    m_rightChecked = true;
+    return true;
+}
+
+bool ColumnSettings::save(const QObject* owner)
+{
+    if (!mayChange(owner))
+        return false;
+    db::Database& db = m_module.MainConnection;
+    const QString op = m_module.session().OperatorCode;
+    try {
+        db::Transaction transaction(db);
+        db.execute(QStringLiteral("delete from GG_TB_GS where CZYBM=? and BBName=?"),
+                   {op, m_gridName}, QStringLiteral("保存表栏设置"));
+        for (const Row& row : m_rows)
+            db.execute(QStringLiteral("insert into GG_TB_GS(CZYBM,BBName,XH,DisplayName_Old,"
+                                      "DisplayName_New,DisplayWidth,AllowDisplay) "
+                                      "values(?,?,?,?,?,?,?)"),
+                       {op, m_gridName, row.XH, row.DisplayName_Old, row.DisplayName_New,
+                        row.DisplayWidth,
+                        row.AllowDisplay ? QStringLiteral("T") : QStringLiteral("F")},
+                       QStringLiteral("保存表栏设置"));
+        db.execute(QStringLiteral("delete from GG_TB_LS where CZYBM=? and BBName=?"),
+                   {op, m_gridName}, QStringLiteral("保存锁定栏数"));
+        db.execute(QStringLiteral("insert into GG_TB_LS(CZYBM,BBName,LS) values(?,?,?)"),
+                   {op, m_gridName, LS}, QStringLiteral("保存锁定栏数"));
+        transaction.commit();
+    } catch (...) {
+        ui::showFailure(QStringLiteral("保存"),
+                        ui::failureReason(std::current_exception(), QStringLiteral("保存表栏设置")),
+                        Caption);
+        return false;
+    }
+    m_modified = false;
+    ui::inform(QStringLiteral("保存成功！"), Caption);
+    return true;
+}
+
+bool ColumnSettings::clear(const QObject* owner)
+{
+    if (!mayChange(owner))
+        return false;
+    m_rows.clear();
+    m_modified = true;
+    return true;
+}
+
+}  // namespace admin

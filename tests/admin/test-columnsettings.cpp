@@ -1,0 +1,158 @@
+#include "admin/ColumnSettings.h"
+#include "admin/TFormSetDisplayStyle.h"
+
+#include "AdminFixture.h"
+#include "platform/data/Dataset.h"
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QSpinBox>
+#include <QTableWidget>
+
+using admin::ColumnSettings;
+
+namespace {
+
+// A grid as the settings see it: BM, MC, JHJ (a cost column), LSJ and a tagged column.
+class FakeGrid : public admin::ColumnTarget {
+public:
+    struct Column {
+        QString field, title;
+        int width = 80;
+        bool visible = true;
+        int tag = 0;
+    };
+    std::vector<Column> columns{{"BM", "编码"}, {"MC", "名称", 200}, {"JHJ", "进价"},
+                                {"LSJ", "零售价"}, {"XZ", "选择", 30, true, 1}};
+    int frozen = 1;
+
+    int columnCount() const override { return int(columns.size()); }
+    QString fieldName(int c) const override { return columns[std::size_t(c)].field; }
+    QString title(int c) const override { return columns[std::size_t(c)].title; }
+    int width(int c) const override { return columns[std::size_t(c)].width; }
+    bool isVisible(int c) const override { return columns[std::size_t(c)].visible; }
+    int tag(int c) const override { return columns[std::size_t(c)].tag; }
+    int frozenColumns() const override { return frozen; }
+    void setTitle(int c, const QString& t) override { columns[std::size_t(c)].title = t; }
+    void setWidth(int c, int w) override { columns[std::size_t(c)].width = w; }
+    void setVisible(int c, bool v) override { columns[std::size_t(c)].visible = v; }
+    void setFrozenColumns(int count) override { frozen = count; }
+};
+
+class Columns : public admintest::AdminTest {
+protected:
+    QObject owner;
+    FakeGrid grid;
+};
+
+TEST_P(Columns, RowsComeFromTheGridUntilSavedThenFromTheTable)
+{
+    ColumnSettings settings(*module, grid, "ZL_SP");
+    settings.open();
+    ASSERT_EQ(settings.rows().size(), 4u);  // the tagged column stays out
+    EXPECT_EQ(settings.rows()[1].DisplayName_Old, "名称");
+    EXPECT_EQ(settings.rows()[1].DisplayWidth, 200);
+    EXPECT_EQ(settings.LS, 1);
+    EXPECT_EQ(text("select count(*) from GG_TB_GS"), "0");  // nothing written yet
+
+    settings.rows()[1].DisplayName_New = "书名";
+    settings.rows()[3].DisplayWidth = 120;
+    ASSERT_TRUE(settings.setAllowDisplay(3, false));
+    settings.LS = 2;
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(settings.save(&owner));
+    EXPECT_EQ(text("select count(*) from GG_TB_GS where CZYBM='000' and BBName='ZL_SP'"), "4");
+    EXPECT_EQ(text("select AllowDisplay from GG_TB_GS where XH=3"), "F");
+    EXPECT_EQ(text("select DisplayName_New from GG_TB_GS where XH=1"), "书名");
+    EXPECT_EQ(text("select LS from GG_TB_LS where BBName='ZL_SP'"), "2");
+
+    ASSERT_TRUE(settings.FormCloseQuery());
+    settings.FormClose();
+    EXPECT_EQ(grid.columns[1].title, "书名");
+    EXPECT_FALSE(grid.columns[3].visible);
+    EXPECT_EQ(grid.columns[3].width, 120);
+    EXPECT_EQ(grid.frozen, 2);
+    EXPECT_TRUE(grid.columns[4].visible);  // the tagged column keeps its own settings
+
+    ColumnSettings again(*module, grid, "ZL_SP");
+    again.open();
+    ASSERT_EQ(again.rows().size(), 4u);
+    EXPECT_EQ(again.rows()[1].DisplayName_New, "书名");
+    EXPECT_FALSE(again.rows()[3].AllowDisplay);
+    EXPECT_EQ(again.LS, 2);
+
+    ASSERT_TRUE(again.clear(&owner));
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(again.save(&owner));
+    EXPECT_EQ(text("select count(*) from GG_TB_GS"), "0");
+}
+
+TEST_P(Columns, TooFewShownColumnsKeepTheWindowOpen)
+{
+    ColumnSettings settings(*module, grid, "ZL_SP");
+    settings.open();
+    for (std::size_t i = 1; i < settings.rows().size(); ++i)
+        settings.setAllowDisplay(i, false);
+    prompter().expectMessage("显示列不能少于2！", ui::Ok, "提示：");
+    EXPECT_FALSE(settings.FormCloseQuery());
+    settings.setAllowDisplay(1, true);
+    EXPECT_TRUE(settings.FormCloseQuery());
+}
+
+TEST_P(Columns, CostColumnsStayAsTheyAreWhileCostsAreHidden)
+{
+    module->session().CostHidden = true;
+    ColumnSettings settings(*module, grid, "ZL_SP", "[LSJ]");
+    settings.open();
+    EXPECT_FALSE(settings.setAllowDisplay(2, false));  // JHJ
+    EXPECT_FALSE(settings.setAllowDisplay(3, false));  // LSJ, listed by the caller
+    EXPECT_TRUE(settings.rows()[2].AllowDisplay);
+    EXPECT_TRUE(settings.setAllowDisplay(1, false));
+}
+
+TEST_P(Columns, SavingNeedsTheLayoutRight)
+{
+    exec("insert into GG_QX(BM,MC,ZJF) values('91','表栏设置','SetupBL')");
+    loginAs("clerk", "001");
+    ColumnSettings settings(*module, grid, "ZL_SP");
+    settings.open();
+    settings.setAllowDisplay(1, false);
+    prompter().expectMessageContaining("对不起，您没有[表栏设置]！");
+    EXPECT_FALSE(settings.save(&owner));
+    prompter().expectMessageContaining("对不起，您没有[表栏设置]！");
+    EXPECT_FALSE(settings.clear(&owner));
+    EXPECT_EQ(settings.rows().size(), 4u);
+    ASSERT_TRUE(settings.FormCloseQuery());
+    settings.FormClose();  // without the right the grid keeps its widths and visibility
+    EXPECT_TRUE(grid.columns[1].visible);
+}
+
+TEST_P(Columns, TheWindowAppliesItsRowsToARealGrid)
+{
+    data::Dataset rows;
+    rows.addField("BM", data::FieldKind::Text, 10);
+    rows.addField("MC", data::FieldKind::Text, 40);
+    rows.createDataset();
+    rows.appendRecord({"001", "红楼梦"});
+    ui::DataGrid grid;
+    grid.setDataset(&rows);
+    ui::GridColumn code, name;
+    code.fieldName = "BM";
+    code.title = "编码";
+    name.fieldName = "MC";
+    name.title = "名称";
+    grid.setColumns({code, name});
+    admin::TFormSetDisplayStyle window(*module, {}, "ZL_SP", grid);
+    QTableWidget* table = window.rowsGrid();
+    ASSERT_EQ(table->rowCount(), 2);
+    table->item(1, 2)->setText("书名");
+    table->item(0, 4)->setCheckState(Qt::Unchecked);
+    window.frozenEdit()->setValue(0);
+    window.done(QDialog::Rejected);
+    EXPECT_EQ(grid.column(1).title, "书名");
+    EXPECT_FALSE(grid.isColumnVisible(0));
+    EXPECT_FALSE(rows.field("BM").isVisible());
+}
+
+ADMIN_ON_BOTH_ENGINES(Columns);
+
+}  // namespace
