@@ -2,6 +2,7 @@
 
 #include "admin/TFormFxq.h"
 #include "admin/TFormHotKeyDef.h"
+#include "admin/TFormOperationGuide.h"
 #include "admin/TFormSetDisplayStyle.h"
 #include "admin/TFormSetupQX.h"
 #include "datamodule/TFormDM.h"
@@ -41,6 +42,11 @@ void registerAdminWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* runner
                 return std::make_unique<TFormSetDisplayStyle>(
                     processModule(), arguments.value(QStringLiteral("costFields")).toString(),
                     arguments.value(QStringLiteral("gridName")).toString(), *grid, owner);
+            });
+        runner->registerFactory(
+            QStringLiteral("TFormOperationGuide"),
+            [](QWidget* owner, const QVariantMap&) -> std::unique_ptr<QDialog> {
+                return std::make_unique<TFormOperationGuide>(processModule().DefaultIni(), owner);
             });
         runner->registerFactory(
             QStringLiteral("TFormHotKeyDef"),

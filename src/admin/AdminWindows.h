@@ -34,7 +34,8 @@ struct MainWindowHooks {
 
 // Registers TFormSetupQX, TFormFxq and TFormNavigator through `mdi`, and the modal
 // TFormSetDisplayStyle (arguments "grid" a DataGrid, "gridName", "costFields" the extra cost
-// columns "[ZK][DJ]") and TFormHotKeyDef (argument "windowCode") with the dialog runner.
+// columns "[ZK][DJ]"), TFormHotKeyDef (argument "windowCode") and TFormOperationGuide with the
+// dialog runner.
 void registerAdminWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* runner,
                           MainWindowHooks hooks);
 

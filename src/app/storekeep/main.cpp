@@ -37,6 +37,9 @@ int main(int argc, char** argv)
     shell::StartUpHooks hooks;
     hooks.registerWindows = registerWindows;
     hooks.applyLook = [&app](int softType) { shell::applyChineseUi(app, softType); };
+    hooks.showOperationGuide = [](QWidget* mainWindow) {
+        ui::runDialogIfProvided(QStringLiteral("TFormOperationGuide"), mainWindow);
+    };
     hooks.createMainWindow = [](dm::TFormDM& dm) -> std::unique_ptr<QWidget> {
         auto window = std::make_unique<shell::TFormMain>(dm);
         window->ShowNavigator();
