@@ -2,27 +2,12 @@
 
 #include "admin/TFormNavigator.h"
 
-#include <QString>
-#include <QVariantMap>
-
-#include <functional>
-#include <memory>
-
-class QWidget;
-
-namespace dm {
-class TFormDM;
-}
-
-namespace ui {
-class QtDialogRunner;
-}
+#include "masterdata/MasterDataWindows.h"
 
 namespace admin {
 
-using WindowFactory = std::function<std::unique_ptr<QWidget>(dm::TFormDM& module, QWidget* parent,
-                                                             const QVariantMap& arguments)>;
-using WindowRegistrar = std::function<void(const QString& className, WindowFactory factory)>;
+using masterdata::WindowFactory;
+using masterdata::WindowRegistrar;
 
 // What the windows of this area need from the main window.
 struct MainWindowHooks {

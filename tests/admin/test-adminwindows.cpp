@@ -2,6 +2,7 @@
 #include "admin/TFormNavigator.h"
 #include "admin/TFormSetupQX.h"
 #include "shell/AdminRegistration.h"
+#include "shell/StartUp.h"
 #include "shell/TFormMain.h"
 
 #include "AdminFixture.h"
@@ -11,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QUrl>
@@ -137,5 +139,26 @@ TEST_P(AdminWindows, TheConsoleRunsOnEnterAndSavesItsScript)
 }
 
 ADMIN_ON_BOTH_ENGINES(AdminWindows);
+
+}  // namespace
+
+namespace {
+
+TEST(ShippedStartPage, ANewHomeFolderGetsItAndKeepsItsOwnEdits)
+{
+    QTemporaryDir home;
+    shell::installShippedData(home.path(), STOREKEEP_BINARY_DIR "/data");
+    QFile page(home.filePath("Navigator/index.htm"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(html.contains("ShowForm1102"));
+    page.close();
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    page.write("own");
+    page.close();
+    shell::installShippedData(home.path(), STOREKEEP_BINARY_DIR "/data");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll(), "own");
+}
 
 }  // namespace
