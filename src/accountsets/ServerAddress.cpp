@@ -37,10 +37,20 @@ int ResolveServerAddress(QString& serverName, const ServerAddressSettings& setti
     // Each test looks at the name as the path before it left it; the last path that ran decides.
     if (serverName.contains(u".com"))
         result = ResolveByWebService(serverName, settings);
-    if (serverName.contains(u".org"))
+    // Without a lookup service a name is an ordinary host name and is used as typed.
+    if (settings.lookupHost.trimmed().isEmpty())
+        return result;
+    bool httpRan = false;
+    if (serverName.contains(u".org")) {
         result = ResolveByHttp(serverName, settings);
-    if (serverName.contains(u".top"))
+        httpRan = true;
+    }
+    if (serverName.contains(u".top")) {
         result = ResolveByHttp(serverName, settings);
+        httpRan = true;
+    }
+    if (httpRan && result != 0)
+        ui::warn(QStringLiteral("读取服务器IP失败！"), caption);
     return result;
 }
 

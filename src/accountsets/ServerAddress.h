@@ -23,8 +23,9 @@ struct ServerAddressSettings {
 };
 
 // Trims and lower-cases `serverName` in place, then replaces a Hostmate account name by the
-// server's current address, keeping a ",port" suffix. 0: the name can be used; any other value:
-// the lookup failed (the SOAP path has told the user why) and the caller must not connect.
+// server's current address, keeping a ",port" suffix. Without a lookup host (the default) a
+// ".org" or ".top" name is used as typed. 0: the name can be used; any other value: the lookup
+// failed, the user was told why ("读取服务器IP失败！") and the caller must not connect.
 int ResolveServerAddress(QString& serverName, const ServerAddressSettings& settings);
 
 // SOAP path for ".com" names under the domain words: 0 when resolved or not ours, 1 when the

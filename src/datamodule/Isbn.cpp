@@ -14,6 +14,16 @@ int digitValue(QChar c)
     return c.unicode() - '0';
 }
 
+// The characters of an ISBN as typed, without its hyphens and blanks.
+QString isbnCharacters(const QString& text)
+{
+    QString kept;
+    for (const QChar c : text)
+        if (c != QLatin1Char('-') && !c.isSpace())
+            kept += c;
+    return kept;
+}
+
 }  // namespace
 
 int ean13CheckDigit(QStringView twelveDigits)
@@ -38,16 +48,13 @@ bool isValidEan13(QStringView barcode)
 
 QString ConvertIsbn13To10(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.size() != 13)
+    const QString digits = isbnCharacters(text);
+    if (digits.size() != 13 || !digits.startsWith(QLatin1String("978")) || !isValidEan13(digits))
         return {};
-    const QString isbnDigits = trimmed.mid(3, 9);
+    const QString isbnDigits = digits.mid(3, 9);
     int sum = 0;
-    for (qsizetype i = 0; i < 9; ++i) {
-        if (!isAsciiDigit(isbnDigits[i]))
-            return {};
+    for (qsizetype i = 0; i < 9; ++i)
         sum += static_cast<int>(10 - i) * digitValue(isbnDigits[i]);
-    }
     const int remainder = sum % 11;
     const QString check = remainder == 1   ? QStringLiteral("X")
                           : remainder == 0 ? QStringLiteral("0")
@@ -57,17 +64,17 @@ QString ConvertIsbn13To10(const QString& text)
 
 QString ConvertIsbn10To13(const QString& text)
 {
-    QString isbn = text.trimmed();
-    isbn.remove(QLatin1Char('-'));
-    if (!isbn.startsWith(QLatin1String("978")))
-        isbn.prepend(QLatin1String("978"));
-    if (isbn.size() <= 12)
+    const QString isbn = isbnCharacters(text);
+    if (isbn.size() != 10)
         return {};
-    isbn.truncate(12);
-    const int check = ean13CheckDigit(isbn);
+    const QChar last = isbn[9];
+    if (!isAsciiDigit(last) && last != QLatin1Char('X') && last != QLatin1Char('x'))
+        return {};
+    const QString twelve = QStringLiteral("978") + isbn.first(9);
+    const int check = ean13CheckDigit(twelve);
     if (check < 0)
         return {};
-    return isbn + QString::number(check);
+    return twelve + QString::number(check);
 }
 
 }  // namespace dm

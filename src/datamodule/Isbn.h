@@ -12,14 +12,14 @@ int ean13CheckDigit(QStringView twelveDigits);
 // True for thirteen digits whose last one is their EAN-13 check digit.
 bool isValidEan13(QStringView barcode);
 
-// The ISBN-10 of a 13-character barcode: its characters 4 to 12 and their ISBN-10 check character
-// ("X" for 10). Empty unless the trimmed text has exactly 13 characters, those nine being digits.
-// The prefix is not checked: the goods register pairs any 13-character barcode with it.
+// The ISBN-10 of an ISBN-13 (hyphens and blanks ignored): its digits 4 to 12 and their ISBN-10
+// check character ("X" for 10). Only thirteen digits starting "978" with a valid EAN-13 check
+// digit have one; anything else (an ISBN-13 of 979, the EAN-13 of other goods) gives empty.
 QString ConvertIsbn13To10(const QString& text);
 
-// The EAN-13 of an ISBN: dashes removed, "978" put in front unless already there, the first 12
-// characters kept (so an ISBN-10 check character, "X" too, is dropped) and the EAN-13 check digit
-// appended. Empty when fewer than 13 characters remain or one of the 12 is not a digit.
+// The EAN-13 of an ISBN-10 (hyphens and blanks ignored): "978", its first nine digits and the
+// EAN-13 check digit. Empty unless there are exactly nine digits and a digit or "X" after them,
+// whatever they start with (an ISBN-10 of the 978 group is an ISBN-10 too).
 QString ConvertIsbn10To13(const QString& text);
 
 }  // namespace dm

@@ -214,11 +214,15 @@ bool RegeneratePinyinInitials(const QString& nameField, const QString& initialsF
         db::Transaction transaction(*database);
         query.disableControls();
         try {
+            data::Field& initials = query.field(initialsField);
             for (int row = query.recordCount() - 1; row >= 0; --row) {
                 query.moveTo(row);
                 query.edit();
-                query.field(initialsField)
-                    .setValue(GetPinyinInitials(query.field(nameField).asString(), database));
+                // A long name's spelling is cut to the column's width, as typing a name cuts it.
+                QString spelling = GetPinyinInitials(query.field(nameField).asString(), database);
+                if (initials.width() > 0)
+                    spelling.truncate(initials.width());
+                initials.setValue(spelling);
                 query.post();
             }
         } catch (...) {

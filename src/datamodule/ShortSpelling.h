@@ -27,7 +27,8 @@ QChar GetPinyinInitial(unsigned char lead, unsigned char second,
 QString GetPinyinInitials(const QString& text, db::Database* characters = nullptr);
 
 // Asks "您确信要重新生成简拼吗？"; on Yes sets `initialsField` of every row of `query` from its
-// `nameField`, writes all rows in one transaction on the query's database and tells
+// `nameField` (cut to the initials field's width when it has one), writes all rows in one
+// transaction on the query's database and tells
 // "生成简拼成功！". A failure rolls the transaction back and is told as
 // "生成简拼失败！原因：<text>"; the new spellings then stay pending in a batch query.
 // Answers true when the spellings were written.

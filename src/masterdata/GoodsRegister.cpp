@@ -249,11 +249,12 @@ void GoodsRegister::hookFields()
     m_goods.field("TM").setOnChange([this](data::Field& field) {
         if (m_importMode || m_pairing)
             return;
-        const QString barcode = field.asString();
-        if (barcode.size() != 13)
+        // Only a book's barcode has an ISBN-10; any other leaves the field as it is.
+        const QString isbn = dm::ConvertIsbn13To10(field.asString());
+        if (isbn.isEmpty())
             return;
         m_pairing = true;
-        m_goods.field("SX04").setAsString(dm::ConvertIsbn13To10(barcode));
+        m_goods.field("SX04").setAsString(isbn);
         m_pairing = false;
     });
     m_goods.field("SX04").setOnChange([this](data::Field& field) {
@@ -266,9 +267,11 @@ void GoodsRegister::hookFields()
         m_goods.field("TM").setAsString(barcode);
         m_pairing = false;
     });
+    m_goods.field("JP").setWidth(ShortSpellingWidth);
     m_goods.field("MC").setOnChange([this](data::Field& field) {
-        m_goods.field("JP").setAsString(
-            dm::GetPinyinInitials(field.asString(), &m_module.MainConnection).left(20));
+        m_goods.field("JP").setAsString(dm::GetPinyinInitials(field.asString(),
+                                                              &m_module.MainConnection)
+                                            .left(ShortSpellingWidth));
     });
     m_goods.field("PRICE").setOnChange([this](data::Field&) { listPriceChanged(); });
     for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -582,9 +585,14 @@ bool GoodsRegister::pasteRow()
         return false;
     if (!m_goods.isEditing())
         m_goods.edit();
+    // Commission rates are the operator's to change only with TCTZ; pasting is no way around.
+    const bool commissions = mayChangeCommissions();
     m_pricing = true;  // the copied prices and discounts already agree
-    for (const auto& [name, value] : m_copied)
+    for (const auto& [name, value] : m_copied) {
+        if (!commissions && name.startsWith(QLatin1String("TCL_"), Qt::CaseInsensitive))
+            continue;
         m_goods.field(name).setValue(value);
+    }
     m_pricing = false;
     return true;
 }

@@ -22,6 +22,8 @@ public:
     static constexpr const char* AllGoods = "%";
     static constexpr const char* Unclassified = "??";
     static constexpr const char* PercentCategory = "@@";
+    // Characters of the short spelling JP.
+    static constexpr int ShortSpellingWidth = 20;
 
     explicit GoodsRegister(dm::TFormDM& module);
 

@@ -3,6 +3,8 @@
 #include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
 
+#include <algorithm>
+
 namespace masterdata {
 
 void openPage(data::Dataset& rows, const QString& table, const QString& key,
@@ -48,6 +50,11 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
                           .toInt();
     }
     state.pages = (state.total + state.pageSize - 1) / state.pageSize;
+    if (state.page > std::max(1, state.pages)) {
+        // Rows were deleted since the page was chosen: stand on the last page there is.
+        state.page = std::max(1, state.pages);
+        openPage(rows, table, key, condition, params, state);
+    }
 }
 
 QString pagerText(const PageState& state)

@@ -21,7 +21,8 @@ struct PageState {
 // Opens one page of `table` ordered by its unique `key`: the rows after the largest key of the
 // earlier pages, at most pageSize of them, and sets the row and page counts of the condition (a
 // page that is not full gives them without counting). The condition is SQL with "?" placeholders
-// for `params`; empty for every row. Throws db::Error.
+// for `params`; empty for every row. A page past the last (rows were deleted meanwhile) gives
+// the last page. Throws db::Error.
 void openPage(data::Dataset& rows, const QString& table, const QString& key,
               const QString& condition, const QVariantList& params, PageState& state);
 

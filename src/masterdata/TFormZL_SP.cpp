@@ -90,6 +90,10 @@ TFormZL_SP::TFormZL_SP(dm::TFormDM& module, QWidget* parent)
     m_rules.pageState().pageSize =
         effectivePageSize(size, module.session().ForcePaging, module.session().PageSizes[0]);
     pageSizeBox()->setText(QString::number(m_rules.pageState().pageSize));
+    // The footer's row count follows every row added or removed, not only the reloads.
+    for (auto signal : {&data::Dataset::rowInserted, &data::Dataset::rowRemoved})
+        connect(&m_rules.goods(), signal, this, [this] { updateFooter(); });
+    connect(&m_rules.goods(), &data::Dataset::rowsReset, this, [this] { updateFooter(); });
     guarded([this] { buildTree(); });
     resize(1000, 600);
 }
@@ -321,6 +325,11 @@ void TFormZL_SP::reload(int page)
 void TFormZL_SP::updatePager()
 {
     showPager(m_rules.pageState());
+    updateFooter();
+}
+
+void TFormZL_SP::updateFooter()
+{
     const int nameColumn = grid().columnOfField(QStringLiteral("MC"));
     if (nameColumn >= 0)
         grid().setColumnFooter(nameColumn, ui::FooterValue::Text,

@@ -42,6 +42,7 @@ protected:
 private:
     void reload(int page);
     void updatePager();
+    void updateFooter();
     void setUpColumns();
     void buildTabs();
     void showSchemeName();

@@ -257,7 +257,11 @@ void TFormZL_WLDW::setUpColumns()
     grid().setDataset(&m_rules.partners());
     grid().setColumns(columns);
     grid().setFrozenColumns(2);
+    // The layout gives dates its own default; this register shows YYYY/MM/DD.
+    data::Field& registered = m_rules.partners().field(QStringLiteral("DJRQ"));
+    const QString dateFormat = registered.displayFormat();
     dm::ApplyGridLayout(grid(), QStringLiteral("FormZL_WLDW"));
+    registered.setDisplayFormat(dateFormat);
     showSums(m_sums->isChecked());
 }
 

@@ -246,7 +246,9 @@ TEST(ServerAddress, HttpLookup)
         FakeHostmate service;
         service.httpReply = c.reply;
         service.httpStatus = c.status;
-        test::ScriptedUi scripted;  // no box may be shown
+        test::ScriptedUi scripted;  // a failure says so, a success shows nothing
+        if (c.result != 0)
+            scripted.prompter().expectMessage(QStringLiteral("读取服务器IP失败！"), ui::Ok, caption);
         QString name = c.serverName;
 
         EXPECT_EQ(ResolveServerAddress(name, settingsFor(service)), c.result);
@@ -265,23 +267,33 @@ TEST(ServerAddress, HttpLookup)
     }
 }
 
-TEST(ServerAddress, HttpLookupUnreachableFailsSilentlyWithinTheTimeout)
+TEST(ServerAddress, HttpLookupUnreachableFailsWithAMessageWithinTheTimeout)
 {
-    const QString hosts[] = {closedHost(), QString()};
-    for (const QString& host : hosts) {
-        SCOPED_TRACE(host.toStdString());
-        ServerAddressSettings settings;
-        settings.lookupHost = host;
-        settings.timeout = 300ms;
+    ServerAddressSettings settings;
+    settings.lookupHost = closedHost();
+    settings.timeout = 300ms;
+    test::ScriptedUi scripted;
+    scripted.prompter().expectMessage(QStringLiteral("读取服务器IP失败！"), ui::Ok, caption);
+    QString name = QStringLiteral("branch2.example.org");
+    QElapsedTimer clock;
+    clock.start();
+
+    EXPECT_EQ(ResolveServerAddress(name, settings), 1);
+
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_EQ(name, QStringLiteral("branch2.example.org"));
+}
+
+// Without a lookup service (the default) ".org" and ".top" names are host names like any other.
+TEST(ServerAddress, WithoutALookupServiceNamesAreUsedAsTyped)
+{
+    for (const QString& typed : {QStringLiteral(" DB.Shop.ORG,5432"), QStringLiteral("db.shop.top"),
+                                QStringLiteral("shop.hostmate.com.org")}) {
+        SCOPED_TRACE(typed.toStdString());
         test::ScriptedUi scripted;  // no box may be shown
-        QString name = QStringLiteral("branch2.example.org");
-        QElapsedTimer clock;
-        clock.start();
-
-        EXPECT_EQ(ResolveServerAddress(name, settings), 1);
-
-        EXPECT_LT(clock.elapsed(), 1500);
-        EXPECT_EQ(name, QStringLiteral("branch2.example.org"));
+        QString name = typed;
+        EXPECT_EQ(ResolveServerAddress(name, ServerAddressSettings{}), 0);
+        EXPECT_EQ(name, typed.trimmed().toLower());
     }
 }
 

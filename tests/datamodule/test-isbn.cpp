@@ -26,12 +26,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{"734234785X", "9787342347857"},
                       // Weighted sum a multiple of 10: check digit 0.
                       ConversionCase{"7281796579", "9787281796570"},
-                      // Already with "978": recomputed from the first 12 digits.
-                      ConversionCase{"9787506330521", "9787506330527"},
-                      ConversionCase{"978-7-5063-3052-7", "9787506330527"},
-                      // Too short, or a non-digit among the kept 12.
+                      // An ISBN-10 of the 978 group (Nigeria) is an ISBN-10 like any other.
+                      ConversionCase{"978-123-456-3", "9789781234569"},
+                      ConversionCase{"9780306405", "9789780306403"},
+                      // Thirteen digits are no ISBN-10: the length decides the direction.
+                      ConversionCase{"9787506330521", ""}, ConversionCase{"978-7-5063-3052-7", ""},
+                      // Too short or long, or a non-digit among the first nine.
                       ConversionCase{"750633052", ""}, ConversionCase{"", ""},
-                      ConversionCase{"75063A3052", ""}, ConversionCase{"X506330520", ""}));
+                      ConversionCase{"75063305201", ""}, ConversionCase{"75063A3052", ""},
+                      ConversionCase{"X506330520", ""}, ConversionCase{"750633052Y", ""}));
 
 class Isbn13To10Test : public ::testing::TestWithParam<ConversionCase> {};
 
@@ -49,10 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{"9787506330527", "7506330520"},
                       ConversionCase{"9787342347857", "734234785X"},
                       ConversionCase{" 9787281796570\t", "7281796579"},
-                      // Only characters 4 to 12 count; the prefix and check are not checked.
-                      ConversionCase{"6907506330521", "7506330520"},
+                      ConversionCase{"978-7-5063-3052-7", "7506330520"},
+                      // Only 978 with a valid check digit has an ISBN-10: not 979, not the EAN-13
+                      // of a pencil, not a mistyped barcode.
+                      ConversionCase{"9791090636071", ""}, ConversionCase{"6901234567892", ""},
+                      ConversionCase{"6907506330521", ""}, ConversionCase{"9787506330521", ""},
                       ConversionCase{"978750633052", ""}, ConversionCase{"97875063305270", ""},
-                      ConversionCase{"978-750633052", ""}));
+                      ConversionCase{"978-750633052", ""}, ConversionCase{"978750633052X", ""}));
 
 TEST(Ean13, CheckDigitAndValidity)
 {

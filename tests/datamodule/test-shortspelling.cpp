@@ -89,6 +89,26 @@ TEST_P(ShortSpellingTest, RegenerationWritesEveryRowInOneGo)
     EXPECT_EQ(stored, (QStringList{"HLM", "XYJ", "JavaBC"}));
 }
 
+TEST_P(ShortSpellingTest, RegeneratedSpellingsAreCutToTheColumnWidth)
+{
+    const QString longName = QStringLiteral("中华人民共和国国家标准信息交换用汉字编码字符集基本集");
+    insertRows(QStringLiteral("BM_SP"), {"BM", "MC", "JP"}, {{"01", longName, ""}});
+    data::Dataset goods(database());
+    goods.setSql(QStringLiteral("select BM,MC,JP from BM_SP order by BM"));
+    goods.setUpdateTable(QStringLiteral("BM_SP"), {QStringLiteral("BM")});
+    goods.setUpdateMode(data::Dataset::UpdateMode::Batch);
+    goods.open();
+    goods.field("JP").setWidth(20);
+
+    ui.prompter()
+        .expectMessage(QStringLiteral("您确信要重新生成简拼吗？"), ui::Yes)
+        .expectMessage(QStringLiteral("生成简拼成功！"));
+    EXPECT_TRUE(dm::RegeneratePinyinInitials(QStringLiteral("MC"), QStringLiteral("JP"), goods));
+    const QString stored = database().scalar(QStringLiteral("select JP from BM_SP")).toString();
+    EXPECT_EQ(stored, dm::GetPinyinInitials(longName, &database()).left(20));
+    EXPECT_EQ(stored.size(), 20);
+}
+
 TEST_P(ShortSpellingTest, AFailedWriteIsToldAndWritesNothing)
 {
     insertRows(QStringLiteral("BM_SP"), {"BM", "MC"}, {{"01", "红楼梦"}, {"02", "西游记"}});

@@ -133,6 +133,17 @@ TEST_P(Goods, BarcodeAndIsbnPairUp)
     type("SX04", "");
     type("TM", "690123456789");
     EXPECT_EQ(value("SX04"), "");  // only 13-character barcodes pair
+
+    // Barcodes that are no ISBN of 978 leave the ISBN alone: a pencil, a 979 book, a typo.
+    type("SX04", "702000220X");
+    for (const char* barcode : {"6901234567892", "9791090636071", "9787020002208"}) {
+        type("TM", barcode);
+        EXPECT_EQ(value("TM"), barcode);
+        EXPECT_EQ(value("SX04"), "702000220X") << barcode;
+    }
+    // An ISBN-10 of the 978 group pairs with its own barcode.
+    type("SX04", "978-123-456-3");
+    EXPECT_EQ(value("TM"), "9789781234569");
 }
 
 TEST_P(Goods, NamesGiveTheirShortSpelling)
@@ -141,6 +152,17 @@ TEST_P(Goods, NamesGiveTheirShortSpelling)
     ASSERT_TRUE(goods->addRow());
     type("MC", "红楼梦A4版");
     EXPECT_EQ(value("JP"), "HLMA4B");
+
+    // Regenerating cuts a long name's spelling to the same 20 characters as typing does.
+    const QString longName = QStringLiteral("中华人民共和国国家标准信息交换用汉字编码字符集基本集");
+    type("MC", longName);
+    EXPECT_EQ(value("JP").size(), 20);
+    rows().post();
+    ui->prompter()
+        .expectMessage(QStringLiteral("您确信要重新生成简拼吗？"), ui::Yes)
+        .expectMessage(QStringLiteral("生成简拼成功！"));
+    ASSERT_TRUE(dm::RegeneratePinyinInitials(QStringLiteral("MC"), QStringLiteral("JP"), rows()));
+    EXPECT_EQ(text("select JP from BM_SP where MC=?", {longName}).size(), 20);
 }
 
 TEST_P(Goods, ATypedCodeInUseIsRefused)
@@ -284,6 +306,26 @@ TEST_P(Goods, APastedRowTakesEverythingButTheCode)
     EXPECT_EQ(value("SX04"), "702000220X");
     EXPECT_EQ(rows().field("LSJ").asDouble(), 22);
     EXPECT_EQ(rows().field("ZK_LS").asDouble(), 88);
+}
+
+TEST_P(Goods, PastingKeepsTheCommissionRatesWithoutTheirRight)
+{
+    auto& s = module->session();
+    s.OperatorLoginName = QStringLiteral("clerk");
+    s.OtherRights = QStringLiteral("'SPTZ'");
+    exec("insert into BM_SP(BM,MC,LB,QY_FLAG,TCL_LR,TCL_JE,TCL_SL) "
+         "values('020001','铅笔','02','T',5,3,1)");
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    goods->copyRow();
+    ASSERT_TRUE(goods->addRow());
+    ASSERT_TRUE(goods->pasteRow());
+    EXPECT_EQ(value("MC"), "铅笔");
+    for (const char* rate : {"TCL_LR", "TCL_JE", "TCL_SL"})
+        EXPECT_TRUE(rows().field(rate).isNull() || rows().field(rate).asDouble() == 0) << rate;
+
+    s.OtherRights = QStringLiteral("'SPTZ','TCTZ'");
+    ASSERT_TRUE(goods->pasteRow());
+    EXPECT_EQ(rows().field("TCL_JE").asDouble(), 3);
 }
 
 TEST_P(Goods, AttributeUnitAndSchemeEntriesTakeTheirCodeTablesNames)

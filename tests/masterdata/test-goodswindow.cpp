@@ -159,6 +159,22 @@ TEST_P(GoodsWindow, EnterInTheFilterBoxMovesOnWithoutPagingAndReloadsWithIt)
     EXPECT_EQ(window.rules().pageState().total, 1);
 }
 
+TEST_P(GoodsWindow, TheFooterCountFollowsAddedAndRemovedRows)
+{
+    masterdata::TFormZL_SP window(*module);
+    const int name = window.grid().columnOfField("MC");
+    ASSERT_GE(name, 0);
+    EXPECT_EQ(window.grid().footerText(name), QStringLiteral("合计(记录:2)"));
+    ASSERT_TRUE(window.rules().selectCategory("01", "01.图书"));
+    ASSERT_TRUE(window.rules().addRow());
+    window.rules().goods().field("MC").setAsString(QStringLiteral("新书"));
+    window.rules().goods().post();
+    EXPECT_EQ(window.grid().footerText(name), QStringLiteral("合计(记录:3)"));
+    window.rules().goods().first();
+    ASSERT_TRUE(window.rules().removeCurrent());
+    EXPECT_EQ(window.grid().footerText(name), QStringLiteral("合计(记录:2)"));
+}
+
 MASTERDATA_ON_BOTH_ENGINES(GoodsWindow);
 
 }  // namespace

@@ -45,6 +45,7 @@ struct PageCase {
     int page;
     int total;
     int pages;
+    int shown = 0;  // the page that comes out, when not the one asked for
 };
 
 TEST_P(PagedQuery, PagesFollowTheKeyOrderAndCountTheWholeCondition)
@@ -56,12 +57,15 @@ TEST_P(PagedQuery, PagesFollowTheKeyOrderAndCountTheWholeCondition)
     const PageCase cases[] = {
         {"first of all", 0, 100, 1, 250, 3},
         {"last of all", 0, 100, 3, 250, 3},
-        {"past the end", 0, 100, 4, 250, 3},
+        // Past the last page (rows were deleted): the last page.
+        {"past the end", 0, 100, 4, 250, 3, 3},
+        {"far past the end", 2, 40, 9, 83, 3, 3},
         {"filtered, one page", 1, 100, 1, 83, 1},
         {"filtered, exactly one page", 1, 83, 1, 83, 1},
         {"filtered, middle", 1, 40, 2, 83, 3},
         {"filtered, last", 2, 40, 3, 83, 3},
         {"no match", 3, 100, 1, 0, 0},
+        {"no match past the end", 3, 100, 2, 0, 0, 1},
         {"not paged", 1, 0, 1, 83, 1},
     };
     for (const PageCase& c : cases) {
@@ -69,7 +73,8 @@ TEST_P(PagedQuery, PagesFollowTheKeyOrderAndCountTheWholeCondition)
         for (int n = 1; n <= GoodsCount; ++n)
             if (c.filter == 0 || (c.filter != 3 && n % 3 == 0))
                 matching << code(n);
-        const int skipped = c.pageSize * (c.page - 1);
+        const int shown = c.shown > 0 ? c.shown : c.page;
+        const int skipped = c.pageSize * (shown - 1);
         const QStringList expected = c.pageSize > 0 ? matching.mid(skipped, c.pageSize) : matching;
 
         data::Dataset rows(database());
@@ -84,6 +89,7 @@ TEST_P(PagedQuery, PagesFollowTheKeyOrderAndCountTheWholeCondition)
         EXPECT_EQ(codes, expected) << c.name;
         EXPECT_EQ(state.total, c.total) << c.name;
         EXPECT_EQ(state.pages, c.pages) << c.name;
+        EXPECT_EQ(state.page, shown) << c.name;
         // Whole rows, not just their keys.
         if (!codes.isEmpty()) {
             EXPECT_FALSE(rows.valueAt(0, rows.field("MC").index()).toString().isEmpty()) << c.name;

@@ -2,6 +2,7 @@
 
 #include "RegisterFixture.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/grid/DataGrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,6 +63,19 @@ protected:
         return text(QStringLiteral("select %1 from BM_WLDW where BM=?").arg(column), {code});
     }
 };
+
+TEST_P(PartnerWindow, RegistrationDatesShowWithSlashes)
+{
+    addPartner("001", 1);
+    exec("update BM_WLDW set DJRQ=? where BM='001'", {QStringLiteral("2015-01-05 00:00:00")});
+    auto window = openWindow();
+    const int column = window->grid().columnOfField("DJRQ");
+    ASSERT_GE(column, 0);
+    ASSERT_TRUE(window->rules().partners().locate("BM", {"001"}));
+    const QModelIndex cell =
+        window->grid().model()->index(window->rules().partners().currentRow(), column);
+    EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), QStringLiteral("2015/01/05"));
+}
 
 TEST_P(PartnerWindow, TheDetailTabFollowsTheTypeAndTheTabsCanBeHidden)
 {

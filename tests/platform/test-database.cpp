@@ -120,6 +120,28 @@ TEST_P(DatabaseTest, DatesBoundAsTextRoundTripAndDayBoundsCoverTheWholeDay)
     EXPECT_EQ(found, (QStringList{"morning", "evening"}));
 }
 
+// Date-times bound as values reach the database in the text form the datasets write.
+TEST_P(DatabaseTest, BoundDateTimesAreStoredInTheDatasetsTextForm)
+{
+    const QDateTime at(QDate(2026, 3, 14), QTime(10, 5, 0));
+    database().exec(QStringLiteral("insert into T(ID,RQ) values(?,?)"), {QStringLiteral("a"), at});
+    database().exec(QStringLiteral("insert into T(ID,RQ) values(?,?)"),
+                    {QStringLiteral("b"), db::dateTimeText(at.addDays(1))});
+    const QString stored =
+        database().scalar(QStringLiteral("select ") + database().dialect().dateText("RQ") +
+                          QStringLiteral(" from T where ID='a'")).toString();
+    EXPECT_EQ(stored, QStringLiteral("2026-03-14"));
+    EXPECT_EQ(db::toDateTime(database().scalar(QStringLiteral("select RQ from T where ID='a'"))),
+              at);
+    // The day bounds and a bound date-time compare with what the datasets wrote.
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from T where RQ between ? and ?"),
+                                {db::dayStart(at.date()), db::dayEnd(at.date())}).toInt(), 1);
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from T where RQ<?"),
+                                {at.addDays(1)}).toInt(), 1);
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from T where RQ>=?"),
+                                {QDateTime(at.date(), QTime(0, 0))}).toInt(), 2);
+}
+
 TEST_P(DatabaseTest, DialectExpressionsAgree)
 {
     database().exec(QStringLiteral("insert into T(ID,RQ,JE) values('1',?,?)"),

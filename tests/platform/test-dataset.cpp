@@ -328,6 +328,39 @@ TEST_P(DatasetDatabaseTest, ExecAndRequery)
     EXPECT_EQ(lines->field("BZ").asString(), QStringLiteral("多"));
 }
 
+// Computed columns (a sum, a subquery, a case) sort by their values, also when the first row
+// holds null and the driver gave the column no type.
+TEST_P(DatasetDatabaseTest, SortingAComputedColumnComparesItsValues)
+{
+    insertRow("D2", 1, "水浒传", 3, 9, {}, "F", {});
+    insertRow("D2", 2, "三国演义", 10, 9, {}, "F", {});
+    const struct {
+        const char* column;
+        const char* sort;
+        QStringList expected;
+    } cases[] = {
+        {"(select sum(SL) from MX B where B.SPMC=A.SPMC and B.ID='D2')", "T",
+         {"红楼梦", "Water Margin", "西游记", "水浒传", "三国演义"}},
+        {"(select sum(SL) from MX B where B.SPMC=A.SPMC and B.ID='D2')", "T desc",
+         {"三国演义", "水浒传", "红楼梦", "Water Margin", "西游记"}},
+        {"case when ID='D1' then null else SL end", "T desc",
+         {"三国演义", "水浒传", "红楼梦", "Water Margin", "西游记"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sort);
+        Dataset rows(database());
+        rows.setSql(QStringLiteral("select SPMC, %1 as T from MX A order by ID, XH")
+                        .arg(QString::fromLatin1(c.column)));
+        rows.setSort(QString::fromLatin1(c.sort));
+        rows.open();
+        QStringList names;
+        for (rows.first(); !rows.eof(); rows.next())
+            names << rows.field("SPMC").asString();
+        EXPECT_EQ(names, c.expected);
+        EXPECT_TRUE(rows.field("T").isNumeric());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DatasetDatabaseTest,
                          ::testing::ValuesIn(testsupport::availableKinds()),
                          [](const auto& info) { return testsupport::kindName(info.param); });

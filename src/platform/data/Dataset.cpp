@@ -150,8 +150,14 @@ void Dataset::open()
     buildFields(record, inferKind);
     m_inMemory = false;
     m_writeTarget.reset();
-    compileViewRules();
     loadRows(query, record.count(), inferKind);
+    // The sort keys and the filter take the kinds that loading learnt for untyped columns.
+    try {
+        compileViewRules();
+    } catch (...) {
+        resetRows();
+        throw;
+    }
     setState(State::Browse);
     for (int slot = 0; slot < int(m_slots.size()); ++slot)
         calculate(slot);

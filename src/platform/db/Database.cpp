@@ -99,6 +99,21 @@ void Database::close()
     m_savepoints = 0;
 }
 
+namespace {
+
+// Dates travel as text in one form on both engines, as the datasets write them, so that the
+// day comparisons of the statements agree ("2024-01-05 10:00:00", never "2024-01-05T10:00:00").
+QVariant bindableValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return dateTimeText(value.toDateTime());
+    if (value.typeId() == QMetaType::QDate)
+        return dateText(value.toDate());
+    return value;
+}
+
+}  // namespace
+
 QSqlQuery Database::prepare(const QString& sql, const QVariantList& params,
                             const QString& purpose)
 {
@@ -109,7 +124,7 @@ QSqlQuery Database::prepare(const QString& sql, const QVariantList& params,
     if (!query.prepare(sql))
         throw Error(purpose, errorText(query.lastError()), sql);
     for (int i = 0; i < params.size(); ++i)
-        query.bindValue(i, params.at(i));
+        query.bindValue(i, bindableValue(params.at(i)));
     return query;
 }
 
