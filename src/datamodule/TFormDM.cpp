@@ -109,9 +109,17 @@ TFormDM::TFormDM(const QString& homeFolder, std::unique_ptr<ini::IniFile> defaul
         m_printFormatIni = std::make_unique<ini::IniFile>(m_session.ProgramFolder +
                                                           QStringLiteral("PrintFormat.ini"));
     m_updateStarter = [folder = m_session.ProgramFolder](const QString& path) {
-        sys::startDetached(path, {}, folder);
+        if (!sys::startDetached(path, {}, folder))
+            ui::warn(QStringLiteral("启动升级程序失败！原因：无法运行[") + path + u']',
+                     QStringLiteral("提示"));
     };
     currentModule = this;
+}
+
+void TFormDM::StartUpdateProgram()
+{
+    if (m_updateStarter)
+        m_updateStarter(m_session.ProgramFolder + QLatin1String(UpdateProgramFileName));
 }
 
 TFormDM::~TFormDM()
@@ -211,8 +219,7 @@ void TFormDM::readAccountSetParameters()
             ShowMessageBox(QStringLiteral("当前软件版本过低！\r为了保证数据的一致性，"
                                           "请您升级到最新版本。"),
                            QStringLiteral("升级提示"), ui::Ok, ui::Icon::Warning);
-            if (m_updateStarter)
-                m_updateStarter(s.ProgramFolder + QLatin1String(UpdateProgramFileName));
+            StartUpdateProgram();
             requestProgramEnd();
             return;
         }

@@ -85,9 +85,11 @@ public:
     void requestProgramEnd() { m_endRequested = true; }
 
     // Starts the update program; replaceable so that tests start nothing. The default starts
-    // `path` detached in the home folder.
+    // `path` detached in the home folder and tells when it could not.
     using ProgramStarter = std::function<void(const QString& path)>;
     void setUpdateStarter(ProgramStarter starter) { m_updateStarter = std::move(starter); }
+    // Starts the update program of the home folder; a program that cannot be started is told.
+    void StartUpdateProgram();
 
     // Shows the main window's instance of an MDI window or creates it. The main window installs
     // the opener; without one nothing opens and the answer is false.

@@ -1,6 +1,7 @@
 #include "masterdata/CodeRegisterPanel.h"
 
 #include "datamodule/Choosers.h"
+#include "datamodule/ui/GridSupport.h"
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QAction>
@@ -91,6 +92,9 @@ void CodeRegisterPanel::setUpColumns()
         }
     }
     grid().setColumns(columns);
+    // The settlement window is laid out from the operator's column settings.
+    if (settlement)
+        dm::ApplyGridLayout(grid(), QStringLiteral("FormZL_JSFS"));
 }
 
 CodeRegisterDialog::CodeRegisterDialog(db::Database& database, CodeRegister::Table table,

@@ -1,6 +1,7 @@
 #include "masterdata/MasterDataWindows.h"
 
 #include "datamodule/TFormDM.h"
+#include "datamodule/ui/GridSupport.h"
 #include "masterdata/CodeRegisterPanel.h"
 #include "masterdata/TFormZL_CK.h"
 #include "masterdata/TFormZL_KM.h"
@@ -14,10 +15,17 @@ namespace masterdata {
 
 namespace {
 
-// The large registers fill the main window's client area.
+// The large registers fill the main window's client area; the small ones are centred in it at
+// the size that shows all their columns.
 std::unique_ptr<QWidget> filling(std::unique_ptr<QWidget> window)
 {
-    window->setProperty("placeForm", QStringLiteral("F"));
+    dm::AskPlacement(*window, QStringLiteral("F"), QStringLiteral("H"));
+    return window;
+}
+
+std::unique_ptr<QWidget> centred(std::unique_ptr<QWidget> window)
+{
+    dm::AskPlacement(*window, QStringLiteral("C"));
     return window;
 }
 
@@ -32,13 +40,11 @@ void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* r
             });
         mdi(QStringLiteral("TFormZL_SPLB"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
-                return std::unique_ptr<QWidget>(
-                    std::make_unique<TFormZL_SPLB>(module.MainConnection, parent));
+                return centred(std::make_unique<TFormZL_SPLB>(module.MainConnection, parent));
             });
         mdi(QStringLiteral("TFormZL_CK"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
-                return std::unique_ptr<QWidget>(
-                    std::make_unique<TFormZL_CK>(module.MainConnection, parent));
+                return centred(std::make_unique<TFormZL_CK>(module.MainConnection, parent));
             });
         mdi(QStringLiteral("TFormZL_WLDW"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
@@ -46,16 +52,15 @@ void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* r
             });
         mdi(QStringLiteral("TFormZL_YG"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
-                return std::unique_ptr<QWidget>(std::make_unique<TFormZL_YG>(module, parent));
+                return filling(std::make_unique<TFormZL_YG>(module, parent));
             });
         mdi(QStringLiteral("TFormZL_KM"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
-                return std::unique_ptr<QWidget>(
-                    std::make_unique<TFormZL_KM>(module.MainConnection, parent));
+                return centred(std::make_unique<TFormZL_KM>(module.MainConnection, parent));
             });
         mdi(QStringLiteral("TFormZL_JSFS"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
-                return std::unique_ptr<QWidget>(std::make_unique<CodeRegisterPanel>(
+                return filling(std::make_unique<CodeRegisterPanel>(
                     module.MainConnection, CodeRegister::Table::SettlementMethods, parent));
             });
     }

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QToolBar>
@@ -147,6 +148,7 @@ RegisterPanel::RegisterPanel(const QString& caption, Parts parts, QWidget* paren
 
     if (parts.tree) {
         auto* splitter = new QSplitter(this);
+        m_splitter = splitter;
         m_tree = new QTreeWidget(splitter);
         m_tree->setHeaderHidden(true);
         m_tree->setMinimumWidth(180);
@@ -262,6 +264,24 @@ void RegisterPanel::refillCurrentNode()
         item->setExpanded(true);
         m_buildingTree = false;
     }
+}
+
+void RegisterPanel::fitWidthToColumns()
+{
+    // Wide enough that every column of the grid shows beside the tree, never narrower.
+    const QHeaderView* rows = m_grid->verticalHeader();
+    int needed = m_grid->horizontalHeader()->length() + 2 * m_grid->frameWidth() +
+                 m_grid->verticalScrollBar()->sizeHint().width() +
+                 (rows->isHidden() ? 0 : rows->sizeHint().width()) + 8;
+    int treeWidth = 0;
+    if (m_splitter) {
+        treeWidth = std::max(m_tree->minimumWidth(), m_tree->sizeHint().width());
+        needed += treeWidth + m_splitter->handleWidth();
+    }
+    const int width = std::max(this->width(), needed);
+    resize(width, height());
+    if (m_splitter)
+        m_splitter->setSizes({treeWidth, width - treeWidth});
 }
 
 void RegisterPanel::addColumnSettingsButton(const QString& gridName)

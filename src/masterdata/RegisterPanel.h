@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QToolBar;
+class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
@@ -93,6 +94,8 @@ protected:
     int pageForButton(int button, PageState& page);
     // Adds a toolbar button before "退出[&E]".
     QAction* addToolButton(const QString& text);
+    // Widens the window so that all columns of the grid show beside the tree.
+    void fitWidthToColumns();
     // Adds "表栏[&B]", the column settings of the grid saved under `gridName`.
     void addColumnSettingsButton(const QString& gridName);
     QVBoxLayout& belowGrid() const { return *m_below; }
@@ -117,6 +120,7 @@ private:
 
     ui::DataGrid* m_grid = nullptr;
     QTreeWidget* m_tree = nullptr;
+    QSplitter* m_splitter = nullptr;
     QComboBox* m_filterField = nullptr;
     QLineEdit* m_filterText = nullptr;
     QLabel* m_pagerLabel = nullptr;

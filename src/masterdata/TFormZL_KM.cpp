@@ -48,6 +48,7 @@ TFormZL_KM::TFormZL_KM(db::Database& database, QWidget* parent)
         buildTree();
     });
     resize(900, 500);
+    fitWidthToColumns();
 }
 
 void TFormZL_KM::buildTree()

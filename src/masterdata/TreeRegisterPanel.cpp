@@ -20,6 +20,7 @@ TreeRegisterPanel::TreeRegisterPanel(db::Database& database, TreeRegister::Kind 
         buildTree();
     });
     resize(800, 500);
+    fitWidthToColumns();
 }
 
 void TreeRegisterPanel::buildTree()

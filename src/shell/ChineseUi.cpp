@@ -80,7 +80,6 @@ QString skinStyleSheet(int softType)
 
 void applyChineseUi(QApplication& application, int softType)
 {
-    installChineseTranslations(application);
     substituteChineseFonts();
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(12);

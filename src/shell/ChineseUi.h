@@ -22,7 +22,8 @@ QStringList chineseFontFamilies(const QString& windowsFamily);
 // The style sheet of the skin chosen by SoftType (1 or 2; anything else gets skin 2).
 QString skinStyleSheet(int softType);
 
-// Everything above: translations, fonts, the application font "宋体" and the skin.
+// The fonts, the application font "宋体" and the skin (the start-up loads the translations
+// itself, before its first box).
 void applyChineseUi(QApplication& application, int softType);
 
 }  // namespace shell

@@ -13,6 +13,7 @@
 #include "platform/system/InstanceLock.h"
 #include "platform/ui/QtDialogRunner.h"
 #include "platform/ui/QtPrompter.h"
+#include "shell/ChineseUi.h"
 #include "shell/HomeChecks.h"
 #include "shell/LoginRules.h"
 #include "shell/TFormLogin.h"
@@ -195,6 +196,9 @@ std::unique_ptr<StartedProgram> startProgram(const QStringList& arguments, const
 int runStorekeep(const QStringList& arguments, const StartUpHooks& hooks)
 {
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // Before any box: the second-copy refusal already speaks Chinese ("确定").
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        installChineseTranslations(*application);
 
     ui::QtPrompter prompter;
     ui::Prompter::install(&prompter);

@@ -2,6 +2,7 @@
 
 #include "datamodule/SharedServices.h"
 #include "datamodule/TFormDM.h"
+#include "datamodule/ui/GridSupport.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/ErrorGuard.h"
@@ -609,15 +610,7 @@ QMdiSubWindow* TFormMain::openMdiWindow(const QString& className, const QVariant
         widget->testAttribute(Qt::WA_Resized) ? widget->size() : widget->sizeHint();
     QMdiSubWindow* window = addWindow(std::move(widget));
     window->setObjectName(className);
-    // Centred in the client area, or filling it for windows that ask ("placeForm" "F").
-    const QSize area = m_mdiArea->viewport()->size();
-    if (window->widget()->property("placeForm").toString() == QLatin1String("F")) {
-        window->setGeometry(QRect(QPoint(0, 0), area));
-    } else {
-        window->resize((wanted + QSize(8, 30)).boundedTo(area));
-        window->move(std::max(0, (area.width() - window->width()) / 2),
-                     std::max(0, (area.height() - window->height()) / 2));
-    }
+    placeWindow(window, wanted);
     m_instances.insert(className, window);
     AddFormTab(window);
     connect(window, &QWidget::windowTitleChanged, this, [this, window](const QString& title) {
@@ -627,6 +620,22 @@ QMdiSubWindow* TFormMain::openMdiWindow(const QString& className, const QVariant
     });
     showWindow(window);
     return window;
+}
+
+void TFormMain::placeWindow(QMdiSubWindow* window, const QSize& wanted)
+{
+    // Where the window asked to be (centred when it asked nothing), at its own size with the
+    // frame around it, always inside the client area.
+    const QWidget& widget = *window->widget();
+    const QSize area = m_mdiArea->viewport()->size();
+    const QSize frame = window->size() - window->contentsRect().size();
+    window->resize((wanted + frame.expandedTo(QSize(8, 30))).boundedTo(area));
+    dm::PlaceForm(*window, dm::AskedPosition(widget), dm::AskedCaptionFlag(widget), m_dm.session());
+    const QRect placed = window->geometry();
+    const QSize size = placed.size().boundedTo(area);
+    const QPoint corner(std::clamp(placed.x(), 0, area.width() - size.width()),
+                        std::clamp(placed.y(), 0, area.height() - size.height()));
+    window->setGeometry(QRect(corner, size));
 }
 
 void TFormMain::windowClosed(QMdiSubWindow* window)
@@ -682,17 +691,46 @@ void TFormMain::removeFormTab(QMdiSubWindow* window, int active)
 {
     const quintptr id = windowId(window);
     const QSignalBlocker blocker(m_pc);
+    int closed = -1;
     for (int i = m_pc->count() - 1; i > 0; --i) {
         if (m_pc->tabData(i).value<quintptr>() == id) {
+            closed = i;
             m_pc->removeTab(i);
             break;
         }
     }
+    if (closed < 0)
+        return;
+    if (closed != active) {
+        // Another window was in front: it stays there and keeps its tab selected.
+        const int front = std::clamp(active > closed ? active - 1 : active, 0, m_pc->count() - 1);
+        m_pc->setCurrentIndex(front);
+        if (QMdiSubWindow* shown = front > 0 ? tabWindow(front) : m_startPage.data())
+            if (shown->isVisible())
+                showWindow(shown);
+        return;
+    }
+    // The window in front closed: the tab before it comes forward with its window.
     const int target = std::clamp(active - 1, 0, m_pc->count() - 1);
     m_pc->setCurrentIndex(target);
-    if (target > 0)
+    if (target > 0) {
         if (QMdiSubWindow* shown = tabWindow(target))
             showWindow(shown);
+        return;
+    }
+    if (m_startPage && m_startPage->isVisible()) {
+        showWindow(m_startPage);
+        return;
+    }
+    // No start page to show: the selected tab names whichever window stays in front.
+    const QList<QMdiSubWindow*> stacked = m_mdiArea->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacked.rbegin(); it != stacked.rend(); ++it) {
+        if (*it != window && (*it)->isVisible()) {
+            showWindow(*it);
+            ActivateFormTab(*it);
+            return;
+        }
+    }
 }
 
 void TFormMain::ActivateFormTab(QMdiSubWindow* window)
@@ -760,9 +798,15 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pc && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        // PcMouseUp: the first tab brings the start page back once it was closed.
-        if (mouse->button() == Qt::LeftButton && m_pc->currentIndex() <= 0 && !m_startPage)
-            ShowNavigator();
+        // PcMouseUp: the first tab brings the start page back, reopened once it was closed.
+        if (mouse->button() == Qt::LeftButton && m_pc->currentIndex() <= 0) {
+            // The first tab always brings the start page forward, also when it was selected
+            // already while another window stood in front.
+            if (m_startPage)
+                showWindow(m_startPage);
+            else
+                ShowNavigator();
+        }
     } else if (watched == m_mdiArea->viewport() && event->type() == QEvent::Resize) {
         fitStartPage();
     }
@@ -833,8 +877,10 @@ void TFormMain::FormClose()
         ini->WriteString(QStringLiteral("Update2"), QStringLiteral("URL"), updateDownloadAddress);
     }
     m_dm.CloseDataModule();
-    if (m_upgradeRequested && m_hooks.openDocument)
-        m_hooks.openDocument(updateProgram);
+    // The update program is run, as the version refusal runs it; opening it as a document
+    // would not start it.
+    if (m_upgradeRequested)
+        m_dm.StartUpdateProgram();
 }
 
 void TFormMain::closeEvent(QCloseEvent* event)

@@ -113,6 +113,7 @@ private:
     void showOperatorPanel();
     void PcChange(int index);
     void showWindow(QMdiSubWindow* window);
+    void placeWindow(QMdiSubWindow* window, const QSize& wanted);
     void fitStartPage();
     QMdiSubWindow* addWindow(std::unique_ptr<QWidget> widget);
     void windowClosed(QMdiSubWindow* window);

@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 namespace {
 
@@ -49,6 +51,53 @@ TEST(AutoUpdateExit, ClosingWritesARunnableUpdateProgramAndKeepsTheAddress)
     EXPECT_EQ(ini.ReadString(QStringLiteral("Update1"), QStringLiteral("URL"), {}), address);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Update2"), QStringLiteral("URL"), {}), address);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Update1"), QStringLiteral("Path"), {}), "p");
+}
+
+// The upgrade command really runs the update program at exit: a stand-in program in the home
+// folder leaves a mark in its working folder.
+TEST(AutoUpdateExit, TheUpgradeCommandRunsTheUpdateProgramAtExit)
+{
+    testsupport::AccountSetFixture fixture;
+    const QString program = fixture.home() + QStringLiteral("/AutoUpdate");
+    const QString mark = fixture.home() + QStringLiteral("/upgrade-mark");
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho started > upgrade-mark\n");
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    dm::TFormDM module(fixture.home());
+    module.MainConnection.open(fixture.accountSet().settings());
+    module.session().MenuRights = QStringLiteral("'XT_UpdateSoft'");  // no backup question
+    test::ScriptedUi ui;
+    ui.prompter().expectMessageContaining(QStringLiteral("您确信要升级吗"), ui::Yes);
+    {
+        shell::TFormMain window(module);
+        window.hooks().openDocument = [](const QString&) { return true; };
+        window.show();
+        window.runCommand(QStringLiteral("XT_UpdateSoft"));
+        EXPECT_FALSE(window.isVisible());
+    }
+    ui.verify();
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(mark) && clock.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(mark));
+    QFile written(mark);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "started\n");
+}
+
+// A missing update program is told, not passed over.
+TEST(AutoUpdateExit, AnUpdateProgramThatCannotStartIsTold)
+{
+    testsupport::AccountSetFixture fixture;
+    dm::TFormDM module(fixture.home());
+    test::ScriptedUi ui;
+    ui.prompter().expectMessageContaining(QStringLiteral("启动升级程序失败！原因："), ui::Ok);
+    module.StartUpdateProgram();
+    ui.verify();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "masterdata/CodeRegisterPanel.h"
+#include "masterdata/MasterDataWindows.h"
 #include "masterdata/TFormZL_CK.h"
 #include "masterdata/TFormZL_KM.h"
 #include "masterdata/TFormZL_SP.h"
@@ -8,12 +9,16 @@
 
 #include "RegisterFixture.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "shell/TFormMain.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -289,6 +294,63 @@ TEST_P(Windows, EmployeesTakePositionsAndWarehousesInUseByName)
         EXPECT_EQ(model->data(cell).toString().trimmed(), QString::fromUtf8(name));
     }
     rows.cancelUpdates();
+}
+
+// Each register gets the place it asks for in the main window: the large ones and the
+// settlement methods fill the client area, the small ones are centred showing all their columns.
+TEST_P(Windows, TheMainWindowPlacesEachRegisterWhereItAsks)
+{
+    QStringList names;
+    masterdata::registerMasterDataWindows(
+        [&](const QString& className, masterdata::WindowFactory factory) {
+            names << className;
+            shell::MdiWindows::registerWindow(className, std::move(factory));
+        },
+        nullptr);
+    // The operator hid the settlement window's third column.
+    exec("insert into GG_TB_GS(CZYBM,BBName,XH,DisplayWidth,AllowDisplay) "
+         "values('000','FormZL_JSFS',2,50,?)", {false});
+    {
+        shell::TFormMain main(*module);
+        main.resize(1400, 900);
+        main.show();
+        const QSize area = main.mdiArea()->viewport()->size();
+        const dm::Session& s = module->session();
+        const struct {
+            const char* className;
+            bool fills;
+        } cases[] = {{"TFormZL_SP", true},    {"TFormZL_WLDW", true}, {"TFormZL_YG", true},
+                     {"TFormZL_JSFS", true},  {"TFormZL_SPLB", false}, {"TFormZL_CK", false},
+                     {"TFormZL_KM", false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.className);
+            QMdiSubWindow* window = main.openMdiWindow(QString::fromLatin1(c.className));
+            ASSERT_NE(window, nullptr);
+            const QRect placed = window->geometry();
+            EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(placed));
+            if (c.fills) {
+                EXPECT_EQ(placed.topLeft(), QPoint(0, 0));
+                EXPECT_EQ(placed.width(), std::min(area.width(), s.MainClientWidth));
+                EXPECT_EQ(placed.height(), std::min(area.height(), s.MainAvailableHeight));
+            } else {
+                EXPECT_EQ(placed.x(), (s.MainClientWidth - placed.width()) / 2);
+                EXPECT_LT(placed.width(), area.width());
+                auto* panel = qobject_cast<RegisterPanel*>(window->widget());
+                ASSERT_NE(panel, nullptr);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(panel->grid().horizontalScrollBar()->maximum(), 0)
+                    << "columns off to the right";
+            }
+            window->close();
+        }
+        auto* settlement = qobject_cast<RegisterPanel*>(
+            main.openMdiWindow(QStringLiteral("TFormZL_JSFS"))->widget());
+        ASSERT_NE(settlement, nullptr);
+        EXPECT_TRUE(settlement->grid().isColumnHidden(2));
+        EXPECT_FALSE(settlement->grid().isColumnHidden(1));
+    }
+    for (const QString& name : names)
+        shell::MdiWindows::unregisterWindow(name);
 }
 
 TEST_P(Windows, TheEmployeesRightsButtonRunsTheMainWindowsRightsSetup)

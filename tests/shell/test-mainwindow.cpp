@@ -195,7 +195,9 @@ TEST_F(MainWindowTest, ASecondOpenShowsTheFirstAndClosingRemovesTheTab)
     QMdiSubWindow* slip = main.instanceOf("TFormXS_XSD");
     EXPECT_EQ(main.mdiArea()->activeSubWindow(), slip);
     const QSize area = main.mdiArea()->viewport()->size();
-    EXPECT_EQ(goods->geometry(), QRect(QPoint(0, 0), area));
+    // A register that asks to fill gets the client width and the available height.
+    EXPECT_EQ(goods->geometry(),
+              QRect(0, 0, area.width(), std::min(area.height(), session().MainAvailableHeight)));
     EXPECT_LT(slip->width(), area.width());  // the others are centred at their own size
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->currentIndex(), 2);
@@ -233,6 +235,72 @@ TEST_F(MainWindowTest, ASecondOpenShowsTheFirstAndClosingRemovesTheTab)
     main.runCommand("ZL_SPZL");
     EXPECT_EQ(m_created.value("TFormZL_SP"), 2);
     EXPECT_EQ(tabs->count(), 2);
+}
+
+// Whichever window closes, the selected tab names the window in front.
+TEST_F(MainWindowTest, TheTabStripFollowsTheWindowInFrontWhicheverCloses)
+{
+    shell::MdiWindows::registerWindow(
+        "TFormZL_WLDW", [](dm::TFormDM&, QWidget* parent, const QVariantMap&) {
+            auto widget = std::make_unique<QWidget>(parent);
+            widget->setWindowTitle("往来单位");
+            widget->resize(300, 200);
+            return widget;
+        });
+    session().MenuRights += ",'ZL_WLDW'";
+    test::ScriptedUi ui;
+    shell::TFormMain& main = window();
+    QTabBar* tabs = main.Pc();
+    const auto front = [&]() -> QMdiSubWindow* { return main.mdiArea()->activeSubWindow(); };
+    const auto inStep = [&] {
+        const int current = tabs->currentIndex();
+        return current == 0 ? front() == main.startPage() : front() == main.tabWindow(current);
+    };
+    const auto openThree = [&] {
+        main.runCommand("ZL_SPZL");
+        main.runCommand("XS_XSD");
+        main.runCommand("ZL_WLDW");
+        ASSERT_EQ(tabs->count(), 4);
+    };
+
+    // The first of three closes while the last is in front: the last stays in front.
+    openThree();
+    QMdiSubWindow* last = main.instanceOf("TFormZL_WLDW");
+    main.instanceOf("TFormZL_SP")->close();
+    EXPECT_EQ(tabs->count(), 3);
+    EXPECT_EQ(front(), last);
+    EXPECT_TRUE(inStep());
+
+    // The window in front closes: the tab before it comes forward with its window.
+    last->close();
+    EXPECT_EQ(front(), main.instanceOf("TFormXS_XSD"));
+    EXPECT_TRUE(inStep());
+
+    // The first document window in front closes: the start page comes forward with its tab.
+    main.runCommand("ZL_SPZL");
+    main.runCommand("ZL_WLDW");
+    tabs->setCurrentIndex(1);
+    ASSERT_EQ(front(), main.instanceOf("TFormXS_XSD"));
+    front()->close();
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(front(), main.startPage());
+    EXPECT_TRUE(inStep());
+
+    // A click on the first tab always brings the start page forward, selected already or not.
+    tabs->setCurrentIndex(2);
+    EXPECT_TRUE(inStep());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(front(), main.startPage());
+    main.mdiArea()->setActiveSubWindow(main.instanceOf("TFormZL_SP"));
+    EXPECT_TRUE(inStep());
+    {
+        const QSignalBlocker blocker(tabs);  // the tab says start page, another window in front
+        tabs->setCurrentIndex(0);
+    }
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(front(), main.startPage());
+    EXPECT_TRUE(inStep());
+    shell::MdiWindows::unregisterWindow("TFormZL_WLDW");
 }
 
 TEST_F(MainWindowTest, TheFirstTabBringsBackTheClosedStartPage)
@@ -474,6 +542,8 @@ TEST_F(MainWindowTest, AnOpenWindowThatRefusesKeepsTheProgramOpen)
 TEST_F(MainWindowTest, UpgradeStartsTheUpdateProgramOnTheNextSuccessfulExit)
 {
     const QString upgradeText = "升级前必须选关闭软件。\r\r您确信要升级吗？";
+    QStringList started;
+    m_module.setUpdateStarter([&](const QString& path) { started << path; });
     test::ScriptedUi ui;
     session().MenuRights = "'XT_UpdateSoft','XT_Backup'";
     shell::TFormMain& main = window();
@@ -487,14 +557,15 @@ TEST_F(MainWindowTest, UpgradeStartsTheUpdateProgramOnTheNextSuccessfulExit)
     main.runCommand("XT_UpdateSoft");
     EXPECT_TRUE(main.upgradeRequested());
     EXPECT_TRUE(main.isVisible());
-    EXPECT_TRUE(m_opened.isEmpty());
+    EXPECT_TRUE(started.isEmpty());
 
     ui.prompter().expectMessageContaining("退出时备份数据吗", ui::No);
     main.toolbarButton("TB_Exit")->trigger();
     ui.verify();
     EXPECT_FALSE(main.isVisible());
-    ASSERT_EQ(m_opened.size(), 1);
-    EXPECT_TRUE(m_opened[0].endsWith("AutoUpdate"));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(started[0].endsWith("AutoUpdate"));
+    EXPECT_TRUE(m_opened.isEmpty());  // run as a program, not opened as a document
 }
 
 // Puts a folder holding only the given programs on the path while it lives.

@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTranslator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -205,6 +210,41 @@ TEST(StartUp, ADamagedDirectoryIsSetAsideForTheShippedOneOnlyOnYes)
                           .filePath("data/zt.damaged-" + QDate::currentDate().toString("yyyyMMdd") +
                                     "-2.db"));
         }
+    }
+}
+
+// The refusal of a second copy is the program's first box: its button already speaks Chinese.
+TEST(StartUp, TheSecondCopyBoxSpeaksChinese)
+{
+    QTemporaryDir home;
+    std::unique_ptr<shell::StartedProgram> first;
+    {
+        test::ScriptedUi ui;
+        first = shell::startProgram(argumentsFor(home.path()), shell::BackOfficeRole);
+        ASSERT_NE(first, nullptr);
+    }
+    QString text;
+    QStringList buttons;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        text = box->text();
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        box->accept();
+        answer.stop();
+    });
+    answer.start();
+    EXPECT_EQ(shell::runStorekeep(argumentsFor(home.path()), {}), 0);
+    EXPECT_EQ(text, QStringLiteral("程序已经运行!"));
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_TRUE(buttons[0].startsWith(QStringLiteral("确定"))) << buttons[0].toStdString();
+    for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+        QApplication::removeTranslator(translator);
+        delete translator;
     }
 }
 

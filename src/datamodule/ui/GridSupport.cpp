@@ -344,4 +344,21 @@ void PlaceForm(QWidget& window, const QString& position, const QString& captionF
     }
 }
 
+void AskPlacement(QWidget& window, const QString& position, const QString& captionFlag)
+{
+    window.setProperty("placeForm", position);
+    window.setProperty("placeFormCaption", captionFlag);
+}
+
+QString AskedPosition(const QWidget& window)
+{
+    const QString position = window.property("placeForm").toString();
+    return position.isEmpty() ? QStringLiteral("C") : position;
+}
+
+QString AskedCaptionFlag(const QWidget& window)
+{
+    return window.property("placeFormCaption").toString();
+}
+
 }  // namespace dm

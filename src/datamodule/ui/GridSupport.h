@@ -119,4 +119,10 @@ private:
 void PlaceForm(QWidget& window, const QString& position, const QString& captionFlag,
                const dm::Session& session);
 
+// An MDI window asks for its place before the main window shows it: a PlaceForm position and
+// caption flag. A window that asks nothing is centred ("C").
+void AskPlacement(QWidget& window, const QString& position, const QString& captionFlag = {});
+QString AskedPosition(const QWidget& window);
+QString AskedCaptionFlag(const QWidget& window);
+
 }  // namespace dm
