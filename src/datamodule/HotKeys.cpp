@@ -105,6 +105,35 @@ int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)
     return namedKeys().value(qtKey, 0);
 }
 
+int QtKeyOf(int virtualKey)
+{
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
+        return virtualKey;
+    if (virtualKey >= 0x60 && virtualKey <= 0x69)
+        return Qt::Key_0 + (virtualKey - 0x60);
+    if (virtualKey >= 0x70 && virtualKey <= 0x87)
+        return Qt::Key_F1 + (virtualKey - 0x70);
+    if (const int key = keypadKeys().key(virtualKey, 0); key != 0 && virtualKey != 0x0D)
+        return key;
+    // The symbol keys of a US layout by their unshifted character.
+    static const QHash<int, int> symbols = {
+        {0xBA, Qt::Key_Semicolon},   {0xBB, Qt::Key_Equal},       {0xBC, Qt::Key_Comma},
+        {0xBD, Qt::Key_Minus},       {0xBE, Qt::Key_Period},      {0xBF, Qt::Key_Slash},
+        {0xC0, Qt::Key_QuoteLeft},   {0xDB, Qt::Key_BracketLeft}, {0xDC, Qt::Key_Backslash},
+        {0xDD, Qt::Key_BracketRight}, {0xDE, Qt::Key_Apostrophe}};
+    if (const int key = symbols.value(virtualKey, 0))
+        return key;
+    // Otherwise the lowest Qt key of the table with the code (Return before Enter).
+    static const QHash<int, int> keys = [] {
+        QHash<int, int> reverse;
+        for (auto it = namedKeys().cbegin(); it != namedKeys().cend(); ++it)
+            if (!reverse.contains(it.value()) || it.key() < reverse.value(it.value()))
+                reverse.insert(it.value(), it.key());
+        return reverse;
+    }();
+    return keys.value(virtualKey, 0);
+}
+
 int ModifierValue(Qt::KeyboardModifiers modifiers)
 {
     int value = 0;

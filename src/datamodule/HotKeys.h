@@ -19,6 +19,9 @@ inline constexpr int ShiftValue = 4;
 // 0 for keys Windows has no code for. Shifted symbols give the code of their key on a US
 // layout ('!' is the key of '1').
 int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers = {});
+// The Qt key of a Windows virtual-key code (the unshifted key of a symbol, digits for the
+// numeric pad); 0 for codes without one.
+int QtKeyOf(int virtualKey);
 // Alt 1 + Ctrl 2 + Shift 4 of the modifiers.
 int ModifierValue(Qt::KeyboardModifiers modifiers);
 

@@ -18,6 +18,11 @@ namespace shell {
 
 namespace {
 
+int timeoutOf(const accountsets::AccountSetRow& row)
+{
+    return row.TimeOut < 1 ? 15 : row.TimeOut;
+}
+
 const QString chooseHint = QStringLiteral(
     "请在当前窗口中点击[帐套]按钮，在弹出的[帐套管理]窗口中选中当前帐套，然后点击[浏览]按钮选择。");
 
@@ -101,6 +106,21 @@ void LoginRules::choose(int index)
     m_chosen = index;
 }
 
+QString ConnectProgressText(int secondsPassed, int timeoutSeconds)
+{
+    if (timeoutSeconds <= 0 || secondsPassed >= timeoutSeconds)
+        return QStringLiteral("100%");
+    return QString::number(std::max(0, secondsPassed) * 100 / timeoutSeconds) + u'%';
+}
+
+int LoginRules::connectTimeoutSeconds() const
+{
+    if (m_chosen < 0 || m_chosen >= m_names.size())
+        return 15;
+    const auto row = m_directory->find(m_names.at(m_chosen));
+    return row ? timeoutOf(*row) : 15;
+}
+
 bool LoginRules::ConnectDB()
 {
     if (m_chosen < 0 || m_chosen >= m_names.size())
@@ -166,7 +186,7 @@ bool LoginRules::connectPostgres(const accountsets::AccountSetRow& row)
     settings.user = row.UserID;
     settings.password =
         row.UserID.isEmpty() ? QString() : accountsets::AccountSetDirectory::serverPassword(row);
-    settings.connectTimeoutSeconds = row.TimeOut < 1 ? 15 : row.TimeOut;
+    settings.connectTimeoutSeconds = timeoutOf(row);
     m_dm.MainConnection.open(settings);
     return true;
 }

@@ -25,6 +25,10 @@ struct RememberedLogin {
     bool remembered = false;  // JZMM
 };
 
+// The login's progress text while it connects: the whole percent of the seconds passed out of
+// the timeout ("6%" after one second of fifteen), "100%" once the time is up.
+QString ConnectProgressText(int secondsPassed, int timeoutSeconds);
+
 // The work of the login dialog apart from its widgets: the account-set list, the connection,
 // the operator check, the remembered logins, the station code and the settings load.
 class LoginRules {
@@ -55,6 +59,8 @@ public:
 
     // Connects MainConnection to the chosen account set; tells why when it cannot.
     bool ConnectDB();
+    // Seconds the connection to the chosen account set may take (its TimeOut, 15 when unset).
+    int connectTimeoutSeconds() const;
     bool connected() const { return m_connected; }
 
     // The login: checks the operator and, when accepted, fills the session, remembers the

@@ -5,6 +5,7 @@
 #include "accountsets/SeedList.h"
 #include "datamodule/PrintFormats.h"
 #include "datamodule/TFormDM.h"
+#include "platform/data/DisplayFormat.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
@@ -196,6 +197,7 @@ std::unique_ptr<StartedProgram> startProgram(const QStringList& arguments, const
 int runStorekeep(const QStringList& arguments, const StartUpHooks& hooks)
 {
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    data::setProcessFormats(data::DateTimeFormats{});
     // Before any box: the second-copy refusal already speaks Chinese ("确定").
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         installChineseTranslations(*application);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -168,11 +169,22 @@ void TFormLogin::btLoginClick()
     if (at >= 0)
         name = m_loginName->itemData(at).toString();
     if (!m_rules.connected()) {
-        m_message->setText(QStringLiteral("正在连接数据库..."));
+        // The label counts the seconds of the connection timeout in percent.
+        const int timeout = m_rules.connectTimeoutSeconds();
+        int seconds = 0;
+        QTimer progress;
+        progress.setInterval(1000);
+        connect(&progress, &QTimer::timeout, this, [&] {
+            seconds = std::min(seconds + 1, timeout);
+            m_message->setText(ConnectProgressText(seconds, timeout));
+        });
+        m_message->setText(ConnectProgressText(0, timeout));
+        progress.start();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool ok = m_rules.ConnectDB();
         QApplication::restoreOverrideCursor();
-        m_message->setText(ok ? QStringLiteral("100%") : QString());
+        progress.stop();
+        m_message->setText(QStringLiteral("100%"));
         if (!ok)
             return;
     }

@@ -341,4 +341,18 @@ TEST(LoginConnection, PostgresLoginNamesWithMd5SendTheDigest)
                    .arg(fixture.row().DBName2.toLower(), role));
 }
 
+// The progress label counts the seconds of the connection timeout as whole percents.
+TEST(LoginProgress, TextIsTheWholePercentOfTheTimeoutPassed)
+{
+    const struct {
+        int seconds;
+        int timeout;
+        const char* text;
+    } cases[] = {{0, 15, "0%"},  {1, 15, "6%"},   {2, 3, "66%"},   {7, 30, "23%"},
+                 {14, 15, "93%"}, {15, 15, "100%"}, {20, 15, "100%"}, {1, 0, "100%"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(shell::ConnectProgressText(c.seconds, c.timeout), QString::fromLatin1(c.text))
+            << c.seconds << "/" << c.timeout;
+}
+
 }  // namespace

@@ -249,4 +249,34 @@ QString formatDateTime(const QDateTime& value, const QString& format)
     return out;
 }
 
+namespace {
+
+DateTimeFormats& currentFormats()
+{
+    static DateTimeFormats formats;
+    return formats;
+}
+
+}  // namespace
+
+const DateTimeFormats& processFormats()
+{
+    return currentFormats();
+}
+
+void setProcessFormats(const DateTimeFormats& formats)
+{
+    currentFormats() = formats;
+}
+
+QString shortDateText(const QDate& date)
+{
+    return formatDateTime(QDateTime(date, QTime(0, 0)), currentFormats().shortDate);
+}
+
+QString longDateTimeText(const QDateTime& value)
+{
+    return formatDateTime(value, currentFormats().longDate);
+}
+
 }  // namespace data
