@@ -79,6 +79,7 @@ CategoryTree FillCategoryTree(db::Database& database, const QString& rootCaption
             const QString value = unsorted.value(0).toString();
             CategoryNode node;
             node.code = value;
+            node.unsorted = true;
             const QString shown = value.isEmpty()               ? QStringLiteral("??")
                                   : value == QLatin1String("%") ? QStringLiteral("@@")
                                                                 : value;

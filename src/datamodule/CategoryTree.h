@@ -18,6 +18,9 @@ struct CategoryNode {
     int closedImage = -1;
     int openImage = -1;
     bool expanded = false;
+    // A node for goods of a category the category table lacks ("<LB>.请归类"); its code is
+    // that LB value as the goods hold it (empty, "%" or a missing code).
+    bool unsorted = false;
     std::vector<CategoryNode> children;
 };
 

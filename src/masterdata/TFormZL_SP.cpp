@@ -1,5 +1,6 @@
 #include "masterdata/TFormZL_SP.h"
 
+#include "datamodule/CategoryTree.h"
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
 #include "masterdata/RegisterHelpers.h"
@@ -30,8 +31,8 @@ namespace masterdata {
 
 namespace {
 
-const QString AddCategoryCommand = QStringLiteral("AddNewCode");
-const QString RefreshCommand = QStringLiteral("RefreshTreeView");
+const QString AddCategoryCommand = QLatin1String(dm::AddNewCodeCommand);
+const QString RefreshCommand = QLatin1String(dm::RefreshTreeViewCommand);
 
 }  // namespace
 
@@ -229,33 +230,37 @@ void TFormZL_SP::buildTree()
 {
     setBuildingTree(true);
     tree()->clear();
-    QTreeWidgetItem* root = nodeItem(QStringLiteral("商品类别"), QStringLiteral("%"));
-    tree()->addTopLevelItem(root);
-    db::Database& database = m_module.MainConnection;
-    QSqlQuery categories = database.exec(
-        QStringLiteral("select BM,MC from BM_SPLB where FL='*' and QY_FLAG='T' order by BM"));
-    while (categories.next())
-        root->addChild(
-            nodeItem(categories.value(0).toString() + u'.' + categories.value(1).toString(),
-                     categories.value(0).toString()));
-    QSqlQuery loose = database.exec(QStringLiteral(
-        "select distinct LB from BM_SP where LB not in (select BM from BM_SPLB) or LB is null"));
-    QStringList unclassified;
-    while (loose.next())
-        unclassified << loose.value(0).toString();
-    for (const QString& value : unclassified) {
-        const QString code = value.isEmpty()               ? QStringLiteral("??")
-                             : value == QLatin1String("%") ? QStringLiteral("@@")
-                                                           : value;
-        root->addChild(nodeItem(code + QStringLiteral(".请归类"), code));
+    // The shared tree of the goods categories: the root, the categories in use (the first one
+    // made in an empty table), the goods of missing categories and the two command nodes.
+    const dm::CategoryTree categories = dm::FillCategoryTree(
+        m_module.MainConnection, QStringLiteral("商品类别"), 1, QStringLiteral("BM_SPLB"));
+    QTreeWidgetItem* root = nullptr;
+    for (const dm::CategoryNode& top : categories.nodes) {
+        QTreeWidgetItem* item = nodeItem(top.caption, selectionCode(top));
+        tree()->addTopLevelItem(item);
+        for (const dm::CategoryNode& child : top.children)
+            item->addChild(nodeItem(child.caption, selectionCode(child)));
+        item->setExpanded(top.expanded);
+        if (!root)
+            root = item;
     }
-    tree()->addTopLevelItem(nodeItem(QStringLiteral("新增类别"), AddCategoryCommand));
-    tree()->addTopLevelItem(nodeItem(QStringLiteral("刷新列表"), RefreshCommand));
-    root->setExpanded(true);
     setBuildingTree(false);
     tree()->setCurrentItem(root);
     if (!m_rules.goods().isOpen())
         nodeChosen(root);
+}
+
+QString TFormZL_SP::selectionCode(const dm::CategoryNode& node)
+{
+    // The goods register chooses goods without a category by "??" and those of the literal
+    // category "%" by "@@", which the root's "%" would otherwise swallow.
+    if (!node.unsorted)
+        return node.code;
+    if (node.code.isEmpty())
+        return QLatin1String(GoodsRegister::Unclassified);
+    if (node.code == QLatin1String("%"))
+        return QLatin1String(GoodsRegister::PercentCategory);
+    return node.code;
 }
 
 void TFormZL_SP::nodeChosen(QTreeWidgetItem* item)
@@ -284,14 +289,15 @@ void TFormZL_SP::nodeClicked(QTreeWidgetItem* item)
             buildTree();
         return;
     }
-    if (item->childCount() > 0 || code == QLatin1String("%") || code.startsWith(u'?') ||
-        code == QLatin1String("@@"))
+    if (item->childCount() > 0 || code == QLatin1String("%") ||
+        code == QLatin1String(GoodsRegister::Unclassified) ||
+        code == QLatin1String(GoodsRegister::PercentCategory))
         return;
-    QSqlQuery children = m_module.MainConnection.exec(
-        QStringLiteral("select BM,MC from BM_SPLB where FL=? and QY_FLAG='T' order by BM"), {code});
-    while (children.next())
-        item->addChild(nodeItem(children.value(0).toString() + u'.' + children.value(1).toString(),
-                                children.value(0).toString()));
+    dm::CategoryNode node;
+    node.code = code;
+    dm::ExpandCategoryNode(true, m_module.MainConnection, node, QStringLiteral("BM_SPLB"), 1);
+    for (const dm::CategoryNode& child : node.children)
+        item->addChild(nodeItem(child.caption, child.code));
     item->setExpanded(true);
 }
 

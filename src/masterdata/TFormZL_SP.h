@@ -11,6 +11,10 @@ namespace ui {
 class FieldEdit;
 }
 
+namespace dm {
+struct CategoryNode;
+}
+
 namespace masterdata {
 
 // The goods register window "商品资料": the category tree, the filter, the pager and a batch grid
@@ -42,6 +46,7 @@ protected:
 private:
     void reload(int page);
     void updatePager();
+    static QString selectionCode(const dm::CategoryNode& node);
     void updateFooter();
     void setUpColumns();
     void buildTabs();

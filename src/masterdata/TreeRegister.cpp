@@ -1,5 +1,6 @@
 #include "masterdata/TreeRegister.h"
 
+#include "datamodule/CategoryTree.h"
 #include "datamodule/CodeGeneration.h"
 #include "datamodule/CodeRename.h"
 #include "datamodule/DatasetBinding.h"
@@ -30,28 +31,20 @@ QString TreeRegister::rootCaption() const
 
 void TreeRegister::open()
 {
-    if (!m_database
-             .scalar(QStringLiteral("select 1 from %1").arg(m_table) +
-                     m_database.dialect().limit(1))
-             .isValid()) {
-        m_database.tryExec(
-            QStringLiteral("insert into %1(BM,MC,FL,CC,QY_FLAG) values('01','第一类','*',0,'T')")
-                .arg(m_table));
-    }
+    // The shared tree builder gives an empty table its first category "01" "第一类".
+    dm::FillCategoryTree(m_database, rootCaption(), 0, m_table);
     m_node.clear();
     selectNode(QStringLiteral("*"));
 }
 
 QList<TreeNode> TreeRegister::childrenOf(const QString& code)
 {
-    QSqlQuery query =
-        m_database.exec(QStringLiteral("select BM,MC from %1 where FL=? order by BM").arg(m_table),
-                        {code}, QStringLiteral("读取下级"));
+    dm::CategoryNode node;
+    node.code = code;
+    dm::ExpandCategoryNode(false, m_database, node, m_table, 0);
     QList<TreeNode> nodes;
-    while (query.next()) {
-        const QString bm = query.value(0).toString();
-        nodes.append({bm, bm + QLatin1Char('.') + query.value(1).toString()});
-    }
+    for (const dm::CategoryNode& child : node.children)
+        nodes.append({child.code, child.caption});
     return nodes;
 }
 

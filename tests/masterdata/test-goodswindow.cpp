@@ -159,6 +159,46 @@ TEST_P(GoodsWindow, EnterInTheFilterBoxMovesOnWithoutPagingAndReloadsWithIt)
     EXPECT_EQ(window.rules().pageState().total, 1);
 }
 
+// The tree comes from the shared builder: an empty category table gets its first category, and
+// goods of missing categories have nodes of their own.
+TEST_P(GoodsWindow, TheTreeSeedsTheFirstCategoryAndListsGoodsOfMissingOnes)
+{
+    exec("delete from BM_SPLB");
+    exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('900001','无类',null,'T')");
+    exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('900002','百分','%','T')");
+    masterdata::TFormZL_SP window(*module);
+    QTreeWidget* tree = window.findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    QStringList top;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        top << tree->topLevelItem(i)->text(0);
+    EXPECT_EQ(top, (QStringList{"商品类别", "新增类别", "刷新列表"}));
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    QStringList children;
+    for (int i = 0; i < root->childCount(); ++i)
+        children << root->child(i)->text(0);
+    EXPECT_TRUE(children.contains("01.第一类")) << children.join(u' ').toStdString();
+    EXPECT_FALSE(children.contains("01.请归类"));  // the fixture's goods are in "01" now
+    EXPECT_TRUE(children.contains("??.请归类"));
+    EXPECT_TRUE(children.contains("@@.请归类"));
+    EXPECT_EQ(text("select MC from BM_SPLB where BM='01' and FL='*'"), QStringLiteral("第一类"));
+
+    const auto choose = [&](const QString& caption) {
+        const auto found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_EQ(found.size(), 1) << caption.toStdString();
+        if (!found.isEmpty())
+            tree->setCurrentItem(found.front());
+        QStringList codes;
+        data::Dataset& goods = window.rules().goods();
+        for (int row = 0; row < goods.recordCount(); ++row)
+            codes << goods.valueAt(row, goods.field("BM").index()).toString();
+        return codes;
+    };
+    EXPECT_EQ(choose("??.请归类"), QStringList{"900001"});
+    EXPECT_EQ(choose("@@.请归类"), QStringList{"900002"});
+    EXPECT_EQ(choose("商品类别").size(), 4);
+}
+
 TEST_P(GoodsWindow, TheFooterCountFollowsAddedAndRemovedRows)
 {
     masterdata::TFormZL_SP window(*module);
