@@ -14,16 +14,11 @@ namespace dm {
 
 namespace {
 
-// Runs a window by class name; a window nobody registered answers Rejected.
+// Runs a window by class name; a window nobody registered yet says so and answers Rejected.
 ui::DialogResult runWindow(const QString& className, QObject* owner,
                            const QVariantMap& arguments = {})
 {
-    ui::DialogResult result;
-    try {
-        result = ui::runDialog(className, owner, arguments);
-    } catch (const std::logic_error&) {
-        result = {};
-    }
+    const ui::DialogResult result = ui::runDialogIfProvided(className, owner, arguments);
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
     return result;

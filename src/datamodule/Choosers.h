@@ -17,8 +17,8 @@ class TFormDM;
 // The pickers and small dialogs of the master data, opened by class name through the installed
 // ui::DialogRunner, modally over `owner`. Each wrapper answers true only when its window closed
 // with OK, and lets pending events run before it returns so that the caller's focus changes are
-// seen. A window no area has registered yet is not there to choose from: the wrapper answers
-// false (or does nothing).
+// seen. A window no area has registered yet is not there to choose from: the wrapper says
+// "该功能尚未提供" and answers false (or does nothing else).
 //
 // The windows take their arguments and hand back their values by these names:
 //   TFormChoiceSP, TFormChoiceSP_KC  in "options" (the list)           out "codes"

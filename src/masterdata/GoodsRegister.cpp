@@ -319,6 +319,11 @@ void GoodsRegister::hookLookups()
                     QString name;
                     if (dm::ChooseCode(code, name, word, text, table))
                         field.setAsString(name);
+                    else if (rows.isEmpty())
+                        // Only a name of the table may be stored: the entry is refused, and
+                        // said so.
+                        ui::warn(QStringLiteral("[%1]中没有[%2]，请重新输入或从列表中选择！")
+                                     .arg(word, text));
                 }
             });
     }

@@ -1,4 +1,5 @@
 #include "datamodule/Choosers.h"
+#include "platform/prompts/ScriptedPrompter.h"
 
 #include "QueryHelpersFixture.h"
 #include "platform/data/Dataset.h"
@@ -190,13 +191,18 @@ public:
     }
 };
 
-TEST_P(ChooserTest, AWindowNobodyRegisteredAnswersFalse)
+TEST_P(ChooserTest, AWindowNobodyRegisteredSaysSoAndAnswersFalse)
 {
     NoWindowsRegistered none;
+    ui::ScriptedPrompter prompter;
+    ui::Prompter* previousPrompter = ui::Prompter::install(&prompter);
+    prompter.expectMessage(QStringLiteral("该功能尚未提供"));
     ui::DialogRunner* previous = ui::DialogRunner::install(&none);
     const Outcome outcome = GetParam().call();
     ui::DialogRunner::install(previous);
+    ui::Prompter::install(previousPrompter);
     EXPECT_FALSE(outcome.answer);
+    EXPECT_TRUE(prompter.remaining().isEmpty()) << "the press was silent";
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrappers, ChooserTest, ::testing::ValuesIn(chooserCases()),

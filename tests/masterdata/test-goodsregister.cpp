@@ -328,6 +328,21 @@ TEST_P(Goods, PastingKeepsTheCommissionRatesWithoutTheirRight)
     EXPECT_EQ(rows().field("TCL_JE").asDouble(), 3);
 }
 
+// A unit the table lacks is never dropped without a word: with nothing picked it is refused.
+TEST_P(Goods, AnUnknownUnitIsRefusedWithAMessage)
+{
+    exec("delete from BM_JLDW");
+    exec("insert into BM_JLDW(BM,MC,JP,QY_FLAG) values('01','本','B','T')");
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    type("JLDW", "本");
+    ui->dialogs().expect("TFormChoiceCode", ui::Rejected);
+    ui->prompter().expectMessage(QStringLiteral("[计量单位]中没有[箱]，请重新输入或从列表中选择！"));
+    type("JLDW", "箱");
+    EXPECT_EQ(value("JLDW"), "本");
+    ui->verify();
+}
+
 TEST_P(Goods, AttributeUnitAndSchemeEntriesTakeTheirCodeTablesNames)
 {
     exec("delete from BM_SX02");
