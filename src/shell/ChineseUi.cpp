@@ -1,6 +1,9 @@
 #include "shell/ChineseUi.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QStandardPaths>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -78,8 +81,26 @@ QString skinStyleSheet(int softType)
         .arg(accent, light, hover);
 }
 
+bool useProgramIconTheme()
+{
+    // The theme comes with the program's packages, so the buttons look the same on every
+    // desktop; the system's icon folders are searched for it.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString icons = QDir(data).filePath(QStringLiteral("icons"));
+        if (!paths.contains(icons))
+            paths << icons;
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(QLatin1String(ProgramIconTheme));
+    QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+    return QIcon::hasThemeIcon(QStringLiteral("document-print"));
+}
+
 void applyChineseUi(QApplication& application, int softType)
 {
+    useProgramIconTheme();
     substituteChineseFonts();
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(12);

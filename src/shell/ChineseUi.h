@@ -19,11 +19,17 @@ void substituteChineseFonts();
 // The families "宋体" is drawn with, in order of preference.
 QStringList chineseFontFamilies(const QString& windowsFamily);
 
+// The icon theme of the program (installed with its packages) and the one call that makes it
+// the program's own; false when the theme is not installed (the buttons then fall back to the
+// style's pictures).
+inline constexpr const char* ProgramIconTheme = "breeze";
+bool useProgramIconTheme();
+
 // The style sheet of the skin chosen by SoftType (1 or 2; anything else gets skin 2).
 QString skinStyleSheet(int softType);
 
-// The fonts, the application font "宋体" and the skin (the start-up loads the translations
-// itself, before its first box).
+// The icon theme, the fonts, the application font "宋体" and the skin (the start-up loads the
+// translations itself, before its first box).
 void applyChineseUi(QApplication& application, int softType);
 
 }  // namespace shell

@@ -74,25 +74,31 @@ quintptr windowId(const QMdiSubWindow* window)
     return reinterpret_cast<quintptr>(window);
 }
 
+// The picture of each toolbar button: an icon of the program's theme by its freedesktop name,
+// the style's own picture only where the theme is missing.
 QIcon buttonIcon(const QStyle* style, const QString& name)
 {
-    static const QHash<QString, QStyle::StandardPixmap> pictures{
-        {"TB_RKD", QStyle::SP_ArrowDown},
-        {"TB_XSD", QStyle::SP_ArrowUp},
-        {"TB_DB", QStyle::SP_BrowserReload},
-        {"TB_KCCX", QStyle::SP_FileDialogDetailedView},
-        {"TB_KMYEB", QStyle::SP_FileDialogListView},
-        {"TB_SPZL", QStyle::SP_DirIcon},
-        {"TB_HY", QStyle::SP_DirHomeIcon},
-        {"TB_JK", QStyle::SP_DriveNetIcon},
-        {"TB_MSG", QStyle::SP_MessageBoxInformation},
-        {"TB_Calculate", QStyle::SP_ComputerIcon},
-        {"TB_Backup", QStyle::SP_DialogSaveButton},
-        {"TB_PrinterSetup", QStyle::SP_FileDialogContentsView},
-        {"TB_Help", QStyle::SP_DialogHelpButton},
-        {"TB_Exit", QStyle::SP_DialogCloseButton},
+    static const QHash<QString, std::pair<const char*, QStyle::StandardPixmap>> pictures{
+        {"TB_RKD", {"document-import", QStyle::SP_ArrowDown}},
+        {"TB_XSD", {"document-export", QStyle::SP_ArrowUp}},
+        {"TB_DB", {"exchange-positions", QStyle::SP_BrowserReload}},
+        {"TB_KCCX", {"view-list-details", QStyle::SP_FileDialogDetailedView}},
+        {"TB_KMYEB", {"view-financial-list", QStyle::SP_FileDialogListView}},
+        {"TB_SPZL", {"package-x-generic", QStyle::SP_DirIcon}},
+        {"TB_HY", {"view-pim-contacts", QStyle::SP_DirHomeIcon}},
+        {"TB_JK", {"network-connect", QStyle::SP_DriveNetIcon}},
+        {"TB_MSG", {"dialog-messages", QStyle::SP_MessageBoxInformation}},
+        {"TB_Calculate", {"accessories-calculator", QStyle::SP_ComputerIcon}},
+        {"TB_Backup", {"document-save", QStyle::SP_DialogSaveButton}},
+        {"TB_PrinterSetup", {"document-print", QStyle::SP_FileDialogContentsView}},
+        {"TB_Help", {"help-contents", QStyle::SP_DialogHelpButton}},
+        {"TB_Exit", {"application-exit", QStyle::SP_DialogCloseButton}},
     };
-    return style->standardIcon(pictures.value(name, QStyle::SP_FileIcon));
+    const auto found = pictures.constFind(name);
+    if (found == pictures.cend())
+        return style->standardIcon(QStyle::SP_FileIcon);
+    return QIcon::fromTheme(QString::fromLatin1(found->first),
+                            style->standardIcon(found->second));
 }
 
 // The start page until the operation-guide window exists.

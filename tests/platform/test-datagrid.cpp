@@ -279,6 +279,28 @@ TEST_F(DataGridTest, LookupAndPickListColumnsEditThroughDropDowns)
     EXPECT_TRUE(items->isEditable());
 }
 
+// A lookup keyed by a number shows a name: it sits on the left like any text.
+TEST_F(DataGridTest, ALookupByNumberShowsItsNameLeftAligned)
+{
+    Dataset kinds;
+    kinds.addField(QStringLiteral("LX"), FieldKind::Integer);
+    kinds.addField(QStringLiteral("MC"), FieldKind::Text, 20);
+    kinds.createDataset();
+    kinds.appendRecord({1, "存款"});
+    Dataset methods;
+    methods.addField(QStringLiteral("LX"), FieldKind::Integer);
+    methods.createDataset();
+    methods.appendRecord({1});
+    DataGrid local;
+    local.setDataset(&methods);
+    const QModelIndex number = local.gridModel().index(0, 0);
+    EXPECT_TRUE(number.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+    local.setColumnLookup(0, &kinds, "LX", "MC");
+    const QModelIndex name = local.gridModel().index(0, 0);
+    EXPECT_EQ(name.data().toString(), QStringLiteral("存款"));
+    EXPECT_TRUE(name.data(Qt::TextAlignmentRole).toInt() & Qt::AlignLeft);
+}
+
 TEST_F(DataGridTest, FrozenColumnsStayWhileTheOthersScroll)
 {
     grid.setFrozenColumns(2);

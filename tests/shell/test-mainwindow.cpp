@@ -2,6 +2,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/print/PrinterChoice.h"
 #include "platform/ui/QtDialogRunner.h"
+#include "shell/ChineseUi.h"
 #include "shell/TFormMain.h"
 #include "support/AccountSetFixture.h"
 #include "support/ScriptedUi.h"
@@ -10,6 +11,8 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QIcon>
+#include <QSet>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -630,6 +633,30 @@ TEST_F(MainWindowTest, CalculatorIsTheShippedOneElseTheDesktops)
     main.runCommand("FZ_JSQ");
     EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(m_opened, QStringList{home.filePath("Calc.exe")});
+}
+
+// Each toolbar button shows its action with an icon of the program's own theme.
+TEST_F(MainWindowTest, ToolbarButtonsShowTheirActionsFromTheProgramsIconTheme)
+{
+    const QString previousTheme = QIcon::themeName();
+    ASSERT_TRUE(shell::useProgramIconTheme()) << "the icon theme is not installed";
+    EXPECT_EQ(QIcon::themeName(), QLatin1String(shell::ProgramIconTheme));
+    test::ScriptedUi ui;
+    shell::TFormMain& main = window();
+    QSet<QString> names;
+    int buttons = 0;
+    for (const shell::ToolbarButton& button : shell::toolbarButtons()) {
+        SCOPED_TRACE(button.name.toStdString());
+        ++buttons;
+        const QIcon icon = main.toolbarButton(button.name)->icon();
+        EXPECT_FALSE(icon.name().isEmpty()) << "not a theme icon";
+        EXPECT_TRUE(QIcon::hasThemeIcon(icon.name())) << icon.name().toStdString();
+        EXPECT_FALSE(icon.pixmap(18, 18).isNull());
+        names.insert(icon.name());
+    }
+    EXPECT_EQ(buttons, 14);
+    EXPECT_EQ(names.size(), buttons);  // no two buttons look alike
+    QIcon::setThemeName(previousTheme);
 }
 
 TEST_F(MainWindowTest, StatusBarCaptionAndSizes)

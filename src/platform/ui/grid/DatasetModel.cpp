@@ -220,6 +220,13 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
                 return int(column.alignment);
             if (column.checkBox)
                 return int(Qt::AlignCenter);
+            // A lookup shows its result (a name), not the number it is keyed by.
+            if (column.lookupDataset) {
+                const data::Field* shown =
+                    column.lookupDataset->findField(column.lookupResultField);
+                return int((shown && shown->isNumeric() ? Qt::AlignRight : Qt::AlignLeft) |
+                           Qt::AlignVCenter);
+            }
             return int((field->isNumeric() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         default:
             return {};
