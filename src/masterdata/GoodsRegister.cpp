@@ -651,7 +651,7 @@ bool GoodsRegister::regenerateShortSpellings()
 {
     if (!m_goods.isOpen() || m_module.LacksOtherRight(&m_goods, QStringLiteral("SPTZ")))
         return false;
-    return masterdata::regenerateShortSpellings(m_goods, saveSteps(), 20);
+    return masterdata::regenerateShortSpellings(m_goods, saveSteps(), ShortSpellingWidth);
 }
 
 bool GoodsRegister::mayClose() const
