@@ -1,4 +1,5 @@
 #include "accountsets/TFormZT_Setup.h"
+#include "admin/ToolWindows.h"
 #include "masterdata/MasterDataWindows.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/QtDialogRunner.h"
@@ -27,6 +28,11 @@ void registerWindows()
         },
         runner);
     shell::registerAdminWindows(runner);
+    admin::registerToolWindows(
+        [](const QString& className, admin::ToolWindowFactory factory) {
+            shell::MdiWindows::registerWindow(className, std::move(factory));
+        },
+        runner);
 }
 
 }  // namespace

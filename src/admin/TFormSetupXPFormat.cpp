@@ -1,0 +1,149 @@
+#include "admin/TFormSetupXPFormat.h"
+
+#include "admin/PrintFormatAdmin.h"
+#include "datamodule/SharedServices.h"
+#include "datamodule/TFormDM.h"
+#include "platform/devices/PortPaths.h"
+#include "platform/ini/IniFile.h"
+#include "platform/print/ReceiptTemplate.h"
+#include "platform/prompts/Prompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace admin {
+
+namespace {
+
+const char* const kHelp =
+    "可用的占位符（括号为帐套设置的左右括号）：\n"
+    "表头、表尾：单据的表头字段，如 [DJBH] 单据编号、[RQ] 日期、[JE] 金额、\n"
+    "[YSJE] 应收金额、[SSJE] 实收金额、[ZL] 找零；\n"
+    "操作员、计算机、往来单位的积分与余额、会员信息。\n"
+    "表体：单据的明细字段，如 [SPBM] 商品编码、[SPMC] 商品名称、[SL] 数量、\n"
+    "[DJ] 单价、[JE] 金额；字段后可给宽度与对齐。\n\n"
+    "打印机端口：LPT1～LPT3 为并口小票打印机；\n"
+    "选择“驱动”时打印到系统默认打印机。";
+
+QPlainTextEdit* lineArea(QWidget* parent, const QString& inputMethod)
+{
+    auto* area = new QPlainTextEdit(parent);
+    area->setLineWrapMode(QPlainTextEdit::NoWrap);
+    if (!inputMethod.isEmpty())
+        area->setProperty("inputMethodName", inputMethod);
+    return area;
+}
+
+QStringList linesOf(const QPlainTextEdit* area)
+{
+    const QString text = area->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+int numberOf(const QLineEdit* edit)
+{
+    return edit->text().trimmed().toInt();
+}
+
+}  // namespace
+
+TFormSetupXPFormat::TFormSetupXPFormat(QWidget* owner, const QVariantMap& arguments)
+    : QDialog(owner), m_fileName(arguments.value(QStringLiteral("FileName")).toString())
+{
+    setObjectName(QStringLiteral("TFormSetupXPFormat"));
+    setWindowTitle(QStringLiteral("小票打印格式设计") + QStringLiteral(" - ") + m_fileName);
+    const dm::TFormDM* module = dm::TFormDM::current();
+    const QString inputMethod = module ? module->session().InputMethodName : QString();
+
+    auto* layout = new QVBoxLayout(this);
+    auto* tools = new QToolBar(this);
+    tools->addAction(QStringLiteral("保存[&S]"), this, [this] { tbSaveClick(); });
+    tools->addAction(QStringLiteral("退出[&E]"), this, &QDialog::reject);
+    layout->addWidget(tools);
+
+    auto* settings = new QHBoxLayout;
+    m_port = new QComboBox(this);
+    m_port->setEditable(true);
+    m_port->addItems({QStringLiteral("LPT1"), QStringLiteral("LPT2"), QStringLiteral("LPT3"),
+                      QStringLiteral("驱动")});
+    m_blankBefore = new QLineEdit(this);
+    m_blankAfter = new QLineEdit(this);
+    m_cut = new QCheckBox(QStringLiteral("自动切纸"), this);
+    settings->addWidget(new QLabel(QStringLiteral("打印机端口："), this));
+    settings->addWidget(m_port);
+    settings->addWidget(new QLabel(QStringLiteral("表头空行："), this));
+    settings->addWidget(m_blankBefore);
+    settings->addWidget(new QLabel(QStringLiteral("表尾空行："), this));
+    settings->addWidget(m_blankAfter);
+    settings->addWidget(m_cut);
+    settings->addStretch();
+    layout->addLayout(settings);
+
+    auto* body = new QHBoxLayout;
+    auto* areas = new QVBoxLayout;
+    const auto group = [&](const QString& title, QPlainTextEdit*& area) {
+        auto* box = new QGroupBox(title, this);
+        auto* boxLayout = new QVBoxLayout(box);
+        area = lineArea(box, inputMethod);
+        boxLayout->addWidget(area);
+        areas->addWidget(box);
+    };
+    group(QStringLiteral("表头区"), m_title);
+    group(QStringLiteral("表体区"), m_data);
+    group(QStringLiteral("表尾区"), m_footer);
+    body->addLayout(areas, 3);
+    auto* help = new QPlainTextEdit(QString::fromUtf8(kHelp), this);
+    help->setReadOnly(true);
+    body->addWidget(help, 2);
+    layout->addLayout(body, 1);
+    resize(900, 640);
+    ShowFile();
+}
+
+void TFormSetupXPFormat::ShowFile()
+{
+    const print::ReceiptTemplate receipt = print::ReceiptTemplate::load(m_fileName);
+    m_port->setCurrentText(receipt.port);
+    m_blankBefore->setText(QString::number(receipt.blankLinesBefore));
+    m_blankAfter->setText(QString::number(receipt.blankLinesAfter));
+    m_cut->setChecked(receipt.cutPaper);
+    m_title->setPlainText(receipt.title.join(QLatin1Char('\n')));
+    m_data->setPlainText(receipt.data.join(QLatin1Char('\n')));
+    m_footer->setPlainText(receipt.footer.join(QLatin1Char('\n')));
+}
+
+bool TFormSetupXPFormat::tbSaveClick()
+{
+    const QString port = m_port->currentText().trimmed();
+    if (!isTemplatePort(port)) {
+        ui::warn(devices::cannotOpenPortText(port));
+        return false;
+    }
+    print::ReceiptTemplate receipt;
+    receipt.port = port;
+    receipt.blankLinesBefore = numberOf(m_blankBefore);
+    receipt.blankLinesAfter = numberOf(m_blankAfter);
+    receipt.cutPaper = m_cut->isChecked();
+    receipt.title = linesOf(m_title);
+    receipt.data = linesOf(m_data);
+    receipt.footer = linesOf(m_footer);
+    try {
+        receipt.save(m_fileName);
+    } catch (const ini::WriteError& error) {
+        dm::ShowFailureBox(QStringLiteral("保存失败！"), QString::fromUtf8(error.what()));
+        return false;
+    }
+    ui::inform(QStringLiteral("保存成功！"));
+    return true;
+}
+
+}  // namespace admin
