@@ -3,10 +3,10 @@
 #include "datamodule/TFormDM.h"
 #include "platform/db/Error.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/ui/WindowSize.h"
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QCloseEvent>
-#include <QMdiSubWindow>
 #include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -93,12 +93,7 @@ void PrintFormatWindow::tbSaveClick()
 
 void PrintFormatWindow::tbExitClick()
 {
-    for (QWidget* widget = this; widget; widget = widget->parentWidget()) {
-        if (qobject_cast<QMdiSubWindow*>(widget) || widget->isWindow()) {
-            widget->close();
-            return;
-        }
-    }
+    ui::closeHostWindow(*this);
 }
 
 void PrintFormatWindow::closeEvent(QCloseEvent* event)

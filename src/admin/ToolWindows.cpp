@@ -1,10 +1,12 @@
 #include "admin/ToolWindows.h"
 
 #include "admin/PrintFormatAdmin.h"
+#include "admin/TFormCheckError.h"
 #include "admin/TFormPrintFormat_ALL.h"
 #include "admin/TFormPrintFormat_BB.h"
 #include "admin/TFormPrintFormat_DJ.h"
 #include "admin/TFormSetupXPFormat.h"
+#include "admin/TFormSystemLog.h"
 #include "platform/print/ReportData.h"
 #include "platform/ui/QtDialogRunner.h"
 #include "platform/ui/print/ReportDesigner.h"
@@ -20,23 +22,25 @@ const print::ReportTable& emptySample()
     return sample;
 }
 
+template <class Window>
+std::unique_ptr<QWidget> window(dm::TFormDM& module, QWidget* parent, const QVariantMap&)
+{
+    return std::make_unique<Window>(module, parent);
+}
+
 }  // namespace
 
 void registerToolWindows(const ToolWindowRegistrar& mdi, ui::QtDialogRunner* runner)
 {
     if (mdi) {
-        mdi(QStringLiteral("TFormPrintFormat_DJ"), [](dm::TFormDM& module, QWidget* parent,
-                                                      const QVariantMap&) {
-            return std::unique_ptr<QWidget>(std::make_unique<TFormPrintFormat_DJ>(module, parent));
-        });
-        mdi(QStringLiteral("TFormPrintFormat_BB"), [](dm::TFormDM& module, QWidget* parent,
-                                                      const QVariantMap&) {
-            return std::unique_ptr<QWidget>(std::make_unique<TFormPrintFormat_BB>(module, parent));
-        });
+        mdi(QStringLiteral("TFormPrintFormat_DJ"), window<TFormPrintFormat_DJ>);
+        mdi(QStringLiteral("TFormPrintFormat_BB"), window<TFormPrintFormat_BB>);
+        mdi(QStringLiteral("TFormSystemLog"), window<TFormSystemLog>);
     }
     if (!runner)
         return;
     runner->registerDialog<TFormPrintFormat_ALL>(QStringLiteral("TFormPrintFormat_ALL"));
+    runner->registerDialog<TFormCheckError>(QStringLiteral("TFormCheckError"));
     runner->registerDialog<TFormSetupXPFormat>(QLatin1String(ReceiptTemplateEditorClass));
     runner->registerFactory(
         QLatin1String(ReportDesignerClass), [](QWidget* owner, const QVariantMap& arguments) {

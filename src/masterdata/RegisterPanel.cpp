@@ -6,6 +6,7 @@
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/FieldEdit.h"
+#include "platform/ui/WindowSize.h"
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QAction>
@@ -15,7 +16,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -303,13 +303,7 @@ QAction* RegisterPanel::addToolButton(const QString& text)
 
 void RegisterPanel::closeWindow()
 {
-    // An MDI child closes its sub-window, which asks this panel through its close event.
-    for (QWidget* widget = this; widget; widget = widget->parentWidget()) {
-        if (qobject_cast<QMdiSubWindow*>(widget) || widget->isWindow()) {
-            widget->close();
-            return;
-        }
-    }
+    ui::closeHostWindow(*this);
 }
 
 bool RegisterPanel::mayCloseNow()

@@ -254,7 +254,7 @@ void auxiliaryMenu(TableBuilder& t)
     t.mdi("FZ_SendSMS", "短信群发(&S)", "TFormSendSMS", {9999});
     t.separator();
     with(t.add("FZ_MSG", "公告信息(&N)", M::ModalOwned, "TFormMsg"), "TB_MSG");
-    t.mdi("FZ_SystemLog", "系统日志(&L)", "TFormSystemLog").itemTest = false;
+    t.mdi("FZ_SystemLog", "系统日志(&L)", "TFormSystemLog");
     auto& calculator = with(t.add("FZ_JSQ", "袖珍计算器(&J)", M::Action), "TB_Calculate");
     calculator.itemTest = false;
     calculator.step = S::Calculator;

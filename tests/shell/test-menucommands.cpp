@@ -88,9 +88,8 @@ TEST(MenuCommands, CommandsWithoutItemTest)
     for (const shell::MenuCommand& command : shell::menuCommands())
         if (!command.itemTest)
             untested << command.name;
-    EXPECT_EQ(untested,
-              (QStringList{"XT_PrinterSetup", "XT_Protect", "FZ_SystemLog", "FZ_JSQ", "Help_Help",
-                           "Help_OperationGuide", "Help_Rjyl", "Help_About"}));
+    EXPECT_EQ(untested, (QStringList{"XT_PrinterSetup", "XT_Protect", "FZ_JSQ", "Help_Help",
+                                     "Help_OperationGuide", "Help_Rjyl", "Help_About"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/ui/WindowSize.h"
 
 #include <QGuiApplication>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -21,6 +22,16 @@ void fitToScreen(QWidget& window, QSize wanted)
     if (screen)
         wanted = wanted.boundedTo(screen->availableGeometry().size() - kFrameAllowance);
     window.resize(wanted);
+}
+
+void closeHostWindow(QWidget& panel)
+{
+    for (QWidget* widget = &panel; widget; widget = widget->parentWidget()) {
+        if (qobject_cast<QMdiSubWindow*>(widget) || widget->isWindow()) {
+            widget->close();
+            return;
+        }
+    }
 }
 
 }  // namespace ui

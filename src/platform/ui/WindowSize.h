@@ -11,4 +11,8 @@ namespace ui {
 // its buttons in reach on a 1366x768 or 1024x768 shop screen.
 void fitToScreen(QWidget& window, QSize wanted);
 
+// Closes the window a panel stands in: its MDI sub-window (which asks the panel through its
+// close event) or its own top-level window.
+void closeHostWindow(QWidget& panel);
+
 }  // namespace ui
