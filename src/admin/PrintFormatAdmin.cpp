@@ -45,19 +45,27 @@ std::optional<QByteArray> formatBytes(const QString& path)
 
 }  // namespace
 
-bool isPlainName(const QString& name)
+namespace {
+
+// A plain name in a folder, its links resolved when the folder is there; empty when it would
+// lead out of the folder.
+QString nameInFolder(const QString& folder, const QString& name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           !name.contains(QChar(0));
+    if (!sys::isPlainFileName(name))
+        return {};
+    if (!QFileInfo(folder).isDir())
+        return folder + QLatin1Char('/') + name;  // nothing there yet that could lead out
+    return sys::pathInsideFolder(folder, name);
 }
+
+}  // namespace
 
 QString ownFormatFolder(const QString& programFolder, FormatKind kind, const QString& fullName)
 {
-    if (!isPlainName(fullName))
-        return {};
-    return programFolder + kindFolder(kind) + QLatin1Char('/') +
-           QString::fromUtf8(dm::OwnFormatFolder) + QLatin1Char('/') + fullName + QLatin1Char('/');
+    const QString folder = nameInFolder(programFolder + kindFolder(kind) + QLatin1Char('/') +
+                                            QString::fromUtf8(dm::OwnFormatFolder),
+                                        fullName);
+    return folder.isEmpty() ? folder : folder + QLatin1Char('/');
 }
 
 QString formatFilePath(const QString& programFolder, FormatKind kind, const QString& fullName,
@@ -69,9 +77,9 @@ QString formatFilePath(const QString& programFolder, FormatKind kind, const QStr
     if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')))
         return sys::withSlashes(name);
     const QString folder = ownFormatFolder(programFolder, kind, fullName);
-    if (folder.isEmpty() || !isPlainName(name))
+    if (folder.isEmpty())
         return {};
-    return folder + name;
+    return nameInFolder(folder.chopped(1), name);
 }
 
 Designer designerFor(const QString& path, FormatKind kind)

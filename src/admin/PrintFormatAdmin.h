@@ -20,12 +20,8 @@ enum class FormatKind { Documents, Reports };
 inline constexpr const char* ReceiptTemplateEditorClass = "TFormSetupXPFormat";
 inline constexpr const char* ReportDesignerClass = "ReportDesigner";
 
-// True when a stored name (GG_PZ.FullName, a bare FileName) can be used as one file or folder
-// name: not empty, no "/" or "\", not "." or "..".
-bool isPlainName(const QString& name);
-
 // "<home>PrintFormatDJ/自定义打印格式/<FullName>/" (PrintFormatBB for reports); empty when the
-// full name is not a plain name.
+// stored full name is not a plain name (sys::isPlainFileName) or leads out by a link.
 QString ownFormatFolder(const QString& programFolder, FormatKind kind, const QString& fullName);
 
 // The file of a format row: a FileName with "\" or "/" is a full path, a bare one names a file

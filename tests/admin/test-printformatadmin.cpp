@@ -105,6 +105,15 @@ TEST_P(PrintFormatAdmin, StoredNamesStayInsideTheirFolders)
         else
             EXPECT_TRUE(path.isEmpty()) << path.toStdString();
     }
+    // Links that lead out of the folders count as leaving them.
+    const QString own = base + "PrintFormatDJ/自定义打印格式/";
+    writeFile(base + "outside/secret.frf", "x");
+    QDir().mkpath(own + "销售出库单");
+    ASSERT_TRUE(QFile::link(base + "outside", own + "外链"));
+    ASSERT_TRUE(QFile::link(base + "outside/secret.frf", own + "销售出库单/link.frf"));
+    EXPECT_TRUE(admin::ownFormatFolder(base, FormatKind::Documents, "外链").isEmpty());
+    EXPECT_TRUE(
+        admin::formatFilePath(base, FormatKind::Documents, "销售出库单", "link.frf").isEmpty());
     // A name with a folder is the user's own full path.
     EXPECT_EQ(admin::formatFilePath(base, FormatKind::Reports, kSales, "D:\\格式\\a.frf"),
               "D:/格式/a.frf");
