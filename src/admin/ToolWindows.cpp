@@ -7,6 +7,7 @@
 #include "admin/TFormPrintFormat_DJ.h"
 #include "admin/TFormSetupXPFormat.h"
 #include "admin/TFormSystemLog.h"
+#include "admin/TFormUserManager.h"
 #include "platform/print/ReportData.h"
 #include "platform/ui/QtDialogRunner.h"
 #include "platform/ui/print/ReportDesigner.h"
@@ -41,6 +42,7 @@ void registerToolWindows(const ToolWindowRegistrar& mdi, ui::QtDialogRunner* run
         return;
     runner->registerDialog<TFormPrintFormat_ALL>(QStringLiteral("TFormPrintFormat_ALL"));
     runner->registerDialog<TFormCheckError>(QStringLiteral("TFormCheckError"));
+    runner->registerDialog<TFormUserManager>(QStringLiteral("TFormUserManager"));
     runner->registerDialog<TFormSetupXPFormat>(QLatin1String(ReceiptTemplateEditorClass));
     runner->registerFactory(
         QLatin1String(ReportDesignerClass), [](QWidget* owner, const QVariantMap& arguments) {

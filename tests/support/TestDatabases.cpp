@@ -22,7 +22,12 @@ QString nextConnectionName(const char* stem)
 
 std::optional<db::ConnectionSettings> postgresServer()
 {
-    const QString spec = qEnvironmentVariable("STOREKEEP_TEST_PG").trimmed();
+    return serverSettings(qEnvironmentVariable("STOREKEEP_TEST_PG"));
+}
+
+std::optional<db::ConnectionSettings> serverSettings(const QString& text)
+{
+    const QString spec = text.trimmed();
     if (spec.isEmpty())
         return std::nullopt;
     db::ConnectionSettings s;

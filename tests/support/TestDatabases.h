@@ -24,6 +24,9 @@ namespace testsupport {
 
 // The PostgreSQL server named by STOREKEEP_TEST_PG ("host=... port=... user=..."), if any.
 std::optional<db::ConnectionSettings> postgresServer();
+// The server of a "host=... port=... user=... [password=...] [dbname=...]" text, as
+// scripts/pg-cluster prints it; none for an empty text.
+std::optional<db::ConnectionSettings> serverSettings(const QString& text);
 
 // A connection name made of `stem` and a number no other connection of the run has.
 QString nextConnectionName(const char* stem);

@@ -1,0 +1,221 @@
+#include "admin/LoginManager.h"
+
+#include "platform/db/Database.h"
+#include "platform/prompts/Prompter.h"
+#include "platform/security/PasswordHash.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+#include <atomic>
+
+namespace admin {
+
+namespace {
+
+const QString kPrompt = QStringLiteral("提示：");
+
+// "name" with every " doubled.
+QString identifier(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+// 'text' with every ' doubled.
+QString literal(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
+}
+
+QByteArray hmac(const QByteArray& key, const QByteArray& message)
+{
+    return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256);
+}
+
+QByteArray randomSalt()
+{
+    QByteArray salt(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
+                                          salt.size() / int(sizeof(quint32)));
+    return salt;
+}
+
+// Tells the first empty field; false when one was empty.
+bool filled(const std::initializer_list<std::pair<const char*, const QString*>>& fields)
+{
+    for (const auto& [name, value] : fields) {
+        if (value->isEmpty()) {
+            ui::inform(
+                QStringLiteral("[") + QString::fromUtf8(name) + QStringLiteral("]还没有填写呢！"),
+                kPrompt);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+LoginManager::LoginManager(db::Database& connection) : m_connection(connection) {}
+
+bool LoginManager::usesDigest(const QString& loginName)
+{
+    return loginName.contains(QStringLiteral("MD5"));
+}
+
+QString LoginManager::serverPassword(const QString& loginName, const QString& typed)
+{
+    return usesDigest(loginName) ? security::md5Hex(typed) : typed;
+}
+
+QString LoginManager::scramVerifier(const QString& password, const QByteArray& salt, int iterations)
+{
+    // The server prepares passwords by SASLprep; its normalisation step is NFKC.
+    const QByteArray prepared = password.normalized(QString::NormalizationForm_KC).toUtf8();
+    const QByteArray salted = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
+                                                                 prepared, salt, iterations, 32);
+    const QByteArray clientKey = hmac(salted, QByteArrayLiteral("Client Key"));
+    const QByteArray storedKey = QCryptographicHash::hash(clientKey, QCryptographicHash::Sha256);
+    const QByteArray serverKey = hmac(salted, QByteArrayLiteral("Server Key"));
+    return QStringLiteral("SCRAM-SHA-256$%1:%2$%3:%4")
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(storedKey.toBase64()),
+             QString::fromLatin1(serverKey.toBase64()));
+}
+
+QString LoginManager::ownerRole() const
+{
+    return m_connection.settings().database.toLower() + QStringLiteral("_owner");
+}
+
+bool LoginManager::roleExists(const QString& role)
+{
+    return m_connection
+        .scalar(QStringLiteral("select 1 from pg_roles where rolname=?"), {role},
+                QStringLiteral("读取登录用户"))
+        .isValid();
+}
+
+void LoginManager::ensureOwnerRole()
+{
+    const QString owner = identifier(ownerRole());
+    if (!roleExists(ownerRole()))
+        m_connection.exec(QStringLiteral("create role %1 nologin").arg(owner), {},
+                          QStringLiteral("建立帐套角色"));
+    const QString database = identifier(m_connection.settings().database.toLower());
+    for (const QString& grant :
+         {QStringLiteral("grant all on database %1 to %2").arg(database, owner),
+          QStringLiteral("grant all on schema public to %1").arg(owner),
+          QStringLiteral("grant all on all tables in schema public to %1").arg(owner),
+          QStringLiteral("grant all on all sequences in schema public to %1").arg(owner),
+          QStringLiteral("alter default privileges in schema public grant all on tables to %1")
+              .arg(owner),
+          QStringLiteral("alter default privileges in schema public grant all on sequences to %1")
+              .arg(owner)})
+        m_connection.exec(grant, {}, QStringLiteral("授予帐套权限"));
+}
+
+bool LoginManager::createLogin(const QString& loginName, const QString& password,
+                               const QString& repeat)
+{
+    if (!filled({{"用户名", &loginName}, {"密码", &password}, {"验证密码", &repeat}}))
+        return false;
+    if (password != repeat) {
+        ui::inform(QStringLiteral("[密码]与[验证密码]不一致，请重新填写！"), kPrompt);
+        return false;
+    }
+    const QString failed = QStringLiteral("新建用户失败！原因：");
+    if (m_connection.kind() != db::DatabaseKind::PostgreSQL) {
+        ui::inform(failed + QStringLiteral("只有PostgreSQL帐套才有数据库登录用户！"), kPrompt);
+        return false;
+    }
+    try {
+        if (roleExists(loginName)) {
+            ui::inform(
+                failed + QStringLiteral("登录用户[") + loginName + QStringLiteral("]已存在！"),
+                kPrompt);
+            return false;
+        }
+        db::Transaction transaction(m_connection);
+        ensureOwnerRole();
+        const QString verifier = scramVerifier(serverPassword(loginName, password), randomSalt());
+        m_connection.exec(QStringLiteral("create role %1 login password %2")
+                              .arg(identifier(loginName), literal(verifier)),
+                          {}, QStringLiteral("新建登录用户"));
+        m_connection.exec(
+            QStringLiteral("grant %1 to %2").arg(identifier(ownerRole()), identifier(loginName)),
+            {}, QStringLiteral("授予帐套权限"));
+        transaction.commit();
+    } catch (const db::Error& error) {
+        ui::inform(failed + error.text(), kPrompt);
+        return false;
+    }
+    ui::inform(QStringLiteral("新建用户成功！"), kPrompt);
+    return true;
+}
+
+bool LoginManager::changePassword(const QString& loginName, const QString& oldPassword,
+                                  const QString& newPassword, const QString& repeat)
+{
+    if (!filled({{"用户名", &loginName},
+                 {"原密码", &oldPassword},
+                 {"新密码", &newPassword},
+                 {"验证密码", &repeat}}))
+        return false;
+    if (newPassword != repeat) {
+        ui::inform(QStringLiteral("[新密码]与[验证密码]不一致，请重新填写！"), kPrompt);
+        return false;
+    }
+    const QString failed = QStringLiteral("修改密码失败！原因：");
+    if (m_connection.kind() != db::DatabaseKind::PostgreSQL) {
+        ui::inform(failed + QStringLiteral("只有PostgreSQL帐套才有数据库登录用户！"), kPrompt);
+        return false;
+    }
+    try {
+        const bool member =
+            m_connection
+                .scalar(QStringLiteral("select 1 from pg_auth_members m join pg_roles r on "
+                                       "r.oid=m.roleid join pg_roles u on u.oid=m.member "
+                                       "where r.rolname=? and u.rolname=? and u.rolcanlogin"),
+                        {ownerRole(), loginName}, QStringLiteral("读取登录用户"))
+                .isValid();
+        if (!member) {
+            ui::inform(failed + QStringLiteral("[") + loginName +
+                           QStringLiteral("]不是本帐套的登录用户！"),
+                       kPrompt);
+            return false;
+        }
+        {
+            static std::atomic<int> serial{0};
+            db::Database probe(QStringLiteral("login_check_%1").arg(++serial));
+            db::ConnectionSettings settings = m_connection.settings();
+            settings.user = loginName;
+            settings.password = serverPassword(loginName, oldPassword);
+            try {
+                probe.open(settings);
+            } catch (const db::Error& error) {
+                const bool refused =
+                    error.databaseText().contains(QLatin1String("password authentication"));
+                ui::inform(failed + (refused ? QStringLiteral("[原密码]不正确！") : error.text()),
+                           kPrompt);
+                return false;
+            }
+        }
+        const QString verifier =
+            scramVerifier(serverPassword(loginName, newPassword), randomSalt());
+        m_connection.exec(QStringLiteral("alter role %1 password %2")
+                              .arg(identifier(loginName), literal(verifier)),
+                          {}, QStringLiteral("修改登录密码"));
+    } catch (const db::Error& error) {
+        ui::inform(failed + error.text(), kPrompt);
+        return false;
+    }
+    ui::inform(QStringLiteral("修改密码成功！"), kPrompt);
+    return true;
+}
+
+}  // namespace admin
