@@ -1,7 +1,10 @@
 #include "admin/ToolWindows.h"
 
 #include "admin/PrintFormatAdmin.h"
+#include "admin/TFormAbout.h"
 #include "admin/TFormCheckError.h"
+#include "admin/TFormInputQuery.h"
+#include "admin/TFormMsg.h"
 #include "admin/TFormPrintFormat_ALL.h"
 #include "admin/TFormPrintFormat_BB.h"
 #include "admin/TFormPrintFormat_DJ.h"
@@ -42,6 +45,9 @@ void registerToolWindows(const ToolWindowRegistrar& mdi, ui::QtDialogRunner* run
         return;
     runner->registerDialog<TFormPrintFormat_ALL>(QStringLiteral("TFormPrintFormat_ALL"));
     runner->registerDialog<TFormCheckError>(QStringLiteral("TFormCheckError"));
+    runner->registerDialog<TFormAbout>(QStringLiteral("TFormAbout"));
+    runner->registerDialog<TFormMsg>(QStringLiteral("TFormMsg"));
+    runner->registerDialog<TFormInputQuery>(QStringLiteral("TFormInputQuery"));
     runner->registerDialog<TFormUserManager>(QStringLiteral("TFormUserManager"));
     runner->registerDialog<TFormSetupXPFormat>(QLatin1String(ReceiptTemplateEditorClass));
     runner->registerFactory(

@@ -55,7 +55,8 @@ TEST_F(ToolWindowsMenu, EveryMenuWindowOfTheAreaIsRegistered)
     for (const char* name : {"TFormPrintFormat_DJ", "TFormPrintFormat_BB", "TFormSystemLog"})
         EXPECT_TRUE(shell::MdiWindows::isRegistered(name)) << name;
     for (const char* name :
-         {"TFormPrintFormat_ALL", "TFormSetupXPFormat", "ReportDesigner", "TFormCheckError"})
+         {"TFormPrintFormat_ALL", "TFormSetupXPFormat", "ReportDesigner", "TFormCheckError",
+          "TFormUserManager", "TFormAbout", "TFormMsg", "TFormInputQuery"})
         EXPECT_TRUE(m_runner.isRegistered(name)) << name;
 }
 

@@ -1,0 +1,93 @@
+#include "ToolFixture.h"
+#include "admin/Notice.h"
+#include "admin/TFormAbout.h"
+#include "admin/TFormInputQuery.h"
+#include "admin/TFormMsg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using tooltest::ToolTest;
+
+class NoticeTest : public ToolTest {};
+
+// Clearing and closing without saving leaves the notice; saving writes it.
+TEST_P(NoticeTest, ChangesWaitForSave)
+{
+    makeModule();
+    exec("update GG_XTBL set MSG='今日新书八折'");
+    {
+        admin::TFormMsg window(nullptr);
+        EXPECT_EQ(window.windowTitle(), "公告信息");
+        EXPECT_EQ(window.memo()->toPlainText(), "今日新书八折");
+        window.tbClearClick();
+        window.reject();
+    }
+    EXPECT_EQ(scalar("select MSG from GG_XTBL").toString(), "今日新书八折");
+    admin::TFormMsg window(nullptr);
+    window.memo()->setPlainText("周末闭店\n盘点");
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    EXPECT_TRUE(window.tbSaveClick());
+    EXPECT_EQ(scalar("select MSG from GG_XTBL").toString(), "周末闭店\n盘点");
+}
+
+// A failed save is told with its reason and writes nothing.
+TEST_P(NoticeTest, FailedSaveIsTold)
+{
+    makeModule();
+    exec("delete from GG_XTBL");
+    admin::TFormMsg window(nullptr);
+    window.memo()->setPlainText("x");
+    prompter().expectMessageContaining("保存失败！原因：", ui::Ok, "提示：");
+    EXPECT_FALSE(window.tbSaveClick());
+    EXPECT_EQ(scalar("select count(*) from GG_XTBL").toInt(), 0);
+}
+
+TOOLS_ON_BOTH_ENGINES(NoticeTest);
+
+// Mode 1 hides the text, mode 2 has no way out but OK; the text typed is handed back.
+TEST(InputQuery, Modes)
+{
+    admin::TFormInputQuery plain(
+        nullptr, {{"caption", "会员卡"}, {"prompt", "卡号："}, {"text", "88"}, {"mode", 0}});
+    EXPECT_EQ(plain.windowTitle(), "会员卡");
+    EXPECT_EQ(plain.prompt()->text(), "卡号：");
+    EXPECT_EQ(plain.edit()->echoMode(), QLineEdit::Normal);
+    plain.show();
+    QTest::keyClicks(plain.edit(), "01");
+    EXPECT_EQ(plain.outputs().value("text").toString(), "8801");
+    EXPECT_TRUE(plain.okButton()->isDefault());
+    QTest::keyClick(&plain, Qt::Key_Escape);
+    EXPECT_EQ(plain.result(), QDialog::Rejected);
+    EXPECT_FALSE(plain.isVisible());
+
+    admin::TFormInputQuery secret(nullptr, {{"mode", 1}});
+    EXPECT_EQ(secret.edit()->echoMode(), QLineEdit::Password);
+
+    admin::TFormInputQuery forced(nullptr, {{"mode", 2}});
+    forced.show();
+    EXPECT_FALSE(forced.cancelButton()->isVisibleTo(&forced));
+    QTest::keyClick(&forced, Qt::Key_Escape);
+    EXPECT_TRUE(forced.isVisible());  // Escape does not cancel
+    forced.okButton()->click();
+    EXPECT_EQ(forced.result(), QDialog::Accepted);
+}
+
+TEST(About, ShowsTitleVersionAndLines)
+{
+    admin::TFormAbout about(nullptr);
+    EXPECT_EQ(about.windowTitle(), "关于本软件");
+    QStringList lines;
+    for (const QLabel* label : about.findChildren<QLabel*>("line"))
+        lines << label->text();
+    EXPECT_TRUE(lines.contains("Ver15.1012"));
+    EXPECT_TRUE(lines.contains("    操作系统：Windows9x,Windows2000,WindowsXP,Win7,Win8等"));
+    EXPECT_TRUE(lines.contains("      数据库：Access,SQLServer,Sybase,Oracle等"));
+}
+
+}  // namespace
