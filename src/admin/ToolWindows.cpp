@@ -8,6 +8,7 @@
 #include "admin/TFormPrintFormat_ALL.h"
 #include "admin/TFormPrintFormat_BB.h"
 #include "admin/TFormPrintFormat_DJ.h"
+#include "admin/TFormRjyl.h"
 #include "admin/TFormSetupXPFormat.h"
 #include "admin/TFormSystemLog.h"
 #include "admin/TFormUserManager.h"
@@ -40,6 +41,7 @@ void registerToolWindows(const ToolWindowRegistrar& mdi, ui::QtDialogRunner* run
         mdi(QStringLiteral("TFormPrintFormat_DJ"), window<TFormPrintFormat_DJ>);
         mdi(QStringLiteral("TFormPrintFormat_BB"), window<TFormPrintFormat_BB>);
         mdi(QStringLiteral("TFormSystemLog"), window<TFormSystemLog>);
+        mdi(QStringLiteral("TFormRjyl"), window<TFormRjyl>);
     }
     if (!runner)
         return;

@@ -3,6 +3,8 @@
 #include "admin/TFormAbout.h"
 #include "admin/TFormInputQuery.h"
 #include "admin/TFormMsg.h"
+#include "admin/TFormRjyl.h"
+#include "platform/ui/FieldEdit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -89,5 +91,53 @@ TEST(About, ShowsTitleVersionAndLines)
     EXPECT_TRUE(lines.contains("    操作系统：Windows9x,Windows2000,WindowsXP,Win7,Win8等"));
     EXPECT_TRUE(lines.contains("      数据库：Access,SQLServer,Sybase,Oracle等"));
 }
+
+}  // namespace
+
+namespace {
+
+class TipsTest : public tooltest::ToolTest {};
+
+// The answer follows the row; tips are added, changed and deleted straight in GG_RJYL.
+TEST_P(TipsTest, BrowseAndKeepTips)
+{
+    dm::TFormDM& dm = makeModule();
+    exec("insert into GG_RJYL (ID,QUESTION,ANSWER) values ('02','怎样盘点？','用盘点单。')");
+    exec("insert into GG_RJYL (ID,QUESTION,ANSWER) values ('01','怎样开单？','按F2。')");
+    admin::TFormRjyl window(dm);
+    ASSERT_EQ(window.tips().recordCount(), 2);
+    EXPECT_EQ(window.answer()->toPlainText(), "按F2。");
+    window.navigate("下行");
+    EXPECT_EQ(window.tips().recNo(), 2);
+    EXPECT_EQ(window.answer()->toPlainText(), "用盘点单。");
+
+    window.navigate("编辑");
+    window.answer()->setPlainText("用盘点单，再审核。");
+    window.navigate("保存");
+    EXPECT_EQ(scalar("select ANSWER from GG_RJYL where ID='02'").toString(), "用盘点单，再审核。");
+
+    window.navigate("插入");
+    window.tips().field("ID").setAsString("03");
+    window.tips().field("QUESTION").setAsString("怎样退货？");
+    window.navigate("保存");
+    EXPECT_EQ(scalar("select QUESTION from GG_RJYL where ID='03'").toString(), "怎样退货？");
+
+    window.navigate("尾行");
+    prompter().expectMessage("删除当前记录吗？", ui::No);
+    window.navigate("删除");
+    EXPECT_EQ(scalar("select count(*) from GG_RJYL").toInt(), 3);
+    prompter().expectMessage("删除当前记录吗？", ui::Yes);
+    window.navigate("删除");
+    EXPECT_EQ(scalar("select count(*) from GG_RJYL").toInt(), 2);
+
+    // A second tip under a used number is refused and told.
+    window.navigate("插入");
+    window.tips().field("ID").setAsString("01");
+    prompter().expectMessageContaining("保存失败！原因：");
+    window.navigate("保存");
+    EXPECT_EQ(scalar("select count(*) from GG_RJYL").toInt(), 2);
+}
+
+TOOLS_ON_BOTH_ENGINES(TipsTest);
 
 }  // namespace

@@ -52,7 +52,8 @@ protected:
 
 TEST_F(ToolWindowsMenu, EveryMenuWindowOfTheAreaIsRegistered)
 {
-    for (const char* name : {"TFormPrintFormat_DJ", "TFormPrintFormat_BB", "TFormSystemLog"})
+    for (const char* name :
+         {"TFormPrintFormat_DJ", "TFormPrintFormat_BB", "TFormSystemLog", "TFormRjyl"})
         EXPECT_TRUE(shell::MdiWindows::isRegistered(name)) << name;
     for (const char* name :
          {"TFormPrintFormat_ALL", "TFormSetupXPFormat", "ReportDesigner", "TFormCheckError",

@@ -1,0 +1,112 @@
+#include "admin/TFormRjyl.h"
+
+#include "datamodule/TFormDM.h"
+#include "platform/db/Error.h"
+#include "platform/prompts/Prompter.h"
+#include "platform/ui/FieldEdit.h"
+#include "platform/ui/WindowSize.h"
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QShortcut>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace admin {
+
+TFormRjyl::TFormRjyl(dm::TFormDM& module, QWidget* parent)
+    : QWidget(parent), m_tips(module.MainConnection)
+{
+    setObjectName(QStringLiteral("TFormRjyl"));
+    setWindowTitle(QStringLiteral("日积月累"));
+    setProperty("placeForm", QStringLiteral("F"));
+    auto* layout = new QVBoxLayout(this);
+    auto* tools = new QToolBar(this);
+    const QList<std::pair<QString, QString>> buttons{{QStringLiteral("首行"), QStringLiteral("|<")},
+                                                     {QStringLiteral("上行"), QStringLiteral("<")},
+                                                     {QStringLiteral("下行"), QStringLiteral(">")},
+                                                     {QStringLiteral("尾行"), QStringLiteral(">|")},
+                                                     {QStringLiteral("插入"), QStringLiteral("+")},
+                                                     {QStringLiteral("删除"), QStringLiteral("-")},
+                                                     {QStringLiteral("编辑"), QStringLiteral("▲")},
+                                                     {QStringLiteral("保存"), QStringLiteral("✓")},
+                                                     {QStringLiteral("恢愎"), QStringLiteral("✗")},
+                                                     {QStringLiteral("刷新"), QStringLiteral("↻")}};
+    for (const auto& [hint, text] : buttons) {
+        QAction* action = tools->addAction(text);
+        action->setToolTip(hint);
+        connect(action, &QAction::triggered, this, [this, hint] { navigate(hint); });
+    }
+    tools->addSeparator();
+    tools->addAction(QStringLiteral("退出(&E)"), this, [this] { ui::closeHostWindow(*this); });
+    layout->addWidget(tools);
+
+    m_tips.setSql(QStringLiteral("select * from GG_RJYL order BY ID"));
+    m_tips.setUpdateTable(QStringLiteral("GG_RJYL"), {QStringLiteral("ID")});
+    try {
+        m_tips.open();
+        m_tips.adoptFieldSpellings(
+            {QStringLiteral("ID"), QStringLiteral("QUESTION"), QStringLiteral("ANSWER")});
+    } catch (const db::Error& error) {
+        ui::showFailure(QStringLiteral("读取日积月累"), error.text());
+    }
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    m_grid = new ui::DataGrid(splitter);
+    m_grid->setDataset(&m_tips);
+    QList<ui::GridColumn> columns;
+    for (const auto& [field, title, width] :
+         {std::tuple{"ID", "序号", 60}, std::tuple{"QUESTION", "问题", 480}}) {
+        ui::GridColumn column;
+        column.fieldName = QLatin1String(field);
+        column.title = QString::fromUtf8(title);
+        column.width = width;
+        columns.append(column);
+    }
+    m_grid->setColumns(columns);
+    m_answer = new ui::FieldMemo(m_tips, QStringLiteral("ANSWER"), splitter);
+    const QString inputMethod = module.session().InputMethodName;
+    if (!inputMethod.isEmpty()) {
+        m_grid->setProperty("inputMethodName", inputMethod);
+        m_answer->setProperty("inputMethodName", inputMethod);
+    }
+    splitter->addWidget(m_grid);
+    splitter->addWidget(m_answer);
+    layout->addWidget(splitter, 1);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { ui::closeHostWindow(*this); });
+}
+
+void TFormRjyl::navigate(const QString& hint)
+{
+    try {
+        if (hint == QStringLiteral("首行"))
+            m_tips.first();
+        else if (hint == QStringLiteral("上行"))
+            m_tips.prior();
+        else if (hint == QStringLiteral("下行"))
+            m_tips.next();
+        else if (hint == QStringLiteral("尾行"))
+            m_tips.last();
+        else if (hint == QStringLiteral("插入"))
+            m_tips.insert();
+        else if (hint == QStringLiteral("删除")) {
+            if (!m_tips.isEmpty() && ui::askYesNo(QStringLiteral("删除当前记录吗？")))
+                m_tips.remove();
+        } else if (hint == QStringLiteral("编辑"))
+            m_tips.edit();
+        else if (hint == QStringLiteral("保存")) {
+            ui::commitFieldEdits(*this);
+            if (m_tips.isEditing())
+                m_tips.post();
+        } else if (hint == QStringLiteral("恢愎"))
+            m_tips.cancel();
+        else if (hint == QStringLiteral("刷新"))
+            m_tips.requery();
+    } catch (const db::Error& error) {
+        ui::showFailure(hint, error.text());
+    }
+    m_answer->refresh();
+}
+
+}  // namespace admin
