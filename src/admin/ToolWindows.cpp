@@ -2,6 +2,7 @@
 
 #include "admin/PrintFormatAdmin.h"
 #include "admin/TFormAbout.h"
+#include "admin/TFormChart.h"
 #include "admin/TFormCheckError.h"
 #include "admin/TFormInputQuery.h"
 #include "admin/TFormMsg.h"
@@ -48,6 +49,7 @@ void registerToolWindows(const ToolWindowRegistrar& mdi, ui::QtDialogRunner* run
     runner->registerDialog<TFormPrintFormat_ALL>(QStringLiteral("TFormPrintFormat_ALL"));
     runner->registerDialog<TFormCheckError>(QStringLiteral("TFormCheckError"));
     runner->registerDialog<TFormAbout>(QStringLiteral("TFormAbout"));
+    runner->registerDialog<TFormChart>(QStringLiteral("TFormChart"));
     runner->registerDialog<TFormMsg>(QStringLiteral("TFormMsg"));
     runner->registerDialog<TFormInputQuery>(QStringLiteral("TFormInputQuery"));
     runner->registerDialog<TFormUserManager>(QStringLiteral("TFormUserManager"));

@@ -57,7 +57,7 @@ TEST_F(ToolWindowsMenu, EveryMenuWindowOfTheAreaIsRegistered)
         EXPECT_TRUE(shell::MdiWindows::isRegistered(name)) << name;
     for (const char* name :
          {"TFormPrintFormat_ALL", "TFormSetupXPFormat", "ReportDesigner", "TFormCheckError",
-          "TFormUserManager", "TFormAbout", "TFormMsg", "TFormInputQuery"})
+          "TFormUserManager", "TFormAbout", "TFormMsg", "TFormInputQuery", "TFormChart"})
         EXPECT_TRUE(m_runner.isRegistered(name)) << name;
 }
 
