@@ -25,12 +25,16 @@ namespace admin {
 namespace {
 
 const char* const kHelp =
-    "可用的占位符（括号为帐套设置的左右括号）：\n"
-    "表头、表尾：单据的表头字段，如 [DJBH] 单据编号、[RQ] 日期、[JE] 金额、\n"
-    "[YSJE] 应收金额、[SSJE] 实收金额、[ZL] 找零；\n"
-    "操作员、计算机、往来单位的积分与余额、会员信息。\n"
-    "表体：单据的明细字段，如 [SPBM] 商品编码、[SPMC] 商品名称、[SL] 数量、\n"
-    "[DJ] 单价、[JE] 金额；字段后可给宽度与对齐。\n\n"
+    "占位符写在帐套设置的左右括号中（下例为[ ]），名称用小写，\n"
+    "逗号后可给宽度：文字左对齐、数字右对齐，如 [spmc,16]、[je,8]。\n\n"
+    "单据表头：[id] 单号、[rq] 日期、[dwbm] [dwmc] 往来单位、[ckmc] 仓库、\n"
+    "[jbrbm] [jbrmc] 经办人、[jsfs] 结算方式、[czybm] [czymc] 操作员、\n"
+    "[jqh] 机器号、[now] 当前时间。\n"
+    "金额：[zje] [zhj] [tje] [zzk] [yjs] [xjs] [wjs] [sk] 收款、[zl] 找零、\n"
+    "[bcjf] 本次积分、[ljjf] [syjf] 积分、[qz_all] [qz_prior] 往来余额。\n"
+    "表体每行：[spbm] [spmc] [txm] [jldw] [sx01] [sx02] [sl] [price] [dj]\n"
+    "[zk] [je] [hj] [zke] [kcsl] [hwbh]。\n"
+    "交班单：[jbr] [gbr] [csje] [bbsk] [bbtk] [bbcz] [qxje] [yyje] [bbye] 等。\n\n"
     "打印机端口：LPT1～LPT3 为并口小票打印机；\n"
     "选择“驱动”时打印到系统默认打印机。";
 
