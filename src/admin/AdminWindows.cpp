@@ -35,19 +35,19 @@ void registerAdminWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* runner
         runner->registerFactory(
             QStringLiteral("TFormSetDisplayStyle"),
             [](QWidget* owner, const QVariantMap& arguments) -> std::unique_ptr<QDialog> {
-                auto* grid =
-                    qobject_cast<ui::DataGrid*>(arguments.value(QStringLiteral("grid")).value<QObject*>());
+                auto* grid = qobject_cast<ui::DataGrid*>(
+                    arguments.value(QStringLiteral("grid")).value<QObject*>());
                 if (!grid)
                     throw std::logic_error("TFormSetDisplayStyle needs a grid");
                 return std::make_unique<TFormSetDisplayStyle>(
                     processModule(), arguments.value(QStringLiteral("costFields")).toString(),
                     arguments.value(QStringLiteral("gridName")).toString(), *grid, owner);
             });
-        runner->registerFactory(
-            QStringLiteral("TFormOperationGuide"),
-            [](QWidget* owner, const QVariantMap&) -> std::unique_ptr<QDialog> {
-                return std::make_unique<TFormOperationGuide>(processModule().DefaultIni(), owner);
-            });
+        runner->registerFactory(QStringLiteral("TFormOperationGuide"),
+                                [](QWidget* owner, const QVariantMap&) -> std::unique_ptr<QDialog> {
+                                    return std::make_unique<TFormOperationGuide>(
+                                        processModule().DefaultIni(), owner);
+                                });
         runner->registerFactory(
             QStringLiteral("TFormHotKeyDef"),
             [](QWidget* owner, const QVariantMap& arguments) -> std::unique_ptr<QDialog> {
@@ -77,12 +77,11 @@ void registerAdminWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* runner
     mdi(QStringLiteral("TFormFxq"), [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
         return std::unique_ptr<QWidget>(std::make_unique<TFormFxq>(module, parent));
     });
-    mdi(QStringLiteral("TFormNavigator"),
-        [lookup = hooks.startPageCommand](dm::TFormDM& module, QWidget* parent,
-                                          const QVariantMap&) {
-            return std::unique_ptr<QWidget>(
-                std::make_unique<TFormNavigator>(module, lookup, parent));
-        });
+    mdi(QStringLiteral("TFormNavigator"), [lookup = hooks.startPageCommand](dm::TFormDM& module,
+                                                                            QWidget* parent,
+                                                                            const QVariantMap&) {
+        return std::unique_ptr<QWidget>(std::make_unique<TFormNavigator>(module, lookup, parent));
+    });
 }
 
 }  // namespace admin

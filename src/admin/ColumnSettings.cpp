@@ -17,10 +17,10 @@ const QString Caption = QStringLiteral("提示：");
 
 ColumnSettings::ColumnSettings(dm::TFormDM& module, ColumnTarget& grid, const QString& gridName,
                                const QString& extraCostFields)
-    : m_module(module),
-      m_grid(grid),
-      m_gridName(gridName),
-      m_costFields(QStringLiteral("[JHJ][ZK_JH][CBJJ][KCJE][XSCB][XSML]") + extraCostFields)
+    : m_module(module)
+    , m_grid(grid)
+    , m_gridName(gridName)
+    , m_costFields(QStringLiteral("[JHJ][ZK_JH][CBJJ][KCJE][XSCB][XSML]") + extraCostFields)
 {
 }
 
@@ -55,9 +55,9 @@ void ColumnSettings::open()
                               m_grid.width(column), m_grid.isVisible(column)});
         }
     }
-    const QVariant frozen = db.scalar(
-        QStringLiteral("select LS from GG_TB_LS where CZYBM=? and BBName=?"), {op, m_gridName},
-        QStringLiteral("读取锁定栏数"));
+    const QVariant frozen =
+        db.scalar(QStringLiteral("select LS from GG_TB_LS where CZYBM=? and BBName=?"),
+                  {op, m_gridName}, QStringLiteral("读取锁定栏数"));
     LS = frozen.isValid() && !frozen.isNull() ? frozen.toInt() : m_grid.frozenColumns();
     m_modified = false;
 }
@@ -128,13 +128,13 @@ bool ColumnSettings::save(const QObject* owner)
         db.execute(QStringLiteral("delete from GG_TB_GS where CZYBM=? and BBName=?"),
                    {op, m_gridName}, QStringLiteral("保存表栏设置"));
         for (const Row& row : m_rows)
-            db.execute(QStringLiteral("insert into GG_TB_GS(CZYBM,BBName,XH,DisplayName_Old,"
-                                      "DisplayName_New,DisplayWidth,AllowDisplay) "
-                                      "values(?,?,?,?,?,?,?)"),
-                       {op, m_gridName, row.XH, row.DisplayName_Old, row.DisplayName_New,
-                        row.DisplayWidth,
-                        row.AllowDisplay ? QStringLiteral("T") : QStringLiteral("F")},
-                       QStringLiteral("保存表栏设置"));
+            db.execute(
+                QStringLiteral("insert into GG_TB_GS(CZYBM,BBName,XH,DisplayName_Old,"
+                               "DisplayName_New,DisplayWidth,AllowDisplay) "
+                               "values(?,?,?,?,?,?,?)"),
+                {op, m_gridName, row.XH, row.DisplayName_Old, row.DisplayName_New, row.DisplayWidth,
+                 row.AllowDisplay ? QStringLiteral("T") : QStringLiteral("F")},
+                QStringLiteral("保存表栏设置"));
         db.execute(QStringLiteral("delete from GG_TB_LS where CZYBM=? and BBName=?"),
                    {op, m_gridName}, QStringLiteral("保存锁定栏数"));
         db.execute(QStringLiteral("insert into GG_TB_LS(CZYBM,BBName,LS) values(?,?,?)"),

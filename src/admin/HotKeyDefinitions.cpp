@@ -43,7 +43,8 @@ std::vector<HotKeyDefinitions::Range> HotKeyDefinitions::ranges(const QString& w
 
 void HotKeyDefinitions::fillDataset(data::Dataset& table) const
 {
-    table.addField(QStringLiteral("XH"), data::FieldKind::Integer).setDisplayLabel(QStringLiteral("序号"));
+    table.addField(QStringLiteral("XH"), data::FieldKind::Integer)
+        .setDisplayLabel(QStringLiteral("序号"));
     table.addField(QStringLiteral("ITEM"), data::FieldKind::Text, 100)
         .setDisplayLabel(QStringLiteral("命令"));
     table.addField(QStringLiteral("KEY_LIST"), data::FieldKind::Text, 50)
@@ -60,8 +61,9 @@ void HotKeyDefinitions::open(const QString& range)
 {
     db::Database& db = m_module.MainConnection;
     m_keyNames.clear();
-    QSqlQuery keys = db.exec(QStringLiteral("select KEY_VALUE,KEY_NAME from GG_KEY_LIST order by XH"),
-                             {}, QStringLiteral("读取键名"));
+    QSqlQuery keys =
+        db.exec(QStringLiteral("select KEY_VALUE,KEY_NAME from GG_KEY_LIST order by XH"), {},
+                QStringLiteral("读取键名"));
     while (keys.next())
         m_keyNames.emplace(keys.value(0).toInt(), keys.value(1).toString());
 
@@ -72,8 +74,8 @@ void HotKeyDefinitions::open(const QString& range)
         sql += QStringLiteral(" where RANGE like ?");
         params << QStringLiteral("%") + range + QStringLiteral(",%");
     }
-    QSqlQuery rows = db.exec(sql + QStringLiteral(" order by XH"), params,
-                             QStringLiteral("读取热键"));
+    QSqlQuery rows =
+        db.exec(sql + QStringLiteral(" order by XH"), params, QStringLiteral("读取热键"));
     m_rows.clear();
     while (rows.next()) {
         Row row;

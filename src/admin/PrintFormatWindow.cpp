@@ -7,7 +7,6 @@
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QCloseEvent>
-#include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -40,35 +39,24 @@ PrintFormatWindow::PrintFormatWindow(dm::TFormDM& module, FormatKind kind, const
     m_grid = new ui::DataGrid(this);
     m_grid->setDataset(&rows);
     QList<ui::GridColumn> columns;
-    const auto column = [&](const char* field, const QString& title, int width,
-                            bool readOnly = false) -> ui::GridColumn& {
-        ui::GridColumn c;
-        c.fieldName = QLatin1String(field);
-        c.title = title;
-        c.width = width;
-        c.readOnly = readOnly;
-        columns.append(c);
-        return columns.last();
-    };
     if (documents)
-        column("DJMC", QStringLiteral("单据名称"), 160, true);
+        columns << ui::columnOf("DJMC", QStringLiteral("单据名称"), 160, true);
     else
-        column("FullName", QStringLiteral("报表名称"), 160, true);
-    column("FileName", QStringLiteral("格式文件"), 360).ellipsisButton = true;
-    if (documents) {
-        column("AllCopies", QStringLiteral("打印份数"), 70);
-        column("AllRows", QStringLiteral("每页行数"), 70);
-    }
-    column("Preview", QStringLiteral("预览"), 50).checkBox = true;
-    column("AddDate", QStringLiteral("添加日期"), 150, true);
+        columns << ui::columnOf("FullName", QStringLiteral("报表名称"), 160, true);
+    columns << ui::columnOf("FileName", QStringLiteral("格式文件"), 360);
+    columns.last().ellipsisButton = true;
+    if (documents)
+        columns << ui::columnOf("AllCopies", QStringLiteral("打印份数"), 70)
+                << ui::columnOf("AllRows", QStringLiteral("每页行数"), 70);
+    columns << ui::columnOf("Preview", QStringLiteral("预览"), 50);
+    columns.last().checkBox = true;
+    columns << ui::columnOf("AddDate", QStringLiteral("添加日期"), 150, true);
     m_grid->setColumns(columns);
     layout->addWidget(m_grid, 1);
     connect(m_grid, &ui::DataGrid::ellipsisClicked, this,
             [this](int) { guarded([this] { m_formats.chooseCurrentFile(); }); });
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { tbDesignClick(); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { tbExitClick(); });
+    ui::closeHostWindowOnEscape(*this);
     resize(900, 520);
 }
 

@@ -130,8 +130,8 @@ void RightsSetup::open()
     data::Dataset warehouses(db);
     dm::OpenWarehouseList(m_module, warehouses, QStringLiteral("QX"));
     for (warehouses.first(); !warehouses.eof(); warehouses.next())
-        m_warehouses.push_back({warehouses.field("BM").asString(),
-                                warehouses.field("MC").asString(), false});
+        m_warehouses.push_back(
+            {warehouses.field("BM").asString(), warehouses.field("MC").asString(), false});
 
     m_documents.clear();
     QSqlQuery types = db.exec(QStringLiteral("select TableName,BillName from GG_TB_ZB where "
@@ -143,9 +143,9 @@ void RightsSetup::open()
         m_documents.push_back({types.value(0).toString().left(3), types.value(1).toString(), {}});
     }
     const std::pair<const char*, const char16_t*> fixed[] = {{"QCKCD", u"期初库存单"},
-                                                            {"QCWLD", u"期初往来单"},
-                                                            {"QCKMD", u"期初科目单"},
-                                                            {"JZPZ", u"记帐凭证(单)"}};
+                                                             {"QCWLD", u"期初往来单"},
+                                                             {"QCKMD", u"期初科目单"},
+                                                             {"JZPZ", u"记帐凭证(单)"}};
     for (const auto& [type, name] : fixed)
         m_documents.push_back({QLatin1String(type), QString::fromUtf16(name), {}});
     setMode(Mode::Employees);
@@ -352,8 +352,7 @@ bool RightsSetup::updateGroupMembers()
     db::Database& db = m_module.MainConnection;
     db::Transaction transaction(db);
     db.execute(QStringLiteral("update BM_YG set QX_CD=?,QX_DJ=?,QX_CK=?,QX_QT=? where QXZ=?"),
-               {m_stored.menu, m_stored.documents, m_stored.warehouses, m_stored.other,
-                m_selected},
+               {m_stored.menu, m_stored.documents, m_stored.warehouses, m_stored.other, m_selected},
                QStringLiteral("更新权限组所属员工权限"));
     transaction.commit();
     ui::inform(QStringLiteral("更新成功！"), QStringLiteral("提示"));

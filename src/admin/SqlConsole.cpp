@@ -202,8 +202,8 @@ void SqlConsole::evaluate(const QString& text)
     try {
         QVariant value;
         if (m_module.session().isAdministrator()) {
-            QSqlQuery query = db.exec(QStringLiteral("select ") + expression, {},
-                                      QStringLiteral("计算表达式"));
+            QSqlQuery query =
+                db.exec(QStringLiteral("select ") + expression, {}, QStringLiteral("计算表达式"));
             if (query.next())
                 value = query.value(0);
         } else {
@@ -211,10 +211,11 @@ void SqlConsole::evaluate(const QString& text)
             db::Transaction transaction(db, db::Transaction::Mode::Deferred);
             if (db.kind() == db::DatabaseKind::PostgreSQL) {
                 db.exec(QStringLiteral("set transaction read only"));
-                db.exec(QStringLiteral("set local statement_timeout = %1").arg(ExpressionTimeoutMs));
+                db.exec(
+                    QStringLiteral("set local statement_timeout = %1").arg(ExpressionTimeoutMs));
             }
-            QSqlQuery query = db.exec(QStringLiteral("select ") + expression, {},
-                                      QStringLiteral("计算表达式"));
+            QSqlQuery query =
+                db.exec(QStringLiteral("select ") + expression, {}, QStringLiteral("计算表达式"));
             if (query.next())
                 value = query.value(0);
             transaction.rollback();

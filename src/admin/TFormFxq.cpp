@@ -6,8 +6,8 @@
 #include <QAction>
 #include <QFile>
 #include <QKeyEvent>
-#include <QSaveFile>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -135,8 +135,8 @@ void TFormFxq::tbSaveClick()
     }
     // Written beside and renamed, so a failed save leaves the old file whole.
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(m_statement->toPlainText().toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_statement->toPlainText().toUtf8()) < 0 ||
+        !file.commit())
         ui::showFailure(QStringLiteral("保存文件"), file.errorString());
 }
 

@@ -53,7 +53,8 @@ TFormNavigator::TFormNavigator(dm::TFormDM& module, StartPageLookup lookup, QWid
         m_browser->setSearchPaths({info.absolutePath()});
         m_browser->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
     } else {
-        m_browser->setHtml(QStringLiteral("<p>开始页文件(%1)不存在！</p>").arg(page.toHtmlEscaped()));
+        m_browser->setHtml(
+            QStringLiteral("<p>开始页文件(%1)不存在！</p>").arg(page.toHtmlEscaped()));
     }
 }
 
@@ -73,9 +74,10 @@ bool TFormNavigator::WebBrowser1BeforeNavigate2(const QUrl& target)
     if (!command)
         return true;
     if (!m_module.HasMenuRight(command->name)) {
-        ui::inform(QStringLiteral("对不起，您没有[%1]的权限！\r\r请在[系统维护->权限设置->菜单]中设置！")
-                       .arg(GetMenuCaption(command->caption).remove(QLatin1Char('&'))),
-                   QStringLiteral("提示："));
+        ui::inform(
+            QStringLiteral("对不起，您没有[%1]的权限！\r\r请在[系统维护->权限设置->菜单]中设置！")
+                .arg(GetMenuCaption(command->caption).remove(QLatin1Char('&'))),
+            QStringLiteral("提示："));
         return true;
     }
     m_module.RunMenuCommand(command->name);

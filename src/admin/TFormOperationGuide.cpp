@@ -24,15 +24,16 @@ struct Step {
 
 const Step Steps[TFormOperationGuide::StepCount] = {
     {u"1.打开软件(开始)",
-     u"第一次进入软件请用 admin 登录。新员工由管理员在[基础资料->员工资料]中录入，登录名默认为姓名的"
+     u"第一次进入软件请用 admin "
+     u"登录。新员工由管理员在[基础资料->员工资料]中录入，登录名默认为姓名的"
      u"拼音首字母；员工用自己的登录名登录，权限由管理员在[系统维护->权限设置]中分配，密码由员工自己"
      u"在[系统维护->密码修改]中设置。登录窗口的[帐套]按钮用来配置帐套。"},
     {u"2.录入基础资料",
      u"通过[基础资料]菜单录入仓库(门店)、员工、往来单位、商品类别和商品资料等。请先录入商品类别，"
      u"再录入商品；每位员工应指定一个默认仓库。"},
-    {u"3.设置帐套选项", u"通过[系统维护->帐套选项]设置公司信息、小数位数、默认供应商和客户等参数。"},
-    {u"4.录入期初数据",
-     u"通过[系统维护->期初建帐]录入期初商品库存、期初往来余额和期初科目余额。"},
+    {u"3.设置帐套选项",
+     u"通过[系统维护->帐套选项]设置公司信息、小数位数、默认供应商和客户等参数。"},
+    {u"4.录入期初数据", u"通过[系统维护->期初建帐]录入期初商品库存、期初往来余额和期初科目余额。"},
     {u"5.启用帐套",
      u"期初数据录入完成后，通过[系统维护->帐套启用]启用帐套。期初余额和会计功能要在启用后才生效。"},
     {u"6.录入业务单据",
@@ -46,7 +47,7 @@ const Step Steps[TFormOperationGuide::StepCount] = {
 QString pageTitle(int tag)
 {
     static const char16_t* titles[TFormOperationGuide::StepCount] = {
-        u"开始",         u"录入基础资料", u"设置帐套选项", u"录入期初数据", u"帐套启用",
+        u"开始",         u"录入基础资料",   u"设置帐套选项", u"录入期初数据", u"帐套启用",
         u"录入业务单据", u"进销存业务查询", u"编制记帐凭证", u"月末结转损益", u"年终结转"};
     return QString::fromUtf16(titles[tag]);
 }
@@ -85,9 +86,9 @@ TFormOperationGuide::TFormOperationGuide(ini::IniFile* defaultIni, QWidget* pare
     steps->addWidget(accounting, 2, 0, 1, 8);
 
     m_notAgain = new QCheckBox(QStringLiteral("下次进入软件时不再显示<<操作向导>>窗口"));
-    m_notAgain->setChecked(
-        m_ini ? m_ini->ReadBool(QStringLiteral("Public"), QStringLiteral("ShowOperationGuide"), true)
-              : true);
+    m_notAgain->setChecked(m_ini ? m_ini->ReadBool(QStringLiteral("Public"),
+                                                   QStringLiteral("ShowOperationGuide"), true)
+                                 : true);
     auto* close = new QPushButton(QStringLiteral("关闭<<操作向导>>窗口"));
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, [this] { done(Accepted); });
@@ -112,7 +113,8 @@ void TFormOperationGuide::showStep(int tag)
     for (int i = 0; i < StepCount; ++i)
         m_pages->setTabVisible(i, i == tag);
     m_pages->setCurrentIndex(tag);
-    m_pages->setTabText(tag, QStringLiteral("【%1】操作说明").arg(QString::fromUtf16(Steps[tag].button)));
+    m_pages->setTabText(
+        tag, QStringLiteral("【%1】操作说明").arg(QString::fromUtf16(Steps[tag].button)));
 }
 
 void TFormOperationGuide::done(int result)

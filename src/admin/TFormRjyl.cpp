@@ -7,7 +7,6 @@
 #include "platform/ui/WindowSize.h"
 #include "platform/ui/grid/DataGrid.h"
 
-#include <QShortcut>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -53,16 +52,8 @@ TFormRjyl::TFormRjyl(dm::TFormDM& module, QWidget* parent)
     auto* splitter = new QSplitter(Qt::Vertical, this);
     m_grid = new ui::DataGrid(splitter);
     m_grid->setDataset(&m_tips);
-    QList<ui::GridColumn> columns;
-    for (const auto& [field, title, width] :
-         {std::tuple{"ID", "序号", 60}, std::tuple{"QUESTION", "问题", 480}}) {
-        ui::GridColumn column;
-        column.fieldName = QLatin1String(field);
-        column.title = QString::fromUtf8(title);
-        column.width = width;
-        columns.append(column);
-    }
-    m_grid->setColumns(columns);
+    m_grid->setColumns({ui::columnOf("ID", QStringLiteral("序号"), 60),
+                        ui::columnOf("QUESTION", QStringLiteral("问题"), 480)});
     m_answer = new ui::FieldMemo(m_tips, QStringLiteral("ANSWER"), splitter);
     const QString inputMethod = module.session().InputMethodName;
     if (!inputMethod.isEmpty()) {
@@ -72,9 +63,7 @@ TFormRjyl::TFormRjyl(dm::TFormDM& module, QWidget* parent)
     splitter->addWidget(m_grid);
     splitter->addWidget(m_answer);
     layout->addWidget(splitter, 1);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { ui::closeHostWindow(*this); });
+    ui::closeHostWindowOnEscape(*this);
 }
 
 void TFormRjyl::navigate(const QString& hint)

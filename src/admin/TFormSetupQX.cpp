@@ -88,10 +88,10 @@ std::vector<MenuItemInfo> MenuItemsOf(const QMenuBar& bar)
 
 TFormSetupQX::TFormSetupQX(dm::TFormDM& module, std::vector<MenuItemInfo> menu,
                            std::function<void()> menuRightsChanged, QWidget* parent)
-    : QWidget(parent),
-      m_module(module),
-      m_rules(module, std::move(menu)),
-      m_menuRightsChanged(std::move(menuRightsChanged))
+    : QWidget(parent)
+    , m_module(module)
+    , m_rules(module, std::move(menu))
+    , m_menuRightsChanged(std::move(menuRightsChanged))
 {
     setObjectName(QStringLiteral("TFormSetupQX"));
     setWindowTitle(QStringLiteral("操作权限设置"));
@@ -148,8 +148,8 @@ TFormSetupQX::TFormSetupQX(dm::TFormDM& module, std::vector<MenuItemInfo> menu,
             [this](QTreeWidgetItem* item) { menuItemChanged(item); });
 
     QStringList titles{QStringLiteral("单据类型")};
-    for (const char16_t* name : {u"查看权", u"新增权", u"删除权", u"导出权", u"打印权", u"审核权",
-                                 u"反审权"})
+    for (const char16_t* name :
+         {u"查看权", u"新增权", u"删除权", u"导出权", u"打印权", u"审核权", u"反审权"})
         titles << QString::fromUtf16(name);
     m_documents = tickList(QStringLiteral("DBGridEh_DJ"), titles);
     connect(m_documents, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
@@ -159,12 +159,12 @@ TFormSetupQX::TFormSetupQX(dm::TFormDM& module, std::vector<MenuItemInfo> menu,
                                  item->checkState() == Qt::Checked);
         ShowQX();
     });
-    m_warehouses = tickList(QStringLiteral("DBGridEh_CK"),
-                            {QStringLiteral("选择"), QStringLiteral("编码"),
-                             QStringLiteral("仓库名称")});
-    m_other = tickList(QStringLiteral("DBGridEh_QT"), {QStringLiteral("选择"),
-                                                       QStringLiteral("权限代码"),
-                                                       QStringLiteral("权限名称")});
+    m_warehouses =
+        tickList(QStringLiteral("DBGridEh_CK"),
+                 {QStringLiteral("选择"), QStringLiteral("编码"), QStringLiteral("仓库名称")});
+    m_other =
+        tickList(QStringLiteral("DBGridEh_QT"),
+                 {QStringLiteral("选择"), QStringLiteral("权限代码"), QStringLiteral("权限名称")});
     const auto tickChanged = [this](std::vector<RightsSetup::Entry>& entries) {
         return [this, &entries](QTableWidgetItem* item) {
             if (!m_filling && item->column() == 0 && std::size_t(item->row()) < entries.size())
@@ -255,9 +255,9 @@ void TFormSetupQX::fillGroups()
     m_filling = true;
     m_group->clear();
     for (const RightsSetup::Entry& entry : m_rules.groups())
-        m_group->addItem(entry.code.isEmpty() ? entry.name : entry.code + QLatin1Char('.') +
-                                                                 entry.name,
-                         entry.code);
+        m_group->addItem(
+            entry.code.isEmpty() ? entry.name : entry.code + QLatin1Char('.') + entry.name,
+            entry.code);
     m_filling = false;
 }
 

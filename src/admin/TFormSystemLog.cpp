@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -62,22 +61,12 @@ TFormSystemLog::TFormSystemLog(dm::TFormDM& module, QWidget* parent)
     m_grid = new ui::DataGrid(this);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setDataset(&m_log.entries());
-    QList<ui::GridColumn> columns;
-    const auto column = [&](const char* field, const QString& title, int width) {
-        ui::GridColumn c;
-        c.fieldName = QLatin1String(field);
-        c.title = title;
-        c.width = width;
-        c.readOnly = true;
-        columns.append(c);
-    };
-    column("BM", QStringLiteral("员工|编码"), 80);
-    column("MC", QStringLiteral("员工|名称"), 100);
-    column("LOGIN_TIME", QStringLiteral("登录时间"), 150);
-    column("CONTENT", QStringLiteral("操作内容"), 260);
-    column("COMPUTER_NAME", QStringLiteral("计算机名称"), 120);
-    column("COMPUTER_IP", QStringLiteral("计算机IP"), 120);
-    m_grid->setColumns(columns);
+    m_grid->setColumns({ui::columnOf("BM", QStringLiteral("员工|编码"), 80, true),
+                        ui::columnOf("MC", QStringLiteral("员工|名称"), 100, true),
+                        ui::columnOf("LOGIN_TIME", QStringLiteral("登录时间"), 150, true),
+                        ui::columnOf("CONTENT", QStringLiteral("操作内容"), 260, true),
+                        ui::columnOf("COMPUTER_NAME", QStringLiteral("计算机名称"), 120, true),
+                        ui::columnOf("COMPUTER_IP", QStringLiteral("计算机IP"), 120, true)});
     layout->addWidget(m_grid, 1);
 
     connect(m_period, &QComboBox::currentTextChanged, this, [this](const QString& preset) {
@@ -94,9 +83,7 @@ TFormSystemLog::TFormSystemLog(dm::TFormDM& module, QWidget* parent)
     });
     connect(m_filterText, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_log.setFilter(m_filterItem->currentIndex(), text); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { closeWindow(); });
+    ui::closeHostWindowOnEscape(*this);
 }
 
 void TFormSystemLog::guarded(const std::function<void()>& action)

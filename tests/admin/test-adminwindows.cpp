@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QUrl>
@@ -26,8 +26,9 @@ protected:
     {
         AdminTest::SetUp();
         shell::registerAdminWindows(nullptr);
-        exec("insert into BM_YG(BM,MC,DLMC,QY_FLAG,QX_CD) values('001','张三','ZS','T',"
-             "'''XT'',''XT_QX'',''FZ'',''FZ_FXQ''')");
+        exec(
+            "insert into BM_YG(BM,MC,DLMC,QY_FLAG,QX_CD) values('001','张三','ZS','T',"
+            "'''XT'',''XT_QX'',''FZ'',''FZ_FXQ''')");
         loginAs("zs", "001");
         module->session().MenuRights = "'XT','XT_QX','FZ','FZ_FXQ'";
         main = std::make_unique<shell::TFormMain>(*module);
@@ -66,8 +67,8 @@ TEST_P(AdminWindows, TheRightsWindowSavesTheLiveMenuAndReloadsTheMenuOnClose)
     ASSERT_GE(item, 0);
     EXPECT_FALSE(rules.menuTree().IsChecked(item));
     // A click on the box in the tree ticks the item and its menu.
-    QTreeWidgetItem* row = window->menuTree()->findItems(
-        "销售出库单", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QTreeWidgetItem* row =
+        window->menuTree()->findItems("销售出库单", Qt::MatchExactly | Qt::MatchRecursive).value(0);
     ASSERT_NE(row, nullptr);
     row->setCheckState(0, Qt::Checked);
     EXPECT_TRUE(rules.menuTree().IsChecked(item));

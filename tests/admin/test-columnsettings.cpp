@@ -21,8 +21,11 @@ public:
         bool visible = true;
         int tag = 0;
     };
-    std::vector<Column> columns{{"BM", "编码"}, {"MC", "名称", 200}, {"JHJ", "进价"},
-                                {"LSJ", "零售价"}, {"XZ", "选择", 30, true, 1}};
+    std::vector<Column> columns{{"BM", "编码"},
+                                {"MC", "名称", 200},
+                                {"JHJ", "进价"},
+                                {"LSJ", "零售价"},
+                                {"XZ", "选择", 30, true, 1}};
     int frozen = 1;
 
     int columnCount() const override { return int(columns.size()); }

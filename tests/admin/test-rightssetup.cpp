@@ -62,12 +62,14 @@ protected:
     void SetUp() override
     {
         AdminTest::SetUp();
-        exec("insert into BM_YG(BM,MC,DLMC,QY_FLAG,QX_CD,QX_DJ) values('001','张三','ZS','T',"
-             "'''GONE'',''XT_QX''','''XSD1''')");
+        exec(
+            "insert into BM_YG(BM,MC,DLMC,QY_FLAG,QX_CD,QX_DJ) values('001','张三','ZS','T',"
+            "'''GONE'',''XT_QX''','''XSD1''')");
         exec("insert into BM_YG(BM,MC,DLMC,QY_FLAG,QXZ) values('002','李四','LS','T','G1')");
         exec("insert into BM_YG(BM,MC,DLMC,QY_FLAG,QXZ) values('003','王五','WW','T','G1')");
-        exec("insert into BM_QXZ(BM,MC,QY_FLAG,QX_CD,QX_DJ,QX_CK,QX_QT) values('G1','收银组','T',"
-             "'''POS'',''QT_XS''','''XSD1'',''XSD2''','''01''','''SEE_CB''')");
+        exec(
+            "insert into BM_QXZ(BM,MC,QY_FLAG,QX_CD,QX_DJ,QX_CK,QX_QT) values('G1','收银组','T',"
+            "'''POS'',''QT_XS''','''XSD1'',''XSD2''','''01''','''SEE_CB''')");
         exec("insert into BM_CK(BM,MC,QY_FLAG,CC) values('01','总店','T',1)");
         exec("insert into BM_CK(BM,MC,QY_FLAG,CC) values('02','分店','T',1)");
         exec("delete from GG_QX");
@@ -115,8 +117,8 @@ TEST_P(Rights, SavingWritesTheListsInTreeAndGridOrder)
 {
     setup->select("001");
     CheckTree& tree = setup->menuTree();
-    tree.click(node("POS"));           // the whole point-of-sale node
-    tree.click(node("CG_RKD"));        // ticks its group, not the top menu
+    tree.click(node("POS"));              // the whole point-of-sale node
+    tree.click(node("CG_RKD"));           // ticks its group, not the top menu
     setup->setDocumentRight(1, 1, true);  // the view right gives all seven
     setup->setDocumentRight(1, 3, false);
     setup->warehouses()[1].checked = true;

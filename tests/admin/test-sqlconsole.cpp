@@ -59,9 +59,9 @@ TEST_P(Console, AnOperatorIsRefusedStatementsAndTables)
     loginAs("clerk", "001");
     SqlConsole console(*module);
     for (const char* text :
-         {"select 1", "  UPDATE BM_YG set MC='x'", "Delete from GG_LOG", "insert into GG_LOG values(1)",
-          "alter table GG_LOG add X int", "drop table GG_LOG", "1 from GG_LOG", "1; delete from GG_LOG",
-          "create table T(x int)", "BM"}) {
+         {"select 1", "  UPDATE BM_YG set MC='x'", "Delete from GG_LOG",
+          "insert into GG_LOG values(1)", "alter table GG_LOG add X int", "drop table GG_LOG",
+          "1 from GG_LOG", "1; delete from GG_LOG", "create table T(x int)", "BM"}) {
         prompter().expectMessage(NotAdministrator, ui::Ok, "提示：");
         console.run(text);
     }
@@ -81,13 +81,14 @@ TEST_P(Console, TheAdministratorRunsStatementsAndQueries)
     EXPECT_TRUE(console.output().isEmpty());
 
     console.run("select BM as \"BM\",MC as \"MC\" from BM_CK order by BM");
-    const QString first = "--------------\n"
-                          "BM MC         \n"
-                          "--------------\n"
-                          "01 总店       \n"
-                          "02 二分店书库 \n"
-                          "--------------\n"
-                          "本次查询耗时0秒,共2条记录";
+    const QString first =
+        "--------------\n"
+        "BM MC         \n"
+        "--------------\n"
+        "01 总店       \n"
+        "02 二分店书库 \n"
+        "--------------\n"
+        "本次查询耗时0秒,共2条记录";
     EXPECT_EQ(console.output(), first);
     console.run("select count(*) as \"N\" from BM_CK");
     EXPECT_EQ(console.output(), first + "\n\n--\nN \n--\n2 \n--\n本次查询耗时0秒,共1条记录");

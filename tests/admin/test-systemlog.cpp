@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTest>
 
 namespace {
 
@@ -102,6 +103,19 @@ TEST_P(SystemLogTest, ClearingAsksWithNoAsDefault)
     EXPECT_EQ(scalar("select count(*) from GG_LOG").toInt(), 0);
     EXPECT_TRUE(window.log().entries().isOpen());
     EXPECT_EQ(window.log().entries().recordCount(), 0);
+}
+
+// Escape closes the log window.
+TEST_P(SystemLogTest, EscapeCloses)
+{
+    dm::TFormDM& dm = makeModule();
+    admin::TFormSystemLog window(dm);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.filterEdit()->setFocus();
+    QTest::keyClick(window.filterEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TOOLS_ON_BOTH_ENGINES(SystemLogTest);

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QShortcut>
 #include <QWidget>
 
 namespace ui {
@@ -32,6 +33,13 @@ void closeHostWindow(QWidget& panel)
             return;
         }
     }
+}
+
+void closeHostWindowOnEscape(QWidget& panel)
+{
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &panel);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, &panel, [&panel] { closeHostWindow(panel); });
 }
 
 }  // namespace ui

@@ -14,5 +14,7 @@ void fitToScreen(QWidget& window, QSize wanted);
 // Closes the window a panel stands in: its MDI sub-window (which asks the panel through its
 // close event) or its own top-level window.
 void closeHostWindow(QWidget& panel);
+// Escape anywhere in the panel closes its host window.
+void closeHostWindowOnEscape(QWidget& panel);
 
 }  // namespace ui

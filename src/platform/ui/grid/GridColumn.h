@@ -45,4 +45,16 @@ struct GridColumn {
     SortMarker sortMarker = SortMarker::None;
 };
 
+// A column showing `field` under `title`, `width` pixels wide.
+inline GridColumn columnOf(const QString& field, const QString& title, int width = 0,
+                           bool readOnly = false)
+{
+    GridColumn column;
+    column.fieldName = field;
+    column.title = title;
+    column.width = width;
+    column.readOnly = readOnly;
+    return column;
+}
+
 }  // namespace ui
