@@ -210,7 +210,6 @@ TEST_P(PrintFormatAdmin, SingleFormatSavesWhereTheOperatorBelongs)
         EXPECT_TRUE(ini->ReadBool("XSD", "Preview", false));
         EXPECT_EQ(scalar("select FileName from GG_PZ where ID=1").toString(), "XSD.frf");
     }
-    module.reset();
     {
         dm::TFormDM& dm = makeModule(true);
         const QString file = ownFolder(kSales) + "global.frf";
