@@ -58,6 +58,25 @@ bool filled(const std::initializer_list<std::pair<const char*, const QString*>>&
     return true;
 }
 
+// The checks both actions start with: every field filled, the two new passwords the same, and
+// an account set on PostgreSQL. Tells the first that fails.
+bool checkedRequest(const std::initializer_list<std::pair<const char*, const QString*>>& fields,
+                    const QString& password, const QString& repeat, const QString& mismatch,
+                    const QString& failed, const db::Database& connection)
+{
+    if (!filled(fields))
+        return false;
+    if (password != repeat) {
+        ui::inform(mismatch, kPrompt);
+        return false;
+    }
+    if (connection.kind() != db::DatabaseKind::PostgreSQL) {
+        ui::inform(failed + QStringLiteral("只有PostgreSQL帐套才有数据库登录用户！"), kPrompt);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 LoginManager::LoginManager(db::Database& connection) : m_connection(connection) {}
@@ -122,17 +141,11 @@ void LoginManager::ensureOwnerRole()
 bool LoginManager::createLogin(const QString& loginName, const QString& password,
                                const QString& repeat)
 {
-    if (!filled({{"用户名", &loginName}, {"密码", &password}, {"验证密码", &repeat}}))
-        return false;
-    if (password != repeat) {
-        ui::inform(QStringLiteral("[密码]与[验证密码]不一致，请重新填写！"), kPrompt);
-        return false;
-    }
     const QString failed = QStringLiteral("新建用户失败！原因：");
-    if (m_connection.kind() != db::DatabaseKind::PostgreSQL) {
-        ui::inform(failed + QStringLiteral("只有PostgreSQL帐套才有数据库登录用户！"), kPrompt);
+    if (!checkedRequest({{"用户名", &loginName}, {"密码", &password}, {"验证密码", &repeat}},
+                        password, repeat, QStringLiteral("[密码]与[验证密码]不一致，请重新填写！"),
+                        failed, m_connection))
         return false;
-    }
     try {
         if (roleExists(loginName)) {
             ui::inform(
@@ -161,20 +174,15 @@ bool LoginManager::createLogin(const QString& loginName, const QString& password
 bool LoginManager::changePassword(const QString& loginName, const QString& oldPassword,
                                   const QString& newPassword, const QString& repeat)
 {
-    if (!filled({{"用户名", &loginName},
-                 {"原密码", &oldPassword},
-                 {"新密码", &newPassword},
-                 {"验证密码", &repeat}}))
-        return false;
-    if (newPassword != repeat) {
-        ui::inform(QStringLiteral("[新密码]与[验证密码]不一致，请重新填写！"), kPrompt);
-        return false;
-    }
     const QString failed = QStringLiteral("修改密码失败！原因：");
-    if (m_connection.kind() != db::DatabaseKind::PostgreSQL) {
-        ui::inform(failed + QStringLiteral("只有PostgreSQL帐套才有数据库登录用户！"), kPrompt);
+    if (!checkedRequest({{"用户名", &loginName},
+                         {"原密码", &oldPassword},
+                         {"新密码", &newPassword},
+                         {"验证密码", &repeat}},
+                        newPassword, repeat,
+                        QStringLiteral("[新密码]与[验证密码]不一致，请重新填写！"), failed,
+                        m_connection))
         return false;
-    }
     try {
         const bool member =
             m_connection

@@ -72,8 +72,8 @@ public:
         bool checked = false;
     };
     struct DocumentRow {
-        QString type;  // DJLX
-        QString name;  // DJMC
+        QString type;                  // DJLX
+        QString name;                  // DJMC
         std::array<bool, 7> rights{};  // QX1 .. QX7
     };
     struct Lists {

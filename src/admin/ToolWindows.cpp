@@ -36,7 +36,7 @@ std::unique_ptr<QWidget> window(dm::TFormDM& module, QWidget* parent, const QVar
 
 }  // namespace
 
-void registerToolWindows(const ToolWindowRegistrar& mdi, ui::QtDialogRunner* runner)
+void registerToolWindows(const masterdata::WindowRegistrar& mdi, ui::QtDialogRunner* runner)
 {
     if (mdi) {
         mdi(QStringLiteral("TFormPrintFormat_DJ"), window<TFormPrintFormat_DJ>);

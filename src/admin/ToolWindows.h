@@ -1,31 +1,13 @@
 #pragma once
 
-#include <QString>
-#include <QVariantMap>
-
-#include <functional>
-#include <memory>
-
-class QWidget;
-
-namespace dm {
-class TFormDM;
-}
-
-namespace ui {
-class QtDialogRunner;
-}
+#include "masterdata/MasterDataWindows.h"
 
 namespace admin {
 
-using ToolWindowFactory = std::function<std::unique_ptr<QWidget>(
-    dm::TFormDM& module, QWidget* parent, const QVariantMap& arguments)>;
-using ToolWindowRegistrar =
-    std::function<void(const QString& className, ToolWindowFactory factory)>;
-
-// Registers the print-format windows (TFormPrintFormat_DJ, TFormPrintFormat_BB), the system log
-// and the small MDI windows through `mdi`, and the modal ones (TFormPrintFormat_ALL,
-// TFormSetupXPFormat, the report designer, the data check, the login manager) with the runner.
-void registerToolWindows(const ToolWindowRegistrar& mdi, ui::QtDialogRunner* runner);
+// Registers the MDI windows TFormPrintFormat_DJ, TFormPrintFormat_BB, TFormSystemLog and
+// TFormRjyl through `mdi`, and the modal TFormPrintFormat_ALL, TFormSetupXPFormat, the report
+// designer ("ReportDesigner", argument "FileName"), TFormCheckError, TFormUserManager,
+// TFormAbout, TFormMsg, TFormInputQuery and TFormChart with the dialog runner.
+void registerToolWindows(const masterdata::WindowRegistrar& mdi, ui::QtDialogRunner* runner);
 
 }  // namespace admin

@@ -21,7 +21,7 @@ protected:
         s.OperatorLoginName = "liming";
         s.WorkDate = QDate(2026, 3, 15);
         admin::registerToolWindows(
-            [this](const QString& className, admin::ToolWindowFactory factory) {
+            [this](const QString& className, masterdata::WindowFactory factory) {
                 shell::MdiWindows::registerWindow(className, std::move(factory));
                 m_registered << className;
             },

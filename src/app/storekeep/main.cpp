@@ -29,7 +29,7 @@ void registerWindows()
         runner);
     shell::registerAdminWindows(runner);
     admin::registerToolWindows(
-        [](const QString& className, admin::ToolWindowFactory factory) {
+        [](const QString& className, masterdata::WindowFactory factory) {
             shell::MdiWindows::registerWindow(className, std::move(factory));
         },
         runner);
