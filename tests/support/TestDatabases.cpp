@@ -27,13 +27,13 @@ std::optional<db::ConnectionSettings> postgresServer()
 
 std::optional<db::ConnectionSettings> serverSettings(const QString& text)
 {
-    const QString spec = text.trimmed();
-    if (spec.isEmpty())
+    const QString line = text.trimmed();
+    if (line.isEmpty())
         return std::nullopt;
     db::ConnectionSettings s;
     s.kind = db::DatabaseKind::PostgreSQL;
     s.database = QStringLiteral("postgres");
-    for (const QString& part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& part : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
         if (eq < 0)
             continue;
