@@ -1,5 +1,8 @@
 #include "accountsets/TFormZT_Setup.h"
 
+#include "accountsets/TFormZT_Backup.h"
+#include "accountsets/TFormZT_Restore.h"
+
 #include "datamodule/TFormDM.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/Prompter.h"
@@ -446,6 +449,8 @@ void registerAccountSetWindows(ui::QtDialogRunner& runner)
                            [](QWidget* owner, const QVariantMap&) -> std::unique_ptr<QDialog> {
                                return std::make_unique<TFormZT_Setup>(owner);
                            });
+    runner.registerDialog<TFormZT_Backup>(QStringLiteral("TFormZT_Backup"));
+    runner.registerDialog<TFormZT_Restore>(QStringLiteral("TFormZT_Restore"));
 }
 
 void registerAccountSetWindows()

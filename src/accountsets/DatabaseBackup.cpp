@@ -1,0 +1,415 @@
+#include "accountsets/DatabaseBackup.h"
+
+#include "accountsets/AccountSetCreation.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDriver>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace accountsets {
+
+namespace {
+
+const QString backupAction = QStringLiteral("数据备份");
+const QString restoreAction = QStringLiteral("数据恢复");
+
+// The tables every account set has; a file without them is no backup of one.
+const QStringList expectedTables = {QStringLiteral("GG_XTBL"), QStringLiteral("GG_LOG_BF"),
+                                    QStringLiteral("GG_TB_ZB")};
+
+QAtomicInt serial;
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+void report(const Progress& progress, const QString& step, int percent)
+{
+    if (progress)
+        progress(step, percent);
+}
+
+sqlite3* sqliteHandle(db::Database& database)
+{
+    const QVariant handle = database.handle().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw db::Error(QStringLiteral("读取数据库"), QStringLiteral("不是SQLite数据库连接"));
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// Writes the file's data to the disk before it takes its final name.
+void syncFile(const QString& path, const QString& action)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
+        throw db::Error(action, QStringLiteral("无法写入%1：%2").arg(shown(path), file.errorString()));
+}
+
+void renameOver(const QString& from, const QString& to, const QString& action)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        QFile::remove(from);
+        throw db::Error(action, QStringLiteral("无法写入%1").arg(shown(to)));
+    }
+}
+
+QByteArray fileHead(const QString& path, int size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(size);
+}
+
+// A PostgreSQL password for the tools, in a temporary file only the user can read.
+class PasswordFile {
+public:
+    explicit PasswordFile(const QString& password)
+    {
+        if (password.isEmpty())
+            return;
+        m_file.setFileTemplate(QDir::temp().filePath(QStringLiteral("pgpass-XXXXXX")));
+        if (!m_file.open())
+            throw db::Error(QStringLiteral("连接数据库"), QStringLiteral("无法建立临时文件"));
+        m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QString escaped = password;
+        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char(':'), QStringLiteral("\\:"));
+        m_file.write(QStringLiteral("*:*:*:*:%1\n").arg(escaped).toUtf8());
+        m_file.flush();
+    }
+    void apply(QProcessEnvironment& environment) const
+    {
+        if (m_file.isOpen())
+            environment.insert(QStringLiteral("PGPASSFILE"), m_file.fileName());
+        else
+            environment.remove(QStringLiteral("PGPASSFILE"));
+    }
+
+private:
+    QTemporaryFile m_file;
+};
+
+QStringList connectionArguments(const db::ConnectionSettings& settings, const QString& database)
+{
+    QStringList arguments;
+    if (!settings.host.isEmpty())
+        arguments << QStringLiteral("--host=") + settings.host;
+    arguments << QStringLiteral("--port=%1").arg(settings.port);
+    if (!settings.user.isEmpty())
+        arguments << QStringLiteral("--username=") + settings.user;
+    arguments << QStringLiteral("--no-password") << QStringLiteral("--dbname=") + database;
+    return arguments;
+}
+
+// The first line of a tool's complaint, without the tool's name.
+QString toolText(const QByteArray& errors)
+{
+    for (QString line : QString::fromLocal8Bit(errors).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        const int colon = line.indexOf(QStringLiteral(": "));
+        if (colon > 0 && line.left(colon).startsWith(QStringLiteral("pg_")))
+            line = line.mid(colon + 2);
+        if (line.startsWith(QStringLiteral("error: ")))
+            line = line.mid(7);
+        return line;
+    }
+    return {};
+}
+
+// Runs a PostgreSQL tool with an argument list (no shell) and answers its output.
+QByteArray runTool(const QString& program, const QStringList& arguments,
+                   const db::ConnectionSettings& settings, const QString& action,
+                   const Progress& progress, const QString& step)
+{
+    PasswordFile password(settings.password);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    password.apply(environment);
+    environment.insert(QStringLiteral("PGCONNECT_TIMEOUT"),
+                       QString::number(qMax(1, settings.connectTimeoutSeconds)));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        throw db::Error(action, QStringLiteral("无法启动%1").arg(program));
+    QByteArray output;
+    while (!process.waitForFinished(200)) {
+        output += process.readAllStandardOutput();
+        report(progress, step, -1);
+    }
+    output += process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString text = toolText(process.readAllStandardError());
+        throw db::Error(action, text.isEmpty() ? QStringLiteral("%1异常结束").arg(program) : text);
+    }
+    return output;
+}
+
+int vacuumProgress(void* context)
+{
+    const auto* progress = static_cast<const Progress*>(context);
+    (*progress)(QStringLiteral("正在备份数据..."), -1);
+    return 0;
+}
+
+void writeSQLiteBackup(db::Database& live, const QString& part, const Progress& progress)
+{
+    sqlite3* handle = sqliteHandle(live);
+    if (progress)
+        sqlite3_progress_handler(handle, 100000, vacuumProgress, const_cast<Progress*>(&progress));
+    try {
+        live.exec(QStringLiteral("vacuum into ?"), {part}, backupAction);
+    } catch (...) {
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+}
+
+class SQLiteFile {
+public:
+    explicit SQLiteFile(const QString& path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_handle, SQLITE_OPEN_READONLY,
+                            nullptr) != SQLITE_OK)
+            fail(QStringLiteral("无法打开"));
+    }
+    ~SQLiteFile() { sqlite3_close_v2(m_handle); }
+    SQLiteFile(const SQLiteFile&) = delete;
+    SQLiteFile& operator=(const SQLiteFile&) = delete;
+
+    sqlite3* handle() const { return m_handle; }
+
+    // The first column of the first row as text; empty without a row.
+    QString text(const char* sql) const
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_handle, sql, -1, &statement, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("无法读取"));
+        QString value;
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW)
+            value = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            fail(QStringLiteral("无法读取"));
+        return value;
+    }
+
+private:
+    [[noreturn]] void fail(const QString& what) const
+    {
+        throw db::Error(restoreAction,
+                        what + QStringLiteral("：") +
+                            QString::fromUtf8(m_handle ? sqlite3_errmsg(m_handle) : "out of memory"));
+    }
+
+    sqlite3* m_handle = nullptr;
+};
+
+QString damagedText(const QString& file)
+{
+    return QStringLiteral("备份文件[%1]已损坏或不是本系统的备份文件").arg(shown(file));
+}
+
+void checkSQLiteFile(const QString& file)
+{
+    if (!fileHead(file, 16).startsWith(QByteArray("SQLite format 3\0", 16)))
+        throw db::Error(restoreAction, damagedText(file));
+    try {
+        SQLiteFile backup(file);
+        if (backup.text("pragma quick_check") != QLatin1String("ok"))
+            throw db::Error(restoreAction, damagedText(file));
+        const QString found = backup.text(
+            "select count(*) from sqlite_master where type='table' and "
+            "upper(name) in ('GG_XTBL','GG_LOG_BF','GG_TB_ZB')");
+        if (found.toInt() != expectedTables.size())
+            throw db::Error(restoreAction,
+                            QStringLiteral("备份文件[%1]不是帐套的备份文件").arg(shown(file)));
+    } catch (const db::Error& e) {
+        if (e.databaseText().startsWith(QStringLiteral("备份文件")))
+            throw;
+        throw db::Error(restoreAction, damagedText(file));
+    }
+}
+
+void checkPostgresFile(const QString& file)
+{
+    if (!fileHead(file, 5).startsWith("PGDMP"))
+        throw db::Error(restoreAction, damagedText(file));
+    QByteArray list;
+    try {
+        list = runTool(QStringLiteral("pg_restore"),
+                       {QStringLiteral("--list"), QFileInfo(file).absoluteFilePath()}, {},
+                       restoreAction, {}, {});
+    } catch (const db::Error&) {
+        throw db::Error(restoreAction, damagedText(file));
+    }
+    const QString toc = QString::fromUtf8(list).toLower();
+    for (const QString& table : expectedTables)
+        if (!toc.contains(QStringLiteral(" table public %1 ").arg(table.toLower())))
+            throw db::Error(restoreAction,
+                            QStringLiteral("备份文件[%1]不是帐套的备份文件").arg(shown(file)));
+}
+
+void restoreSQLite(db::Database& live, const QString& file, const Progress& progress)
+{
+    SQLiteFile source(file);
+    sqlite3* target = sqliteHandle(live);
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source.handle(), "main");
+    if (!backup)
+        throw db::Error(restoreAction, QString::fromUtf8(sqlite3_errmsg(target)));
+    int rc = SQLITE_OK;
+    int busyRounds = 0;
+    // Every step writes into the one transaction of the target; it commits with the last page.
+    while (true) {
+        rc = sqlite3_backup_step(backup, 1024);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (++busyRounds > 100)
+                break;
+            QThread::msleep(100);
+            continue;
+        }
+        if (rc != SQLITE_OK)
+            break;
+        const int total = sqlite3_backup_pagecount(backup);
+        if (total > 0)
+            report(progress, QStringLiteral("正在恢复数据..."),
+                   int(100.0 * (total - sqlite3_backup_remaining(backup)) / total));
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw db::Error(restoreAction, rc == SQLITE_BUSY || rc == SQLITE_LOCKED
+                                           ? QStringLiteral("数据库正在被其他程序使用，请稍后再试")
+                                           : QString::fromUtf8(sqlite3_errstr(rc)));
+    report(progress, QStringLiteral("正在恢复数据..."), 100);
+}
+
+void restorePostgres(db::Database& live, const QString& file, const Progress& progress)
+{
+    const db::ConnectionSettings settings = live.settings();
+    const QString name = settings.database.toLower();
+    db::Database server(QStringLiteral("restore_server_%1").arg(serial.fetchAndAddRelaxed(1)));
+    db::ConnectionSettings serverSettings = settings;
+    serverSettings.database = QStringLiteral("postgres");
+    server.open(serverSettings);
+
+    const QString building = buildingDatabaseName(name);
+    const QString old = building.chopped(5) + QStringLiteral("__old");
+    const auto dropBuilding = [&] {
+        server.tryExec(QStringLiteral("drop database if exists %1 with (force)").arg(building));
+    };
+    report(progress, QStringLiteral("正在建立数据库..."), -1);
+    server.exec(QStringLiteral("drop database if exists %1 with (force)").arg(building), {},
+                QStringLiteral("删除数据库"));
+    createPostgresDatabase(server, building, false);
+    try {
+        runTool(QStringLiteral("pg_restore"),
+                connectionArguments(settings, building)
+                    << QStringLiteral("--single-transaction") << QStringLiteral("--exit-on-error")
+                    << QStringLiteral("--no-owner") << QFileInfo(file).absoluteFilePath(),
+                settings, restoreAction, progress, QStringLiteral("正在恢复数据..."));
+    } catch (const db::Error&) {
+        dropBuilding();
+        throw;
+    }
+
+    report(progress, QStringLiteral("正在替换数据库..."), -1);
+    live.close();
+    const auto reopen = [&] { live.open(settings); };
+    if (otherPostgresSessions(server, name) > 0) {
+        dropBuilding();
+        reopen();
+        throw db::Error(restoreAction, restoreInUseText(name));
+    }
+    server.exec(QStringLiteral("drop database if exists %1 with (force)").arg(old), {},
+                QStringLiteral("删除数据库"));
+    QString error;
+    if (!server.tryExec(QStringLiteral("alter database %1 rename to %2").arg(name, old), {},
+                        &error)) {
+        // Someone connected since the check: the current data stay as they were.
+        dropBuilding();
+        reopen();
+        throw db::Error(restoreAction, restoreInUseText(name));
+    }
+    if (!server.tryExec(QStringLiteral("alter database %1 rename to %2").arg(building, name), {},
+                        &error)) {
+        server.tryExec(QStringLiteral("alter database %1 rename to %2").arg(old, name));
+        dropBuilding();
+        reopen();
+        throw db::Error(restoreAction, error);
+    }
+    server.tryExec(QStringLiteral("drop database if exists %1 with (force)").arg(old));
+    reopen();
+    report(progress, QStringLiteral("正在恢复数据..."), 100);
+}
+
+}  // namespace
+
+void writeBackup(db::Database& live, const QString& target, const Progress& progress)
+{
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    report(progress, QStringLiteral("正在备份数据..."), -1);
+    try {
+        if (live.kind() == db::DatabaseKind::SQLite) {
+            writeSQLiteBackup(live, part, progress);
+        } else {
+            runTool(QStringLiteral("pg_dump"),
+                    connectionArguments(live.settings(), live.settings().database.toLower())
+                        << QStringLiteral("--format=custom") << QStringLiteral("--file=") + part,
+                    live.settings(), backupAction, progress, QStringLiteral("正在备份数据..."));
+        }
+        QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        syncFile(part, backupAction);
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    renameOver(part, target, backupAction);
+    report(progress, QStringLiteral("正在备份数据..."), 100);
+}
+
+void checkBackupFile(db::DatabaseKind kind, const QString& file)
+{
+    const QFileInfo info(file);
+    if (!info.isFile() || !info.isReadable())
+        throw db::Error(restoreAction, QStringLiteral("备份文件[%1]无法读取").arg(shown(file)));
+    if (kind == db::DatabaseKind::SQLite)
+        checkSQLiteFile(file);
+    else
+        checkPostgresFile(file);
+}
+
+void restoreBackup(db::Database& live, const QString& file, const Progress& progress)
+{
+    checkBackupFile(live.kind(), file);
+    if (live.kind() == db::DatabaseKind::SQLite)
+        restoreSQLite(live, file, progress);
+    else
+        restorePostgres(live, file, progress);
+}
+
+QString restoreInUseText(const QString& name)
+{
+    return QStringLiteral("数据库%1正在被其他程序使用，不能恢复！请先退出使用它的程序。").arg(name);
+}
+
+}  // namespace accountsets

@@ -1,0 +1,297 @@
+// Backup and restore of an account set on both engines: a restore gives back exactly the rows
+// of the backup, the log of backups included; a bad file is refused before anything changes.
+#include "accountsets/BackupFixture.h"
+
+#include "accountsets/AccountSetCreation.h"
+#include "accountsets/TFormZT_Backup.h"
+#include "accountsets/TFormZT_Restore.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+
+using accountsets::BackupChoices;
+using accountsets::BackupRules;
+using accountsets::RestoreRules;
+using backuptest::BackupFixture;
+
+namespace {
+
+const QString restoreQuestionStart = QStringLiteral("执行恢复后，当前数据库[");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class BackupRestore : public BackupFixture {
+protected:
+    void addGoods(int from, int count)
+    {
+        for (int i = from; i < from + count; ++i)
+            database().exec(QStringLiteral("insert into BM_SP(BM,MC,LSJ) values(?,?,?)"),
+                            {QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')),
+                             QStringLiteral("图书%1").arg(i), i * 1.25});
+    }
+
+    QString backUp(const QString& name)
+    {
+        prompter.expectMessage(QStringLiteral("数据备份成功！"));
+        BackupRules rules(*module);
+        return rules.Backup(rules.loadChoices(), name);
+    }
+};
+
+TEST_P(BackupRestore, RestoreGivesBackExactlyTheRowsOfTheBackupWithItsLog)
+{
+    addGoods(1, 50);
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC) values('N1',null)"));
+    database().exec(QStringLiteral("insert into SP_PIC(SPBM,PIC) values(?,?)"),
+                    {QStringLiteral("0001"), QByteArray("\x00\x01\xff picture", 12)});
+    database().exec(QStringLiteral("insert into GG_CXSD(XH,QSSJ,JZSJ,ZK,QY_FLAG) values(1,?,?,95,'T')"),
+                    {QStringLiteral("2026-12-01 08:00:00"), QStringLiteral("2026-12-31 20:00:00")});
+    const QString first = backUp(QStringLiteral("first.bak"));
+    ASSERT_FALSE(first.isEmpty());
+    const QStringList before = snapshot();
+    clock.advance(3600);
+    const QString second = backUp(QStringLiteral("second.bak"));
+    ASSERT_TRUE(QFileInfo(second).isFile());
+    EXPECT_EQ(QFileInfo(second).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from GG_LOG_BF")).toInt(), 2);
+
+    database().exec(QStringLiteral("update BM_SP set MC='改过' where BM='0002'"));
+    database().exec(QStringLiteral("delete from BM_SP where BM='0003'"));
+    addGoods(100, 5);
+    database().exec(QStringLiteral("delete from SP_PIC"));
+
+    prompter.expectMessageContaining(restoreQuestionStart, ui::Yes, QStringLiteral("提示"));
+    prompter.expectMessage(QStringLiteral("数据恢复成功！"));
+    RestoreRules rules(*module);
+    ASSERT_TRUE(rules.Restore(second));
+    // The log of the restored data: the rows that existed when the backup was made.
+    EXPECT_EQ(snapshot(), before);
+    const auto log = rules.readLog();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log.front().file, QDir::toNativeSeparators(first));
+    // The data replaced were kept in an automatic backup first.
+    EXPECT_TRUE(QFileInfo(rules.automaticBackup()).isFile());
+    EXPECT_TRUE(rules.automaticBackup().contains(QStringLiteral("恢复前")));
+}
+
+TEST_P(BackupRestore, ABadBackupFileIsRefusedAndTheDataStay)
+{
+    addGoods(1, 20);
+    const QString good = backUp(QStringLiteral("good.bak"));
+    const QByteArray bytes = readAll(good);
+    const QString truncated = QDir(backupFolder()).filePath(QStringLiteral("truncated.bak"));
+    writeFile(truncated, bytes.left(bytes.size() / 2));
+    QByteArray flipped = bytes;
+    for (qsizetype i = bytes.size() / 3; i < bytes.size() / 3 + 4096 && i < bytes.size(); ++i)
+        flipped[i] = char(~flipped[i]);
+    const QString damaged = QDir(backupFolder()).filePath(QStringLiteral("damaged.bak"));
+    writeFile(damaged, flipped);
+    const QString text = QDir(backupFolder()).filePath(QStringLiteral("text.bak"));
+    writeFile(text, "not a backup at all");
+    const QString empty = QDir(backupFolder()).filePath(QStringLiteral("empty.bak"));
+    writeFile(empty, {});
+    addGoods(50, 3);
+    const QStringList current = snapshot();
+
+    for (const QString& file : {truncated, damaged, text, empty}) {
+        SCOPED_TRACE(file.toStdString());
+        prompter.expectMessageContaining(restoreQuestionStart, ui::Yes);
+        prompter.expectMessageContaining(QStringLiteral("数据恢复失败！原因："));
+        RestoreRules rules(*module);
+        EXPECT_FALSE(rules.Restore(file));
+        EXPECT_TRUE(rules.automaticBackup().isEmpty()) << "refused before anything was done";
+        EXPECT_EQ(snapshot(), current);
+    }
+}
+
+TEST_P(BackupRestore, ABackupOfTheOtherEngineIsRefused)
+{
+    const QString foreign = QDir(backupFolder()).filePath(QStringLiteral("foreign.bak"));
+    writeFile(foreign, GetParam() == db::DatabaseKind::SQLite ? QByteArray("PGDMP\x01\x0e\x00", 8)
+                                                              : QByteArray("SQLite format 3\0", 16));
+    prompter.expectMessageContaining(restoreQuestionStart, ui::Yes);
+    prompter.expectMessageContaining(QStringLiteral("数据恢复失败！原因：备份文件"));
+    EXPECT_FALSE(RestoreRules(*module).Restore(foreign));
+}
+
+TEST_P(BackupRestore, AnsweringNoOrAMissingFileChangesNothing)
+{
+    const QString file = backUp(QStringLiteral("b.bak"));
+    addGoods(1, 2);
+    prompter.expectMessage(QStringLiteral("请选择备件文件！"));
+    prompter.expectMessage(QStringLiteral("备件文件[nowhere.bak]不存在！"));
+    prompter.expectMessageContaining(restoreQuestionStart, ui::No);
+    RestoreRules rules(*module);
+    EXPECT_FALSE(rules.Restore(QStringLiteral("  ")));
+    EXPECT_FALSE(rules.Restore(QStringLiteral("nowhere.bak")));
+    EXPECT_FALSE(rules.Restore(file));
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 2);
+}
+
+TEST_P(BackupRestore, AFailedBackupKeepsTheOlderFileOfThatName)
+{
+    const QString file = backUp(QStringLiteral("same.bak"));
+    const QByteArray older = readAll(file);
+    // The new copy cannot be written: its working name is taken by a folder.
+    QDir().mkpath(file + QStringLiteral(".part/x"));
+    prompter.expectMessageContaining(QStringLiteral("数据备份失败，原因："));
+    BackupRules rules(*module);
+    EXPECT_TRUE(rules.Backup(rules.loadChoices(), QStringLiteral("same.bak")).isEmpty());
+    EXPECT_EQ(readAll(file), older);
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from GG_LOG_BF")).toInt(), 1)
+        << "a failed backup leaves no log row";
+}
+
+TEST_P(BackupRestore, BackingUpTwiceReplacesTheFileAndLogsTwice)
+{
+    const QString first = backUp(QStringLiteral("day.bak"));
+    addGoods(1, 3);
+    const QString second = backUp(QStringLiteral("day.bak"));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(database()
+                  .scalar(QStringLiteral("select count(*) from GG_LOG_BF where BF_FILE=?"),
+                          {QDir::toNativeSeparators(first)})
+                  .toInt(),
+              2);
+    EXPECT_FALSE(QFileInfo::exists(first + QStringLiteral(".part")));
+}
+
+TEST_P(BackupRestore, RefusalsBeforeTheBackup)
+{
+    BackupRules rules(*module);
+    BackupChoices choices = rules.loadChoices();
+    prompter.expectMessage(QStringLiteral("[备份文件名称]还没有填写呢！"));
+    EXPECT_TRUE(rules.Backup(choices, QStringLiteral(" ")).isEmpty());
+    prompter.expectMessage(QStringLiteral("[备份文件名称]不能包含文件夹！"));
+    EXPECT_TRUE(rules.Backup(choices, QStringLiteral("../x.bak")).isEmpty());
+    choices.backupPath = QDir(fixture->home()).filePath(QStringLiteral("missing"));
+    prompter.expectMessage(QStringLiteral("备份文件存放位置[") +
+                           QDir::toNativeSeparators(choices.backupPath) +
+                           QStringLiteral("/]不存在。"));
+    EXPECT_TRUE(rules.Backup(choices, QStringLiteral("x.bak")).isEmpty());
+    if (GetParam() == db::DatabaseKind::PostgreSQL) {
+        choices.local = false;
+        prompter.expectMessage(QStringLiteral("[PostgreSQL服务器名称]还没有填写呢！"));
+        EXPECT_TRUE(rules.Backup(choices, QStringLiteral("x.bak")).isEmpty());
+        choices.serverName = QStringLiteral("db1");
+        prompter.expectMessage(QStringLiteral("[Backup 目录共享名称]还没有填写呢！"));
+        EXPECT_TRUE(rules.Backup(choices, QStringLiteral("x.bak")).isEmpty());
+    }
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from GG_LOG_BF")).toInt(), 0);
+}
+
+TEST_P(BackupRestore, DeletionRemovesOnlyTheTickedRegularBackupFiles)
+{
+    const QString kept = backUp(QStringLiteral("kept.bak"));
+    const QString gone = backUp(QStringLiteral("gone.bak"));
+    const QDir folder(backupFolder());
+    const QString notes = folder.filePath(QStringLiteral("notes.txt"));
+    writeFile(notes, "keep me");
+    const QString link = folder.filePath(QStringLiteral("link.bak"));
+    ASSERT_TRUE(QFile::link(notes, link));
+    const QString directory = folder.filePath(QStringLiteral("dir.bak"));
+    folder.mkpath(directory);
+    for (const QString& path : {notes, link, directory, folder.filePath(QStringLiteral("absent.bak"))})
+        database().exec(QStringLiteral("insert into GG_LOG_BF(BF_TIME,BF_FILE,XZ) values(?,?,'F')"),
+                        {QStringLiteral("2026-12-27 10:00:00"), QDir::toNativeSeparators(path)});
+
+    RestoreRules rules(*module);
+    for (const auto& row : rules.readLog())
+        if (row.file != QDir::toNativeSeparators(kept))
+            rules.tick(row.rowId, true);
+    prompter.expectMessage(QStringLiteral("您确信要删除吗?"), ui::Yes);
+    prompter.expectMessageContaining(QStringLiteral("以下文件不是备份文件或无法删除，已保留："));
+    rules.DeleteTicked();
+    const auto log = rules.readLog();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log.front().file, QDir::toNativeSeparators(kept));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    EXPECT_TRUE(QFileInfo(notes).isFile());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(directory).isDir());
+
+    // Answering No deletes nothing.
+    rules.tickAll(true);
+    prompter.expectMessage(QStringLiteral("您确信要删除吗?"), ui::No);
+    rules.DeleteTicked();
+    EXPECT_EQ(rules.readLog().size(), 1);
+}
+
+TEST_P(BackupRestore, TheBackupWindowOffersTheRemoteOptionOnlyForPostgreSQL)
+{
+    accountsets::TFormZT_Backup window(*module, nullptr);
+    const bool postgres = GetParam() == db::DatabaseKind::PostgreSQL;
+    EXPECT_EQ(window.findChild<QRadioButton*>(QStringLiteral("RB2"))->isEnabled(), postgres);
+    EXPECT_TRUE(window.findChild<QRadioButton*>(QStringLiteral("RB1"))->isChecked());
+    EXPECT_FALSE(window.findChild<QCheckBox*>(QStringLiteral("CB1"))->isEnabled());
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("Edit_File"))->text(),
+              QStringLiteral("测试帐套(20261227).bak"));
+    window.findChild<QLineEdit*>(QStringLiteral("Edit_Path"))->setText(QStringLiteral("/tmp"));
+    window.reject();
+    EXPECT_EQ(module->DefaultIni()->ReadString(QStringLiteral("Backup"), QStringLiteral("BackupPath"), {}),
+              QStringLiteral("/tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BackupRestore, ::testing::ValuesIn(testsupport::availableKinds()),
+                         backuptest::kindName);
+
+// SQLite: a backup holds the rows another connection committed and left in the write-ahead log.
+TEST(SQLiteBackup, HoldsRowsStillInTheWriteAheadLog)
+{
+    testsupport::AccountSetFixture fixture;
+    db::Database& writer = fixture.accountSet();
+    writer.exec(QStringLiteral("pragma wal_autocheckpoint=0"));
+    db::Database reader(testsupport::nextConnectionName("wal_reader"));
+    reader.open(writer.settings());
+    writer.exec(QStringLiteral("insert into BM_SP(BM,MC) values('W1','日志里的行')"));
+    ASSERT_GT(QFileInfo(writer.settings().file + QStringLiteral("-wal")).size(), 0);
+    const QString target = QDir(fixture.home()).filePath(QStringLiteral("wal.bak"));
+    accountsets::writeBackup(reader, target);
+    db::Database check(testsupport::nextConnectionName("wal_check"));
+    check.open(db::ConnectionSettings::sqliteFile(target));
+    EXPECT_EQ(check.scalar(QStringLiteral("select MC from BM_SP where BM='W1'")).toString(),
+              QStringLiteral("日志里的行"));
+}
+
+// PostgreSQL: another program on the database stops the swap; the current data stay.
+TEST(PostgresRestore, IsRefusedWhileAnotherProgramUsesTheDatabase)
+{
+    if (!testsupport::postgresServer())
+        GTEST_SKIP() << "no PostgreSQL server";
+    testsupport::AccountSetFixture fixture(db::DatabaseKind::PostgreSQL);
+    db::Database& other = fixture.accountSet();
+    db::Database live(testsupport::nextConnectionName("restore_live"));
+    live.open(other.settings());
+    live.exec(QStringLiteral("insert into BM_SP(BM,MC) values('A','一')"));
+    const QString file = QDir(fixture.home()).filePath(QStringLiteral("p.bak"));
+    accountsets::writeBackup(live, file);
+    live.exec(QStringLiteral("insert into BM_SP(BM,MC) values('B','二')"));
+    try {
+        accountsets::restoreBackup(live, file);
+        FAIL() << "restored while in use";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.databaseText(), accountsets::restoreInUseText(other.settings().database));
+    }
+    EXPECT_EQ(live.scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 2);
+    db::Database admin(testsupport::nextConnectionName("restore_admin"));
+    admin.open(*testsupport::postgresServer());
+    EXPECT_FALSE(accountsets::postgresDatabaseExists(
+        admin, accountsets::buildingDatabaseName(other.settings().database)));
+}
+
+}  // namespace
