@@ -1,6 +1,7 @@
 #include "accountsets/TFormZT_Setup.h"
 
 #include "accountsets/TFormZT_Backup.h"
+#include "accountsets/TFormZT_QY.h"
 #include "accountsets/TFormZT_Restore.h"
 
 #include "datamodule/TFormDM.h"
@@ -451,6 +452,7 @@ void registerAccountSetWindows(ui::QtDialogRunner& runner)
                            });
     runner.registerDialog<TFormZT_Backup>(QStringLiteral("TFormZT_Backup"));
     runner.registerDialog<TFormZT_Restore>(QStringLiteral("TFormZT_Restore"));
+    runner.registerDialog<TFormZT_QY>(QStringLiteral("TFormZT_QY"));
 }
 
 void registerAccountSetWindows()

@@ -1,0 +1,97 @@
+#include "accountsets/ActivationRules.h"
+
+#include "datamodule/TFormDM.h"
+#include "platform/prompts/Prompter.h"
+
+#include <QSqlQuery>
+
+#include <optional>
+
+namespace accountsets {
+
+namespace {
+
+bool isFlag(const QVariant& value)
+{
+    const QString text = value.toString();
+    return text.compare(QStringLiteral("T"), Qt::CaseInsensitive) == 0 ||
+           text == QLatin1String("1") || text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+}
+
+// A box's whole number within its range; tells why and answers none otherwise.
+std::optional<int> boxValue(const QString& title, const QString& typed, int low, int high)
+{
+    bool ok = false;
+    const int value = typed.trimmed().toInt(&ok);
+    if (!ok) {
+        ui::warn(QStringLiteral("[%1]的值[%2]不是合法的整数！").arg(title, typed),
+                 QStringLiteral("提示"));
+        return std::nullopt;
+    }
+    if (value < low || value > high) {
+        ui::warn(QStringLiteral("[%1]的值[%2]超出允许范围[%3 - %4]！").arg(title, typed).arg(low).arg(high),
+                 QStringLiteral("提示"));
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+ActivationRules::ActivationRules(dm::TFormDM& dm) : m_dm(dm) {}
+
+dm::AccountingPeriodState ActivationRules::read()
+{
+    QSqlQuery q = m_dm.MainConnection.exec(QStringLiteral("select QYBJ,QYND,QYYF,DQYF from GG_XTBL"),
+                                           {}, QStringLiteral("读取帐套启用状态"));
+    dm::AccountingPeriodState state;
+    if (q.next()) {
+        state.activated = isFlag(q.value(0));
+        state.year = q.value(1).toInt();
+        state.firstMonth = q.value(2).toInt();
+        state.currentMonth = q.value(3).toInt();
+    }
+    return state;
+}
+
+QString ActivationRules::buttonCaption(bool activated)
+{
+    return activated ? QStringLiteral("帐套取消启用") : QStringLiteral("帐套启用");
+}
+
+bool ActivationRules::toggle(const QObject* owner, const QString& year, const QString& month)
+{
+    QString caption;
+    try {
+        const bool activating = !read().activated;
+        caption = buttonCaption(!activating);
+        if (m_dm.LacksOtherRight(owner, activating ? QStringLiteral("ZTQY") : QStringLiteral("ZTQXQY")))
+            return false;
+        const auto startYear = boxValue(QStringLiteral("启用年度"), year, 1900, 9999);
+        if (!startYear)
+            return false;
+        const auto startMonth = boxValue(QStringLiteral("启用月份"), month, 1, 12);
+        if (!startMonth)
+            return false;
+        if (!ui::askYesNo(QStringLiteral("您确信要[") + caption + QStringLiteral("]吗?"),
+                          QStringLiteral("提示：")))
+            return false;
+        db::Database& db = m_dm.MainConnection;
+        db::Transaction transaction(db);
+        db.execExpectingOne(QStringLiteral("update GG_XTBL set QYBJ=?,QYND=?,QYYF=?,DQYF=?"),
+                            {activating ? QStringLiteral("T") : QStringLiteral("F"), *startYear,
+                             *startMonth, *startMonth},
+                            QStringLiteral("写入帐套启用状态"));
+        transaction.commit();
+        dm::AccountingPeriodState& period = m_dm.session().AccountingPeriod;
+        period = {activating, *startYear, *startMonth, *startMonth};
+    } catch (const db::Error& e) {
+        ui::warn((caption.isEmpty() ? buttonCaption(false) : caption) + QStringLiteral("失败！原因：") +
+                 e.text());
+        return false;
+    }
+    ui::inform(caption + QStringLiteral("成功！"));
+    return true;
+}
+
+}  // namespace accountsets
