@@ -1,5 +1,6 @@
 #include "accountsets/TFormZT_Setup.h"
 
+#include "accountsets/TFormChangeZT.h"
 #include "accountsets/TFormZT_Backup.h"
 #include "accountsets/TFormZT_QY.h"
 #include "accountsets/TFormZT_Restore.h"
@@ -453,6 +454,7 @@ void registerAccountSetWindows(ui::QtDialogRunner& runner)
     runner.registerDialog<TFormZT_Backup>(QStringLiteral("TFormZT_Backup"));
     runner.registerDialog<TFormZT_Restore>(QStringLiteral("TFormZT_Restore"));
     runner.registerDialog<TFormZT_QY>(QStringLiteral("TFormZT_QY"));
+    runner.registerDialog<TFormChangeZT>(QStringLiteral("TFormChangeZT"));
 }
 
 void registerAccountSetWindows()

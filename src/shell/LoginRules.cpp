@@ -1,11 +1,10 @@
 #include "shell/LoginRules.h"
 
 #include "accountsets/AccountSetCreation.h"
-#include "accountsets/ServerAddressConfig.h"
+#include "accountsets/AccountSetLogin.h"
 #include "datamodule/TFormDM.h"
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
-#include "platform/security/PasswordHash.h"
 #include "platform/security/SecretStore.h"
 
 #include <QDir>
@@ -17,14 +16,6 @@
 namespace shell {
 
 namespace {
-
-int timeoutOf(const accountsets::AccountSetRow& row)
-{
-    return row.TimeOut < 1 ? 15 : row.TimeOut;
-}
-
-const QString chooseHint = QStringLiteral(
-    "请在当前窗口中点击[帐套]按钮，在弹出的[帐套管理]窗口中选中当前帐套，然后点击[浏览]按钮选择。");
 
 // Remembered login passwords live in one group of the secret store, keyed by account set and
 // operator: the same operator code in two account sets is two operators.
@@ -41,11 +32,6 @@ QString olderSecretGroup(const QString& operatorCode)
 {
     return QStringLiteral("login:") + operatorCode;
 }
-
-// A refusal of the operator check; the dialog shows it and stays open.
-struct LoginRefusal {
-    QString text;
-};
 
 }  // namespace
 
@@ -106,19 +92,12 @@ void LoginRules::choose(int index)
     m_chosen = index;
 }
 
-QString ConnectProgressText(int secondsPassed, int timeoutSeconds)
-{
-    if (timeoutSeconds <= 0 || secondsPassed >= timeoutSeconds)
-        return QStringLiteral("100%");
-    return QString::number(std::max(0, secondsPassed) * 100 / timeoutSeconds) + u'%';
-}
-
 int LoginRules::connectTimeoutSeconds() const
 {
     if (m_chosen < 0 || m_chosen >= m_names.size())
         return 15;
     const auto row = m_directory->find(m_names.at(m_chosen));
-    return row ? timeoutOf(*row) : 15;
+    return row ? accountsets::connectionTimeout(*row) : 15;
 }
 
 bool LoginRules::ConnectDB()
@@ -135,8 +114,7 @@ bool LoginRules::ConnectDB()
         s.AccountSetType = row->ZTType;
         s.DatabaseType = row->kind();
         m_dm.MainConnection.close();
-        const bool ok = row->DBType == 0 ? connectSQLite(*row) : connectPostgres(*row);
-        if (!ok)
+        if (!accountsets::connectAccountSet(m_dm, *row))
             return false;
         m_dm.SetCommandTimeouts();
         // Account sets made before the filters had their search indexes get them once.
@@ -147,48 +125,6 @@ bool LoginRules::ConnectDB()
         ui::warn(QStringLiteral("数据库连接失败！原因：") + e.text());
         return false;
     }
-}
-
-bool LoginRules::connectSQLite(const accountsets::AccountSetRow& row)
-{
-    dm::Session& s = m_dm.session();
-    s.DatabaseName = row.DBName1;
-    if (row.DBName1.trimmed().isEmpty()) {
-        ui::warn(QStringLiteral("当前所选帐套没有配置数据库文件！\r\r") + chooseHint);
-        return false;
-    }
-    const QString path = accountsets::AccountSetDirectory::sqliteFilePath(row, s.ProgramFolder);
-    if (!QFileInfo::exists(path)) {
-        ui::warn(QStringLiteral("当前所选帐套配置的数据库文件[") + path +
-                 QStringLiteral("]不存在！\r\r") + chooseHint);
-        return false;
-    }
-    m_dm.MainConnection.open(db::ConnectionSettings::sqliteFile(path));
-    return true;
-}
-
-bool LoginRules::connectPostgres(const accountsets::AccountSetRow& row)
-{
-    dm::Session& s = m_dm.session();
-    s.DatabaseName = row.DBName2;
-    QString server = row.ServerName;
-    // A socket folder is not a host name: it is neither looked up nor changed in letter case.
-    if (!server.trimmed().startsWith(QLatin1Char('/')) &&
-        ResolveServerAddress(server, accountsets::loadServerAddressSettings(m_dm.DefaultIni())) !=
-            0)
-        return false;
-    db::ConnectionSettings settings;
-    settings.kind = db::DatabaseKind::PostgreSQL;
-    settings.host = accountsets::AccountSetDirectory::serverHost(server);
-    settings.port = accountsets::AccountSetDirectory::serverPort(server);
-    // Account-set databases are created with unquoted names, which the server folds to lower case.
-    settings.database = row.DBName2.toLower();
-    settings.user = row.UserID;
-    settings.password =
-        row.UserID.isEmpty() ? QString() : accountsets::AccountSetDirectory::serverPassword(row);
-    settings.connectTimeoutSeconds = timeoutOf(row);
-    m_dm.MainConnection.open(settings);
-    return true;
 }
 
 LoginRules::Outcome LoginRules::Login(const QString& loginName, const QString& password,
@@ -218,90 +154,27 @@ LoginRules::Outcome LoginRules::checkOperator(const QString& loginName, const QS
     }
 
     dm::Session& s = m_dm.session();
-    db::Database& db = m_dm.MainConnection;
-    const bool administrator = name.compare(QStringLiteral("admin"), Qt::CaseInsensitive) == 0;
     try {
-        // Without its one parameter row an account set is unfinished: nobody may log in, and the
-        // administrator's first password would be stored nowhere.
-        const int parameterRows = db.scalar(QStringLiteral("select count(*) from GG_XTBL"), {},
-                                            QStringLiteral("读取系统参数"))
-                                      .toInt();
-        if (parameterRows != 1)
-            throw LoginRefusal{
-                parameterRows == 0
-                    ? QStringLiteral(
-                          "当前帐套没有系统参数(GG_XTBL)，帐套可能没有建立完成，不能登录！"
-                          "\r\r请在[帐套管理]中重新建立该帐套。")
-                    : QStringLiteral("当前帐套的系统参数(GG_XTBL)有%1行，应只有一行，不能登录！")
-                          .arg(parameterRows)};
-
-        QString code = QStringLiteral("000");
-        QString operatorName = QStringLiteral("管理员");
-        QString rights[4];
-        QString warehouse;
-        QString stored;
-        if (!administrator) {
-            QSqlQuery q = db.exec(QStringLiteral("select * from BM_YG where DLMC=? or BM=?"),
-                                  {name, name}, QStringLiteral("读取员工"));
-            if (!q.next())
-                throw LoginRefusal{QStringLiteral("[登录名称]不存在,请重新填写!")};
-            operatorName = q.value(QStringLiteral("MC")).toString();
-            if (q.value(QStringLiteral("QY_FLAG")).toString() != QLatin1String("T"))
-                throw LoginRefusal{QStringLiteral("员工[") + operatorName +
-                                   QStringLiteral("]已停止使用!")};
-            code = q.value(QStringLiteral("BM")).toString();
-            rights[0] = q.value(QStringLiteral("QX_CD")).toString();
-            rights[1] = q.value(QStringLiteral("QX_DJ")).toString();
-            rights[2] = q.value(QStringLiteral("QX_CK")).toString();
-            rights[3] = q.value(QStringLiteral("QX_QT")).toString();
-            warehouse = q.value(QStringLiteral("MRCK")).toString();
-            stored = q.value(QStringLiteral("MM")).toString();
-        } else {
-            stored = db.scalar(QStringLiteral("select AdminPassword from GG_XTBL"), {},
-                               QStringLiteral("读取管理员密码"))
-                         .toString();
-        }
-
-        if (administrator && stored.isEmpty() && !password.isEmpty()) {
-            // The first administrator login of a new account set sets the password; a program
-            // that set it meanwhile makes the update touch no row, which refuses this login.
-            const QString hash = security::hashPassword(password);
-            db::Transaction transaction(db);
-            db.execExpectingOne(QStringLiteral("update GG_XTBL set AdminPassword=? where "
-                                               "AdminPassword is null or AdminPassword=''"),
-                                {hash}, QStringLiteral("保存管理员密码"));
-            transaction.commit();
-        } else if (stored.isEmpty() ? !password.isEmpty() || administrator
-                                    : !security::verifyPassword(password, stored)) {
+        accountsets::OperatorAccount account;
+        if (!accountsets::checkOperatorPassword(m_dm.MainConnection, name, password, true,
+                                                account)) {
             if (++m_wrongPasswords >= 3)
                 return Outcome::ThirdWrongPassword;
             ui::warn(QStringLiteral("[登录密码]不正确,请重新填写!"), QStringLiteral("提示"));
             return Outcome::Refused;
-        } else if (security::needsRehash(stored)) {
-            // A password of an older account set (plain text or PBKDF2) gets today's hash; a
-            // password changed meanwhile is left as it is.
-            const QString hash = security::hashPassword(password);
-            if (administrator)
-                db.execute(
-                    QStringLiteral("update GG_XTBL set AdminPassword=? where AdminPassword=?"),
-                    {hash, stored}, QStringLiteral("更新管理员密码"));
-            else
-                db.execute(QStringLiteral("update BM_YG set MM=? where BM=? and MM=?"),
-                           {hash, code, stored}, QStringLiteral("更新员工密码"));
         }
-
         s.OperatorLoginName = name;
         s.LoginPassword = password;
-        s.OperatorCode = code;
-        s.OperatorName = operatorName;
-        s.MenuRights = rights[0];
-        s.DocumentRights = rights[1];
-        s.WarehouseRights = rights[2];
-        s.OtherRights = rights[3];
-        s.DefaultWarehouse = warehouse;
+        s.OperatorCode = account.code;
+        s.OperatorName = account.name;
+        s.MenuRights = account.menuRights;
+        s.DocumentRights = account.documentRights;
+        s.WarehouseRights = account.warehouseRights;
+        s.OtherRights = account.otherRights;
+        s.DefaultWarehouse = account.defaultWarehouse;
         remember(name, password, rememberPassword);
-    } catch (const LoginRefusal& refusal) {
-        ui::warn(refusal.text, QStringLiteral("提示"));
+    } catch (const db::Refusal& refusal) {
+        ui::warn(refusal.text(), QStringLiteral("提示"));
         return Outcome::Refused;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accountsets/AccountSetDirectory.h"
+#include "accountsets/AccountSetLogin.h"
 
 #include <QList>
 #include <QString>
@@ -25,9 +26,7 @@ struct RememberedLogin {
     bool remembered = false;  // JZMM
 };
 
-// The login's progress text while it connects: the whole percent of the seconds passed out of
-// the timeout ("6%" after one second of fifteen), "100%" once the time is up.
-QString ConnectProgressText(int secondsPassed, int timeoutSeconds);
+using accountsets::ConnectProgressText;
 
 // The work of the login dialog apart from its widgets: the account-set list, the connection,
 // the operator check, the remembered logins, the station code and the settings load.
@@ -83,8 +82,6 @@ public:
     accountsets::AccountSetDirectory& directory() { return *m_directory; }
 
 private:
-    bool connectSQLite(const accountsets::AccountSetRow& row);
-    bool connectPostgres(const accountsets::AccountSetRow& row);
     Outcome checkOperator(const QString& loginName, const QString& password, bool rememberPassword);
     void remember(const QString& loginName, const QString& password, bool rememberPassword);
 
