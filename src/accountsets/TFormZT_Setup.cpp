@@ -2,6 +2,7 @@
 
 #include "accountsets/TFormChangeZT.h"
 #include "accountsets/TFormZT_Backup.h"
+#include "accountsets/TFormZT_Option.h"
 #include "accountsets/TFormZT_QY.h"
 #include "accountsets/TFormZT_Restore.h"
 
@@ -455,6 +456,7 @@ void registerAccountSetWindows(ui::QtDialogRunner& runner)
     runner.registerDialog<TFormZT_Restore>(QStringLiteral("TFormZT_Restore"));
     runner.registerDialog<TFormZT_QY>(QStringLiteral("TFormZT_QY"));
     runner.registerDialog<TFormChangeZT>(QStringLiteral("TFormChangeZT"));
+    runner.registerDialog<TFormZT_Option>(QStringLiteral("TFormZT_Option"));
 }
 
 void registerAccountSetWindows()

@@ -1,0 +1,233 @@
+#include "accountsets/OptionsRules.h"
+
+#include "datamodule/TFormDM.h"
+#include "platform/prompts/Prompter.h"
+#include "platform/system/Clock.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace accountsets {
+
+namespace {
+
+bool isFlag(const QVariant& value)
+{
+    const QString text = value.toString();
+    return text.compare(QStringLiteral("T"), Qt::CaseInsensitive) == 0 ||
+           text == QLatin1String("1") || text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+}
+
+QString flagText(bool value)
+{
+    return value ? QStringLiteral("T") : QStringLiteral("F");
+}
+
+const QString publicSection = QStringLiteral("Public");
+const QString posSection = QStringLiteral("POS");
+
+QString partnerName(db::Database& db, const QString& code)
+{
+    if (code.isEmpty())
+        return {};
+    return db.scalar(QStringLiteral("select MC from BM_WLDW where BM=?"), {code},
+                     QStringLiteral("读取往来单位"))
+        .toString();
+}
+
+}  // namespace
+
+const QStringList& OptionsRules::parameterColumns()
+{
+    static const QStringList columns = [] {
+        QStringList c{QStringLiteral("DWMC"),         QStringLiteral("DWJC"),
+                      QStringLiteral("DZ"),           QStringLiteral("DH"),
+                      QStringLiteral("DEFAULT_GHS"),  QStringLiteral("DEFAULT_KH"),
+                      QStringLiteral("JF"),           QStringLiteral("BJ_DATE"),
+                      QStringLiteral("Adv_Word"),     QStringLiteral("Adv_FontName"),
+                      QStringLiteral("Adv_FontSize"), QStringLiteral("Adv_FontColor")};
+        for (int i = 1; i <= 7; ++i)
+            c << QStringLiteral("PageSize%1").arg(i);
+        return c + flagColumns();
+    }();
+    return columns;
+}
+
+const QStringList& OptionsRules::flagColumns()
+{
+    static const QStringList columns{QStringLiteral("BJ_AUTO"),  QStringLiteral("TS_AUTO"),
+                                     QStringLiteral("JG_AUTO"),  QStringLiteral("QR_DBD"),
+                                     QStringLiteral("ALLOW_FKC"), QStringLiteral("LIMIT_GHS"),
+                                     QStringLiteral("ForcePage")};
+    return columns;
+}
+
+const QStringList& OptionsRules::publicKeys()
+{
+    static const QStringList keys{
+        QStringLiteral("TC"),     QStringLiteral("JD"),       QStringLiteral("FS"),
+        QStringLiteral("CodeBarStorage"), QStringLiteral("SRF"), QStringLiteral("JSFS"),
+        QStringLiteral("QXFS"),   QStringLiteral("QXBTL"),    QStringLiteral("QXSTR"),
+        QStringLiteral("GXType"), QStringLiteral("GXPort"),   QStringLiteral("CardType"),
+        QStringLiteral("CardPort")};
+    return keys;
+}
+
+const QStringList& OptionsRules::posKeys()
+{
+    static const QStringList keys{QStringLiteral("DH"), QStringLiteral("QX"), QStringLiteral("DY"),
+                                  QStringLiteral("LJ"), QStringLiteral("BX")};
+    return keys;
+}
+
+OptionsRules::OptionsRules(dm::TFormDM& dm) : m_dm(dm) {}
+
+void OptionsRules::load()
+{
+    db::Database& db = m_dm.MainConnection;
+    const QString purpose = QStringLiteral("读取帐套选项");
+    parameters.clear();
+    QSqlQuery p = db.exec(QStringLiteral("select * from GG_XTBL"), {}, purpose);
+    if (p.next())
+        for (const QString& column : parameterColumns()) {
+            const QVariant value = p.value(column);
+            parameters[column] = flagColumns().contains(column) ? QVariant(isFlag(value)) : value;
+        }
+
+    decimalPlaces.clear();
+    QSqlQuery d = db.exec(QStringLiteral("select XH,XM,XSW,FW from GG_TB_XS order by XH"), {}, purpose);
+    while (d.next())
+        decimalPlaces << DecimalPlaceRow{d.value(0).toInt(), d.value(1).toString(),
+                                         d.value(2).isNull() ? std::nullopt
+                                                             : std::optional<int>(d.value(2).toInt()),
+                                         d.value(3).toString()};
+    accountRoles.clear();
+    QSqlQuery r = db.exec(QStringLiteral("select ID,KMMC,KMBM from GG_KM order by ID"), {}, purpose);
+    while (r.next())
+        accountRoles << AccountRoleRow{r.value(0).toInt(), r.value(1).toString(), r.value(2).toString()};
+    promotionPeriods.clear();
+    QSqlQuery c = db.exec(QStringLiteral("select QSSJ,JZSJ,ZK,QY_FLAG from GG_CXSD order by XH"), {},
+                          purpose);
+    while (c.next())
+        promotionPeriods << PromotionPeriodRow{db::toDateTime(c.value(0)), db::toDateTime(c.value(1)),
+                                               c.value(2).toDouble(), isFlag(c.value(3))};
+
+    const dm::Session& s = m_dm.session();
+    const ini::IniFile* ini = m_dm.DefaultIni();
+    const auto read = [&](const QString& section, const QString& key, const QString& fallback) {
+        return ini ? ini->ReadString(section, key, fallback) : fallback;
+    };
+    publicValues = {
+        {QStringLiteral("TC"), read(publicSection, QStringLiteral("TC"), QStringLiteral("0"))},
+        {QStringLiteral("JD"), read(publicSection, QStringLiteral("JD"), QStringLiteral("2"))},
+        {QStringLiteral("FS"), read(publicSection, QStringLiteral("FS"), QStringLiteral("0"))},
+        {QStringLiteral("CodeBarStorage"),
+         read(publicSection, QStringLiteral("CodeBarStorage"), QStringLiteral("DB_Codebar.db"))},
+        {QStringLiteral("SRF"), s.InputMethodName},
+        {QStringLiteral("JSFS"), s.DefaultSettlementMethod},
+        {QStringLiteral("QXFS"), s.DrawerPort},
+        {QStringLiteral("QXBTL"), s.DrawerBaud},
+        {QStringLiteral("QXSTR"), s.DrawerCommand},
+        {QStringLiteral("GXType"), s.DisplayType},
+        {QStringLiteral("GXPort"), s.DisplayPort},
+        {QStringLiteral("CardType"), s.CardReaderType},
+        {QStringLiteral("CardPort"), s.CardReaderPort},
+    };
+    posValues.clear();
+    for (const QString& key : posKeys()) {
+        const bool fallback = key == QLatin1String("DH");
+        posValues[key] = ini ? ini->ReadBool(posSection, key, fallback) : fallback;
+    }
+
+    supplierName = partnerName(db, s.DefaultSupplier);
+    if (!supplierName.isEmpty())
+        parameters[QStringLiteral("DEFAULT_GHS")] = s.DefaultSupplier;
+    customerName = partnerName(db, s.DefaultCustomer);
+    if (!customerName.isEmpty())
+        parameters[QStringLiteral("DEFAULT_KH")] = s.DefaultCustomer;
+}
+
+bool OptionsRules::rolesEditable() const
+{
+    return m_dm.session().AccountingPeriod.activated;
+}
+
+bool OptionsRules::setDecimalPlaces(int row, const QString& typed)
+{
+    if (row < 0 || row >= decimalPlaces.size())
+        return false;
+    const QString title = QStringLiteral("保留小数位位数");
+    const QString text = typed.trimmed();
+    if (text.isEmpty()) {
+        decimalPlaces[row].XSW.reset();
+        return true;
+    }
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok) {
+        ui::warn(QStringLiteral("[%1]的值[%2]不是合法的整数！").arg(title, typed), QStringLiteral("提示"));
+        return false;
+    }
+    if (value < 0 || value > 4) {
+        ui::warn(QStringLiteral("[%1]的值[%2]超出允许范围[0 - 4]！").arg(title, typed),
+                 QStringLiteral("提示"));
+        return false;
+    }
+    decimalPlaces[row].XSW = value;
+    return true;
+}
+
+PromotionPeriodRow OptionsRules::newPromotionPeriod() const
+{
+    const QDateTime now = sys::Clock::current().now();
+    return PromotionPeriodRow{now, now, 100, true};
+}
+
+bool OptionsRules::save()
+{
+    if (ini::IniFile* ini = m_dm.DefaultIni()) {
+        for (const QString& key : publicKeys())
+            ini->WriteString(publicSection, key, publicValues.value(key));
+        for (const QString& key : posKeys())
+            ini->WriteBool(posSection, key, posValues.value(key));
+    }
+    db::Database& db = m_dm.MainConnection;
+    try {
+        db::Transaction transaction(db);
+        const QString purpose = QStringLiteral("保存帐套选项");
+        db.exec(QStringLiteral("delete from GG_CXSD"), {}, purpose);
+        for (int i = 0; i < promotionPeriods.size(); ++i) {
+            const PromotionPeriodRow& period = promotionPeriods.at(i);
+            db.exec(QStringLiteral("insert into GG_CXSD(XH,QSSJ,JZSJ,ZK,QY_FLAG) values(?,?,?,?,?)"),
+                    {i + 1, db::dateTimeText(period.QSSJ), db::dateTimeText(period.JZSJ),
+                     period.ZK, flagText(period.inUse)},
+                    purpose);
+        }
+        for (const DecimalPlaceRow& row : decimalPlaces)
+            db.exec(QStringLiteral("update GG_TB_XS set XSW=? where XH=?"),
+                    {row.XSW ? QVariant(*row.XSW) : QVariant(QMetaType(QMetaType::Int)), row.XH},
+                    purpose);
+        if (rolesEditable())
+            for (const AccountRoleRow& row : accountRoles)
+                db.exec(QStringLiteral("update GG_KM set KMBM=? where ID=?"), {row.KMBM, row.ID},
+                        purpose);
+        QStringList assignments;
+        QVariantList values;
+        for (const QString& column : parameterColumns()) {
+            assignments << column + QStringLiteral("=?");
+            const QVariant value = parameters.value(column);
+            values << (flagColumns().contains(column) ? QVariant(flagText(value.toBool())) : value);
+        }
+        // Column names come from the fixed list above, never from outside.
+        db.execExpectingOne(QStringLiteral("update GG_XTBL set ") + assignments.join(u','), values,
+                            purpose);
+        transaction.commit();
+    } catch (const db::Error& e) {
+        ui::warn(QStringLiteral("保存失败！原因：") + e.text());
+        return false;
+    }
+    ui::inform(QStringLiteral("保存成功！"));
+    return true;
+}
+
+}  // namespace accountsets

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace dm {
+class TFormDM;
+}
+
+namespace accountsets {
+
+struct DecimalPlaceRow {
+    int XH = 0;
+    QString XM;
+    std::optional<int> XSW;  // none: no value
+    QString FW;
+};
+
+struct AccountRoleRow {
+    int ID = 0;
+    QString KMMC;
+    QString KMBM;
+};
+
+struct PromotionPeriodRow {
+    QDateTime QSSJ;
+    QDateTime JZSJ;
+    double ZK = 100;
+    bool inUse = true;  // QY_FLAG
+};
+
+// The work of the account-set options apart from their widgets: the parameters of GG_XTBL, the
+// decimal places, the accounting roles, the promotion periods and this computer's keys of
+// Default.ini. Messages go through the Prompter.
+class OptionsRules {
+public:
+    // The GG_XTBL columns the dialog edits; the 'T'/'F' ones are `flagColumns`.
+    static const QStringList& parameterColumns();
+    static const QStringList& flagColumns();
+    // The [Public] and [POS] keys the dialog writes.
+    static const QStringList& publicKeys();
+    static const QStringList& posKeys();
+
+    explicit OptionsRules(dm::TFormDM& dm);
+
+    // Reads the tables and the keys (session values and the defaults where keys are missing);
+    // the session's default supplier and customer go into the edited row when BM_WLDW has
+    // them. Throws db::Error.
+    void load();
+
+    QMap<QString, QVariant> parameters;  // by GG_XTBL column; flags as bool
+    QList<DecimalPlaceRow> decimalPlaces;
+    QList<AccountRoleRow> accountRoles;
+    QList<PromotionPeriodRow> promotionPeriods;
+    QMap<QString, QString> publicValues;  // by [Public] key
+    QMap<QString, bool> posValues;        // by [POS] key
+    QString supplierName;
+    QString customerName;
+
+    // The accounting roles may be edited only while the account set is activated.
+    bool rolesEditable() const;
+    // A typed decimal place: empty (no value) or a whole number from 0 to 4. Otherwise tells
+    // why and keeps the old value; answers whether it was taken.
+    bool setDecimalPlaces(int row, const QString& typed);
+    // A new promotion period: ZK 100, from now to now, in use.
+    PromotionPeriodRow newPromotionPeriod() const;
+
+    // Writes the keys of Default.ini, then the four tables in one transaction, the periods
+    // numbered 1, 2, ... in their order; tells the outcome. A failure rolls the tables back;
+    // the keys stay written.
+    bool save();
+
+private:
+    dm::TFormDM& m_dm;
+};
+
+}  // namespace accountsets

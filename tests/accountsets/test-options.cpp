@@ -1,0 +1,134 @@
+// The account-set options: the decimal places' messages, saving the four tables in one
+// transaction and this computer's keys.
+#include "accountsets/BackupFixture.h"
+
+#include "accountsets/OptionsRules.h"
+#include "accountsets/TFormZT_Option.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+
+using accountsets::OptionsRules;
+
+namespace {
+
+class Options : public backuptest::BackupFixture {
+protected:
+    void SetUp() override
+    {
+        BackupFixture::SetUp();
+        database().exec(QStringLiteral("insert into GG_TB_XS(XH,XM,XSW,FW) values(1,'数量',2,',SL,')"));
+        database().exec(QStringLiteral("insert into GG_TB_XS(XH,XM,XSW,FW) values(2,'单价',3,',DJ,')"));
+        database().exec(QStringLiteral("insert into GG_KM(ID,KMMC,KMBM) values(1,'现金','1001')"));
+        database().exec(QStringLiteral("insert into BM_WLDW(BM,MC) values('K01','常客')"));
+    }
+};
+
+TEST_P(Options, ADecimalPlaceOutsideTheRangeOrNotAnIntegerIsToldAndKeepsTheOldValue)
+{
+    OptionsRules rules(*module);
+    rules.load();
+    struct Case {
+        const char* typed;
+        const char* message;  // none: taken
+        std::optional<int> kept;
+    };
+    const Case cases[] = {
+        {"5", "[保留小数位位数]的值[5]超出允许范围[0 - 4]！", 2},
+        {"-1", "[保留小数位位数]的值[-1]超出允许范围[0 - 4]！", 2},
+        {"a", "[保留小数位位数]的值[a]不是合法的整数！", 2},
+        {"1.5", "[保留小数位位数]的值[1.5]不是合法的整数！", 2},
+        {"4", nullptr, 4},
+        {"0", nullptr, 0},
+        {"", nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        rules.decimalPlaces[0].XSW = 2;
+        if (c.message)
+            prompter.expectMessage(QString::fromUtf8(c.message), ui::Ok, QStringLiteral("提示"));
+        EXPECT_EQ(rules.setDecimalPlaces(0, QString::fromUtf8(c.typed)), c.message == nullptr);
+        EXPECT_EQ(rules.decimalPlaces[0].XSW, c.kept);
+    }
+}
+
+TEST_P(Options, SavingWritesTheTablesAndNumbersThePeriods)
+{
+    module->session().DefaultCustomer = QStringLiteral("K01");
+    module->session().AccountingPeriod.activated = true;
+    OptionsRules rules(*module);
+    rules.load();
+    EXPECT_EQ(rules.customerName, QStringLiteral("常客"));
+    EXPECT_EQ(rules.publicValues.value(QStringLiteral("JD")), QStringLiteral("2"));
+    rules.parameters[QStringLiteral("DWMC")] = QStringLiteral("新华书店总店");
+    rules.parameters[QStringLiteral("ALLOW_FKC")] = true;
+    rules.parameters[QStringLiteral("PageSize3")] = 50;
+    ASSERT_TRUE(rules.setDecimalPlaces(1, QStringLiteral("4")));
+    rules.accountRoles[0].KMBM = QStringLiteral("1002");
+    for (int i = 0; i < 3; ++i) {
+        auto period = rules.newPromotionPeriod();
+        period.ZK = 90 + i;
+        rules.promotionPeriods << period;
+    }
+    rules.promotionPeriods.removeFirst();
+    rules.posValues[QStringLiteral("QX")] = true;
+    prompter.expectMessage(QStringLiteral("保存成功！"));
+    ASSERT_TRUE(rules.save());
+
+    db::Database& db = database();
+    EXPECT_EQ(db.scalar(QStringLiteral("select DWMC from GG_XTBL")).toString(), QStringLiteral("新华书店总店"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select ALLOW_FKC from GG_XTBL")).toString(), QStringLiteral("T"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select DEFAULT_KH from GG_XTBL")).toString(), QStringLiteral("K01"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select PageSize3 from GG_XTBL")).toInt(), 50);
+    EXPECT_EQ(db.scalar(QStringLiteral("select XSW from GG_TB_XS where XH=2")).toInt(), 4);
+    EXPECT_EQ(db.scalar(QStringLiteral("select KMBM from GG_KM where ID=1")).toString(), QStringLiteral("1002"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from GG_CXSD")).toInt(), 2);
+    EXPECT_DOUBLE_EQ(db.scalar(QStringLiteral("select ZK from GG_CXSD where XH=1")).toDouble(), 91);
+    EXPECT_DOUBLE_EQ(db.scalar(QStringLiteral("select ZK from GG_CXSD where XH=2")).toDouble(), 92);
+    EXPECT_TRUE(module->DefaultIni()->ReadBool(QStringLiteral("POS"), QStringLiteral("QX"), false));
+}
+
+TEST_P(Options, AFailureRollsTheTablesBackAndKeepsTheKeys)
+{
+    OptionsRules rules(*module);
+    rules.load();
+    rules.promotionPeriods << rules.newPromotionPeriod();
+    rules.publicValues[QStringLiteral("JD")] = QStringLiteral("1");
+    // A second parameter row makes the parameter update fail after the periods were written.
+    database().exec(QStringLiteral("insert into GG_XTBL(SoftVersion) values('Ver15.1012')"));
+    prompter.expectMessageContaining(QStringLiteral("保存失败！原因："));
+    EXPECT_FALSE(rules.save());
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from GG_CXSD")).toInt(), 0);
+    EXPECT_EQ(module->DefaultIni()->ReadString(QStringLiteral("Public"), QStringLiteral("JD"), {}),
+              QStringLiteral("1"));
+}
+
+TEST_P(Options, TheWindowHidesTheRolesUntilActivatedAndRefusesABadDecimalPlace)
+{
+    accountsets::TFormZT_Option window(*module, nullptr);
+    EXPECT_FALSE(window.pages()->isTabVisible(2));
+    EXPECT_EQ(window.findChild<QComboBox*>(QStringLiteral("Combo_JD"))->currentText(), QStringLiteral("分"));
+    auto* decimals = window.findChild<QTableWidget*>(QStringLiteral("Grid_XS"));
+    prompter.expectMessage(QStringLiteral("[保留小数位位数]的值[5]超出允许范围[0 - 4]！"));
+    decimals->item(0, 1)->setText(QStringLiteral("5"));
+    EXPECT_EQ(decimals->item(0, 1)->text(), QStringLiteral("2"));
+    window.findChild<QLineEdit*>(QStringLiteral("Edit_DWJC"))->setText(QStringLiteral("新华"));
+    window.addPromotionPeriod();
+    prompter.expectMessage(QStringLiteral("保存成功！"));
+    window.btSaveClick();
+    EXPECT_EQ(database().scalar(QStringLiteral("select DWJC from GG_XTBL")).toString(), QStringLiteral("新华"));
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from GG_CXSD")).toInt(), 1);
+    EXPECT_EQ(module->DefaultIni()->ReadString(QStringLiteral("Public"), QStringLiteral("JD"), {}),
+              QStringLiteral("2"));
+
+    module->session().AccountingPeriod.activated = true;
+    accountsets::TFormZT_Option activated(*module, nullptr);
+    EXPECT_TRUE(activated.pages()->isTabVisible(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Options, ::testing::ValuesIn(testsupport::availableKinds()),
+                         backuptest::kindName);
+
+}  // namespace
