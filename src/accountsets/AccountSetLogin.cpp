@@ -77,6 +77,20 @@ bool connectAccountSet(dm::TFormDM& dm, const AccountSetRow& row)
     return row.DBType == 0 ? connectSQLite(dm, row) : connectPostgres(dm, row);
 }
 
+void applyOperator(dm::Session& s, const QString& loginName, const QString& password,
+                   const OperatorAccount& account)
+{
+    s.OperatorLoginName = loginName;
+    s.LoginPassword = password;
+    s.OperatorCode = account.code;
+    s.OperatorName = account.name;
+    s.MenuRights = account.menuRights;
+    s.DocumentRights = account.documentRights;
+    s.WarehouseRights = account.warehouseRights;
+    s.OtherRights = account.otherRights;
+    s.DefaultWarehouse = account.defaultWarehouse;
+}
+
 bool checkOperatorPassword(db::Database& db, const QString& name, const QString& password,
                            bool acceptEmployeeCode, OperatorAccount& account)
 {

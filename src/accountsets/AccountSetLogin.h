@@ -6,6 +6,7 @@
 
 namespace dm {
 class TFormDM;
+struct Session;
 }
 
 namespace accountsets {
@@ -31,6 +32,10 @@ struct OperatorAccount {
     QString otherRights;
     QString defaultWarehouse;
 };
+
+// Puts the operator who logged in into the session.
+void applyOperator(dm::Session& session, const QString& loginName, const QString& password,
+                   const OperatorAccount& account);
 
 // Checks a login name and password against the connected account set. An employee is found by
 // his login name DLMC, with `acceptEmployeeCode` by his code BM too. The first administrator

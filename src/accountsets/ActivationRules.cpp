@@ -1,5 +1,6 @@
 #include "accountsets/ActivationRules.h"
 
+#include "accountsets/Flags.h"
 #include "datamodule/TFormDM.h"
 #include "platform/prompts/Prompter.h"
 
@@ -10,13 +11,6 @@
 namespace accountsets {
 
 namespace {
-
-bool isFlag(const QVariant& value)
-{
-    const QString text = value.toString();
-    return text.compare(QStringLiteral("T"), Qt::CaseInsensitive) == 0 ||
-           text == QLatin1String("1") || text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
-}
 
 // A box's whole number within its range; tells why and answers none otherwise.
 std::optional<int> boxValue(const QString& title, const QString& typed, int low, int high)
@@ -46,7 +40,7 @@ dm::AccountingPeriodState ActivationRules::read()
                                            {}, QStringLiteral("读取帐套启用状态"));
     dm::AccountingPeriodState state;
     if (q.next()) {
-        state.activated = isFlag(q.value(0));
+        state.activated = isTrueFlag(q.value(0));
         state.year = q.value(1).toInt();
         state.firstMonth = q.value(2).toInt();
         state.currentMonth = q.value(3).toInt();

@@ -1,5 +1,6 @@
 #include "accountsets/BackupRules.h"
 
+#include "accountsets/Flags.h"
 #include "datamodule/TFormDM.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/system/Clock.h"
@@ -27,11 +28,6 @@ QString withSeparator(QString folder)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
-}
-
-bool isFlag(const QVariant& value)
-{
-    return value.toString().compare(QStringLiteral("T"), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -166,7 +162,7 @@ QList<BackupLogRow> RestoreRules::readLog(bool clearTicks)
         row.file = query.value(2).toString();
         row.machine = query.value(3).toString();
         row.operatorCode = query.value(4).toString();
-        row.ticked = isFlag(query.value(5));
+        row.ticked = isTrueFlag(query.value(5));
         rows << row;
     }
     return rows;

@@ -92,15 +92,7 @@ ChangeZTRules::Outcome ChangeZTRules::Login(const QString& loginName, const QStr
             ui::warn(QStringLiteral("[登录密码]不正确,请重新填写!"), QStringLiteral("提示"));
             return Outcome::Refused;
         }
-        s.OperatorLoginName = name;
-        s.LoginPassword = password;
-        s.OperatorCode = account.code;
-        s.OperatorName = account.name;
-        s.MenuRights = account.menuRights;
-        s.DocumentRights = account.documentRights;
-        s.WarehouseRights = account.warehouseRights;
-        s.OtherRights = account.otherRights;
-        s.DefaultWarehouse = account.defaultWarehouse;
+        applyOperator(s, name, password, account);
     } catch (const db::Refusal& refusal) {
         ui::warn(refusal.text(), QStringLiteral("提示"));
         return Outcome::Refused;

@@ -1,5 +1,6 @@
 #include "accountsets/OptionsRules.h"
 
+#include "accountsets/Flags.h"
 #include "datamodule/TFormDM.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/system/Clock.h"
@@ -10,13 +11,6 @@
 namespace accountsets {
 
 namespace {
-
-bool isFlag(const QVariant& value)
-{
-    const QString text = value.toString();
-    return text.compare(QStringLiteral("T"), Qt::CaseInsensitive) == 0 ||
-           text == QLatin1String("1") || text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
-}
 
 QString flagText(bool value)
 {
@@ -91,7 +85,7 @@ void OptionsRules::load()
     if (p.next())
         for (const QString& column : parameterColumns()) {
             const QVariant value = p.value(column);
-            parameters[column] = flagColumns().contains(column) ? QVariant(isFlag(value)) : value;
+            parameters[column] = flagColumns().contains(column) ? QVariant(isTrueFlag(value)) : value;
         }
 
     decimalPlaces.clear();
@@ -110,7 +104,7 @@ void OptionsRules::load()
                           purpose);
     while (c.next())
         promotionPeriods << PromotionPeriodRow{db::toDateTime(c.value(0)), db::toDateTime(c.value(1)),
-                                               c.value(2).toDouble(), isFlag(c.value(3))};
+                                               c.value(2).toDouble(), isTrueFlag(c.value(3))};
 
     const dm::Session& s = m_dm.session();
     const ini::IniFile* ini = m_dm.DefaultIni();

@@ -163,15 +163,7 @@ LoginRules::Outcome LoginRules::checkOperator(const QString& loginName, const QS
             ui::warn(QStringLiteral("[登录密码]不正确,请重新填写!"), QStringLiteral("提示"));
             return Outcome::Refused;
         }
-        s.OperatorLoginName = name;
-        s.LoginPassword = password;
-        s.OperatorCode = account.code;
-        s.OperatorName = account.name;
-        s.MenuRights = account.menuRights;
-        s.DocumentRights = account.documentRights;
-        s.WarehouseRights = account.warehouseRights;
-        s.OtherRights = account.otherRights;
-        s.DefaultWarehouse = account.defaultWarehouse;
+        accountsets::applyOperator(s, name, password, account);
         remember(name, password, rememberPassword);
     } catch (const db::Refusal& refusal) {
         ui::warn(refusal.text(), QStringLiteral("提示"));
