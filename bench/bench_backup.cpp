@@ -25,25 +25,24 @@ double megabytes(const QString& file)
 
 void fill(db::Database& database, int targetMegabytes)
 {
-    testsupport::insertRows(database, QStringLiteral("BM_SP"),
-                            {QStringLiteral("BM"), QStringLiteral("MC"), QStringLiteral("LSJ")},
-                            200000, [](int i) {
-                                return QVariantList{QStringLiteral("G%1").arg(i, 7, 10, QLatin1Char('0')),
-                                                    QStringLiteral("图书第%1种").arg(i), i % 997 * 0.5};
-                            });
+    testsupport::insertRows(
+        database, QStringLiteral("BM_SP"),
+        {QStringLiteral("BM"), QStringLiteral("MC"), QStringLiteral("LSJ")}, 200000, [](int i) {
+            return QVariantList{QStringLiteral("G%1").arg(i, 7, 10, QLatin1Char('0')),
+                                QStringLiteral("图书第%1种").arg(i), i % 997 * 0.5};
+        });
     // Pictures of 256 KB that do not compress, as photographs do not.
     QByteArray picture(256 * 1024, '\0');
     QRandomGenerator random(7);
     random.fillRange(reinterpret_cast<quint32*>(picture.data()), picture.size() / 4);
     const int pictures = qMax(0, targetMegabytes - 40) * 4;
-    testsupport::insertRows(database, QStringLiteral("SP_PIC"),
-                            {QStringLiteral("SPBM"), QStringLiteral("PIC")}, pictures,
-                            [&](int i) {
-                                picture[0] = char(i);
-                                picture[1] = char(i >> 8);
-                                return QVariantList{QStringLiteral("G%1").arg(i, 7, 10, QLatin1Char('0')),
-                                                    picture};
-                            });
+    testsupport::insertRows(
+        database, QStringLiteral("SP_PIC"), {QStringLiteral("SPBM"), QStringLiteral("PIC")},
+        pictures, [&](int i) {
+            picture[0] = char(i);
+            picture[1] = char(i >> 8);
+            return QVariantList{QStringLiteral("G%1").arg(i, 7, 10, QLatin1Char('0')), picture};
+        });
     database.exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
 }
 
@@ -68,10 +67,11 @@ void BackupLargeSQLiteAccountSet(benchmark::State& state)
         restoreSeconds = timer.nsecsElapsed() / 1e9;
     }
     const double rate = size / backupSeconds;
-    std::printf("account set %.0f MB: backup %.2f s (%.0f MB/s, 2 GB in %.1f s); "
-                "restore %.2f s (%.0f MB/s, 2 GB in %.1f s)\n",
-                size, backupSeconds, rate, 2048.0 / rate, restoreSeconds, size / restoreSeconds,
-                2048.0 / (size / restoreSeconds));
+    std::printf(
+        "account set %.0f MB: backup %.2f s (%.0f MB/s, 2 GB in %.1f s); "
+        "restore %.2f s (%.0f MB/s, 2 GB in %.1f s)\n",
+        size, backupSeconds, rate, 2048.0 / rate, restoreSeconds, size / restoreSeconds,
+        2048.0 / (size / restoreSeconds));
     state.counters["MB"] = size;
     state.counters["backup_MB_per_s"] = rate;
     state.counters["restore_MB_per_s"] = size / restoreSeconds;

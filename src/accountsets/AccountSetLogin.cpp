@@ -8,8 +8,8 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace accountsets {
 
@@ -97,9 +97,9 @@ bool checkOperatorPassword(db::Database& db, const QString& name, const QString&
     const bool administrator = name.compare(QStringLiteral("admin"), Qt::CaseInsensitive) == 0;
     // Without its one parameter row an account set is unfinished: nobody may log in, and the
     // administrator's first password would be stored nowhere.
-    const int parameterRows =
-        db.scalar(QStringLiteral("select count(*) from GG_XTBL"), {}, QStringLiteral("读取系统参数"))
-            .toInt();
+    const int parameterRows = db.scalar(QStringLiteral("select count(*) from GG_XTBL"), {},
+                                        QStringLiteral("读取系统参数"))
+                                  .toInt();
     if (parameterRows != 1)
         throw db::Refusal(
             parameterRows == 0
@@ -120,7 +120,8 @@ bool checkOperatorPassword(db::Database& db, const QString& name, const QString&
             throw db::Refusal(QStringLiteral("[登录名称]不存在,请重新填写!"));
         account.name = q.value(QStringLiteral("MC")).toString();
         if (q.value(QStringLiteral("QY_FLAG")).toString() != QLatin1String("T"))
-            throw db::Refusal(QStringLiteral("员工[") + account.name + QStringLiteral("]已停止使用!"));
+            throw db::Refusal(QStringLiteral("员工[") + account.name +
+                              QStringLiteral("]已停止使用!"));
         account.code = q.value(QStringLiteral("BM")).toString();
         account.menuRights = q.value(QStringLiteral("QX_CD")).toString();
         account.documentRights = q.value(QStringLiteral("QX_DJ")).toString();

@@ -7,7 +7,7 @@
 namespace dm {
 class TFormDM;
 struct Session;
-}
+}  // namespace dm
 
 namespace accountsets {
 

@@ -23,7 +23,10 @@ std::optional<int> boxValue(const QString& title, const QString& typed, int low,
         return std::nullopt;
     }
     if (value < low || value > high) {
-        ui::warn(QStringLiteral("[%1]的值[%2]超出允许范围[%3 - %4]！").arg(title, typed).arg(low).arg(high),
+        ui::warn(QStringLiteral("[%1]的值[%2]超出允许范围[%3 - %4]！")
+                     .arg(title, typed)
+                     .arg(low)
+                     .arg(high),
                  QStringLiteral("提示"));
         return std::nullopt;
     }
@@ -36,8 +39,9 @@ ActivationRules::ActivationRules(dm::TFormDM& dm) : m_dm(dm) {}
 
 dm::AccountingPeriodState ActivationRules::read()
 {
-    QSqlQuery q = m_dm.MainConnection.exec(QStringLiteral("select QYBJ,QYND,QYYF,DQYF from GG_XTBL"),
-                                           {}, QStringLiteral("读取帐套启用状态"));
+    QSqlQuery q =
+        m_dm.MainConnection.exec(QStringLiteral("select QYBJ,QYND,QYYF,DQYF from GG_XTBL"), {},
+                                 QStringLiteral("读取帐套启用状态"));
     dm::AccountingPeriodState state;
     if (q.next()) {
         state.activated = isTrueFlag(q.value(0));
@@ -59,7 +63,8 @@ bool ActivationRules::toggle(const QObject* owner, const QString& year, const QS
     try {
         const bool activating = !read().activated;
         caption = buttonCaption(!activating);
-        if (m_dm.LacksOtherRight(owner, activating ? QStringLiteral("ZTQY") : QStringLiteral("ZTQXQY")))
+        if (m_dm.LacksOtherRight(owner,
+                                 activating ? QStringLiteral("ZTQY") : QStringLiteral("ZTQXQY")))
             return false;
         const auto startYear = boxValue(QStringLiteral("启用年度"), year, 1900, 9999);
         if (!startYear)
@@ -80,8 +85,8 @@ bool ActivationRules::toggle(const QObject* owner, const QString& year, const QS
         dm::AccountingPeriodState& period = m_dm.session().AccountingPeriod;
         period = {activating, *startYear, *startMonth, *startMonth};
     } catch (const db::Error& e) {
-        ui::warn((caption.isEmpty() ? buttonCaption(false) : caption) + QStringLiteral("失败！原因：") +
-                 e.text());
+        ui::warn((caption.isEmpty() ? buttonCaption(false) : caption) +
+                 QStringLiteral("失败！原因：") + e.text());
         return false;
     }
     ui::inform(caption + QStringLiteral("成功！"));

@@ -74,8 +74,8 @@ QString BackupRules::defaultFolder() const
 QString BackupRules::defaultFileName() const
 {
     const dm::Session& s = m_dm.session();
-    return s.AccountSetName + QStringLiteral("(") + s.WorkDate.toString(QStringLiteral("yyyyMMdd")) +
-           QStringLiteral(").bak");
+    return s.AccountSetName + QStringLiteral("(") +
+           s.WorkDate.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(").bak");
 }
 
 QString BackupRules::Backup(const BackupChoices& choices, const QString& typedName,
@@ -95,8 +95,9 @@ QString BackupRules::Backup(const BackupChoices& choices, const QString& typedNa
     QString folder;
     const bool local = choices.local || !remoteAllowed();
     if (local) {
-        folder = withSeparator(choices.backupPath.trimmed().isEmpty() ? defaultFolder()
-                                                                       : choices.backupPath.trimmed());
+        folder =
+            withSeparator(choices.backupPath.trimmed().isEmpty() ? defaultFolder()
+                                                                 : choices.backupPath.trimmed());
     } else {
         if (choices.serverName.trimmed().isEmpty()) {
             ui::warn(QStringLiteral("[PostgreSQL服务器名称]还没有填写呢！"));
@@ -124,11 +125,12 @@ QString BackupRules::Backup(const BackupChoices& choices, const QString& typedNa
                 QDir().mkpath(defaultFolder());
                 const QString part = copy + QStringLiteral(".part");
                 QFile::remove(part);
-                if (!QFile::copy(target, part) ||
-                    (QFile::exists(copy) && !QFile::remove(copy)) || !QFile::rename(part, copy)) {
+                if (!QFile::copy(target, part) || (QFile::exists(copy) && !QFile::remove(copy)) ||
+                    !QFile::rename(part, copy)) {
                     QFile::remove(part);
-                    throw db::Error(QStringLiteral("复制备份文件"),
-                                    QStringLiteral("无法写入%1").arg(QDir::toNativeSeparators(copy)));
+                    throw db::Error(
+                        QStringLiteral("复制备份文件"),
+                        QStringLiteral("无法写入%1").arg(QDir::toNativeSeparators(copy)));
                 }
             }
         }
@@ -153,7 +155,8 @@ QList<BackupLogRow> RestoreRules::readLog(bool clearTicks)
         tickAll(false);
     QList<BackupLogRow> rows;
     QSqlQuery query = m_dm.MainConnection.exec(
-        QStringLiteral("select RowID,BF_TIME,BF_FILE,JQH,CZY,XZ from GG_LOG_BF order by BF_TIME,RowID"),
+        QStringLiteral(
+            "select RowID,BF_TIME,BF_FILE,JQH,CZY,XZ from GG_LOG_BF order by BF_TIME,RowID"),
         {}, QStringLiteral("读取备份日志"));
     while (query.next()) {
         BackupLogRow row;
@@ -204,8 +207,9 @@ bool RestoreRules::Restore(const QString& typedFile, const Progress& progress)
         // The current data are kept first, so that nothing is lost whatever happens next.
         const QString folder = withSeparator(BackupRules(m_dm).defaultFolder());
         if (!QDir().mkpath(folder))
-            throw db::Error(QStringLiteral("数据恢复"),
-                            QStringLiteral("无法建立文件夹%1").arg(QDir::toNativeSeparators(folder)));
+            throw db::Error(
+                QStringLiteral("数据恢复"),
+                QStringLiteral("无法建立文件夹%1").arg(QDir::toNativeSeparators(folder)));
         const QString automatic =
             folder + s.AccountSetName + QStringLiteral("(恢复前") +
             sys::Clock::current().now().toString(QStringLiteral("yyyyMMddhhmmss")) +

@@ -17,8 +17,8 @@ struct BackupChoices {
     bool local = true;         // lx0: a folder of this computer
     bool copyToLocal = false;  // lx1: a remote backup is copied into the default folder too
     QString serverName;
-    QString backupName;        // share of the server's backup folder
-    QString backupPath;        // empty: <home>backup
+    QString backupName;  // share of the server's backup folder
+    QString backupPath;  // empty: <home>backup
 };
 
 // The work of the backup window apart from its widgets. Messages go through the Prompter.

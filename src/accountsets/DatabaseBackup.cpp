@@ -14,8 +14,8 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace accountsets {
 
@@ -54,7 +54,8 @@ void syncFile(const QString& path, const QString& action)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
-        throw db::Error(action, QStringLiteral("无法写入%1：%2").arg(shown(path), file.errorString()));
+        throw db::Error(action,
+                        QStringLiteral("无法写入%1：%2").arg(shown(path), file.errorString()));
 }
 
 void renameOver(const QString& from, const QString& to, const QString& action)
@@ -203,8 +204,8 @@ public:
         QString value;
         const int rc = sqlite3_step(statement);
         if (rc == SQLITE_ROW)
-            value = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            value =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
         sqlite3_finalize(statement);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             fail(QStringLiteral("无法读取"));
@@ -214,9 +215,9 @@ public:
 private:
     [[noreturn]] void fail(const QString& what) const
     {
-        throw db::Error(restoreAction,
-                        what + QStringLiteral("：") +
-                            QString::fromUtf8(m_handle ? sqlite3_errmsg(m_handle) : "out of memory"));
+        throw db::Error(restoreAction, what + QStringLiteral("：") +
+                                           QString::fromUtf8(m_handle ? sqlite3_errmsg(m_handle)
+                                                                      : "out of memory"));
     }
 
     sqlite3* m_handle = nullptr;

@@ -9,7 +9,8 @@ namespace accountsets {
 inline bool isTrueFlag(const QVariant& value)
 {
     const QString text = value.toString().trimmed();
-    return text.compare(QStringLiteral("T"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1") ||
+    return text.compare(QStringLiteral("T"), Qt::CaseInsensitive) == 0 ||
+           text == QLatin1String("1") ||
            text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
 }
 

@@ -24,8 +24,9 @@ QString partnerName(db::Database& db, const QString& code)
 {
     if (code.isEmpty())
         return {};
-    return db.scalar(QStringLiteral("select MC from BM_WLDW where BM=?"), {code},
-                     QStringLiteral("读取往来单位"))
+    return db
+        .scalar(QStringLiteral("select MC from BM_WLDW where BM=?"), {code},
+                QStringLiteral("读取往来单位"))
         .toString();
 }
 
@@ -49,8 +50,8 @@ const QStringList& OptionsRules::parameterColumns()
 
 const QStringList& OptionsRules::flagColumns()
 {
-    static const QStringList columns{QStringLiteral("BJ_AUTO"),  QStringLiteral("TS_AUTO"),
-                                     QStringLiteral("JG_AUTO"),  QStringLiteral("QR_DBD"),
+    static const QStringList columns{QStringLiteral("BJ_AUTO"),   QStringLiteral("TS_AUTO"),
+                                     QStringLiteral("JG_AUTO"),   QStringLiteral("QR_DBD"),
                                      QStringLiteral("ALLOW_FKC"), QStringLiteral("LIMIT_GHS"),
                                      QStringLiteral("ForcePage")};
     return columns;
@@ -58,12 +59,13 @@ const QStringList& OptionsRules::flagColumns()
 
 const QStringList& OptionsRules::publicKeys()
 {
-    static const QStringList keys{
-        QStringLiteral("TC"),     QStringLiteral("JD"),       QStringLiteral("FS"),
-        QStringLiteral("CodeBarStorage"), QStringLiteral("SRF"), QStringLiteral("JSFS"),
-        QStringLiteral("QXFS"),   QStringLiteral("QXBTL"),    QStringLiteral("QXSTR"),
-        QStringLiteral("GXType"), QStringLiteral("GXPort"),   QStringLiteral("CardType"),
-        QStringLiteral("CardPort")};
+    static const QStringList keys{QStringLiteral("TC"),      QStringLiteral("JD"),
+                                  QStringLiteral("FS"),      QStringLiteral("CodeBarStorage"),
+                                  QStringLiteral("SRF"),     QStringLiteral("JSFS"),
+                                  QStringLiteral("QXFS"),    QStringLiteral("QXBTL"),
+                                  QStringLiteral("QXSTR"),   QStringLiteral("GXType"),
+                                  QStringLiteral("GXPort"),  QStringLiteral("CardType"),
+                                  QStringLiteral("CardPort")};
     return keys;
 }
 
@@ -85,26 +87,31 @@ void OptionsRules::load()
     if (p.next())
         for (const QString& column : parameterColumns()) {
             const QVariant value = p.value(column);
-            parameters[column] = flagColumns().contains(column) ? QVariant(isTrueFlag(value)) : value;
+            parameters[column] =
+                flagColumns().contains(column) ? QVariant(isTrueFlag(value)) : value;
         }
 
     decimalPlaces.clear();
-    QSqlQuery d = db.exec(QStringLiteral("select XH,XM,XSW,FW from GG_TB_XS order by XH"), {}, purpose);
+    QSqlQuery d =
+        db.exec(QStringLiteral("select XH,XM,XSW,FW from GG_TB_XS order by XH"), {}, purpose);
     while (d.next())
-        decimalPlaces << DecimalPlaceRow{d.value(0).toInt(), d.value(1).toString(),
-                                         d.value(2).isNull() ? std::nullopt
-                                                             : std::optional<int>(d.value(2).toInt()),
-                                         d.value(3).toString()};
+        decimalPlaces << DecimalPlaceRow{
+            d.value(0).toInt(), d.value(1).toString(),
+            d.value(2).isNull() ? std::nullopt : std::optional<int>(d.value(2).toInt()),
+            d.value(3).toString()};
     accountRoles.clear();
-    QSqlQuery r = db.exec(QStringLiteral("select ID,KMMC,KMBM from GG_KM order by ID"), {}, purpose);
+    QSqlQuery r =
+        db.exec(QStringLiteral("select ID,KMMC,KMBM from GG_KM order by ID"), {}, purpose);
     while (r.next())
-        accountRoles << AccountRoleRow{r.value(0).toInt(), r.value(1).toString(), r.value(2).toString()};
+        accountRoles << AccountRoleRow{r.value(0).toInt(), r.value(1).toString(),
+                                       r.value(2).toString()};
     promotionPeriods.clear();
-    QSqlQuery c = db.exec(QStringLiteral("select QSSJ,JZSJ,ZK,QY_FLAG from GG_CXSD order by XH"), {},
-                          purpose);
+    QSqlQuery c = db.exec(QStringLiteral("select QSSJ,JZSJ,ZK,QY_FLAG from GG_CXSD order by XH"),
+                          {}, purpose);
     while (c.next())
-        promotionPeriods << PromotionPeriodRow{db::toDateTime(c.value(0)), db::toDateTime(c.value(1)),
-                                               c.value(2).toDouble(), isTrueFlag(c.value(3))};
+        promotionPeriods << PromotionPeriodRow{db::toDateTime(c.value(0)),
+                                               db::toDateTime(c.value(1)), c.value(2).toDouble(),
+                                               isTrueFlag(c.value(3))};
 
     const dm::Session& s = m_dm.session();
     const ini::IniFile* ini = m_dm.DefaultIni();
@@ -159,7 +166,8 @@ bool OptionsRules::setDecimalPlaces(int row, const QString& typed)
     bool ok = false;
     const int value = text.toInt(&ok);
     if (!ok) {
-        ui::warn(QStringLiteral("[%1]的值[%2]不是合法的整数！").arg(title, typed), QStringLiteral("提示"));
+        ui::warn(QStringLiteral("[%1]的值[%2]不是合法的整数！").arg(title, typed),
+                 QStringLiteral("提示"));
         return false;
     }
     if (value < 0 || value > 4) {
@@ -192,10 +200,11 @@ bool OptionsRules::save()
         db.exec(QStringLiteral("delete from GG_CXSD"), {}, purpose);
         for (int i = 0; i < promotionPeriods.size(); ++i) {
             const PromotionPeriodRow& period = promotionPeriods.at(i);
-            db.exec(QStringLiteral("insert into GG_CXSD(XH,QSSJ,JZSJ,ZK,QY_FLAG) values(?,?,?,?,?)"),
-                    {i + 1, db::dateTimeText(period.QSSJ), db::dateTimeText(period.JZSJ),
-                     period.ZK, flagText(period.inUse)},
-                    purpose);
+            db.exec(
+                QStringLiteral("insert into GG_CXSD(XH,QSSJ,JZSJ,ZK,QY_FLAG) values(?,?,?,?,?)"),
+                {i + 1, db::dateTimeText(period.QSSJ), db::dateTimeText(period.JZSJ), period.ZK,
+                 flagText(period.inUse)},
+                purpose);
         }
         for (const DecimalPlaceRow& row : decimalPlaces)
             db.exec(QStringLiteral("update GG_TB_XS set XSW=? where XH=?"),

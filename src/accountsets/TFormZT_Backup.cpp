@@ -68,8 +68,8 @@ void TFormZT_Backup::build()
     m_local->setObjectName(QStringLiteral("RB1"));
     m_remote = new QRadioButton(QStringLiteral("异地备份"), this);
     m_remote->setObjectName(QStringLiteral("RB2"));
-    auto* remoteLabel =
-        new QLabel(QStringLiteral("    备份文件存放在PostgreSQL服务器计算机的共享备份目录中"), this);
+    auto* remoteLabel = new QLabel(
+        QStringLiteral("    备份文件存放在PostgreSQL服务器计算机的共享备份目录中"), this);
     remoteLabel->setObjectName(QStringLiteral("Label_Remote"));
     m_copy = new QCheckBox(QStringLiteral("同时将备份文件复制到本机"), this);
     m_copy->setObjectName(QStringLiteral("CB1"));
@@ -135,8 +135,8 @@ void TFormZT_Backup::Image1Click()
         return;
     const QString start =
         m_path->text().trimmed().isEmpty() ? m_rules.defaultFolder() : m_path->text().trimmed();
-    if (const auto folder = ui::Prompter::current().folderName(
-            QStringLiteral("选择备份文件存放位置"), start))
+    if (const auto folder =
+            ui::Prompter::current().folderName(QStringLiteral("选择备份文件存放位置"), start))
         m_path->setText(QDir::toNativeSeparators(*folder));
 }
 

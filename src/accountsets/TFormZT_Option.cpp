@@ -58,11 +58,12 @@ TFormZT_Option::TFormZT_Option(dm::TFormDM& dm, QWidget* owner)
     m_pages = new QTabWidget(this);
     m_pages->addTab(generalPage(), QStringLiteral("常规"));
     m_pages->addTab(devicePage(), QStringLiteral("设备"));
-    m_pages->addTab(gridPage(m_roles, {QStringLiteral("角色名称"), QStringLiteral("科目编码")}, "Grid_KM"),
-                    QStringLiteral("会计科目"));
-    m_pages->addTab(gridPage(m_decimals, {QStringLiteral("项目"), QStringLiteral("保留小数位位数")},
-                             "Grid_XS"),
-                    QStringLiteral("小数位"));
+    m_pages->addTab(
+        gridPage(m_roles, {QStringLiteral("角色名称"), QStringLiteral("科目编码")}, "Grid_KM"),
+        QStringLiteral("会计科目"));
+    m_pages->addTab(
+        gridPage(m_decimals, {QStringLiteral("项目"), QStringLiteral("保留小数位位数")}, "Grid_XS"),
+        QStringLiteral("小数位"));
     QWidget* periods = gridPage(m_periods,
                                 {QStringLiteral("起始时间"), QStringLiteral("截止时间"),
                                  QStringLiteral("折扣(%)"), QStringLiteral("启用")},
@@ -196,15 +197,17 @@ QWidget* TFormZT_Option::devicePage()
         switchRow->addWidget(box);
     }
     form->addRow(switchRow);
-    form->addRow(QStringLiteral("弹出方式(端口)："),
-                 publicBox(QStringLiteral("QXFS"), QStringList{QStringLiteral("LPT1"), QStringLiteral("LPT2"),
-                                                               QStringLiteral("LPT3")}
-                                                       << ports(QStringLiteral("COM"), 6)
-                                                       << ports(QStringLiteral("USB"), 3)
-                                                       << QStringLiteral("指令") << QStringLiteral("驱动")));
-    form->addRow(QStringLiteral("波特率："),
-                 publicBox(QStringLiteral("QXBTL"), {QStringLiteral("1800"), QStringLiteral("4800"),
-                                                     QStringLiteral("9600"), QStringLiteral("19200")}));
+    form->addRow(
+        QStringLiteral("弹出方式(端口)："),
+        publicBox(
+            QStringLiteral("QXFS"),
+            QStringList{QStringLiteral("LPT1"), QStringLiteral("LPT2"), QStringLiteral("LPT3")}
+                << ports(QStringLiteral("COM"), 6) << ports(QStringLiteral("USB"), 3)
+                << QStringLiteral("指令") << QStringLiteral("驱动")));
+    form->addRow(
+        QStringLiteral("波特率："),
+        publicBox(QStringLiteral("QXBTL"), {QStringLiteral("1800"), QStringLiteral("4800"),
+                                            QStringLiteral("9600"), QStringLiteral("19200")}));
     form->addRow(QStringLiteral("控制符(指令)："),
                  publicBox(QStringLiteral("QXSTR"),
                            {QStringLiteral("01:chr(27)+'p'+chr(7)"),
@@ -220,23 +223,27 @@ QWidget* TFormZT_Option::devicePage()
     connect(test, &QPushButton::clicked, this, [this] { btTestDrawerClick(); });
     form->addRow(test);
     form->addRow(QStringLiteral("顾显 型号："),
-                 publicBox(QStringLiteral("GXType"), {QString(), QStringLiteral("HK-VC110"),
-                                                      QStringLiteral("VT-LED8CV"), QStringLiteral("DIY PD-LED8"),
-                                                      QStringLiteral("LANPOS IC-851")}));
-    form->addRow(QStringLiteral("顾显 端口："), publicBox(QStringLiteral("GXPort"), ports(QStringLiteral("COM"), 8)));
-    form->addRow(QStringLiteral("读写器 型号："),
-                 publicBox(QStringLiteral("CardType"),
-                           {QStringLiteral("HCE300"), QStringLiteral("YLE300"), QStringLiteral("YLE4442"),
-                            QStringLiteral("JBC2900"), QStringLiteral("DKQ-116D"), QStringLiteral("DKQ-A16D"),
-                            QStringLiteral("URF-R330")}));
+                 publicBox(QStringLiteral("GXType"),
+                           {QString(), QStringLiteral("HK-VC110"), QStringLiteral("VT-LED8CV"),
+                            QStringLiteral("DIY PD-LED8"), QStringLiteral("LANPOS IC-851")}));
+    form->addRow(QStringLiteral("顾显 端口："),
+                 publicBox(QStringLiteral("GXPort"), ports(QStringLiteral("COM"), 8)));
+    form->addRow(
+        QStringLiteral("读写器 型号："),
+        publicBox(QStringLiteral("CardType"),
+                  {QStringLiteral("HCE300"), QStringLiteral("YLE300"), QStringLiteral("YLE4442"),
+                   QStringLiteral("JBC2900"), QStringLiteral("DKQ-116D"),
+                   QStringLiteral("DKQ-A16D"), QStringLiteral("URF-R330")}));
     form->addRow(QStringLiteral("读写器 端口："),
-                 publicBox(QStringLiteral("CardPort"), ports(QStringLiteral("COM"), 8) << QStringLiteral("USB")));
+                 publicBox(QStringLiteral("CardPort"), ports(QStringLiteral("COM"), 8)
+                                                           << QStringLiteral("USB")));
     m_advertisement = new QPlainTextEdit(page);
     m_advertisement->setObjectName(QStringLiteral("Memo_Adv"));
     m_advertisement->setMaximumHeight(60);
     form->addRow(QStringLiteral("广告词 内容："), m_advertisement);
-    for (const auto& [column, caption] : {std::pair{QStringLiteral("Adv_FontName"), QStringLiteral("字体：")},
-                                          std::pair{QStringLiteral("Adv_FontColor"), QStringLiteral("颜色：")}}) {
+    for (const auto& [column, caption] :
+         {std::pair{QStringLiteral("Adv_FontName"), QStringLiteral("字体：")},
+          std::pair{QStringLiteral("Adv_FontColor"), QStringLiteral("颜色：")}}) {
         auto* edit = new QLineEdit(page);
         edit->setObjectName(QStringLiteral("Edit_") + column);
         m_texts[column] = edit;
@@ -271,10 +278,11 @@ QWidget* TFormZT_Option::pagingPage()
     force->setObjectName(QStringLiteral("Check_ForcePage"));
     m_flags[QStringLiteral("ForcePage")] = force;
     form->addRow(force);
-    const QStringList captions = {QStringLiteral("商品资料："), QStringLiteral("商品选择："),
-                                  QStringLiteral("往来单位资料："), QStringLiteral("往来单位选择："),
-                                  QStringLiteral("会员资料："), QStringLiteral("会员卡列表："),
-                                  QStringLiteral("群发短信：")};
+    const QStringList captions = {
+        QStringLiteral("商品资料："),     QStringLiteral("商品选择："),
+        QStringLiteral("往来单位资料："), QStringLiteral("往来单位选择："),
+        QStringLiteral("会员资料："),     QStringLiteral("会员卡列表："),
+        QStringLiteral("群发短信：")};
     for (int i = 0; i < captions.size(); ++i) {
         const QString column = QStringLiteral("PageSize%1").arg(i + 1);
         auto* spin = new QSpinBox(page);
@@ -325,11 +333,13 @@ QWidget* TFormZT_Option::otherPage()
         form->addRow(caption, box);
     };
     choice(QStringLiteral("TC"),
-           {QStringLiteral("根据员工资料中设置的提成比率计算"), QStringLiteral("根据商品资料中设置的提成比率计算")},
+           {QStringLiteral("根据员工资料中设置的提成比率计算"),
+            QStringLiteral("根据商品资料中设置的提成比率计算")},
            QStringLiteral("员工提成计算方法："));
     choice(QStringLiteral("JD"), {QStringLiteral("元"), QStringLiteral("角"), QStringLiteral("分")},
            QStringLiteral("销售额精度："));
-    choice(QStringLiteral("FS"), {QStringLiteral("数据库(二进制形式)"), QStringLiteral("硬  盘(文件形式)")},
+    choice(QStringLiteral("FS"),
+           {QStringLiteral("数据库(二进制形式)"), QStringLiteral("硬  盘(文件形式)")},
            QStringLiteral("商品图例(片)存放方式："));
     return page;
 }
@@ -379,7 +389,8 @@ void TFormZT_Option::fillGrids()
     for (int r = 0; r < m_rules.decimalPlaces.size(); ++r) {
         const auto& row = m_rules.decimalPlaces.at(r);
         m_decimals->setItem(r, 0, readOnly(row.XM));
-        m_decimals->setItem(r, 1, new QTableWidgetItem(row.XSW ? QString::number(*row.XSW) : QString()));
+        m_decimals->setItem(r, 1,
+                            new QTableWidgetItem(row.XSW ? QString::number(*row.XSW) : QString()));
     }
     m_periods->setRowCount(int(m_rules.promotionPeriods.size()));
     for (int r = 0; r < m_rules.promotionPeriods.size(); ++r) {
@@ -417,8 +428,10 @@ void TFormZT_Option::collect()
         m_rules.accountRoles[r].KMBM = m_roles->item(r, 1)->text().trimmed();
     for (int r = 0; r < m_rules.promotionPeriods.size(); ++r) {
         auto& row = m_rules.promotionPeriods[r];
-        const QDateTime from = QDateTime::fromString(m_periods->item(r, 0)->text().trimmed(), dateTimeFormat);
-        const QDateTime to = QDateTime::fromString(m_periods->item(r, 1)->text().trimmed(), dateTimeFormat);
+        const QDateTime from =
+            QDateTime::fromString(m_periods->item(r, 0)->text().trimmed(), dateTimeFormat);
+        const QDateTime to =
+            QDateTime::fromString(m_periods->item(r, 1)->text().trimmed(), dateTimeFormat);
         bool ok = false;
         const double discount = m_periods->item(r, 2)->text().toDouble(&ok);
         if (from.isValid())

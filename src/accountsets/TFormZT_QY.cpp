@@ -35,11 +35,12 @@ TFormZT_QY::TFormZT_QY(dm::TFormDM& dm, QWidget* owner) : QDialog(owner), m_dm(d
     setObjectName(QStringLiteral("TFormZT_QY"));
     setWindowTitle(QStringLiteral("帐套启用状态设置"));
     m_pages = new QStackedWidget(this);
-    m_pages->addWidget(buildPage(
-        QStringLiteral("帐套启用标志着期初建帐工作的结束和正式会计期间的开始。启用前，请清除期初单据"
-                       "以外的所有业务单据，并核对期初库存、应收应付余额与相应会计科目的期初余额"
-                       "是否一致。"),
-        false, m_pageOf[0]));
+    m_pages->addWidget(
+        buildPage(QStringLiteral(
+                      "帐套启用标志着期初建帐工作的结束和正式会计期间的开始。启用前，请清除期初单据"
+                      "以外的所有业务单据，并核对期初库存、应收应付余额与相应会计科目的期初余额"
+                      "是否一致。"),
+                  false, m_pageOf[0]));
     m_pages->addWidget(buildPage(
         QStringLiteral("帐套取消启用只用于特殊情况，例如清除数据后需要重新建立期初余额。取消启用后"
                        "可以重新录入期初库存、往来单位期初余额和科目期初余额。没有必要时请不要"
@@ -64,7 +65,8 @@ TFormZT_QY::~TFormZT_QY() = default;
 QWidget* TFormZT_QY::buildPage(const QString& guidance, bool activated, Page& page)
 {
     auto* widget = new QWidget(this);
-    widget->setObjectName(activated ? QStringLiteral("Page_Cancel") : QStringLiteral("Page_Activate"));
+    widget->setObjectName(activated ? QStringLiteral("Page_Cancel")
+                                    : QStringLiteral("Page_Activate"));
     auto* text = new QLabel(guidance, widget);
     text->setWordWrap(true);
     const QString suffix = activated ? QStringLiteral("_2") : QStringLiteral("_1");
@@ -79,10 +81,11 @@ QWidget* TFormZT_QY::buildPage(const QString& guidance, bool activated, Page& pa
     page.current->setReadOnly(true);
     page.year->setReadOnly(activated);
     page.month->setReadOnly(activated);
-    auto* status = new QLabel(activated ? QStringLiteral("帐套已启用") : QStringLiteral("帐套未启用"),
-                              widget);
+    auto* status =
+        new QLabel(activated ? QStringLiteral("帐套已启用") : QStringLiteral("帐套未启用"), widget);
     page.button = new QPushButton(ActivationRules::buttonCaption(activated), widget);
-    page.button->setObjectName(activated ? QStringLiteral("btCancel") : QStringLiteral("btActivate"));
+    page.button->setObjectName(activated ? QStringLiteral("btCancel")
+                                         : QStringLiteral("btActivate"));
     page.button->setAutoDefault(false);
     connect(page.button, &QPushButton::clicked, this, [this] { buttonClick(); });
     auto* form = new QFormLayout;

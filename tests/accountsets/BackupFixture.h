@@ -51,7 +51,10 @@ protected:
     }
 
     db::Database& database() { return module->MainConnection; }
-    QString backupFolder() const { return QDir(fixture->home()).filePath(QStringLiteral("backup")); }
+    QString backupFolder() const
+    {
+        return QDir(fixture->home()).filePath(QStringLiteral("backup"));
+    }
 
     // Every row of every table, as text, so that two states compare exactly.
     QStringList snapshot()

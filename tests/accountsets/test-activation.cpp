@@ -18,7 +18,8 @@ protected:
     {
         BackupFixture::SetUp();
         module->session().OperatorLoginName = QStringLiteral("admin");
-        database().exec(QStringLiteral("insert into GG_QX(BM,ZJF,MC) values('01','ZTQY','帐套启用')"));
+        database().exec(
+            QStringLiteral("insert into GG_QX(BM,ZJF,MC) values('01','ZTQY','帐套启用')"));
     }
     void setState(const QString& flag, int year, int first, int current)
     {
@@ -30,7 +31,8 @@ protected:
 TEST_P(Activation, ActivatingRestartsTheCurrentMonthAtTheStartMonth)
 {
     setState(QStringLiteral("F"), 2025, 1, 1);
-    prompter.expectMessage(QStringLiteral("您确信要[帐套启用]吗?"), ui::Yes, QStringLiteral("提示："));
+    prompter.expectMessage(QStringLiteral("您确信要[帐套启用]吗?"), ui::Yes,
+                           QStringLiteral("提示："));
     prompter.expectMessage(QStringLiteral("帐套启用成功！"));
     ActivationRules rules(*module);
     ASSERT_TRUE(rules.toggle(nullptr, QStringLiteral("2026"), QStringLiteral("4")));
@@ -94,7 +96,8 @@ TEST_P(Activation, TheWindowShowsThePageOfTheStateAndLocksTheBoxesOnceActivated)
     EXPECT_EQ(pages->currentIndex(), 1);
     EXPECT_TRUE(window.findChild<QLineEdit*>(QStringLiteral("Edit_QYND_2"))->isReadOnly());
     EXPECT_TRUE(window.findChild<QLineEdit*>(QStringLiteral("Edit_QYYF_2"))->isReadOnly());
-    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("Edit_DQYF_2"))->text(), QStringLiteral("4"));
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("Edit_DQYF_2"))->text(),
+              QStringLiteral("4"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Activation, ::testing::ValuesIn(testsupport::availableKinds()),

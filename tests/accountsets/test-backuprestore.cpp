@@ -58,8 +58,9 @@ TEST_P(BackupRestore, RestoreGivesBackExactlyTheRowsOfTheBackupWithItsLog)
     database().exec(QStringLiteral("insert into BM_SP(BM,MC) values('N1',null)"));
     database().exec(QStringLiteral("insert into SP_PIC(SPBM,PIC) values(?,?)"),
                     {QStringLiteral("0001"), QByteArray("\x00\x01\xff picture", 12)});
-    database().exec(QStringLiteral("insert into GG_CXSD(XH,QSSJ,JZSJ,ZK,QY_FLAG) values(1,?,?,95,'T')"),
-                    {QStringLiteral("2026-12-01 08:00:00"), QStringLiteral("2026-12-31 20:00:00")});
+    database().exec(
+        QStringLiteral("insert into GG_CXSD(XH,QSSJ,JZSJ,ZK,QY_FLAG) values(1,?,?,95,'T')"),
+        {QStringLiteral("2026-12-01 08:00:00"), QStringLiteral("2026-12-31 20:00:00")});
     const QString first = backUp(QStringLiteral("first.bak"));
     ASSERT_FALSE(first.isEmpty());
     const QStringList before = snapshot();
@@ -121,8 +122,9 @@ TEST_P(BackupRestore, ABadBackupFileIsRefusedAndTheDataStay)
 TEST_P(BackupRestore, ABackupOfTheOtherEngineIsRefused)
 {
     const QString foreign = QDir(backupFolder()).filePath(QStringLiteral("foreign.bak"));
-    writeFile(foreign, GetParam() == db::DatabaseKind::SQLite ? QByteArray("PGDMP\x01\x0e\x00", 8)
-                                                              : QByteArray("SQLite format 3\0", 16));
+    writeFile(foreign, GetParam() == db::DatabaseKind::SQLite
+                           ? QByteArray("PGDMP\x01\x0e\x00", 8)
+                           : QByteArray("SQLite format 3\0", 16));
     prompter.expectMessageContaining(restoreQuestionStart, ui::Yes);
     prompter.expectMessageContaining(QStringLiteral("数据恢复失败！原因：备份文件"));
     EXPECT_FALSE(RestoreRules(*module).Restore(foreign));
@@ -205,7 +207,8 @@ TEST_P(BackupRestore, DeletionRemovesOnlyTheTickedRegularBackupFiles)
     ASSERT_TRUE(QFile::link(notes, link));
     const QString directory = folder.filePath(QStringLiteral("dir.bak"));
     folder.mkpath(directory);
-    for (const QString& path : {notes, link, directory, folder.filePath(QStringLiteral("absent.bak"))})
+    for (const QString& path :
+         {notes, link, directory, folder.filePath(QStringLiteral("absent.bak"))})
         database().exec(QStringLiteral("insert into GG_LOG_BF(BF_TIME,BF_FILE,XZ) values(?,?,'F')"),
                         {QStringLiteral("2026-12-27 10:00:00"), QDir::toNativeSeparators(path)});
 
@@ -243,7 +246,8 @@ TEST_P(BackupRestore, TheBackupWindowOffersTheRemoteOptionOnlyForPostgreSQL)
               QStringLiteral("测试帐套(20261227).bak"));
     window.findChild<QLineEdit*>(QStringLiteral("Edit_Path"))->setText(QStringLiteral("/tmp"));
     window.reject();
-    EXPECT_EQ(module->DefaultIni()->ReadString(QStringLiteral("Backup"), QStringLiteral("BackupPath"), {}),
+    EXPECT_EQ(module->DefaultIni()->ReadString(QStringLiteral("Backup"),
+                                               QStringLiteral("BackupPath"), {}),
               QStringLiteral("/tmp"));
 }
 

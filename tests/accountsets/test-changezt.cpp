@@ -28,7 +28,8 @@ protected:
     void SetUp() override
     {
         // The account set is the second entry by creation date; its name has letters.
-        fixture = std::make_unique<testsupport::AccountSetFixture>(GetParam(), QStringLiteral("Shop-A"));
+        fixture =
+            std::make_unique<testsupport::AccountSetFixture>(GetParam(), QStringLiteral("Shop-A"));
         accountsets::AccountSetRow earlier;
         earlier.XH = 2;
         earlier.MC = QStringLiteral("旧帐套");
@@ -65,7 +66,8 @@ TEST_P(ChangeZT, TheStationCodeIsThePositionThenTheEngineDigit)
 {
     ChangeZTRules rules(*module, nullptr);
     EXPECT_EQ(rules.ShowZT(), 1) << "the default row is selected";
-    EXPECT_EQ(rules.accountSetNames(), QStringList({QStringLiteral("旧帐套"), QStringLiteral("Shop-A")}));
+    EXPECT_EQ(rules.accountSetNames(),
+              QStringList({QStringLiteral("旧帐套"), QStringLiteral("Shop-A")}));
     EXPECT_EQ(rules.result(), ChangeZTRules::NothingTried);
     ASSERT_EQ(rules.Login(QStringLiteral("clerk"), QStringLiteral("pw")), Outcome::Switched);
     const dm::Session& s = module->session();
@@ -109,7 +111,8 @@ TEST_P(ChangeZT, RefusalsKeepTheDialogOpen)
 {
     ChangeZTRules rules(*module, nullptr);
     rules.ShowZT();
-    prompter.expectMessage(QStringLiteral("[登录名称]还没有填写呢!"), ui::Ok, QStringLiteral("提示"));
+    prompter.expectMessage(QStringLiteral("[登录名称]还没有填写呢!"), ui::Ok,
+                           QStringLiteral("提示"));
     EXPECT_EQ(rules.Login(QStringLiteral(" "), QStringLiteral("pw")), Outcome::Refused);
     // The switch knows employees by login name only.
     prompter.expectMessage(QStringLiteral("[登录名称]不存在,请重新填写!"));
@@ -152,7 +155,9 @@ TEST_P(ChangeZT, TheWindowEndsWithTheResultCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChangeZT, ::testing::ValuesIn(testsupport::availableKinds()),
-                         [](const auto& info) { return std::string(testsupport::kindName(info.param)); });
+                         [](const auto& info) {
+                             return std::string(testsupport::kindName(info.param));
+                         });
 
 TEST(ChangeZTProgress, IsTheWholePercentageOfTheTimeout)
 {

@@ -19,8 +19,10 @@ protected:
     void SetUp() override
     {
         BackupFixture::SetUp();
-        database().exec(QStringLiteral("insert into GG_TB_XS(XH,XM,XSW,FW) values(1,'数量',2,',SL,')"));
-        database().exec(QStringLiteral("insert into GG_TB_XS(XH,XM,XSW,FW) values(2,'单价',3,',DJ,')"));
+        database().exec(
+            QStringLiteral("insert into GG_TB_XS(XH,XM,XSW,FW) values(1,'数量',2,',SL,')"));
+        database().exec(
+            QStringLiteral("insert into GG_TB_XS(XH,XM,XSW,FW) values(2,'单价',3,',DJ,')"));
         database().exec(QStringLiteral("insert into GG_KM(ID,KMMC,KMBM) values(1,'现金','1001')"));
         database().exec(QStringLiteral("insert into BM_WLDW(BM,MC) values('K01','常客')"));
     }
@@ -78,12 +80,16 @@ TEST_P(Options, SavingWritesTheTablesAndNumbersThePeriods)
     ASSERT_TRUE(rules.save());
 
     db::Database& db = database();
-    EXPECT_EQ(db.scalar(QStringLiteral("select DWMC from GG_XTBL")).toString(), QStringLiteral("新华书店总店"));
-    EXPECT_EQ(db.scalar(QStringLiteral("select ALLOW_FKC from GG_XTBL")).toString(), QStringLiteral("T"));
-    EXPECT_EQ(db.scalar(QStringLiteral("select DEFAULT_KH from GG_XTBL")).toString(), QStringLiteral("K01"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select DWMC from GG_XTBL")).toString(),
+              QStringLiteral("新华书店总店"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select ALLOW_FKC from GG_XTBL")).toString(),
+              QStringLiteral("T"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select DEFAULT_KH from GG_XTBL")).toString(),
+              QStringLiteral("K01"));
     EXPECT_EQ(db.scalar(QStringLiteral("select PageSize3 from GG_XTBL")).toInt(), 50);
     EXPECT_EQ(db.scalar(QStringLiteral("select XSW from GG_TB_XS where XH=2")).toInt(), 4);
-    EXPECT_EQ(db.scalar(QStringLiteral("select KMBM from GG_KM where ID=1")).toString(), QStringLiteral("1002"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select KMBM from GG_KM where ID=1")).toString(),
+              QStringLiteral("1002"));
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from GG_CXSD")).toInt(), 2);
     EXPECT_DOUBLE_EQ(db.scalar(QStringLiteral("select ZK from GG_CXSD where XH=1")).toDouble(), 91);
     EXPECT_DOUBLE_EQ(db.scalar(QStringLiteral("select ZK from GG_CXSD where XH=2")).toDouble(), 92);
@@ -109,7 +115,8 @@ TEST_P(Options, TheWindowHidesTheRolesUntilActivatedAndRefusesABadDecimalPlace)
 {
     accountsets::TFormZT_Option window(*module, nullptr);
     EXPECT_FALSE(window.pages()->isTabVisible(2));
-    EXPECT_EQ(window.findChild<QComboBox*>(QStringLiteral("Combo_JD"))->currentText(), QStringLiteral("分"));
+    EXPECT_EQ(window.findChild<QComboBox*>(QStringLiteral("Combo_JD"))->currentText(),
+              QStringLiteral("分"));
     auto* decimals = window.findChild<QTableWidget*>(QStringLiteral("Grid_XS"));
     prompter.expectMessage(QStringLiteral("[保留小数位位数]的值[5]超出允许范围[0 - 4]！"));
     decimals->item(0, 1)->setText(QStringLiteral("5"));
@@ -118,7 +125,8 @@ TEST_P(Options, TheWindowHidesTheRolesUntilActivatedAndRefusesABadDecimalPlace)
     window.addPromotionPeriod();
     prompter.expectMessage(QStringLiteral("保存成功！"));
     window.btSaveClick();
-    EXPECT_EQ(database().scalar(QStringLiteral("select DWJC from GG_XTBL")).toString(), QStringLiteral("新华"));
+    EXPECT_EQ(database().scalar(QStringLiteral("select DWJC from GG_XTBL")).toString(),
+              QStringLiteral("新华"));
     EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from GG_CXSD")).toInt(), 1);
     EXPECT_EQ(module->DefaultIni()->ReadString(QStringLiteral("Public"), QStringLiteral("JD"), {}),
               QStringLiteral("2"));
