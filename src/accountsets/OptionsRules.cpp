@@ -1,7 +1,9 @@
 #include "accountsets/OptionsRules.h"
 
 #include "accountsets/Flags.h"
+#include "datamodule/Choosers.h"
 #include "datamodule/TFormDM.h"
+#include "platform/data/Dataset.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/system/Clock.h"
 
@@ -177,6 +179,34 @@ bool OptionsRules::setDecimalPlaces(int row, const QString& typed)
     }
     decimalPlaces[row].XSW = value;
     return true;
+}
+
+void OptionsRules::lookUpPartner(bool supplier, const QString& typed, QObject* owner)
+{
+    const QString column = supplier ? QStringLiteral("DEFAULT_GHS") : QStringLiteral("DEFAULT_KH");
+    QString& name = supplier ? supplierName : customerName;
+    const QString text = typed.trimmed();
+    // An empty text matches nothing.
+    const QString key = text.isEmpty() ? QStringLiteral("@@空值@@") : text;
+    QString code;
+    name.clear();
+    try {
+        data::Dataset partners(m_dm.MainConnection);
+        partners.setSql(QStringLiteral("select * from BM_WLDW where BM=? or JP like ?"),
+                        {key, QStringLiteral("%") + key + QStringLiteral("%")});
+        partners.open();
+        if (partners.isEmpty() && !text.isEmpty())
+            ui::warn(supplier ? QStringLiteral("无符合条件的供货商！")
+                              : QStringLiteral("无符合条件的客户！"));
+        dm::PickPartnerFromList(m_dm, partners, owner);
+        if (partners.isOpen() && !partners.isEmpty()) {
+            code = partners.field(QStringLiteral("BM")).asString();
+            name = partners.field(QStringLiteral("MC")).asString();
+        }
+    } catch (const db::Error& e) {
+        ui::showFailure(QStringLiteral("查找往来单位"), e.text());
+    }
+    parameters[column] = code;
 }
 
 PromotionPeriodRow OptionsRules::newPromotionPeriod() const

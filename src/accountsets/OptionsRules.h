@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+class QObject;
+
 #include <optional>
 
 namespace dm {
@@ -67,6 +69,10 @@ public:
     // A typed decimal place: empty (no value) or a whole number from 0 to 4. Otherwise tells
     // why and keeps the old value; answers whether it was taken.
     bool setDecimalPlaces(int row, const QString& typed);
+    // A typed default supplier (or customer) code: looked up by code or short spelling among all
+    // partners; none tells "无符合条件的供货商！" ("…客户！"), several are offered in the match
+    // list. DEFAULT_GHS (DEFAULT_KH) and the name take the match, or become empty.
+    void lookUpPartner(bool supplier, const QString& typed, QObject* owner = nullptr);
     // A new promotion period: ZK 100, from now to now, in use.
     PromotionPeriodRow newPromotionPeriod() const;
 

@@ -156,6 +156,18 @@ QWidget* TFormZT_Option::generalPage()
         auto* edit = new QLineEdit(page);
         edit->setObjectName(QStringLiteral("Edit_") + column);
         m_texts[column] = edit;
+        const bool supplier = column == QLatin1String("DEFAULT_GHS");
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit, supplier] {
+            if (m_filling || !edit->isModified())
+                return;
+            m_rules.lookUpPartner(supplier, edit->text(), this);
+            const QString column =
+                supplier ? QStringLiteral("DEFAULT_GHS") : QStringLiteral("DEFAULT_KH");
+            edit->setText(m_rules.parameters.value(column).toString());
+            edit->setModified(false);
+            (supplier ? m_supplierName : m_customerName)
+                ->setText(supplier ? m_rules.supplierName : m_rules.customerName);
+        });
         auto* row = new QHBoxLayout;
         row->addWidget(edit);
         row->addWidget(name);

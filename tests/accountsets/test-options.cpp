@@ -111,6 +111,27 @@ TEST_P(Options, AFailureRollsTheTablesBackAndKeepsTheKeys)
               QStringLiteral("1"));
 }
 
+TEST_P(Options, ATypedDefaultPartnerIsLookedUpByCodeOrShortSpelling)
+{
+    database().exec(QStringLiteral("update BM_WLDW set JP='CK' where BM='K01'"));
+    OptionsRules rules(*module);
+    rules.load();
+    rules.lookUpPartner(false, QStringLiteral("k01"));
+    EXPECT_EQ(rules.parameters.value(QStringLiteral("DEFAULT_KH")).toString(),
+              QStringLiteral("K01"));
+    EXPECT_EQ(rules.customerName, QStringLiteral("常客"));
+    rules.lookUpPartner(true, QStringLiteral("ck"));
+    EXPECT_EQ(rules.parameters.value(QStringLiteral("DEFAULT_GHS")).toString(),
+              QStringLiteral("K01"));
+    prompter.expectMessage(QStringLiteral("无符合条件的客户！"), ui::Ok, QStringLiteral("提示："));
+    rules.lookUpPartner(false, QStringLiteral("zz"));
+    EXPECT_TRUE(rules.parameters.value(QStringLiteral("DEFAULT_KH")).toString().isEmpty());
+    EXPECT_TRUE(rules.customerName.isEmpty());
+    // An empty text empties the field without a message.
+    rules.lookUpPartner(true, QString());
+    EXPECT_TRUE(rules.parameters.value(QStringLiteral("DEFAULT_GHS")).toString().isEmpty());
+}
+
 TEST_P(Options, TheWindowHidesTheRolesUntilActivatedAndRefusesABadDecimalPlace)
 {
     accountsets::TFormZT_Option window(*module, nullptr);
