@@ -38,9 +38,9 @@ QString connectionName(const char* what)
 }
 
 // The rows of a seed file; a listed file that is missing or cannot be read stops the creation.
-SeedRows seedRows(const QString& file, const QString& table, bool listed)
+SeedRows seedRows(const QString& file, const CatalogTable& table, bool listed)
 {
-    const QString purpose = QStringLiteral("导入") + table;
+    const QString purpose = QStringLiteral("导入") + table.TableName;
     const QString shown = QDir::toNativeSeparators(file);
     const QFileInfo info(file);
     if (!info.exists()) {
@@ -199,7 +199,7 @@ bool InputData(db::Database& target, const TableCatalog& catalog, const QString&
             continue;
         if (!demo && demoOnly.contains(name))
             continue;
-        const SeedRows seed = seedRows(share.filePath(name + QStringLiteral(".dat")), name,
+        const SeedRows seed = seedRows(share.filePath(name + QStringLiteral(".dat")), table,
                                        listed.contains(name.toUpper()));
         if (seed.columns.isEmpty())
             continue;

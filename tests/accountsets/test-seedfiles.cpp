@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -91,6 +93,114 @@ TEST(SeedFile, AFileThatIsNotOursIsRefusedByName)
         } catch (const CatalogError& e) {
             EXPECT_TRUE(e.text().startsWith(QFileInfo(path).fileName())) << e.text().toStdString();
         }
+    }
+}
+
+// A seed file made by hand: our application id, then the statements given.
+QString handMadeSeed(const QTemporaryDir& folder, const QString& name, const QStringList& statements)
+{
+    const QString path = folder.filePath(name);
+    {
+        db::Database file(QStringLiteral("handmade_seed"));
+        file.open(db::ConnectionSettings::sqliteFile(path, true));
+        file.exec(QStringLiteral("pragma journal_mode=DELETE"));
+        file.exec(QStringLiteral("pragma application_id=%1").arg(SeedApplicationId));
+        for (const QString& statement : statements)
+            file.exec(statement);
+        file.close();
+    }
+    return path;
+}
+
+TEST(SeedFile, ReadsOnlyTheCatalogsColumnsAndLeavesTheFileAlone)
+{
+    QTemporaryDir folder;
+    const QString path = handMadeSeed(folder, QStringLiteral("BM_SP.dat"),
+                                      {QStringLiteral("create table BM_SP(BM, MC, \"NOT IN\"\"CATALOG\", PRICE)"),
+                                       QStringLiteral("insert into BM_SP values('001', '红楼梦', 'x', 59.8)")});
+    QFile::setPermissions(path, QFile::ReadOwner);
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    const SeedRows seed = readSeedFile(path, goodsTable());
+    EXPECT_EQ(seed.columns, (QStringList{"BM", "MC", "PRICE"}));
+    ASSERT_EQ(seed.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(seed.rows[0][2].toDouble(), 59.8);
+    // Without the catalog: every ordinary column.
+    EXPECT_EQ(readSeedFile(path, QStringLiteral("BM_SP")).columns.size(), 4);
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+}
+
+TEST(SeedFile, UntrustedSchemasAreRefusedQuicklyByName)
+{
+    QTemporaryDir folder;
+    const QString table = QStringLiteral("create table BM_SP(BM, MC)");
+    const QString rows = QStringLiteral("insert into BM_SP values('001', 'x'), ('002', 'y')");
+    const struct {
+        const char* name;
+        QStringList statements;
+        const char* told;
+    } cases[] = {
+        // Reading this column would make a text of a hundred million characters per row.
+        {"generated.dat",
+         {table, rows,
+          QStringLiteral("alter table BM_SP add column X as (length(printf('%.*c', 100000000, 'x')))")},
+         "表BM_SP的列X是计算列"},
+        {"stored.dat",
+         {QStringLiteral("create table BM_SP(BM, MC, X as (BM || MC) stored)"), rows},
+         "表BM_SP的列X是计算列"},
+        {"trigger.dat",
+         {table, rows,
+          QStringLiteral("create trigger T after insert on BM_SP begin select 1; end")},
+         "含有触发器或视图"},
+        {"view.dat", {table, rows, QStringLiteral("create view BM_SP_V as select * from BM_SP")},
+         "含有触发器或视图"},
+        {"other.dat", {QStringLiteral("create table BM_CK(BM)")}, "没有表BM_SP"},
+    };
+    for (const auto& each : cases) {
+        const QString path = handMadeSeed(folder, QString::fromLatin1(each.name), each.statements);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            readSeedFile(path, goodsTable());
+            ADD_FAILURE() << each.name;
+        } catch (const CatalogError& e) {
+            EXPECT_TRUE(e.text().startsWith(QString::fromLatin1(each.name))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(each.told))) << e.text().toStdString();
+        }
+        EXPECT_LT(timer.elapsed(), 1000) << each.name;
+    }
+}
+
+TEST(SeedFile, ABrokenFileIsRefusedByName)
+{
+    QTemporaryDir folder;
+    QString rowsOfText;
+    for (int i = 0; i < 400; ++i)
+        rowsOfText += QStringLiteral("%1('%2', '%3')").arg(i ? "," : "").arg(i).arg(QString(200, u'书'));
+    const QString path = handMadeSeed(folder, QStringLiteral("BM_SP.dat"),
+                                      {QStringLiteral("create table BM_SP(BM, MC)"),
+                                       QStringLiteral("insert into BM_SP values") + rowsOfText});
+    {
+        // Scribble over a page of the table.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 4 * 4096);
+        f.seek(3 * 4096);
+        f.write(QByteArray(4096, '\xa5'));
+    }
+    try {
+        readSeedFile(path, goodsTable());
+        ADD_FAILURE() << "no error";
+    } catch (const CatalogError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("BM_SP.dat: "))) << e.text().toStdString();
     }
 }
 

@@ -93,6 +93,41 @@ TEST_F(MemoryDataset, BadFilterTextsAreRefusedAndTheOldFilterStays)
     }
 }
 
+TEST_F(MemoryDataset, DeepFiltersAreRefusedAndLongChainsFilter)
+{
+    auto repeated = [](const QString& part, int times) {
+        QString out;
+        for (int i = 0; i < times; ++i)
+            out += part;
+        return out;
+    };
+    ds.setFiltered(true);
+    // A hundred levels are allowed; past that the text is refused with a message, not a crash.
+    ds.setFilterText(repeated("(", 100) + "XSW = 2" + repeated(")", 100));
+    EXPECT_EQ(codes(), (QStringList{"01", "04"}));
+    ds.setFilterText(repeated("not ", 100) + "XSW = 2");
+    EXPECT_EQ(codes(), (QStringList{"01", "04"}));
+    for (const QString& deep : {repeated("(", 101) + "XSW = 2" + repeated(")", 101),
+                                repeated("(", 6000) + "XSW = 2" + repeated(")", 6000),
+                                repeated("not ", 50000) + "XSW = 2",
+                                repeated("not (", 60) + "XSW = 2" + repeated(")", 60)}) {
+        try {
+            ds.setFilterText(deep);
+            ADD_FAILURE() << deep.left(20).toStdString();
+        } catch (const DatasetError& error) {
+            EXPECT_TRUE(error.text().contains("嵌套超过100层")) << error.text().toStdString();
+        }
+        EXPECT_EQ(codes(), (QStringList{"01", "04"}));
+    }
+    // Flat chains of any length: three-valued as before, without a frame per term.
+    ds.setFilterText(repeated("XSW > 0 and ", 200000) + "JE > 0");
+    EXPECT_EQ(codes(), (QStringList{"01", "04"}));
+    ds.setFilterText(repeated("XSW = 99 or ", 200000) + "MC = 'date'");
+    EXPECT_EQ(codes(), (QStringList{"05"}));
+    ds.setFilterText(repeated("BM <> '01' and JE > 0 or ", 20000) + "not (JE > 0 or XSW = 10)");
+    EXPECT_EQ(codes(), (QStringList{"03", "04"}));
+}
+
 TEST_F(MemoryDataset, SortIsStableAndTypedWithNullsFirst)
 {
     const struct {

@@ -1,5 +1,6 @@
 #include "platform/files/TCovExcel.h"
 #include "platform/files/XlsxReader.h"
+#include "FuzzSupport.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,19 @@ TEST_F(ExcelExport, AFailedExportKeepsTheOldFile)
         << "nothing is left beside it";
 }
 
+TEST_F(ExcelExport, TextsComeBackWhateverTheyHold)
+{
+    // Control characters, a NUL and runs that spreadsheets read as escapes.
+    const QString texts[] = {QString("a\x01b"), QString::fromUtf16(u"前\0后", 3), "_x0041_",
+                             "_x005F_x0041_", "a_xbad_b"};
+    Rows rows;
+    for (const QString& text : texts)
+        rows.rows.push_back({text, 1, 1.5, QDate(2026, 3, 5), QVariant()});
+    const files::XlsxSheet sheet = exportAndRead(rows);
+    for (int i = 0; i < int(std::size(texts)); ++i)
+        EXPECT_EQ(sheet.cell(2 + i, 0).text, texts[i]) << texts[i].toStdString();
+}
+
 TEST(XlsxReader, NotAWorkbookIsAnErrorNamingIt)
 {
     QTemporaryDir dir;
@@ -213,6 +227,122 @@ TEST(XlsxReader, NotAWorkbookIsAnErrorNamingIt)
     } catch (const files::ImportError& error) {
         EXPECT_TRUE(error.text().contains(path)) << error.what();
     }
+}
+
+// Workbooks from outside: what they declare is checked, and a refusal names the file and what
+// is wrong.
+struct BrokenWorkbook {
+    const char* name;
+    QByteArray bytes;
+    const char* told;
+};
+
+QByteArray sheetWith(const QByteArray& cells)
+{
+    return fuzz::workbookWithSheet("<worksheet><sheetData>" + cells + "</sheetData></worksheet>",
+                                   "<sst><si><t>x</t></si></sst>");
+}
+
+QByteArray withCrcOf(QByteArray zip, quint32 crc)
+{
+    // The CRC-32 of the first member, in its local header and in the directory.
+    const qsizetype directory = zip.indexOf(QByteArray("PK\x01\x02", 4));
+    for (const qsizetype at : {qsizetype(14), directory + 16})
+        for (int i = 0; i < 4; ++i)
+            zip[at + i] = char((crc >> (8 * i)) & 0xff);
+    return zip;
+}
+
+class XlsxRefusal : public ::testing::TestWithParam<BrokenWorkbook> {};
+
+TEST_P(XlsxRefusal, NamesTheFileAndWhatIsWrong)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromUtf8(GetParam().name));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(GetParam().bytes);
+    file.close();
+    try {
+        files::XlsxSheet::read(path);
+        FAIL() << "no error";
+    } catch (const files::ImportError& error) {
+        EXPECT_TRUE(error.text().contains(path)) << error.what();
+        EXPECT_TRUE(error.text().contains(QString::fromUtf8(GetParam().told))) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XlsxReader, XlsxRefusal,
+    ::testing::Values(
+        BrokenWorkbook{"declares-4GiB.xlsx",
+                       fuzz::readFile(STOREKEEP_SOURCE_DIR
+                                      "/fuzz/regressions/workbook/declares-4GiB.xlsx"),
+                       "xl/workbook.xml太大"},
+        BrokenWorkbook{"ratio.xlsx",
+                       fuzz::zipArchive({{"xl/workbook.xml", QByteArray(8 << 20, ' ')}}, true),
+                       "压缩比"},
+        BrokenWorkbook{"crc.xlsx",
+                       withCrcOf(fuzz::zipArchive({{"xl/workbook.xml", "<workbook/>"}}, true), 1),
+                       "xl/workbook.xml校验不符"},
+        BrokenWorkbook{"stored-crc.xlsx",
+                       withCrcOf(fuzz::zipArchive({{"xl/workbook.xml", "<workbook/>"}}), 1),
+                       "校验不符"},
+        BrokenWorkbook{"cut.xlsx", fuzz::workbookWithSheet("<worksheet/>").left(200), "不是压缩文件"},
+        BrokenWorkbook{"column-BGQCW.xlsx", sheetWith("<row r=\"1\"><c r=\"BGQCW1\"><v>1</v></c></row>"),
+                       "单元格引用BGQCW1不对"},
+        BrokenWorkbook{"column-past-XFD.xlsx", sheetWith("<row><c r=\"XFE1\"><v>1</v></c></row>"),
+                       "单元格引用XFE1不对"},
+        BrokenWorkbook{"row-0.xlsx", sheetWith("<row><c r=\"A0\"><v>1</v></c></row>"),
+                       "单元格引用A0不对"},
+        BrokenWorkbook{"row-past-limit.xlsx", sheetWith("<row><c r=\"A1048577\"><v>1</v></c></row>"),
+                       "单元格引用A1048577不对"},
+        BrokenWorkbook{"row-int-min.xlsx", sheetWith("<row><c r=\"A-2147483648\"><v>1</v></c></row>"),
+                       "单元格引用A-2147483648不对"},
+        BrokenWorkbook{"row-element.xlsx", sheetWith("<row r=\"2147483648\"/>"), "行号2147483648不对"},
+        BrokenWorkbook{"col-overflow.xlsx",
+                       fuzz::workbookWithSheet("<worksheet><cols><col min=\"2147483647\" "
+                                               "max=\"2147483647\" width=\"9\"/></cols></worksheet>"),
+                       "列宽的列2147483647到2147483647不对"},
+        BrokenWorkbook{"shared-string.xlsx", sheetWith("<row><c r=\"A1\" t=\"s\"><v>1</v></c></row>"),
+                       "单元格1的文字不存在"}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST(XlsxReader, HoldsEveryCellOfASpreadsheetWithoutAliasing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("edges.xlsx");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(fuzz::workbookWithSheet(
+        "<worksheet><cols><col min=\"16384\" max=\"16384\" width=\"7\"/></cols><sheetData>"
+        "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c><v>3</v></c></row>"
+        "<row><c r=\"a3\" t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><r><t>三</t></r><r><t>国"
+        "</t></r><rPh sb=\"0\" eb=\"1\"><t>さんごく</t></rPh></is></c></row>"
+        "<row r=\"1048576\"><c r=\"XFD1048576\"><v>4</v></c></row></sheetData></worksheet>",
+        "<sst><si><r><t>红楼</t></r><r><t>梦</t></r><rPh sb=\"0\" eb=\"2\"><t>こうろうむ</t></rPh>"
+        "<phoneticPr fontId=\"1\"/></si></sst>"));
+    file.close();
+
+    const files::XlsxSheet sheet = files::XlsxSheet::read(path);
+    EXPECT_EQ(sheet.rowCount(), 1048576);
+    EXPECT_EQ(sheet.columnCount(), 16384);
+    EXPECT_EQ(sheet.cell(0, 16383).number, 1);
+    EXPECT_EQ(sheet.cell(1, 0).number, 2);
+    EXPECT_EQ(sheet.cell(1, 1).number, 3);  // a cell without a reference follows the one before
+    EXPECT_EQ(sheet.cell(2, 0).text, "红楼梦");  // the phonetic guide is not part of the text
+    EXPECT_EQ(sheet.cell(2, 1).text, "三国");
+    EXPECT_EQ(sheet.cell(1048575, 16383).number, 4);
+    EXPECT_EQ(sheet.cell(0, 0).type, XlsxCell::Type::Empty);
+    EXPECT_EQ(sheet.cell(0, 16384).type, XlsxCell::Type::Empty);
+    EXPECT_EQ(sheet.columnWidth(16383), 7);
 }
 
 }  // namespace

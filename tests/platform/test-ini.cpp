@@ -276,6 +276,19 @@ TEST_F(IniFileTest, BufferedWritesWaitForUpdateFile)
     EXPECT_EQ(file.ReadInteger("Public", "SoftType", 0), 2);
 }
 
+TEST_F(IniFileTest, ReadOnceKeepsWhatItReadUntilItWrites)
+{
+    write("[Data]\nCount=1\nD0=a\n");
+    ini::IniFile once(path(), ini::IniFile::Mode::ReadOnce);
+    ini::IniFile other(path());
+    other.WriteString("Data", "D0", "changed");
+    EXPECT_EQ(once.ReadString("Data", "D0", QString()), "a");
+    once.WriteString("Data", "D1", "b");
+    EXPECT_EQ(contents(), QByteArray("[Data]\nCount=1\nD0=changed\n"));
+    once.UpdateFile();
+    EXPECT_EQ(contents(), QByteArray("[Data]\nCount=1\nD0=a\nD1=b\n"));
+}
+
 TEST_F(IniFileTest, FailedWriteThrowsAndKeepsTheFile)
 {
     ini::IniFile nowhere(m_dir.filePath("no/such/folder/Default.ini"));

@@ -197,6 +197,42 @@ TEST(Receipt, TemplateFileReadsBackAsSaved)
     EXPECT_FALSE(text.contains("XPPrinter"));
 }
 
+TEST(Receipt, TemplateCountsPastTheirLinesAreRefusedByFileAndSection)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("坏.jcf");
+    const struct {
+        const char* text;
+        const char* told;  // empty: loads
+    } cases[] = {
+        {"[Data]\nCount=2147483647\nD0=[spmc]\n", "[Data]的行数Count=2147483647不对"},
+        {"[Data]\nCount=1000000\nD0=[spmc]\n", "[Data]的行数Count=1000000不对"},
+        {"[Title]\nCount=2\nT0=x\n", "[Title]的行数Count=2不对（该节写到第1行"},
+        {"[Footer]\nCount=-1\nF0=x\n", "[Footer]的行数Count=-1不对"},
+        {"[Footer]\nCount=many\nF0=x\n", "[Footer]的行数Count=many不对"},
+        {"[Data]\nCount=3\nD0=a\nd2=c\n", ""},
+        {"[Data]\nCount=0\nD0=a\n", ""},
+    };
+    for (const auto& each : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(each.text);
+        file.close();
+        try {
+            const ReceiptTemplate receipt = ReceiptTemplate::load(path);
+            EXPECT_STREQ(each.told, "") << each.text;
+        } catch (const print::ReceiptTemplateError& error) {
+            EXPECT_TRUE(error.text().contains(path)) << error.what();
+            EXPECT_NE(*each.told, '\0') << error.what();
+            EXPECT_TRUE(error.text().contains(QString::fromUtf8(each.told))) << error.what();
+        }
+    }
+    // The editor opens a template that does not exist yet; printing refuses it.
+    const QString missing = dir.filePath("新.jcf");
+    EXPECT_EQ(ReceiptTemplate::load(missing).port, "LPT1");
+    EXPECT_THROW(ReceiptTemplate::loadToPrint(missing), print::ReceiptTemplateError);
+}
+
 class PrintTicket : public ::testing::Test {
 protected:
     void TearDown() override { devices::PortPaths::current().clearDevicePaths(); }

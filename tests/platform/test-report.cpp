@@ -278,6 +278,15 @@ TEST_F(ReportPdf, PrinterSetupChoiceIsWhereLaterPrintsGo)
     print::currentPrinterChoice() = {};
 }
 
+// One element with `count` attributes: the XML reader alone would take seconds on it.
+QByteArray manyAttributes(int count)
+{
+    QByteArray xml = "<storekeep-report><page";
+    for (int i = 0; i < count; ++i)
+        xml += " a" + QByteArray::number(i) + "=\"1\"";
+    return xml + "/></storekeep-report>";
+}
+
 TEST_F(ReportPdf, BadDefinitionIsToldNamingTheFileAndPrintsNothing)
 {
     struct Case {
@@ -286,7 +295,7 @@ TEST_F(ReportPdf, BadDefinitionIsToldNamingTheFileAndPrintsNothing)
         const char* problem;
     };
     const Case cases[] = {
-        {"old_engine.frf", QByteArray("\x17\x00\x00\x00FastReport", 14), "不是本系统的打印格式"},
+        {"old_engine.frf", QByteArray("\x17\x00\x00\x00" "FastReport", 14), "不是本系统的打印格式"},
         {"other.frf", "<?xml version=\"1.0\"?><Report><Band/></Report>", "不是本系统的打印格式"},
         {"cut.frf", "<storekeep-report version=\"1\"><band kind=\"title\" height=\"5\"><text",
          "第1行"},
@@ -296,6 +305,9 @@ TEST_F(ReportPdf, BadDefinitionIsToldNamingTheFileAndPrintsNothing)
          "<storekeep-report>\n<band kind=\"title\" height=\"abc\"/></storekeep-report>",
          "第2行：属性height的值“abc”不是数字"},
         {"missing.frf", QByteArray(), "不存在或不能读取"},
+        {"nan.frf", "<storekeep-report><band kind=\"title\" height=\"nan\"/></storekeep-report>",
+         "属性height的值“nan”不是数字"},
+        {"attributes.frf", manyAttributes(40000), "元素的属性超过256个"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -252,6 +252,40 @@ TEST_F(Printing, CounterFormatPrintsTheShippedReceiptToItsPort)
     EXPECT_TRUE(bytes.contains("978702000001     2   9.35  18.70"));
 }
 
+TEST_F(Printing, BrokenReceiptTemplateIsNamedAndNothingPrints)
+{
+    const QString port = path("lp0");
+    devices::PortPaths::current().setDevicePath("LPT1", port);
+    addLines(2);
+    const QString jcf = path("PrintFormatDJ/全局打印格式/XSD_POS.jcf");
+    const struct {
+        QByteArray bytes;
+        const char* told;
+    } cases[] = {
+        {"", "是空的或已损坏"},
+        {QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "是空的或已损坏"},
+        {"[Public]\nXPPort=LPT1\n[Data]\nCount=2147483647\nD0=[SPMC]\n",
+         "[Data]的行数Count=2147483647不对"},
+        {"[Data]\nCount=3\nD0=[SPMC]\n", "[Data]的行数Count=3不对"},
+        {"[Title]\nCount=-1\n", "[Title]的行数Count=-1不对"},
+    };
+    for (const auto& each : cases) {
+        QFile::remove(port);
+        QFile file(jcf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(each.bytes);
+        file.close();
+        m_ui.prompter().expectMessageContaining(jcf, ui::Ok,
+                                                QStringLiteral("提示"));
+        EXPECT_FALSE(dm::PrintDocument(m_module, "XSD_POS", m_head, m_lines, 0, "销售出库单"))
+            << each.told;
+        EXPECT_TRUE(m_ui.prompter().shown().back().text.contains(QString::fromUtf8(each.told)))
+            << m_ui.prompter().shown().back().text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(port)) << each.told;
+    }
+    devices::PortPaths::current().clearDevicePaths();
+}
+
 TEST_F(Printing, TablePrinterPrintsTheDatasetOnItsPaper)
 {
     if (!havePdfTools())

@@ -136,7 +136,14 @@ bool PrintDocument(dm::TFormDM& dm, const QString& shortName, const data::Datase
         return false;
     }
     if (!isReportDefinition(format.fileName)) {
-        return dm::PrintTicket(dm, head, &lines, print::ReceiptTemplate::load(format.fileName));
+        print::ReceiptTemplate receipt;
+        try {
+            receipt = print::ReceiptTemplate::loadToPrint(format.fileName);
+        } catch (const print::ReceiptTemplateError& error) {
+            ui::warn(error.text(), kPromptCaption);
+            return false;
+        }
+        return dm::PrintTicket(dm, head, &lines, receipt);
     }
 
     const dm::PrintVariables variables(dm, head, &lines, amount, titleSuffix);

@@ -130,49 +130,53 @@ private:
         return int(m_out.m_nodes.size()) - 1;
     }
 
-    int parseOr()
+    // A chain of terms joined by one operator, kept flat so that long chains need no deep stack.
+    template <typename Parse>
+    int parseChain(const char* keyword, Op op, Parse parseTerm)
     {
-        int left = parseAnd();
-        while (isKeyword("or")) {
+        const int first = (this->*parseTerm)();
+        if (!isKeyword(keyword))
+            return first;
+        Node node;
+        node.op = op;
+        node.terms.push_back(first);
+        while (isKeyword(keyword)) {
             advance();
-            Node node;
-            node.op = Op::Or;
-            node.left = left;
-            node.right = parseAnd();
-            left = add(std::move(node));
+            node.terms.push_back((this->*parseTerm)());
         }
-        return left;
+        return add(std::move(node));
     }
 
-    int parseAnd()
+    int parseOr() { return parseChain("or", Op::Or, &FilterParser::parseAnd); }
+
+    int parseAnd() { return parseChain("and", Op::And, &FilterParser::parseNot); }
+
+    // Brackets and "not" nest; each level is one more frame while parsing and evaluating.
+    void enter()
     {
-        int left = parseNot();
-        while (isKeyword("and")) {
-            advance();
-            Node node;
-            node.op = Op::And;
-            node.left = left;
-            node.right = parseNot();
-            left = add(std::move(node));
-        }
-        return left;
+        if (++m_depth > FilterExpression::MaxDepth)
+            fail(QStringLiteral("括号或 not 嵌套超过%1层").arg(FilterExpression::MaxDepth));
     }
 
     int parseNot()
     {
         if (isKeyword("not")) {
             advance();
+            enter();
             Node node;
             node.op = Op::Not;
             node.left = parseNot();
+            --m_depth;
             return add(std::move(node));
         }
         if (m_token.type == Token::LParen) {
             advance();
+            enter();
             const int inner = parseOr();
             if (m_token.type != Token::RParen)
                 fail(QStringLiteral("缺少右括号"));
             advance();
+            --m_depth;
             return inner;
         }
         return parseCondition();
@@ -334,6 +338,7 @@ private:
     const FilterExpression::FieldResolver& m_resolve;
     FilterExpression& m_out;
     qsizetype m_pos = 0;
+    int m_depth = 0;
     Lexeme m_token;
 };
 
@@ -361,23 +366,19 @@ FilterExpression::Truth FilterExpression::evaluate(int index, const QVariant* ro
     };
     auto truth = [](bool value) { return value ? Truth::True : Truth::False; };
     switch (node.op) {
-        case Op::And: {
-            const Truth left = evaluate(node.left, row);
-            if (left == Truth::False)
-                return Truth::False;
-            const Truth right = evaluate(node.right, row);
-            if (right == Truth::False)
-                return Truth::False;
-            return left == Truth::True && right == Truth::True ? Truth::True : Truth::Unknown;
-        }
+        case Op::And:
         case Op::Or: {
-            const Truth left = evaluate(node.left, row);
-            if (left == Truth::True)
-                return Truth::True;
-            const Truth right = evaluate(node.right, row);
-            if (right == Truth::True)
-                return Truth::True;
-            return left == Truth::False && right == Truth::False ? Truth::False : Truth::Unknown;
+            // False beats unknown beats true for and; true beats unknown beats false for or.
+            const Truth decides = node.op == Op::And ? Truth::False : Truth::True;
+            Truth result = node.op == Op::And ? Truth::True : Truth::False;
+            for (const int term : node.terms) {
+                const Truth each = evaluate(term, row);
+                if (each == decides)
+                    return decides;
+                if (each == Truth::Unknown)
+                    result = Truth::Unknown;
+            }
+            return result;
         }
         case Op::Not: {
             const Truth inner = evaluate(node.left, row);

@@ -19,7 +19,10 @@ public:
     // Index and kind of a field by name; index -1 when there is none.
     using FieldResolver = std::function<int(const QString& name, FieldKind* kind)>;
 
-    // Throws DatasetError naming the problem (unknown field, bad literal, syntax).
+    // Brackets and "not" nested deeper than this are refused: nobody types that many.
+    static constexpr int MaxDepth = 100;
+
+    // Throws DatasetError naming the problem (unknown field, bad literal, syntax, nesting).
     static std::unique_ptr<FilterExpression> compile(const QString& text,
                                                      const FieldResolver& resolve);
     ~FilterExpression();
@@ -51,8 +54,8 @@ public:
     };
     struct Node {
         Op op = Op::And;
-        int left = -1;  // child nodes of and/or/not
-        int right = -1;
+        int left = -1;           // the child node of not
+        std::vector<int> terms;  // the child nodes of and/or, in order
         Operand a;
         Operand b;
         QString pattern;             // like: case-folded

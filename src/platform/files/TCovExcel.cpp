@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -65,6 +66,17 @@ struct When {
     QTime time;
     bool valid = false;
 };
+
+// A text as a cell holds it. Spreadsheets read "_xHHHH_" as the character HHHH: a text holding
+// such a run keeps it by writing its "_" as "_x005F_", and a NUL (which would end the writer's
+// C string) is written "_x0000_". The writer escapes the other control characters itself.
+QString cellText(const QString& text)
+{
+    if (!text.contains(QLatin1String("_x")) && !text.contains(QChar(0)))
+        return text;
+    static const QRegularExpression run(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+    return QString(text).replace(run, QStringLiteral("_x005F_")).replace(QChar(0), QStringLiteral("_x0000_"));
+}
 
 // The date and time a value holds.
 When whenOf(const QVariant& value)
@@ -127,8 +139,11 @@ private:
 bool isWholeWorkbook(const QString& fileName)
 {
     ZipArchive archive;
-    if (!archive.open(fileName))
+    try {
+        archive.open(fileName);
+    } catch (const ImportError&) {
         return false;
+    }
     const std::optional<QByteArray> sheet =
         archive.tail(QStringLiteral("xl/worksheets/sheet1.xml"), 64);
     if (!sheet || !sheet->trimmed().endsWith("</worksheet>"))
@@ -211,7 +226,7 @@ void TCovExcel::exportRows(const ExportRows& rows) const
         format_set_font_name(titleFormat, titleFont.constData());
     if (m_titleFontSize > 0)
         format_set_font_size(titleFormat, m_titleFontSize);
-    const QByteArray title = m_title.toUtf8();
+    const QByteArray title = cellText(m_title).toUtf8();
     if (columnCount > 1) {
         worksheet_merge_range(sheet, 0, 0, 0, lxw_col_t(columnCount - 1), title.constData(),
                               titleFormat);
@@ -227,7 +242,7 @@ void TCovExcel::exportRows(const ExportRows& rows) const
     std::vector<int> widths;
     for (int c = 0; c < columnCount; ++c) {
         const ExportColumn& column = m_columns[std::size_t(c)];
-        const QByteArray caption = column.caption.toUtf8();
+        const QByteArray caption = cellText(column.caption).toUtf8();
         worksheet_write_string(sheet, 1, lxw_col_t(c), caption.constData(), captionFormat);
         lxw_format* format = workbook_add_format(book.get());
         format_set_border(format, LXW_BORDER_THIN);
@@ -276,7 +291,7 @@ void TCovExcel::exportRows(const ExportRows& rows) const
                 if (!written) {
                     const QString text = value.toString();
                     if (!text.isEmpty()) {
-                        const QByteArray utf8 = text.toUtf8();
+                        const QByteArray utf8 = cellText(text).toUtf8();
                         worksheet_write_string(sheet, excelRow, excelColumn, utf8.constData(),
                                                format);
                         width = displayWidth(text);

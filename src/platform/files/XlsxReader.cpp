@@ -2,6 +2,7 @@
 
 #include "platform/files/ZipArchive.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <vector>
@@ -94,6 +95,44 @@ std::vector<Style> readStyles(const QByteArray& xml)
     return styles;
 }
 
+// Characters XML cannot hold are written "_xHHHH_" (and a literal "_x" of that form "_x005F_x").
+QString unescaped(QString text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype done = 0;
+    for (auto it = escape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(text).mid(done, match.capturedStart() - done);
+        out += QChar(char16_t(match.capturedView(1).toUInt(nullptr, 16)));
+        done = match.capturedEnd();
+    }
+    out += QStringView(text).mid(done);
+    return out;
+}
+
+// The text of a string item (<si> or <is>): its runs only; the phonetic guide (<rPh>) that
+// spreadsheets add to East Asian text is not part of the value.
+QString readStringItem(QXmlStreamReader& reader)
+{
+    QString text;
+    const QString end = reader.name().toString();
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement() && reader.name() == end)
+            break;
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == QLatin1String("t"))
+            text += reader.readElementText(QXmlStreamReader::SkipChildElements);
+        else if (reader.name() == QLatin1String("rPh") || reader.name() == QLatin1String("phoneticPr"))
+            reader.skipCurrentElement();
+    }
+    return unescaped(text);
+}
+
 QStringList readSharedStrings(const QByteArray& xml)
 {
     QStringList strings;
@@ -101,35 +140,61 @@ QStringList readSharedStrings(const QByteArray& xml)
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement() && reader.name() == QLatin1String("si"))
-            strings.append(QString());
-        else if (reader.isStartElement() && reader.name() == QLatin1String("t") &&
-                 !strings.isEmpty())
-            strings.last() += reader.readElementText();
+            strings.append(readStringItem(reader));
     }
+    if (reader.hasError())
+        return {};
     return strings;
 }
 
-// "B12" -> row 11, column 1.
+// A decimal count from 1 to `max` with nothing else: 1-based; 0 when it is not one.
+int boundedNumber(QStringView text, int max)
+{
+    if (text.isEmpty() || text.size() > 7 || text.front() == u'0')
+        return 0;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value <= max ? value : 0;
+}
+
+// "B12" -> row 11, column 1; false for anything a spreadsheet cannot hold.
 bool parseReference(QStringView reference, int& row, int& column)
 {
-    column = 0;
-    qsizetype i = 0;
-    for (; i < reference.size() && reference[i].isLetter(); ++i)
-        column = column * 26 + (reference[i].toUpper().unicode() - 'A' + 1);
-    bool ok = false;
-    row = reference.mid(i).toInt(&ok) - 1;
-    --column;
-    return ok && row >= 0 && column >= 0;
+    qsizetype letters = 0;
+    int number = 0;
+    for (; letters < reference.size() && letters < 4; ++letters) {
+        const char16_t c = reference[letters].unicode();
+        if (c >= 'a' && c <= 'z')
+            number = number * 26 + (c - 'a' + 1);
+        else if (c >= 'A' && c <= 'Z')
+            number = number * 26 + (c - 'A' + 1);
+        else
+            break;
+    }
+    if (letters == 0 || number > XlsxSheet::MaxColumns)
+        return false;
+    const int line = boundedNumber(reference.mid(letters), XlsxSheet::MaxRows);
+    if (line == 0)
+        return false;
+    row = line - 1;
+    column = number - 1;
+    return true;
 }
 
 }  // namespace
 
 XlsxSheet XlsxSheet::read(const QString& fileName)
 {
-    const QString unreadable = QStringLiteral("不是可以读取的Excel文件：") + fileName;
     ZipArchive zip;
-    if (!zip.open(fileName))
-        throw ImportError(unreadable);
+    zip.open(fileName);
+    const QString unreadable = QStringLiteral("不是可以读取的Excel文件：") + fileName;
+    auto refuse = [&](const QString& why) {
+        return ImportError(QStringLiteral("%1（%2）").arg(unreadable, why));
+    };
 
     // The first sheet of the workbook and the part that holds it.
     QString sheetId;
@@ -171,6 +236,9 @@ XlsxSheet XlsxSheet::read(const QString& fileName)
     QXmlStreamReader reader(sheetXml);
     int row = -1;
     int column = -1;
+    int nextRow = 0;     // a <row> without r follows the one before
+    int nextColumn = 0;  // a <c> without r follows the one before
+    qint64 widthsSet = 0;
     QString type;
     XlsxCell cell;
     while (!reader.atEnd()) {
@@ -178,9 +246,24 @@ XlsxSheet XlsxSheet::read(const QString& fileName)
         if (reader.isStartElement()) {
             const auto name = reader.name();
             const auto attributes = reader.attributes();
-            if (name == QLatin1String("c")) {
-                if (!parseReference(attributes.value("r"), row, column))
-                    row = column = -1;
+            if (name == QLatin1String("row")) {
+                const QStringView number = attributes.value("r");
+                const int line = number.isEmpty() ? nextRow + 1 : boundedNumber(number, MaxRows);
+                if (line == 0)
+                    throw refuse(QStringLiteral("行号%1不对").arg(number));
+                nextRow = line;
+                nextColumn = 0;
+            } else if (name == QLatin1String("c")) {
+                const QStringView reference = attributes.value("r");
+                if (reference.isEmpty()) {
+                    if (nextRow == 0 || nextColumn >= MaxColumns)
+                        throw refuse(QStringLiteral("单元格没有引用"));
+                    row = nextRow - 1;
+                    column = nextColumn;
+                } else if (!parseReference(reference, row, column)) {
+                    throw refuse(QStringLiteral("单元格引用%1不对").arg(reference));
+                }
+                nextColumn = column + 1;
                 type = attributes.value("t").toString();
                 cell = XlsxCell();
                 const auto styleIndex = std::size_t(attributes.value("s").toInt());
@@ -196,11 +279,15 @@ XlsxSheet XlsxSheet::read(const QString& fileName)
             } else if (name == QLatin1String("v")) {
                 const QString value = reader.readElementText();
                 if (type == QLatin1String("s")) {
+                    bool ok = false;
+                    const int index = value.toInt(&ok);
+                    if (!ok || index < 0 || index >= strings.size())
+                        throw refuse(QStringLiteral("单元格%1的文字不存在").arg(value));
                     cell.type = XlsxCell::Type::Text;
-                    cell.text = strings.value(value.toInt());
+                    cell.text = strings.at(index);
                 } else if (type == QLatin1String("str")) {
                     cell.type = XlsxCell::Type::Text;
-                    cell.text = value;
+                    cell.text = unescaped(value);
                 } else if (type == QLatin1String("b")) {
                     cell.type = XlsxCell::Type::Boolean;
                     cell.number = value.toDouble();
@@ -210,25 +297,33 @@ XlsxSheet XlsxSheet::read(const QString& fileName)
                     cell.number = value.toDouble();
                     cell.text = value;
                 }
-            } else if (name == QLatin1String("t") && type == QLatin1String("inlineStr")) {
+            } else if (name == QLatin1String("is")) {
                 cell.type = XlsxCell::Type::Text;
-                cell.text += reader.readElementText();
+                cell.text = readStringItem(reader);
             } else if (name == QLatin1String("mergeCell")) {
                 sheet.m_merged << attributes.value("ref").toString();
             } else if (name == QLatin1String("col")) {
-                const int first = attributes.value("min").toInt();
-                const int last = attributes.value("max").toInt();
-                for (int c = first; c <= last && c - first < 1000; ++c)
-                    sheet.m_widths.insert(c - 1, attributes.value("width").toDouble());
+                const int first = boundedNumber(attributes.value("min"), MaxColumns);
+                const int last = boundedNumber(attributes.value("max"), MaxColumns);
+                if (first == 0 || last < first)
+                    throw refuse(QStringLiteral("列宽的列%1到%2不对")
+                                     .arg(attributes.value("min"), attributes.value("max")));
+                // Columns are set once each in a real sheet; overlapping ranges are bounded.
+                widthsSet += last - first + 1;
+                if (widthsSet > 4 * MaxColumns)
+                    throw refuse(QStringLiteral("列宽设置太多"));
+                const double width = attributes.value("width").toDouble();
+                for (int c = first; c <= last; ++c)
+                    sheet.m_widths.insert(c - 1, width);
             }
-        } else if (reader.isEndElement() && reader.name() == QLatin1String("c") && row >= 0) {
+        } else if (reader.isEndElement() && reader.name() == QLatin1String("c")) {
             sheet.m_cells.insert(key(row, column), cell);
             sheet.m_rowCount = std::max(sheet.m_rowCount, row + 1);
             sheet.m_columnCount = std::max(sheet.m_columnCount, column + 1);
         }
     }
     if (reader.hasError())
-        throw ImportError(unreadable);
+        throw refuse(QStringLiteral("第%1行：%2").arg(reader.lineNumber()).arg(reader.errorString()));
     return sheet;
 }
 

@@ -1,24 +1,12 @@
 #pragma once
 
+#include "platform/files/ImportError.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
-
 namespace files {
-
-// A workbook that could not be read; the text names the file.
-class ImportError : public std::runtime_error {
-public:
-    explicit ImportError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text)
-    {
-    }
-    const QString& text() const { return m_text; }
-
-private:
-    QString m_text;
-};
 
 // One cell of a worksheet with the parts of its style that matter to our workbooks.
 struct XlsxCell {
@@ -35,21 +23,32 @@ struct XlsxCell {
 // The first worksheet of an .xlsx workbook, read whole into memory.
 class XlsxSheet {
 public:
-    // Throws ImportError when the file is not a readable workbook.
+    // What a spreadsheet holds: rows 1 to 1,048,576, columns A to XFD.
+    static constexpr int MaxRows = 1 << 20;
+    static constexpr int MaxColumns = 1 << 14;
+
+    // Throws ImportError naming the file when it is not a readable workbook.
     static XlsxSheet read(const QString& fileName);
 
     QString name() const { return m_name; }
     // Rows and columns count from 0 ("A1" is 0, 0); a cell never written reads as Empty.
     int rowCount() const { return m_rowCount; }
     int columnCount() const { return m_columnCount; }
-    XlsxCell cell(int row, int column) const { return m_cells.value(key(row, column)); }
+    XlsxCell cell(int row, int column) const
+    {
+        return inSheet(row, column) ? m_cells.value(key(row, column)) : XlsxCell();
+    }
     // Merged areas as written, such as "A1:D1".
     QStringList mergedRanges() const { return m_merged; }
     // Width set for a column in character units; 0 when the column keeps the default.
     double columnWidth(int column) const { return m_widths.value(column); }
 
 private:
-    static qint64 key(int row, int column) { return (qint64(row) << 20) | column; }
+    static bool inSheet(int row, int column)
+    {
+        return row >= 0 && row < MaxRows && column >= 0 && column < MaxColumns;
+    }
+    static qint64 key(int row, int column) { return (qint64(row) << 14) | column; }
 
     QString m_name;
     int m_rowCount = 0;

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -132,16 +133,27 @@ void IniFile::Data::load()
     pending = false;
 
     QFile file(fileName);
-    if (stamp.exists && file.open(QIODevice::ReadOnly)) {
-        const QString text = decode(file.readAll());
+    QByteArray bytes;
+    if (stamp.exists && stamp.size <= MaxFileSize && file.open(QIODevice::ReadOnly))
+        bytes = file.read(std::min(stamp.size, MaxFileSize) + 1);
+    if (bytes.size() <= MaxFileSize) {
+        const QString text = decode(bytes);
         if (text.contains(QLatin1String("\r\n")))
             lineEnd = QStringLiteral("\r\n");
-        QStringList rows = text.split(u'\n');
-        if (!rows.isEmpty() && rows.back().isEmpty())
-            rows.removeLast();
+        // Lines end at LF, CR LF or a lone CR, as Windows reads them.
+        QStringList rows;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\n' || text[i] == u'\r') {
+                rows << text.mid(start, i - start);
+                if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                    ++i;
+                start = i + 1;
+            }
+        }
+        if (start < text.size())
+            rows << text.mid(start);
         for (QString& row : rows) {
-            if (row.endsWith(u'\r'))
-                row.chop(1);
             const QString trimmed = row.trimmed();
             if (trimmed.startsWith(u'[')) {
                 const qsizetype close = trimmed.indexOf(u']');
@@ -173,7 +185,7 @@ void IniFile::Data::load()
 
 void IniFile::Data::refresh()
 {
-    if (pending)
+    if (pending || (mode == Mode::ReadOnce && !mustReload))
         return;
     if (mustReload || stampOf(fileName) != stamp)
         load();

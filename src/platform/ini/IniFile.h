@@ -29,12 +29,17 @@ public:
 // goes to disk at once, atomically. In the Buffered mode writes stay in memory until
 // UpdateFile(). While nothing is pending, a file changed on disk by another object or program is
 // read again before the next access, so two objects on one file do not undo each other's writes.
+// In the ReadOnce mode (for files read whole, such as templates) the file is read when the object
+// is made and never looked at again until UpdateFile(); writes wait as in the Buffered mode.
 //
-// Missing files, missing sections and unreadable lines give the defaults; reading never throws.
+// Missing files, files past MaxFileSize, missing sections and unreadable lines give the defaults;
+// reading never throws.
 // Writes throw WriteError when the file cannot be written.
 class IniFile {
 public:
-    enum class Mode { WriteThrough, Buffered };
+    enum class Mode { WriteThrough, Buffered, ReadOnce };
+    // Far past any settings file or template.
+    static constexpr qint64 MaxFileSize = qint64(64) << 20;
 
     explicit IniFile(const QString& fileName, Mode mode = Mode::WriteThrough);
     ~IniFile();

@@ -2,6 +2,10 @@
 
 #include "platform/ini/IniFile.h"
 
+#include <QFile>
+
+#include <algorithm>
+
 namespace print {
 
 namespace {
@@ -22,7 +26,7 @@ const Section kSections[] = {
 
 ReceiptTemplate ReceiptTemplate::load(const QString& fileName)
 {
-    const ini::IniFile file(fileName);
+    const ini::IniFile file(fileName, ini::IniFile::Mode::ReadOnce);
     const QString pub = QStringLiteral("Public");
     ReceiptTemplate result;
     result.port = file.ReadString(pub, QStringLiteral("XPPort"), QStringLiteral("LPT1"));
@@ -32,11 +36,44 @@ ReceiptTemplate ReceiptTemplate::load(const QString& fileName)
     result.cutPaper = file.ReadBool(pub, QStringLiteral("QZ_Auto"), false);
     for (const Section& section : kSections) {
         const QString name = QLatin1String(section.name);
-        const int count = file.ReadInteger(name, QStringLiteral("Count"), 0);
+        const QString countText = file.ReadString(name, QStringLiteral("Count"), QStringLiteral("0"));
+        bool ok = false;
+        const int count = countText.toInt(&ok);
+        // Lines up to the last line key the section holds; a missing one before it is empty.
+        int held = 0;
+        for (const QString& key : file.ReadSection(name)) {
+            bool numbered = false;
+            const int line = key.mid(1).toInt(&numbered);
+            if (numbered && line >= 0 && line < MaxLines &&
+                key.front().toUpper() == section.letter && key.at(1).isDigit())
+                held = std::max(held, line + 1);
+        }
+        if (!ok || count < 0 || count > MaxLines || count > held) {
+            throw ReceiptTemplateError(
+                QStringLiteral("小票格式文件%1不能使用：[%2]的行数Count=%3不对（该节写到第%4行，最多%5行）")
+                    .arg(fileName, name, countText.left(20))
+                    .arg(held)
+                    .arg(MaxLines));
+        }
         QStringList& lines = result.*section.lines;
         for (int i = 0; i < count; ++i)
             lines << file.ReadString(name, section.letter + QString::number(i), QString());
     }
+    return result;
+}
+
+ReceiptTemplate ReceiptTemplate::loadToPrint(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ReceiptTemplateError(QStringLiteral("小票格式文件%1不存在或不能读取！").arg(fileName));
+    if (file.size() > ini::IniFile::MaxFileSize)
+        throw ReceiptTemplateError(QStringLiteral("小票格式文件%1太大，不是小票格式！").arg(fileName));
+    file.close();
+    ReceiptTemplate result = load(fileName);
+    if (result.title.isEmpty() && result.data.isEmpty() && result.footer.isEmpty())
+        throw ReceiptTemplateError(
+            QStringLiteral("小票格式文件%1是空的或已损坏，没有可打印的行！").arg(fileName));
     return result;
 }
 

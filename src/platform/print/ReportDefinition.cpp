@@ -6,6 +6,10 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace print {
 
 namespace {
@@ -57,6 +61,7 @@ public:
         }
         bool ok = false;
         const double value = text.toDouble(&ok);
+        ok = ok && std::isfinite(value);
         if (!ok || value < -10000 || value > 10000)
             fail(QStringLiteral("属性%1的值“%2”不是数字").arg(QLatin1String(name), text));
         return ok ? value : defaultValue;
@@ -149,6 +154,51 @@ ReportObject parseObject(ReportObject::Kind kind, QXmlStreamReader& reader, QStr
     return object;
 }
 
+// The most attributes an element has, found without parsing: the XML reader compares attribute
+// names pairwise, so an element with very many of them would take seconds.
+qsizetype mostAttributes(const QByteArray& xml)
+{
+    qsizetype most = 0;
+    const qsizetype n = xml.size();
+    const char* data = xml.constData();
+    qsizetype at = 0;
+    while (at < n) {
+        const char* open = static_cast<const char*>(memchr(data + at, '<', size_t(n - at)));
+        if (!open)
+            break;
+        at = open - data + 1;
+        if (at < n && (data[at] == '!' || data[at] == '?')) {
+            // Comments, CDATA, declarations and processing instructions hold no attributes.
+            const char* end = data[at] == '?' ? "?>"
+                              : (n - at >= 3 && memcmp(data + at, "!--", 3) == 0) ? "-->"
+                              : (n - at >= 8 && memcmp(data + at, "![CDATA[", 8) == 0) ? "]]>"
+                                                                                     : ">";
+            const qsizetype close = xml.indexOf(end, at);
+            if (close < 0)
+                break;
+            at = close + qsizetype(strlen(end));
+            continue;
+        }
+        qsizetype count = 0;
+        char quote = 0;
+        for (; at < n; ++at) {
+            const char c = data[at];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                ++count;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        most = std::max(most, count);
+    }
+    return most;
+}
+
 QString formatNumber(double value)
 {
     return QString::number(value, 'g', 12);
@@ -170,7 +220,9 @@ ReportDefinition ReportDefinition::load(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw ReportError(QStringLiteral("打印格式文件%1不存在或不能读取！").arg(fileName));
-    return parse(file.readAll(), fileName);
+    if (file.size() > MaxFileSize)
+        throw ReportError(QStringLiteral("打印格式文件%1不能使用：文件太大").arg(fileName));
+    return parse(file.read(std::min(file.size(), MaxFileSize) + 1), fileName);
 }
 
 ReportDefinition ReportDefinition::parse(const QByteArray& xml, const QString& fileName)
@@ -178,6 +230,10 @@ ReportDefinition ReportDefinition::parse(const QByteArray& xml, const QString& f
     auto error = [&](const QString& problem) {
         return ReportError(QStringLiteral("打印格式文件%1不能使用：%2").arg(fileName, problem));
     };
+    if (xml.size() > MaxFileSize)
+        throw error(QStringLiteral("文件太大"));
+    if (mostAttributes(xml) > MaxAttributes)
+        throw error(QStringLiteral("元素的属性超过%1个").arg(MaxAttributes));
     QXmlStreamReader reader(xml);
     if (!reader.readNextStartElement() || reader.name() != QLatin1String(kRoot))
         throw error(QStringLiteral("不是本系统的打印格式"));

@@ -112,8 +112,13 @@ struct ReportDefinition {
     double printedHeight() const { return landscape ? pageWidth : pageHeight; }
     const ReportBand* band(BandKind kind) const;
 
+    // Far past any definition: a few dozen attributes per element, a few hundred KiB.
+    static constexpr int MaxAttributes = 256;
+    static constexpr qint64 MaxFileSize = qint64(16) << 20;
+
     // Reads a definition. Throws ReportError naming the file when it is missing, not ours
-    // (an old FastReport or ReportMachine file, say) or broken.
+    // (an old FastReport or ReportMachine file, say), broken, past MaxFileSize or has an
+    // element with more than MaxAttributes attributes.
     static ReportDefinition load(const QString& fileName);
     // The same from bytes; `fileName` only names it in messages.
     static ReportDefinition parse(const QByteArray& xml, const QString& fileName);
