@@ -204,7 +204,8 @@ TEST_F(ExcelExport, TextsComeBackWhateverTheyHold)
 {
     // Control characters, a NUL and runs that spreadsheets read as escapes.
     const QString texts[] = {QString("a\x01b"), QString::fromUtf16(u"前\0后", 3), "_x0041_",
-                             "_x005F_x0041_", "a_xbad_b"};
+                             "_x005F_x0041_", "a_xbad_b", "_x2026\x01", "行\r\n尾\r",
+                             QString::fromUtf16(u"\xfffe\xffff", 2)};
     Rows rows;
     for (const QString& text : texts)
         rows.rows.push_back({text, 1, 1.5, QDate(2026, 3, 5), QVariant()});

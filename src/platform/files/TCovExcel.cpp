@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -67,15 +66,33 @@ struct When {
     bool valid = false;
 };
 
-// A text as a cell holds it. Spreadsheets read "_xHHHH_" as the character HHHH: a text holding
-// such a run keeps it by writing its "_" as "_x005F_", and a NUL (which would end the writer's
-// C string) is written "_x0000_". The writer escapes the other control characters itself.
+// A text as a cell holds it. Spreadsheets read "_xHHHH_" as the character HHHH, so characters
+// XML cannot hold (control characters, CR, U+FFFE, U+FFFF) are written that way, and a "_"
+// that starts such a run is written "_x005F_" to stay itself.
 QString cellText(const QString& text)
 {
-    if (!text.contains(QLatin1String("_x")) && !text.contains(QChar(0)))
-        return text;
-    static const QRegularExpression run(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
-    return QString(text).replace(run, QStringLiteral("_x005F_")).replace(QChar(0), QStringLiteral("_x0000_"));
+    auto escaped = [](QChar c) {
+        return (c.unicode() < 0x20 && c != u'\t' && c != u'\n') || c.unicode() >= 0xfffe;
+    };
+    auto hex = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+    };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (escaped(c)) {
+            out += QStringLiteral("_x") +
+                   QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper() + u'_';
+        } else if (c == u'_' && i + 5 < text.size() && text[i + 1] == u'x' && hex(text[i + 2]) &&
+                   hex(text[i + 3]) && hex(text[i + 4]) && hex(text[i + 5])) {
+            out += QStringLiteral("_x005F_");
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 // The date and time a value holds.
