@@ -83,12 +83,13 @@ std::vector<fuzz::Input> fuzz::madeRegressions()
 {
     const QString plain = QStringLiteral("create table BM_SP(BM, MC)");
     return {
-        // Every row makes a text of 100 million characters when its generated column is read;
-        // the column comes after the rows, so that making the file is quick.
+        // Every row makes a text of 50 to 100 million characters when its generated column is
+        // read (seconds per row); the column comes after the rows, so that making the file is
+        // quick.
         {QStringLiteral("generated-column.dat"),
-         handMade(plain, 1000,
+         handMade(plain, 100,
                   QStringLiteral("alter table BM_SP add column X as "
-                                 "(length(printf('%.*c', 100000000, 'x')))"))},
+                                 "(length(printf('%.*c', 50000000 * length(BM), 'x')))"))},
         {QStringLiteral("trigger.dat"),
          handMade(plain, 3,
                   QStringLiteral("create trigger T after insert on BM_SP begin "

@@ -148,10 +148,10 @@ TEST(SeedFile, UntrustedSchemasAreRefusedQuicklyByName)
         QStringList statements;
         const char* told;
     } cases[] = {
-        // Reading this column would make a text of a hundred million characters per row.
+        // Reading this column would make a text of tens of millions of characters per row.
         {"generated.dat",
          {table, rows,
-          QStringLiteral("alter table BM_SP add column X as (length(printf('%.*c', 100000000, 'x')))")},
+          QStringLiteral("alter table BM_SP add column X as (length(printf('%.*c', 50000000 * length(BM), 'x')))")},
          "表BM_SP的列X是计算列"},
         {"stored.dat",
          {QStringLiteral("create table BM_SP(BM, MC, X as (BM || MC) stored)"), rows},
