@@ -214,22 +214,6 @@ TEST_F(ExcelExport, TextsComeBackWhateverTheyHold)
         EXPECT_EQ(sheet.cell(2 + i, 0).text, texts[i]) << texts[i].toStdString();
 }
 
-TEST(XlsxReader, NotAWorkbookIsAnErrorNamingIt)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("fake.xlsx");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a zip");
-    file.close();
-    try {
-        files::XlsxSheet::read(path);
-        FAIL() << "no error";
-    } catch (const files::ImportError& error) {
-        EXPECT_TRUE(error.text().contains(path)) << error.what();
-    }
-}
-
 // Workbooks from outside: what they declare is checked, and a refusal names the file and what
 // is wrong.
 struct BrokenWorkbook {
@@ -276,6 +260,7 @@ TEST_P(XlsxRefusal, NamesTheFileAndWhatIsWrong)
 INSTANTIATE_TEST_SUITE_P(
     XlsxReader, XlsxRefusal,
     ::testing::Values(
+        BrokenWorkbook{"fake.xlsx", "not a zip", "不是压缩文件"},
         BrokenWorkbook{"declares-4GiB.xlsx",
                        fuzz::readFile(STOREKEEP_SOURCE_DIR
                                       "/fuzz/regressions/workbook/declares-4GiB.xlsx"),
