@@ -5,7 +5,7 @@
 #include "accountsets/TFormZT_Option.h"
 #include "accountsets/TFormZT_QY.h"
 #include "accountsets/TFormZT_Restore.h"
-
+#include "accountsets/TFormZT_UpdateDB.h"
 #include "datamodule/TFormDM.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/Prompter.h"
@@ -457,6 +457,14 @@ void registerAccountSetWindows(ui::QtDialogRunner& runner)
     runner.registerDialog<TFormZT_QY>(QStringLiteral("TFormZT_QY"));
     runner.registerDialog<TFormChangeZT>(QStringLiteral("TFormChangeZT"));
     runner.registerDialog<TFormZT_Option>(QStringLiteral("TFormZT_Option"));
+    runner.registerFactory(
+        QStringLiteral("TFormZT_UpdateDB"),
+        [](QWidget* owner, const QVariantMap& arguments) -> std::unique_ptr<QDialog> {
+            dm::TFormDM& module = currentModule();
+            if (arguments.value(QStringLiteral("upgrade")).toBool())
+                return TFormZT_UpdateDB::CreateForUpgrade(module, owner);
+            return std::make_unique<TFormZT_UpdateDB>(module, owner);
+        });
 }
 
 void registerAccountSetWindows()
