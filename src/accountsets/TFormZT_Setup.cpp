@@ -2,6 +2,7 @@
 
 #include "accountsets/TFormChangeZT.h"
 #include "accountsets/TFormZT_Backup.h"
+#include "accountsets/TFormZT_JK_Database.h"
 #include "accountsets/TFormZT_Option.h"
 #include "accountsets/TFormZT_QY.h"
 #include "accountsets/TFormZT_Restore.h"
@@ -464,6 +465,17 @@ void registerAccountSetWindows(ui::QtDialogRunner& runner)
             if (arguments.value(QStringLiteral("upgrade")).toBool())
                 return TFormZT_UpdateDB::CreateForUpgrade(module, owner);
             return std::make_unique<TFormZT_UpdateDB>(module, owner);
+        });
+    runner.registerFactory(
+        QStringLiteral("TFormZT_JK_Database"),
+        [](QWidget* owner, const QVariantMap&) -> std::unique_ptr<QDialog> {
+            dm::TFormDM& module = currentModule();
+            if (!module.DefaultIni())
+                throw std::logic_error("TFormZT_JK_Database needs Default.ini");
+            return std::make_unique<TFormZT_JK_Database>(
+                *module.DefaultIni(),
+                QDir(module.session().ProgramFolder).filePath(QStringLiteral("secrets.json")),
+                owner);
         });
 }
 
