@@ -1,0 +1,43 @@
+#pragma once
+
+#include "accountsets/DataClearing.h"
+
+#include <QDialog>
+
+#include <map>
+
+class QCheckBox;
+class QProgressBar;
+class QTableWidget;
+
+namespace accountsets {
+
+// "帐套数据清理": empties the ticked tables of the connected account set.
+class TFormZT_Clear : public QDialog {
+    Q_OBJECT
+public:
+    TFormZT_Clear(dm::TFormDM& dm, QWidget* owner);
+
+    DataClearing& rules() { return m_rules; }
+    QTableWidget* grid() const { return m_grid; }
+    // The group box of an IsType value ("1" 基础数据 ...).
+    QCheckBox* groupBox(const QString& type) const;
+
+    void CheckBox1Click(QCheckBox* box);
+    void tbStartClick();
+    void BitBtn1Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void fillGrid();
+    void readTicks();
+
+    DataClearing m_rules;
+    QTableWidget* m_grid = nullptr;
+    QProgressBar* m_progress = nullptr;
+    std::map<QString, QCheckBox*> m_groups;
+};
+
+}  // namespace accountsets
