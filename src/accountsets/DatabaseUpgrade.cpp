@@ -1,9 +1,14 @@
 #include "accountsets/DatabaseUpgrade.h"
 
+#include "datamodule/PrintFormats.h"
 #include "datamodule/TFormDM.h"
 #include "platform/db/Database.h"
+#include "platform/system/Files.h"
+#include "platform/system/Gbk.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringDecoder>
@@ -19,6 +24,37 @@ bool hasColumn(db::Database& database, const QString& table, const QString& colu
 {
     const QStringList columns = database.columns(table);
     return columns.contains(column, Qt::CaseInsensitive);
+}
+
+// The first ten GBK bytes of a name, without a character cut in half.
+QString gbkPrefix(const QString& name)
+{
+    const QByteArray bytes = sys::toGbk(name);
+    constexpr int limit = 10;
+    int end = 0;
+    while (end < bytes.size()) {
+        const int step = static_cast<unsigned char>(bytes[end]) >= 0x81 ? 2 : 1;
+        if (end + step > limit)
+            break;
+        end += step;
+    }
+    return sys::fromGbk(bytes.left(end));
+}
+
+// Moves the plain files of `from` accepted by `wanted` into the folder `to`; a file that
+// cannot be moved (one of that name is there already) stays. False when one stayed.
+template <class Wanted>
+bool moveFiles(const QDir& from, const QString& to, Wanted wanted)
+{
+    bool allMoved = true;
+    const QFileInfoList files = from.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : files) {
+        if (file.isSymLink() || !wanted(file.fileName()))
+            continue;
+        if (!QFile::rename(file.filePath(), QDir(to).filePath(file.fileName())))
+            allMoved = false;
+    }
+    return allMoved;
 }
 
 }  // namespace
@@ -180,6 +216,7 @@ UpgradeReport DatabaseUpgrade::run(const QString& script, bool withDirectory)
     appendScopeCommas(report);
     markOldReceiptNames(report);
     addGoodsPrice();
+    arrangeFormatFolders(report);
     stampVersion(report);
     return report;
 }
@@ -241,6 +278,68 @@ void DatabaseUpgrade::addGoodsPrice()
     if (database.tryExec(QStringLiteral("alter table BM_SP add PRICE %1 null")
                              .arg(database.dialect().numericType(16, 4))))
         database.tryExec(QStringLiteral("update BM_SP set PRICE=DJ"));
+}
+
+void DatabaseUpgrade::arrangeFormatFolders(UpgradeReport& report)
+{
+    const struct {
+        const char* table;
+        const char* folder;
+    } kinds[] = {{"GG_PZ", dm::DocumentFormatFolder}, {"GG_BB", dm::ReportFormatFolder}};
+    bool complete = true;
+    for (const auto& kind : kinds) {
+        const QDir base(m_dm.session().ProgramFolder + QString::fromUtf8(kind.folder));
+        if (!base.exists())
+            continue;
+        QStringList names;
+        try {
+            QSqlQuery rows = m_dm.MainConnection.exec(
+                QStringLiteral("select FullName from %1").arg(QString::fromLatin1(kind.table)));
+            while (rows.next()) {
+                const QString name = rows.value(0).toString().trimmed();
+                // A stored name is data: it may only name a folder directly below the base.
+                if (name.isEmpty())
+                    continue;
+                if (sys::isPlainFileName(name) && !names.contains(name))
+                    names.append(name);
+                else if (!sys::isPlainFileName(name))
+                    complete = false;
+            }
+        } catch (const db::Error&) {
+            complete = false;
+            continue;
+        }
+        for (const QString& name : names) {
+            if (!base.mkpath(name)) {
+                complete = false;
+                continue;
+            }
+            const QString prefix = gbkPrefix(name);
+            complete = moveFiles(base, base.filePath(name),
+                                 [&prefix](const QString& file) {
+                                     return file.startsWith(prefix, Qt::CaseInsensitive);
+                                 }) &&
+                       complete;
+        }
+        const QString ownFolder = QString::fromUtf8(dm::OwnFormatFolder);
+        if (!base.mkpath(ownFolder)) {
+            complete = false;
+            continue;
+        }
+        const QDir own(base.filePath(ownFolder));
+        for (const QString& name : names) {
+            if (!own.mkpath(name)) {
+                complete = false;
+                continue;
+            }
+            complete = moveFiles(QDir(base.filePath(name)), own.filePath(name),
+                                 [](const QString&) { return true; }) &&
+                       complete;
+            base.rmdir(name);  // only when empty
+        }
+    }
+    if (!complete)
+        report.failedSteps.append(QStringLiteral("打印格式文件整理"));
 }
 
 void DatabaseUpgrade::stampVersion(UpgradeReport& report)

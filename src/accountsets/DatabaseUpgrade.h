@@ -63,6 +63,8 @@ private:
     void appendScopeCommas(UpgradeReport& report);
     void markOldReceiptNames(UpgradeReport& report);
     void addGoodsPrice();
+    // Moves this computer's print-format files into "自定义打印格式/<FullName>/".
+    void arrangeFormatFolders(UpgradeReport& report);
     void stampVersion(UpgradeReport& report);
 
     dm::TFormDM& m_dm;

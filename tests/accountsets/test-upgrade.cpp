@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -166,6 +168,42 @@ TEST_P(UpgradeTest, OwnScriptReportsFailedLinesAndKeepsSections)
     const UpgradeReport fromManager = upgrade.run(script, true);
     EXPECT_EQ(fromManager.failedLines, (QList<int>{3, 6}));
     EXPECT_EQ(module->ZTConnection.scalar(QStringLiteral("select A from T_ZT")).toInt(), 7);
+}
+
+QStringList treeOf(const QString& folder)
+{
+    QStringList paths;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << QDir(folder).relativeFilePath(it.next());
+    paths.sort();
+    return paths;
+}
+
+TEST_P(UpgradeTest, OwnFormatFilesMoveIntoTheirFormatFolders)
+{
+    const QDir home(fixture.home());
+    ASSERT_TRUE(home.mkpath("PrintFormatDJ"));
+    const QDir base(home.filePath("PrintFormatDJ"));
+    for (const char* name : {"销售出库单.frf", "销售出库单(旧).frf", "其它.frf"}) {
+        QFile file(base.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    exec(QStringLiteral("insert into GG_PZ(ID,ShortName,FullName) values(1,'XSD','销售出库单')"));
+    exec(QStringLiteral("insert into GG_PZ(ID,ShortName,FullName) values(2,'XTD','../外面')"));
+
+    DatabaseUpgrade upgrade(*module);
+    const UpgradeReport first = upgrade.run(QString(), false);
+    EXPECT_EQ(first.failedSteps, QStringList{QStringLiteral("打印格式文件整理")});
+    const QStringList expected{QStringLiteral("其它.frf"), QStringLiteral("自定义打印格式"),
+                               QStringLiteral("自定义打印格式/销售出库单"),
+                               QStringLiteral("自定义打印格式/销售出库单/销售出库单(旧).frf"),
+                               QStringLiteral("自定义打印格式/销售出库单/销售出库单.frf")};
+    EXPECT_EQ(treeOf(base.path()), expected);
+    EXPECT_FALSE(home.exists(QStringLiteral("外面")));
+
+    upgrade.run(QString(), false);
+    EXPECT_EQ(treeOf(base.path()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UpgradeTest, ::testing::ValuesIn(testsupport::availableKinds()),
