@@ -2,11 +2,11 @@
 
 #include "accountsets/HeadOfficeServer.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/ui/EnterKey.h"
 
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,13 +78,9 @@ void TFormZT_JK_Database::btSaveClick()
 
 bool TFormZT_JK_Database::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() == Qt::NoModifier) {
-            focusNextChild();
-            return true;
-        }
+    if (ui::isPlainEnter(event)) {
+        focusNextChild();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -11,6 +11,7 @@
 #include "datamodule/TFormDM.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/ui/EnterKey.h"
 #include "platform/ui/QtDialogRunner.h"
 
 #include <QApplication>
@@ -424,13 +425,9 @@ void TFormZT_Setup::done(int result)
 
 bool TFormZT_Setup::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() == Qt::NoModifier) {
-            focusNextChild();
-            return true;
-        }
+    if (ui::isPlainEnter(event)) {
+        focusNextChild();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

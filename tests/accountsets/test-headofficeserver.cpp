@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -80,6 +82,16 @@ TEST(HeadOfficeServer, WindowSavesOnlyOnSave)
 
     accountsets::TFormZT_JK_Database reopened(ini, secretsFile, nullptr);
     EXPECT_EQ(reopened.passwordEdit()->text(), "pw");
+
+    // Enter moves to the next box; Shift+Enter does not.
+    reopened.show();
+    QApplication::setActiveWindow(&reopened);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&reopened));
+    reopened.serverEdit()->setFocus();
+    QTest::keyClick(reopened.serverEdit(), Qt::Key_Return);
+    EXPECT_TRUE(reopened.userEdit()->hasFocus());
+    QTest::keyClick(reopened.userEdit(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(reopened.userEdit()->hasFocus());
 }
 
 }  // namespace

@@ -153,14 +153,16 @@ TEST(ZTSetupWindow, ButtonsWhoseWindowsAreMissingSaySo)
     ui.prompter().expectMessage("创建正式数据库成功！");
     click(window, "btCreate");
 
-    // The program's runner knows this window; the upgrade window is not registered yet.
+    // The program's runner knows this window and the upgrade window; 升级数据库 opens the latter
+    // on the row's database.
     ui::QtDialogRunner runner;
     ui::DialogRunner* previous = ui::DialogRunner::install(&runner);
     accountsets::registerAccountSetWindows();
     EXPECT_TRUE(runner.isRegistered(QStringLiteral("TFormZT_Setup")));
-    ui.prompter().expectMessage("该功能尚未提供");
-    click(window, "btUpdate");
+    EXPECT_TRUE(runner.isRegistered(QStringLiteral("TFormZT_UpdateDB")));
     ui::DialogRunner::install(previous);
+    ui.dialogs().expect(QStringLiteral("TFormZT_UpdateDB"), ui::Rejected);
+    click(window, "btUpdate");
     ui.verify();
     EXPECT_TRUE(window.rules().directory().find(QStringLiteral("书店")));
 
