@@ -185,6 +185,29 @@ void RestoreRules::tickAll(bool ticked)
                              QStringLiteral("写入备份日志"));
 }
 
+QString BackupRules::automaticBackup(const QString& action, const QString& occasion,
+                                     const QString& keep, const Progress& progress)
+{
+    const QString folder = withSeparator(defaultFolder());
+    if (!QDir().mkpath(folder))
+        throw db::Error(action,
+                        QStringLiteral("无法建立文件夹%1").arg(QDir::toNativeSeparators(folder)));
+    const QString automatic =
+        folder + m_dm.session().AccountSetName + QLatin1Char('(') + occasion +
+        sys::Clock::current().now().toString(QStringLiteral("yyyyMMddhhmmss")) +
+        QStringLiteral(").bak");
+    if (!keep.isEmpty() &&
+        QFileInfo(automatic).canonicalFilePath() == QFileInfo(keep).canonicalFilePath())
+        throw db::Error(action, QStringLiteral("不能用") + occasion +
+                                    QStringLiteral("的自动备份文件覆盖它自己"));
+    try {
+        writeBackup(m_dm.MainConnection, automatic, progress);
+    } catch (const db::Error& e) {
+        throw db::Error(action, occasion + QStringLiteral("的自动备份没有成功：") + e.text());
+    }
+    return automatic;
+}
+
 bool RestoreRules::Restore(const QString& typedFile, const Progress& progress)
 {
     m_automaticBackup.clear();
@@ -205,25 +228,8 @@ bool RestoreRules::Restore(const QString& typedFile, const Progress& progress)
     try {
         checkBackupFile(m_dm.MainConnection.kind(), file);
         // The current data are kept first, so that nothing is lost whatever happens next.
-        const QString folder = withSeparator(BackupRules(m_dm).defaultFolder());
-        if (!QDir().mkpath(folder))
-            throw db::Error(
-                QStringLiteral("数据恢复"),
-                QStringLiteral("无法建立文件夹%1").arg(QDir::toNativeSeparators(folder)));
-        const QString automatic =
-            folder + s.AccountSetName + QStringLiteral("(恢复前") +
-            sys::Clock::current().now().toString(QStringLiteral("yyyyMMddhhmmss")) +
-            QStringLiteral(").bak");
-        if (QFileInfo(automatic).canonicalFilePath() == QFileInfo(file).canonicalFilePath())
-            throw db::Error(QStringLiteral("数据恢复"),
-                            QStringLiteral("不能用恢复前的自动备份文件覆盖它自己"));
-        try {
-            writeBackup(m_dm.MainConnection, automatic, progress);
-        } catch (const db::Error& e) {
-            throw db::Error(QStringLiteral("数据恢复"),
-                            QStringLiteral("恢复前的自动备份没有成功：") + e.text());
-        }
-        m_automaticBackup = automatic;
+        m_automaticBackup = BackupRules(m_dm).automaticBackup(
+            QStringLiteral("数据恢复"), QStringLiteral("恢复前"), file, progress);
         restoreBackup(m_dm.MainConnection, file, progress);
     } catch (const db::Error& e) {
         ui::warn(QStringLiteral("数据恢复失败！原因：") + e.text());

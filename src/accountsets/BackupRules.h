@@ -41,6 +41,12 @@ public:
     QString Backup(const BackupChoices& choices, const QString& fileName,
                    const Progress& progress = {});
 
+    // Keeps the current data before a step that replaces or deletes them: a backup in the
+    // default folder named "<account-set name>(<occasion><yyyyMMddhhmmss>).bak", never the file
+    // `keep`. Answers its path. Throws db::Error with `action` as purpose.
+    QString automaticBackup(const QString& action, const QString& occasion,
+                            const QString& keep = {}, const Progress& progress = {});
+
 private:
     dm::TFormDM& m_dm;
 };

@@ -1,6 +1,7 @@
 #include "accountsets/DataClearing.h"
 
 #include "accountsets/AccountSetCreation.h"
+#include "accountsets/BackupRules.h"
 #include "datamodule/TFormDM.h"
 #include "platform/db/Database.h"
 #include "platform/prompts/Prompter.h"
@@ -78,6 +79,7 @@ bool DataClearing::clear(const QObject* owner, const std::function<void(int row)
 
     db::Database& database = m_dm.MainConnection;
     try {
+        BackupRules(m_dm).automaticBackup(action, QStringLiteral("清理前"));
         db::Transaction transaction(database);
         for (std::size_t i = 0; i < m_tables.size(); ++i) {
             if (progress)
@@ -132,6 +134,7 @@ bool DataClearing::deleteUnusedGoods(const QObject* owner, int* deleted)
             if (usableTable(QString::fromLatin1(table)))
                 goodsRows.append(QString::fromLatin1(table));
 
+        BackupRules(m_dm).automaticBackup(action, QStringLiteral("删除商品前"));
         db::Transaction transaction(database);
         QStringList codes;
         QSqlQuery goods = database.exec(unused, {}, QStringLiteral("查找未使用的商品"));

@@ -26,7 +26,8 @@ struct ClearingTable {
 inline constexpr const char* ClearingRight = "SJQL";
 
 // Empties chosen tables of the connected account set and deletes goods never put into use.
-// Every step that can lose data runs in one transaction: on any failure nothing is changed.
+// Every step that can lose data first backs the account set up and runs in one transaction: on
+// any failure nothing is changed.
 class DataClearing {
 public:
     explicit DataClearing(dm::TFormDM& dm);

@@ -1,4 +1,5 @@
 #include "accountsets/AccountSetCreation.h"
+#include "accountsets/BackupRules.h"
 #include "accountsets/DataClearing.h"
 #include "accountsets/SeedList.h"
 #include "accountsets/TFormZT_Clear.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -34,6 +36,7 @@ protected:
         module = std::make_unique<dm::TFormDM>(fixture.home());
         module->MainConnection.open(fixture.accountSet().settings());
         module->session().OperatorLoginName = QStringLiteral("admin");
+        module->session().AccountSetName = QStringLiteral("测试帐套");
         exec("insert into GG_QX(BM,MC,ZJF) values('99','数据清理','SJQL')");
         exec("insert into BM_JSFS(BM,MC) values('01','现金')");
         exec("insert into BM_CK(BM,MC) values('01','门市')");
@@ -138,6 +141,11 @@ TEST_P(ClearingTest, ClearsTheTickedTablesAfterTheRightAndTheQuestion)
     EXPECT_EQ(count("BM_JSFS"), 0);
     EXPECT_EQ(count("BM_CK"), 0);
     EXPECT_EQ(count("BM_WLDW"), 1);
+    // The data as they were are kept in an automatic backup taken first.
+    const QDir backups(accountsets::BackupRules(*module).defaultFolder());
+    const QStringList kept = backups.entryList({QStringLiteral("测试帐套(清理前*).bak")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_NO_THROW(accountsets::checkBackupFile(GetParam(), backups.filePath(kept.first())));
 }
 
 TEST_P(ClearingTest, AFailingTableLeavesEveryTableAsItWas)
