@@ -3,13 +3,17 @@
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
 #include "masterdata/CodeRegisterPanel.h"
+#include "masterdata/TFormSPSplit.h"
 #include "masterdata/TFormZL_CK.h"
+#include "masterdata/TFormZL_InputKbxs.h"
 #include "masterdata/TFormZL_KM.h"
 #include "masterdata/TFormZL_SP.h"
 #include "masterdata/TFormZL_SPLB.h"
 #include "masterdata/TFormZL_WLDW.h"
 #include "masterdata/TFormZL_YG.h"
 #include "platform/ui/QtDialogRunner.h"
+
+#include <stdexcept>
 
 namespace masterdata {
 
@@ -78,6 +82,22 @@ void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* r
                 std::make_unique<CodeRegisterDialog>(module->MainConnection, table, owner));
         });
     }
+    // The bundle and split definitions of one goods item, opened by the goods register.
+    runner->registerFactory(
+        QStringLiteral("TFormZL_InputKbxs"), [](QWidget* owner, const QVariantMap& arguments) {
+            auto* goods =
+                qobject_cast<data::Dataset*>(arguments.value(QStringLiteral("dataset")).value<QObject*>());
+            if (!goods)
+                throw std::invalid_argument("捆绑销售设置需要商品");
+            return std::unique_ptr<QDialog>(
+                std::make_unique<TFormZL_InputKbxs>(*dm::TFormDM::current(), *goods, owner));
+        });
+    runner->registerFactory(
+        QStringLiteral("TFormSPSplit"), [](QWidget* owner, const QVariantMap& arguments) {
+            return std::unique_ptr<QDialog>(std::make_unique<TFormSPSplit>(
+                *dm::TFormDM::current(), arguments.value(QStringLiteral("goods")).toString(),
+                owner));
+        });
 }
 
 }  // namespace masterdata

@@ -1,0 +1,125 @@
+#include "masterdata/GoodsComponents.h"
+
+#include "datamodule/Choosers.h"
+#include "datamodule/TFormDM.h"
+#include "platform/db/Database.h"
+#include "platform/prompts/ErrorGuard.h"
+#include "platform/prompts/Prompter.h"
+
+#include <QAction>
+#include <QStringList>
+#include <QToolBar>
+
+namespace masterdata {
+
+bool findComponentGoods(dm::TFormDM& module, data::Dataset& goods, const QString& sql,
+                        const QVariantList& params, QObject* owner)
+{
+    goods.close();
+    goods.setDatabase(&module.MainConnection);
+    goods.setSql(sql, params);
+    goods.open();
+    if (goods.isEmpty()) {
+        ui::warn(QStringLiteral("无符合条件的商品！"));
+        return false;
+    }
+    if (dm::PickGoodsFromList(module.session(), goods, QString(), owner))
+        return false;
+    return goods.isOpen() && !goods.isEmpty();
+}
+
+QString chooseComponentCode(QObject* owner)
+{
+    QStringList list{QString(), QStringLiteral("0")};
+    if (!dm::ChooseGoods(list, owner) || list.isEmpty())
+        return {};
+    return list.first();
+}
+
+void rewriteComponentRows(db::Database& database, data::Dataset& rows, const QString& table,
+                          const QString& keyField, const QString& key)
+{
+    database.execute(QStringLiteral("delete from %1 where %2=?").arg(table, keyField), {key},
+                     QStringLiteral("删除原有明细"));
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        QStringList columns;
+        QStringList marks;
+        QVariantList values;
+        for (int index = 0; index < rows.fieldCount(); ++index) {
+            const QVariant value = rows.valueAt(row, index);
+            if (value.isNull())
+                continue;
+            columns << rows.fieldAt(index).name();
+            marks << QStringLiteral("?");
+            values << value;
+        }
+        database.execute(QStringLiteral("insert into %1(%2) values(%3)")
+                             .arg(table, columns.join(u','), marks.join(u',')),
+                         values, QStringLiteral("写入明细"));
+    }
+}
+
+bool saveInTransaction(db::Database& database, const std::function<void()>& write)
+{
+    try {
+        db::Transaction transaction(database);
+        write();
+        transaction.commit();
+    } catch (...) {
+        ui::showFailure(QStringLiteral("保存"),
+                        ui::failureReason(std::current_exception(), QStringLiteral("保存")));
+        return false;
+    }
+    ui::inform(QStringLiteral("保存成功！"));
+    return true;
+}
+
+ui::GridColumn componentColumn(const QString& field, const QString& title, int width, bool readOnly)
+{
+    ui::GridColumn column;
+    column.fieldName = field;
+    column.title = title;
+    column.width = width;
+    column.readOnly = readOnly;
+    return column;
+}
+
+QList<ui::GridColumn> componentColumns(const std::array<QString, 4>& attributeCaptions,
+                                       const QString& codeField, const QString& codeTitle,
+                                       const QString& nameField, const QString& nameTitle)
+{
+    ui::GridColumn code = componentColumn(codeField, codeTitle, 120, false);
+    code.ellipsisButton = true;
+    QList<ui::GridColumn> columns{code, componentColumn(nameField, nameTitle, 200)};
+    for (std::size_t i = 0; i < attributeCaptions.size(); ++i) {
+        ui::GridColumn attribute =
+            componentColumn(QStringLiteral("SX0%1").arg(i + 1), attributeCaptions[i], 100);
+        attribute.visible = !attributeCaptions[i].isEmpty();
+        columns << attribute;
+    }
+    columns << componentColumn(QStringLiteral("JLDW"), QStringLiteral("单位"), 50);
+    return columns;
+}
+
+void addNavigator(QToolBar& bar, data::Dataset& rows)
+{
+    const auto step = [&bar](const QString& text, const QString& tip,
+                             const std::function<void()>& work) {
+        QAction* action = bar.addAction(text);
+        action->setToolTip(tip);
+        QObject::connect(action, &QAction::triggered, &bar,
+                         [work, tip] { ui::runGuarded(tip, work); });
+    };
+    data::Dataset* set = &rows;
+    step(QStringLiteral("|<"), QStringLiteral("第一条"), [set] { set->first(); });
+    step(QStringLiteral("<"), QStringLiteral("上一条"), [set] { set->prior(); });
+    step(QStringLiteral(">"), QStringLiteral("下一条"), [set] { set->next(); });
+    step(QStringLiteral(">|"), QStringLiteral("最后一条"), [set] { set->last(); });
+    step(QStringLiteral("+"), QStringLiteral("插入"), [set] { set->append(); });
+    step(QStringLiteral("-"), QStringLiteral("删除"), [set] {
+        if (!set->isEmpty())
+            set->remove();
+    });
+}
+
+}  // namespace masterdata

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/data/Dataset.h"
+#include "platform/ui/grid/GridColumn.h"
+
+#include <array>
+
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+
+class QToolBar;
+
+namespace dm {
+class TFormDM;
+}
+
+namespace masterdata {
+
+// The goods that a typed or chosen component code stands for, from `sql` with its bound values:
+// none shows "无符合条件的商品！", several open the goods match list. Answers true with `goods`
+// on the chosen row; false when nothing was found or the choice was cancelled.
+bool findComponentGoods(dm::TFormDM& module, data::Dataset& goods, const QString& sql,
+                        const QVariantList& params, QObject* owner);
+
+// The goods picker with no supplier filter and a single choice; the chosen code, or empty.
+QString chooseComponentCode(QObject* owner);
+
+// Writes the component list of one goods item anew: deletes the table's rows of `keyField` =
+// `key`, then inserts every row of `rows` with its non-null values. The caller holds the
+// transaction; so rows renumbered or reordered never meet their old keys.
+void rewriteComponentRows(db::Database& database, data::Dataset& rows, const QString& table,
+                          const QString& keyField, const QString& key);
+
+// Runs `write` in one transaction on `database`: "保存成功！" after the commit; an exception
+// rolls back and shows "保存失败！原因：<text>". Answers whether it was written.
+bool saveInTransaction(db::Database& database, const std::function<void()>& write);
+
+// A grid column of a component list.
+ui::GridColumn componentColumn(const QString& field, const QString& title, int width,
+                               bool readOnly = true);
+// The columns of the component goods: the code (with its ellipsis button), the name, the
+// attributes that have captions and the unit, all but the code read-only.
+QList<ui::GridColumn> componentColumns(const std::array<QString, 4>& attributeCaptions,
+                                       const QString& codeField, const QString& codeTitle,
+                                       const QString& nameField, const QString& nameTitle);
+
+// The navigator of a list window: first, prior, next, last, insert and delete on `rows`.
+void addNavigator(QToolBar& bar, data::Dataset& rows);
+
+}  // namespace masterdata
