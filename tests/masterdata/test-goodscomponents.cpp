@@ -1,7 +1,15 @@
+#include "masterdata/MasterDataWindows.h"
 #include "masterdata/TFormSPSplit.h"
+#include "masterdata/TFormZL_SP.h"
 #include "masterdata/TFormZL_InputKbxs.h"
 
 #include "RegisterFixture.h"
+#include "platform/ui/QtDialogRunner.h"
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 using masterdata::BundleDefinition;
 using masterdata::SplitDefinition;
@@ -268,6 +276,62 @@ TEST_P(GoodsComponents, TheFlagIsWrittenWithTheRowsOrNothingIs)
     EXPECT_FALSE(bundle.save());
     EXPECT_EQ(bundleRows(), QStringList{"1:A1:1"});
     EXPECT_TRUE(bundle.rows().hasChanges());
+}
+
+TEST_P(GoodsComponents, TheGoodsRegisterOpensBothDefinitionsForItsCurrentItem)
+{
+    ui::QtDialogRunner runner;
+    masterdata::registerMasterDataWindows({}, &runner);
+    EXPECT_TRUE(runner.isRegistered("TFormZL_InputKbxs"));
+    EXPECT_TRUE(runner.isRegistered("TFormSPSplit"));
+
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    data::Dataset& goods = window.rules().goods();
+    ASSERT_TRUE(goods.locate("BM", {"P1"}));
+    ui->dialogs().expect("TFormSPSplit", [](const QVariantMap& arguments) {
+        EXPECT_EQ(arguments.value("goods").toString(), "P1");
+        return ui::DialogResult{};
+    });
+    window.trigger("拆零[&C]");
+    ui->dialogs().expect("TFormZL_InputKbxs", [this](const QVariantMap& arguments) {
+        EXPECT_EQ(arguments.value("goods").toString(), "P1");
+        // The factory the program registers makes the window on the positioned goods.
+        auto* rows = qobject_cast<data::Dataset*>(arguments.value("dataset").value<QObject*>());
+        EXPECT_NE(rows, nullptr);
+        if (rows) {
+            masterdata::TFormZL_InputKbxs bundle(*module, *rows);
+            EXPECT_EQ(bundle.windowTitle(), "捆绑销售设置 - 品名：礼盒");
+        }
+        return ui::DialogResult{};
+    });
+    window.findChild<QPushButton*>("BitBtn1")->click();
+    goods.cancelUpdates();
+}
+
+TEST_P(GoodsComponents, TheSplitWindowTakesTypedCodesAndCtrlEnter)
+{
+    masterdata::TFormSPSplit window(*module, "P1");
+    window.show();
+    EXPECT_EQ(window.windowTitle(), "商品拆零定义 － 品名：礼盒 单位：套");
+    EXPECT_EQ(window.findChild<QLabel*>("note")->text(),
+              "提示：当[分摊成本比例]为空或0时,系统自动取平均数补填");
+    ui::DataGrid& grid = window.grid();
+    data::Dataset& rows = window.rules().rows();
+    rows.append();
+    const int code = grid.columnOfField("SPLIT_SPBM");
+    ASSERT_GE(code, 0);
+    EXPECT_TRUE(grid.model()->setData(grid.model()->index(0, code), "B1", Qt::EditRole));
+    EXPECT_EQ(rows.field("SPMC").asString(), "墨水");
+    EXPECT_EQ(rows.field("SPLIT_NUM").asDouble(), 1);
+
+    ui->dialogs().expect("TFormChoiceSP", ui::Accepted, {{"codes", QStringList{"C1"}}});
+    QTest::keyClick(&grid, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(rows.field("SPLIT_SPBM").asString(), "C1");
+
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No, "提示");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
 }
 
 MASTERDATA_ON_BOTH_ENGINES(GoodsComponents);
