@@ -1,0 +1,209 @@
+#include "masterdata/TFormShowPicture.h"
+
+#include "datamodule/NumericEntry.h"
+#include "datamodule/TFormDM.h"
+#include "platform/db/Database.h"
+#include "platform/prompts/Prompter.h"
+#include "platform/system/Files.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace masterdata {
+
+namespace {
+
+const QString captureFile = QStringLiteral("Capture.bmp");
+
+}  // namespace
+
+GoodsPicture::GoodsPicture(dm::TFormDM& module, const QString& warehouse,
+                           const QString& goodsCode)
+    : m_module(module), m_warehouse(warehouse), m_code(goodsCode)
+{
+}
+
+bool GoodsPicture::fileMode() const
+{
+    return m_module.session().PictureStorageMode != 0;
+}
+
+QString GoodsPicture::pictureFolder() const
+{
+    const QString folder = m_module.session().ProgramFolder + QStringLiteral("Picture/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString GoodsPicture::captionSuffix()
+{
+    if (m_warehouse.isEmpty() || m_module.LacksOtherRight(nullptr, QStringLiteral("POS_SEE_KCSL")))
+        return {};
+    const double quantity =
+        m_module.MainConnection
+            .scalar(QStringLiteral("select sum(KCSL) from KC_KCDTB where CKBM=? and SPBM=?"),
+                    {m_warehouse, m_code}, QStringLiteral("读取库存数量"))
+            .toDouble();
+    return QStringLiteral(" - 库存数量:") +
+           (quantity == 0 ? QStringLiteral("无")
+                          : dm::FormatNumber(12, m_module.session().QuantityDecimals, false,
+                                             quantity));
+}
+
+bool GoodsPicture::hasRow()
+{
+    return m_module.MainConnection
+               .scalar(QStringLiteral("select count(*) from SP_PIC where SPBM=?"), {m_code},
+                       QStringLiteral("读取商品图片"))
+               .toInt() > 0;
+}
+
+QImage GoodsPicture::picture()
+{
+    QSqlQuery row = m_module.MainConnection.exec(
+        QStringLiteral("select PIC,FileName from SP_PIC where SPBM=?"), {m_code},
+        QStringLiteral("读取商品图片"));
+    const bool found = row.next();
+    if (!fileMode()) {
+        const QByteArray data = found ? row.value(0).toByteArray() : QByteArray();
+        return data.isEmpty() ? QImage() : QImage::fromData(data, "JPEG");
+    }
+    QString name = found ? sys::withSlashes(row.value(1).toString()) : QString();
+    if (name.isEmpty())
+        name = m_code + QStringLiteral(".JPG");
+    // A bare name (or the goods code's) is a file of the Picture folder and may not leave it.
+    const QString path =
+        name.contains(u'/') ? name : sys::pathInsideFolder(pictureFolder(), name);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return {};
+    return QImage(path);
+}
+
+bool GoodsPicture::mayChange(const QObject* owner)
+{
+    return !m_module.LacksOtherRight(owner, QStringLiteral("SPTZ"));
+}
+
+bool GoodsPicture::choosePicture(const QObject* owner)
+{
+    if (!mayChange(owner))
+        return false;
+    ui::FileRequest request;
+    request.filter = QStringLiteral("JPG files (*.JPG)|*.JPG");
+    request.defaultSuffix = QStringLiteral("JPG");
+    const std::optional<QString> chosen = ui::Prompter::current().openFileName(request);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    if (fileMode()) {
+        storeFileName(*chosen);
+        return true;
+    }
+    QFile file(*chosen);
+    constexpr qint64 largest = 20 * 1024 * 1024;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > largest) {
+        ui::warn(QStringLiteral("读取图片失败！原因：文件无法读取或大于20MB"));
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    if (QImage::fromData(data, "JPEG").isNull()) {
+        ui::warn(QStringLiteral("读取图片失败！原因：不是JPG图片"));
+        return false;
+    }
+    storeData(data);
+    return true;
+}
+
+bool GoodsPicture::removePicture(const QObject* owner)
+{
+    if (!mayChange(owner) || !hasRow())
+        return false;
+    m_module.MainConnection.execute(QStringLiteral("delete from SP_PIC where SPBM=?"), {m_code},
+                                    QStringLiteral("删除商品图片"));
+    return true;
+}
+
+void GoodsPicture::storeData(const QByteArray& jpeg)
+{
+    writeRow(jpeg, QVariant(QMetaType(QMetaType::QString)));
+}
+
+void GoodsPicture::storeFileName(const QString& path)
+{
+    const bool server = m_module.MainConnection.kind() != db::DatabaseKind::SQLite;
+    writeRow(QVariant(QMetaType(QMetaType::QByteArray)),
+             server ? QFileInfo(path).fileName() : path);
+}
+
+void GoodsPicture::writeRow(const QVariant& data, const QVariant& fileName)
+{
+    db::Database& database = m_module.MainConnection;
+    db::Transaction transaction(database);
+    database.execute(QStringLiteral("delete from SP_PIC where SPBM=?"), {m_code},
+                     QStringLiteral("保存商品图片"));
+    database.execute(QStringLiteral("insert into SP_PIC(SPBM,PIC,FileName) values(?,?,?)"),
+                     {m_code, data, fileName}, QStringLiteral("保存商品图片"));
+    transaction.commit();
+}
+
+PhotoCapture::PhotoCapture(dm::TFormDM& module, GoodsPicture& picture, CameraCapture& camera)
+    : m_module(module), m_picture(picture), m_camera(camera)
+{
+}
+
+bool PhotoCapture::takePhoto()
+{
+    const QString path = m_module.session().ProgramFolder + captureFile;
+    QFile::remove(path);
+    QImage frame;
+    if (m_camera.grabFrame(path))
+        frame = QImage(path);
+    if (frame.isNull()) {
+        ui::warn(QStringLiteral("拍照片失败"));
+        return false;
+    }
+    // Held as the JPEG it will be saved as.
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    frame.save(&buffer, "JPEG", 75);
+    m_photo = QImage::fromData(jpeg, "JPEG");
+    return !m_photo.isNull();
+}
+
+bool PhotoCapture::savePhoto()
+{
+    if (m_photo.isNull())
+        return false;
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    m_photo.save(&buffer, "JPEG", 75);
+    const int mode = m_module.session().PictureStorageMode;
+    if (mode == 0) {
+        m_picture.storeData(jpeg);
+        return true;
+    }
+    if (mode != 1)
+        return false;
+    ui::FileRequest request;
+    request.caption = QStringLiteral("保存照片");
+    request.folder = m_picture.pictureFolder();
+    request.filter = QStringLiteral("JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp");
+    request.defaultSuffix = QStringLiteral("jpg");
+    request.fileName = m_picture.goodsCode();
+    const std::optional<QString> chosen = ui::Prompter::current().saveFileName(request);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    QFile file(*chosen);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) {
+        ui::warn(QStringLiteral("保存照片失败！原因：文件无法写入"));
+        return false;
+    }
+    file.close();
+    m_picture.storeFileName(*chosen);
+    return true;
+}
+
+}  // namespace masterdata

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace dm {
+class TFormDM;
+}
+
+namespace masterdata {
+
+// The rules of the picture of one goods item (SP_PIC, at most one row): kept as JPEG data in
+// the account set (storage mode 0) or as a file of the program's Picture folder (any other
+// mode). A picture file named by a goods code or a stored bare name never lies outside that
+// folder.
+class GoodsPicture {
+public:
+    GoodsPicture(dm::TFormDM& module, const QString& warehouse, const QString& goodsCode);
+
+    const QString& goodsCode() const { return m_code; }
+    bool fileMode() const;
+    // " - 库存数量:<quantity>" (or "无") when a warehouse was given and the operator has
+    // POS_SEE_KCSL (asked silently); empty otherwise.
+    QString captionSuffix();
+    // The stored picture; a null image when there is none or its file is missing.
+    QImage picture();
+    bool hasRow();
+
+    // Each button needs the right SPTZ; a refusal is told and answers false.
+    bool mayChange(const QObject* owner);
+    // "选择图片[&C]": an open dialog for a JPG file, written at once.
+    bool choosePicture(const QObject* owner);
+    // "删除图片[&D]": deletes the row (a picture file stays on disk).
+    bool removePicture(const QObject* owner);
+
+    // Writes the JPEG data (database mode) or the file name (file mode) as the goods item's
+    // one row: the bare name with a server account set, the full path with an embedded one.
+    void storeData(const QByteArray& jpeg);
+    void storeFileName(const QString& path);
+    // The program's Picture folder, with a trailing "/"; made when missing.
+    QString pictureFolder() const;
+
+private:
+    void writeRow(const QVariant& data, const QVariant& fileName);
+
+    dm::TFormDM& m_module;
+    QString m_warehouse;
+    QString m_code;
+};
+
+// The camera behind the capture window.
+class CameraCapture {
+public:
+    virtual ~CameraCapture() = default;
+    // Opens the first camera with its live preview; false when there is none.
+    virtual bool open() = 0;
+    // Grabs the current frame into the image file `path`; false when it fails.
+    virtual bool grabFrame(const QString& path) = 0;
+    virtual void showFormatDialog() = 0;
+    virtual void showSourceDialog() = 0;
+    virtual void close() = 0;
+};
+
+// The rules of the capture window: the frame grabbed into "Capture.bmp" of the program folder
+// and saved as the goods item's picture.
+class PhotoCapture {
+public:
+    PhotoCapture(dm::TFormDM& module, GoodsPicture& picture, CameraCapture& camera);
+
+    // "拍照(&C)": "拍照片失败" when the grab fails, and no photo.
+    bool takePhoto();
+    const QImage& photo() const { return m_photo; }
+    // "保存(&S)": nothing without a photo; JPEG of quality 75 into the row (mode 0) or a file
+    // chosen in the Picture folder (mode 1). Other modes save nothing.
+    bool savePhoto();
+
+private:
+    dm::TFormDM& m_module;
+    GoodsPicture& m_picture;
+    CameraCapture& m_camera;
+    QImage m_photo;
+};
+
+}  // namespace masterdata

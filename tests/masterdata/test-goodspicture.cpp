@@ -1,0 +1,178 @@
+#include "masterdata/TFormShowPicture.h"
+
+#include "RegisterFixture.h"
+
+#include <QBuffer>
+#include <QFile>
+
+using masterdata::GoodsPicture;
+using masterdata::PhotoCapture;
+
+namespace {
+
+// A camera whose frames are a given image; an empty one fails every grab.
+class FakeCamera : public masterdata::CameraCapture {
+public:
+    QImage frame;
+    int grabs = 0;
+
+    bool open() override { return true; }
+    bool grabFrame(const QString& path) override
+    {
+        ++grabs;
+        return !frame.isNull() && frame.save(path, "BMP");
+    }
+    void showFormatDialog() override {}
+    void showSourceDialog() override {}
+    void close() override {}
+};
+
+QImage sample()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    return image;
+}
+
+QByteArray jpegOf(const QImage& image)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return data;
+}
+
+class Picture : public mdtest::RegisterTest {
+protected:
+    void SetUp() override
+    {
+        RegisterTest::SetUp();
+        exec("insert into BM_SP(BM,MC,QY_FLAG) values('A1','钢笔','T')");
+        if (count("select count(*) from GG_QX where ZJF='SPTZ'") == 0)
+            exec("insert into GG_QX(BM,MC,ZJF) values('12','修改商品资料','SPTZ')");
+    }
+    void asClerk(const QString& rights)
+    {
+        module->session().OperatorLoginName = QStringLiteral("clerk");
+        module->session().OtherRights = rights;
+    }
+    int pictureRows() { return count("select count(*) from SP_PIC where SPBM='A1'"); }
+    const QString refusal = QStringLiteral("对不起，您没有[修改商品资料]！\r\r请在[系统维护->权限设置->其它]中设置！");
+};
+
+TEST_P(Picture, TheStockShowsOnlyWithItsRight)
+{
+    exec("insert into KC_KCDTB(CKBM,SPBM,KCSL) values('01','A1',12.5)");
+    module->session().QuantityDecimals = 2;
+    EXPECT_EQ(GoodsPicture(*module, "01", "A1").captionSuffix(), " - 库存数量:12.50");
+    EXPECT_EQ(GoodsPicture(*module, "02", "A1").captionSuffix(), " - 库存数量:无");
+    EXPECT_EQ(GoodsPicture(*module, "", "A1").captionSuffix(), "");
+    asClerk("'SPTZ'");
+    EXPECT_EQ(GoodsPicture(*module, "01", "A1").captionSuffix(), "");  // and nothing asked
+}
+
+TEST_P(Picture, EveryButtonNeedsTheRightToChangeGoods)
+{
+    exec("insert into SP_PIC(SPBM,FileName) values('A1','A1.JPG')");
+    asClerk("'POS_SEE_KCSL'");
+    GoodsPicture picture(*module, "", "A1");
+    QObject owner;
+    for (const auto& [name, press] :
+         std::vector<std::pair<const char*, std::function<bool()>>>{
+             {"拍摄图片", [&picture, &owner] { return picture.mayChange(&owner); }},
+             {"选择图片", [&picture, &owner] { return picture.choosePicture(&owner); }},
+             {"删除图片", [&picture, &owner] { return picture.removePicture(&owner); }}}) {
+        SCOPED_TRACE(name);
+        prompter().expectMessage(refusal, ui::Ok, "提示：");
+        EXPECT_FALSE(press());
+    }
+    EXPECT_EQ(pictureRows(), 1);
+}
+
+TEST_P(Picture, AFailedGrabSavesNothing)
+{
+    GoodsPicture picture(*module, "", "A1");
+    FakeCamera camera;
+    PhotoCapture capture(*module, picture, camera);
+    prompter().expectMessage("拍照片失败", ui::Ok, "提示：");
+    EXPECT_FALSE(capture.takePhoto());
+    EXPECT_TRUE(capture.photo().isNull());
+    EXPECT_FALSE(capture.savePhoto());
+    EXPECT_EQ(pictureRows(), 0);
+
+    camera.frame = sample();
+    ASSERT_TRUE(capture.takePhoto());
+    EXPECT_TRUE(QFile::exists(module->session().ProgramFolder + "Capture.bmp"));
+    ASSERT_TRUE(capture.savePhoto());  // database mode: the JPEG into PIC
+    EXPECT_EQ(picture.picture().size(), QSize(64, 48));
+    ASSERT_TRUE(capture.takePhoto());
+    ASSERT_TRUE(capture.savePhoto());
+    EXPECT_EQ(pictureRows(), 1);  // one row per goods item
+}
+
+TEST_P(Picture, FileModeSavesThePhotoInThePictureFolder)
+{
+    module->session().PictureStorageMode = 1;
+    GoodsPicture picture(*module, "", "A1");
+    FakeCamera camera;
+    camera.frame = sample();
+    PhotoCapture capture(*module, picture, camera);
+    ASSERT_TRUE(capture.takePhoto());
+    const QString target = picture.pictureFolder() + "A1-1.jpg";
+    prompter().expectSaveFile(target);
+    ASSERT_TRUE(capture.savePhoto());
+    const QString stored = text("select FileName from SP_PIC where SPBM='A1'");
+    // The bare name with a server account set, the full path with an embedded one.
+    EXPECT_EQ(stored, GetParam() == db::DatabaseKind::SQLite ? target : QString("A1-1.jpg"));
+    EXPECT_EQ(picture.picture().size(), QSize(64, 48));
+
+    prompter().expectSaveFile(std::nullopt);
+    EXPECT_FALSE(capture.savePhoto());
+    ASSERT_TRUE(picture.removePicture(nullptr));
+    EXPECT_EQ(pictureRows(), 0);
+    EXPECT_TRUE(QFile::exists(target));  // the file stays
+}
+
+TEST_P(Picture, FileNamesFromCodesStayInThePictureFolder)
+{
+    module->session().PictureStorageMode = 1;
+    GoodsPicture plain(*module, "", "A1");
+    EXPECT_TRUE(plain.picture().isNull());  // no file yet, no message
+    ASSERT_TRUE(sample().save(plain.pictureFolder() + "A1.JPG", "JPEG"));
+    EXPECT_FALSE(plain.picture().isNull());  // the goods code's file
+
+    // A code or stored name that climbs out of the folder finds nothing.
+    ASSERT_TRUE(sample().save(module->session().ProgramFolder + "secret.JPG", "JPEG"));
+    exec("insert into BM_SP(BM,MC,QY_FLAG) values('..\\secret','坏',  'T')");
+    EXPECT_TRUE(GoodsPicture(*module, "", "..\\secret").picture().isNull());
+    exec("insert into SP_PIC(SPBM,FileName) values('A1','..')");
+    EXPECT_TRUE(plain.picture().isNull());
+}
+
+TEST_P(Picture, AChosenPictureIsLoadedAsJpeg)
+{
+    GoodsPicture picture(*module, "", "A1");
+    const QString file = module->session().ProgramFolder + "chosen.jpg";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(jpegOf(sample()));
+    out.close();
+    prompter().expectOpenFile(file);
+    ASSERT_TRUE(picture.choosePicture(nullptr));
+    EXPECT_EQ(picture.picture().size(), QSize(64, 48));
+
+    const QString junk = module->session().ProgramFolder + "junk.jpg";
+    QFile bad(junk);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    prompter().expectOpenFile(junk);
+    prompter().expectMessage("读取图片失败！原因：不是JPG图片", ui::Ok, "提示：");
+    EXPECT_FALSE(picture.choosePicture(nullptr));
+    EXPECT_EQ(picture.picture().size(), QSize(64, 48));  // the old one stays
+}
+
+MASTERDATA_ON_BOTH_ENGINES(Picture);
+
+}  // namespace
