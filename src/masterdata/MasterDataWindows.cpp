@@ -4,6 +4,7 @@
 #include "datamodule/ui/GridSupport.h"
 #include "masterdata/CodeRegisterPanel.h"
 #include "masterdata/TFormSPSplit.h"
+#include "masterdata/TFormShowPicture.h"
 #include "masterdata/TFormZL_CK.h"
 #include "masterdata/TFormZL_InputKbxs.h"
 #include "masterdata/TFormZL_KM.h"
@@ -97,6 +98,12 @@ void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* r
             return std::unique_ptr<QDialog>(std::make_unique<TFormSPSplit>(
                 *dm::TFormDM::current(), arguments.value(QStringLiteral("goods")).toString(),
                 owner));
+        });
+    runner->registerFactory(
+        QStringLiteral("TFormShowPicture"), [](QWidget* owner, const QVariantMap& arguments) {
+            return std::unique_ptr<QDialog>(std::make_unique<TFormShowPicture>(
+                *dm::TFormDM::current(), arguments.value(QStringLiteral("warehouse")).toString(),
+                arguments.value(QStringLiteral("code")).toString(), owner));
         });
 }
 

@@ -3,13 +3,23 @@
 #include "datamodule/NumericEntry.h"
 #include "datamodule/TFormDM.h"
 #include "platform/db/Database.h"
+#include "platform/ini/IniFile.h"
+#include "platform/prompts/DialogRunner.h"
+#include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/system/Files.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
 #include <QSqlQuery>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace masterdata {
 
@@ -204,6 +214,92 @@ bool PhotoCapture::savePhoto()
     file.close();
     m_picture.storeFileName(*chosen);
     return true;
+}
+
+TFormShowPicture::TFormShowPicture(dm::TFormDM& module, const QString& warehouse,
+                                   const QString& goodsCode, QWidget* parent)
+    : QDialog(parent), m_module(module), m_rules(module, warehouse, goodsCode)
+{
+    setObjectName(QStringLiteral("TFormShowPicture"));
+    auto* layout = new QVBoxLayout(this);
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("picture"));
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setMinimumSize(1, 1);
+    layout->addWidget(m_picture, 1);
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    const auto button = [this, buttons](const QString& text, const QString& purpose,
+                                        const std::function<void()>& work) {
+        auto* push = new QPushButton(text, this);
+        push->setAutoDefault(false);
+        buttons->addWidget(push);
+        connect(push, &QPushButton::clicked, this, [this, purpose, work] {
+            ui::runGuarded(purpose, work);
+            showPicture();
+        });
+    };
+    button(QStringLiteral("拍摄图片[&F]"), QStringLiteral("拍摄图片"), [this] {
+        if (m_rules.mayChange(this))
+            ui::runDialogIfProvided(QStringLiteral("TFormCapture"), this,
+                                    {{QStringLiteral("goods"), m_rules.goodsCode()}});
+    });
+    button(QStringLiteral("选择图片[&C]"), QStringLiteral("选择图片"), [this] { m_rules.choosePicture(this); });
+    button(QStringLiteral("删除图片[&D]"), QStringLiteral("删除图片"), [this] { m_rules.removePicture(this); });
+    auto* leave = new QPushButton(QStringLiteral("退出[&E]"), this);
+    leave->setAutoDefault(false);
+    buttons->addWidget(leave);
+    connect(leave, &QPushButton::clicked, this, &QDialog::reject);
+
+    ini::IniFile* ini = module.DefaultIni();
+    const QString section = QStringLiteral("FormShowPicture");
+    const int width = ini ? ini->ReadInteger(section, QStringLiteral("width"), 0) : 0;
+    const int height = ini ? ini->ReadInteger(section, QStringLiteral("height"), 0) : 0;
+    resize(std::max(width, 512), std::max(height, 391));
+    move(0, 0);
+    setWindowTitle(QStringLiteral("商品图片(例)") + m_rules.captionSuffix());
+    showPicture();
+}
+
+void TFormShowPicture::showPicture()
+{
+    m_image = QImage();
+    ui::runGuarded(QStringLiteral("读取商品图片"), [this] { m_image = m_rules.picture(); });
+    if (m_image.isNull()) {
+        m_picture->setPixmap({});
+        m_picture->setText(QStringLiteral("无图片(例)"));
+        return;
+    }
+    m_picture->setText({});
+    m_picture->setPixmap(QPixmap::fromImage(m_image).scaled(
+        m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void TFormShowPicture::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_shown = true;
+}
+
+void TFormShowPicture::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_shown)
+        m_resized = true;
+    if (!m_image.isNull())
+        m_picture->setPixmap(QPixmap::fromImage(m_image).scaled(
+            m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void TFormShowPicture::done(int result)
+{
+    if (m_resized && m_module.DefaultIni()) {
+        m_module.DefaultIni()->WriteInteger(QStringLiteral("FormShowPicture"),
+                                            QStringLiteral("width"), width());
+        m_module.DefaultIni()->WriteInteger(QStringLiteral("FormShowPicture"),
+                                            QStringLiteral("height"), height());
+    }
+    QDialog::done(result);
 }
 
 }  // namespace masterdata

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDialog>
 #include <QImage>
 #include <QString>
+
+class QLabel;
 
 namespace dm {
 class TFormDM;
@@ -79,6 +82,33 @@ private:
     GoodsPicture& m_picture;
     CameraCapture& m_camera;
     QImage m_photo;
+};
+
+// "商品图片(例)": the picture of one goods item, with its stock in a warehouse when given.
+class TFormShowPicture : public QDialog {
+    Q_OBJECT
+
+public:
+    TFormShowPicture(dm::TFormDM& module, const QString& warehouse, const QString& goodsCode,
+                     QWidget* parent = nullptr);
+
+    GoodsPicture& rules() { return m_rules; }
+    // Shows the stored picture again, or the placeholder.
+    void showPicture();
+    QLabel* pictureLabel() const { return m_picture; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    dm::TFormDM& m_module;
+    GoodsPicture m_rules;
+    QLabel* m_picture = nullptr;
+    QImage m_image;
+    bool m_shown = false;
+    bool m_resized = false;
 };
 
 }  // namespace masterdata

@@ -1,6 +1,10 @@
 #include "masterdata/TFormShowPicture.h"
 
 #include "RegisterFixture.h"
+#include "platform/ini/IniFile.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 #include <QBuffer>
 #include <QFile>
@@ -171,6 +175,30 @@ TEST_P(Picture, AChosenPictureIsLoadedAsJpeg)
     prompter().expectMessage("读取图片失败！原因：不是JPG图片", ui::Ok, "提示：");
     EXPECT_FALSE(picture.choosePicture(nullptr));
     EXPECT_EQ(picture.picture().size(), QSize(64, 48));  // the old one stays
+}
+
+TEST_P(Picture, TheWindowOpensAtLeastAtItsSmallestSizeAndShowsThePlaceholder)
+{
+    module->DefaultIni()->WriteInteger("FormShowPicture", "width", 300);
+    module->DefaultIni()->WriteInteger("FormShowPicture", "height", 200);
+    exec("insert into KC_KCDTB(CKBM,SPBM,KCSL) values('01','A1',3)");
+    masterdata::TFormShowPicture window(*module, "01", "A1");
+    window.show();
+    EXPECT_EQ(window.size(), QSize(512, 391));
+    EXPECT_EQ(window.windowTitle(), "商品图片(例) - 库存数量:3");
+    EXPECT_EQ(window.pictureLabel()->text(), "无图片(例)");
+
+    const QString file = module->session().ProgramFolder + "chosen.jpg";
+    ASSERT_TRUE(sample().save(file, "JPEG"));
+    prompter().expectOpenFile(file);
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->text() == "选择图片[&C]")
+            button->click();
+    EXPECT_TRUE(window.pictureLabel()->text().isEmpty());
+    EXPECT_FALSE(window.pictureLabel()->pixmap().isNull());
+    window.resize(700, 500);
+    window.reject();
+    EXPECT_EQ(module->DefaultIni()->ReadInteger("FormShowPicture", "width", 0), 700);
 }
 
 MASTERDATA_ON_BOTH_ENGINES(Picture);
