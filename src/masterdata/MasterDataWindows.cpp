@@ -3,6 +3,7 @@
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
 #include "masterdata/CodeRegisterPanel.h"
+#include "masterdata/TFormCapture.h"
 #include "masterdata/TFormSPSplit.h"
 #include "masterdata/TFormShowPicture.h"
 #include "masterdata/TFormZL_CK.h"
@@ -104,6 +105,12 @@ void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* r
             return std::unique_ptr<QDialog>(std::make_unique<TFormShowPicture>(
                 *dm::TFormDM::current(), arguments.value(QStringLiteral("warehouse")).toString(),
                 arguments.value(QStringLiteral("code")).toString(), owner));
+        });
+    runner->registerFactory(
+        QStringLiteral("TFormCapture"), [](QWidget* owner, const QVariantMap& arguments) {
+            return std::unique_ptr<QDialog>(std::make_unique<TFormCapture>(
+                *dm::TFormDM::current(), arguments.value(QStringLiteral("goods")).toString(),
+                makeSystemCamera(), owner));
         });
 }
 

@@ -62,6 +62,12 @@ public:
     virtual void showFormatDialog() = 0;
     virtual void showSourceDialog() = 0;
     virtual void close() = 0;
+    // The live preview, shown on the tab 视频; null when the camera has none.
+    virtual QWidget* createPreview(QWidget* parent)
+    {
+        Q_UNUSED(parent);
+        return nullptr;
+    }
 };
 
 // The rules of the capture window: the frame grabbed into "Capture.bmp" of the program folder

@@ -1,3 +1,4 @@
+#include "masterdata/TFormCapture.h"
 #include "masterdata/TFormShowPicture.h"
 
 #include "RegisterFixture.h"
@@ -7,6 +8,9 @@
 #include <QPushButton>
 
 #include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QTabWidget>
 #include <QFile>
 
 using masterdata::GoodsPicture;
@@ -19,8 +23,14 @@ class FakeCamera : public masterdata::CameraCapture {
 public:
     QImage frame;
     int grabs = 0;
+    int opens = 0;
+    int closes = 0;
 
-    bool open() override { return true; }
+    bool open() override
+    {
+        ++opens;
+        return true;
+    }
     bool grabFrame(const QString& path) override
     {
         ++grabs;
@@ -28,7 +38,7 @@ public:
     }
     void showFormatDialog() override {}
     void showSourceDialog() override {}
-    void close() override {}
+    void close() override { ++closes; }
 };
 
 QImage sample()
@@ -199,6 +209,45 @@ TEST_P(Picture, TheWindowOpensAtLeastAtItsSmallestSizeAndShowsThePlaceholder)
     window.resize(700, 500);
     window.reject();
     EXPECT_EQ(module->DefaultIni()->ReadInteger("FormShowPicture", "width", 0), 700);
+}
+
+TEST_P(Picture, TheCaptureWindowTakesAndSavesThePhoto)
+{
+    module->DefaultIni()->WriteBool("Public", "Capture_Stretch", true);
+    auto owned = std::make_unique<FakeCamera>();
+    FakeCamera& camera = *owned;
+    {
+        masterdata::TFormCapture window(*module, "A1", std::move(owned));
+        EXPECT_EQ(camera.opens, 1);
+        EXPECT_TRUE(window.stretchBox()->isChecked());
+        EXPECT_EQ(window.tabs()->tabText(0), "视频");
+        EXPECT_EQ(window.tabs()->tabText(1), "照片");
+        prompter().expectMessage("拍照片失败", ui::Ok, "提示：");
+        window.trigger("拍照(&C)");
+        window.trigger("保存(&S)");  // nothing without a photo
+        EXPECT_EQ(pictureRows(), 0);
+
+        camera.frame = sample();
+        window.trigger("拍照(&C)");
+        EXPECT_EQ(window.tabs()->currentIndex(), 1);
+        EXPECT_FALSE(window.photoLabel()->pixmap().isNull());
+        prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+        window.trigger("保存(&S)");
+        EXPECT_EQ(pictureRows(), 1);
+        window.stretchBox()->setChecked(false);
+        EXPECT_FALSE(module->DefaultIni()->ReadBool("Public", "Capture_Stretch", true));
+    }
+    EXPECT_EQ(camera.closes, 1);
+}
+
+// The machines the tests run on have no camera: the system camera says so and grabs nothing.
+TEST(SystemCamera, WithoutACameraNothingIsGrabbed)
+{
+    std::unique_ptr<masterdata::CameraCapture> camera = masterdata::makeSystemCamera();
+    if (camera->open())
+        GTEST_SKIP() << "a camera is attached";
+    EXPECT_FALSE(camera->grabFrame(QDir::temp().filePath("no-camera.bmp")));
+    camera->close();
 }
 
 MASTERDATA_ON_BOTH_ENGINES(Picture);
