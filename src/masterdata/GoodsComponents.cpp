@@ -7,6 +7,7 @@
 #include "platform/prompts/Prompter.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QStringList>
 #include <QToolBar>
 
@@ -26,6 +27,18 @@ bool findComponentGoods(dm::TFormDM& module, data::Dataset& goods, const QString
     if (dm::PickGoodsFromList(module.session(), goods, QString(), owner))
         return false;
     return goods.isOpen() && !goods.isEmpty();
+}
+
+void fillComponentRow(data::Dataset& rows, const data::Dataset& goods, const QString& codeField,
+                      const QString& nameField, const QString& quantityField)
+{
+    if (!rows.isEditing())
+        rows.isEmpty() ? rows.append() : rows.edit();
+    rows.field(codeField).setValue(goods.field(QStringLiteral("BM")).value());
+    rows.field(nameField).setValue(goods.field(QStringLiteral("MC")).value());
+    for (const char* name : {"SX01", "SX02", "SX03", "SX04", "JLDW"})
+        rows.field(QString::fromLatin1(name)).setValue(goods.field(QString::fromLatin1(name)).value());
+    rows.field(quantityField).setValue(1);
 }
 
 QString chooseComponentCode(QObject* owner)
@@ -99,6 +112,20 @@ QList<ui::GridColumn> componentColumns(const std::array<QString, 4>& attributeCa
     }
     columns << componentColumn(QStringLiteral("JLDW"), QStringLiteral("单位"), 50);
     return columns;
+}
+
+void ComponentListDialog::reject()
+{
+    bool may = false;
+    ui::runGuarded(QStringLiteral("退出"), [this, &may] { may = mayClose(); });
+    if (may)
+        QDialog::reject();
+}
+
+void ComponentListDialog::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    reject();
 }
 
 void addNavigator(QToolBar& bar, data::Dataset& rows)

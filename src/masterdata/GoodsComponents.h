@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include <QDialog>
 #include <QString>
 #include <QVariantList>
 
@@ -23,6 +24,11 @@ namespace masterdata {
 // on the chosen row; false when nothing was found or the choice was cancelled.
 bool findComponentGoods(dm::TFormDM& module, data::Dataset& goods, const QString& sql,
                         const QVariantList& params, QObject* owner);
+
+// Fills the current row of `rows` (editing it, or a new one in an empty list) from the found
+// goods: code and name into the given fields, the attributes and the unit, a quantity of 1.
+void fillComponentRow(data::Dataset& rows, const data::Dataset& goods, const QString& codeField,
+                      const QString& nameField, const QString& quantityField);
 
 // The goods picker with no supplier filter and a single choice; the chosen code, or empty.
 QString chooseComponentCode(QObject* owner);
@@ -45,6 +51,19 @@ ui::GridColumn componentColumn(const QString& field, const QString& title, int w
 QList<ui::GridColumn> componentColumns(const std::array<QString, 4>& attributeCaptions,
                                        const QString& codeField, const QString& codeTitle,
                                        const QString& nameField, const QString& nameTitle);
+
+// A modal list window that asks its rules before it closes (Esc, 退出 or the title bar).
+class ComponentListDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    using QDialog::QDialog;
+    void reject() override;
+
+protected:
+    virtual bool mayClose() = 0;
+    void closeEvent(QCloseEvent* event) override;
+};
 
 // The navigator of a list window: first, prior, next, last, insert and delete on `rows`.
 void addNavigator(QToolBar& bar, data::Dataset& rows);

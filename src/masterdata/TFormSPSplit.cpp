@@ -9,7 +9,6 @@
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolBar>
@@ -22,10 +21,6 @@ namespace masterdata {
 namespace {
 
 constexpr qint64 whole = 10000;  // 100 % in cents
-
-const QStringList filledFields{QStringLiteral("SX01"), QStringLiteral("SX02"),
-                               QStringLiteral("SX03"), QStringLiteral("SX04"),
-                               QStringLiteral("JLDW")};
 
 qint64 cents(double percent)
 {
@@ -68,37 +63,30 @@ SplitDefinition::SplitDefinition(dm::TFormDM& module, const QString& goodsCode)
         .setOnSetText([this](data::Field& field, const QString& text) {
             if (text.trimmed().isEmpty())
                 field.setAsString(QString());
-            else if (!enterComponent(text.trimmed(), false) && m_onMissedEntry)
+            else if (!enterComponent(text.trimmed()) && m_onMissedEntry)
                 m_onMissedEntry();
         });
     for (const char* name : {"SPLIT_NUM", "CBBL"})
         m_rows.field(QString::fromLatin1(name)).setOnSetText(dm::decimalEntryHook());
 }
 
-bool SplitDefinition::enterComponent(const QString& text, bool chosen, QObject* owner)
+bool SplitDefinition::enterComponent(const QString& text, QObject* owner)
 {
-    // A chosen code is looked up the same way as a typed one.
-    Q_UNUSED(chosen);
     if (!findComponentGoods(m_module, m_lookup,
                             QStringLiteral("select BM,MC,SX01,SX02,SX03,SX04,JLDW,PRICE from BM_SP "
                                            "where QY_FLAG='T' and (BM=? or JP like ?) "
                                            "order by LB,BM"),
                             {text, containsPattern(text)}, owner))
         return false;
-    if (!m_rows.isEditing())
-        m_rows.isEmpty() ? m_rows.append() : m_rows.edit();
-    m_rows.field(QStringLiteral("SPLIT_SPBM")).setValue(m_lookup.field(QStringLiteral("BM")).value());
-    m_rows.field(QStringLiteral("SPMC")).setValue(m_lookup.field(QStringLiteral("MC")).value());
-    for (const QString& name : filledFields)
-        m_rows.field(name).setValue(m_lookup.field(name).value());
-    m_rows.field(QStringLiteral("SPLIT_NUM")).setValue(1);
+    fillComponentRow(m_rows, m_lookup, QStringLiteral("SPLIT_SPBM"), QStringLiteral("SPMC"),
+                     QStringLiteral("SPLIT_NUM"));
     return true;
 }
 
 bool SplitDefinition::chooseComponent(QObject* owner)
 {
     const QString code = chooseComponentCode(owner);
-    return !code.isEmpty() && enterComponent(code, true, owner);
+    return !code.isEmpty() && enterComponent(code, owner);
 }
 
 bool SplitDefinition::checkRows()
@@ -156,7 +144,7 @@ bool SplitDefinition::mayClose()
 }
 
 TFormSPSplit::TFormSPSplit(dm::TFormDM& module, const QString& goodsCode, QWidget* parent)
-    : QDialog(parent), m_rules(module, goodsCode)
+    : ComponentListDialog(parent), m_rules(module, goodsCode)
 {
     setObjectName(QStringLiteral("TFormSPSplit"));
     setWindowTitle(QStringLiteral("商品拆零定义") + m_rules.captionSuffix());
@@ -222,20 +210,6 @@ bool TFormSPSplit::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TFormSPSplit::reject()
-{
-    bool may = false;
-    ui::runGuarded(QStringLiteral("退出"), [this, &may] { may = m_rules.mayClose(); });
-    if (may)
-        QDialog::reject();
-}
-
-void TFormSPSplit::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    reject();
 }
 
 }  // namespace masterdata

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "masterdata/GoodsComponents.h"
 #include "platform/data/Dataset.h"
 
-#include <QDialog>
 #include <QList>
 #include <QString>
 
@@ -33,10 +33,10 @@ public:
     // " － 品名：<name> 单位：<unit>" after the window's caption.
     const QString& captionSuffix() const { return m_captionSuffix; }
 
-    // A component code typed into the current row or chosen with the picker (`chosen`); only
-    // goods in use are found. The found goods fill the row; false when none was found or the
-    // choice was cancelled (the caller then moves the focus back to a typed code).
-    bool enterComponent(const QString& text, bool chosen, QObject* owner = nullptr);
+    // A component code typed into the current row or chosen with the picker, looked up by code
+    // or short spelling among the goods in use. The found goods fill the row; false when none
+    // was found or the choice was cancelled.
+    bool enterComponent(const QString& text, QObject* owner = nullptr);
     // The ellipsis button and Ctrl+Enter: the goods picker, then the chosen code as above.
     bool chooseComponent(QObject* owner = nullptr);
     // Checks every row and completes the empty shares; a refusal is shown, with the cursor on
@@ -59,7 +59,7 @@ private:
 };
 
 // "商品拆零定义": the components one unit of a package goods item is split into.
-class TFormSPSplit : public QDialog {
+class TFormSPSplit : public ComponentListDialog {
     Q_OBJECT
 
 public:
@@ -68,10 +68,8 @@ public:
     SplitDefinition& rules() { return m_rules; }
     ui::DataGrid& grid() { return *m_grid; }
 
-    void reject() override;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool mayClose() override { return m_rules.mayClose(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -10,21 +10,12 @@
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace masterdata {
-
-namespace {
-
-const QStringList filledFields{QStringLiteral("SX01"), QStringLiteral("SX02"),
-                               QStringLiteral("SX03"), QStringLiteral("SX04"),
-                               QStringLiteral("JLDW")};
-
-}  // namespace
 
 BundleDefinition::BundleDefinition(dm::TFormDM& module, const QString& goodsCode,
                                    const QString& goodsName, const QString& unit)
@@ -74,13 +65,8 @@ bool BundleDefinition::enterComponent(const QString& text, bool chosen, QObject*
                      {text, containsPattern(text)}, owner);
     if (!found)
         return false;
-    if (!m_rows.isEditing())
-        m_rows.isEmpty() ? m_rows.append() : m_rows.edit();
-    m_rows.field(QStringLiteral("KBBM")).setValue(m_lookup.field(QStringLiteral("BM")).value());
-    m_rows.field(QStringLiteral("KBMC")).setValue(m_lookup.field(QStringLiteral("MC")).value());
-    for (const QString& name : filledFields)
-        m_rows.field(name).setValue(m_lookup.field(name).value());
-    m_rows.field(QStringLiteral("KBSL")).setValue(1);
+    fillComponentRow(m_rows, m_lookup, QStringLiteral("KBBM"), QStringLiteral("KBMC"),
+                     QStringLiteral("KBSL"));
     return true;
 }
 
@@ -139,7 +125,7 @@ bool BundleDefinition::mayClose()
 }
 
 TFormZL_InputKbxs::TFormZL_InputKbxs(dm::TFormDM& module, data::Dataset& goods, QWidget* parent)
-    : QDialog(parent),
+    : ComponentListDialog(parent),
       m_rules(module, goods.field(QStringLiteral("BM")).asString(),
               goods.field(QStringLiteral("MC")).asString(),
               goods.field(QStringLiteral("JLDW")).asString())
@@ -180,20 +166,6 @@ TFormZL_InputKbxs::TFormZL_InputKbxs(dm::TFormDM& module, data::Dataset& goods, 
             ui::runGuarded(QStringLiteral("选择商品"), [this] { m_rules.chooseComponent(this); });
     });
     resize(760, 420);
-}
-
-void TFormZL_InputKbxs::reject()
-{
-    bool may = false;
-    ui::runGuarded(QStringLiteral("退出"), [this, &may] { may = m_rules.mayClose(); });
-    if (may)
-        QDialog::reject();
-}
-
-void TFormZL_InputKbxs::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    reject();
 }
 
 }  // namespace masterdata

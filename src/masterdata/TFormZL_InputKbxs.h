@@ -1,8 +1,8 @@
 #pragma once
 
+#include "masterdata/GoodsComponents.h"
 #include "platform/data/Dataset.h"
 
-#include <QDialog>
 #include <QString>
 
 namespace dm {
@@ -56,7 +56,7 @@ private:
 };
 
 // "捆绑销售设置": the bundle definition of the goods register's current item.
-class TFormZL_InputKbxs : public QDialog {
+class TFormZL_InputKbxs : public ComponentListDialog {
     Q_OBJECT
 
 public:
@@ -66,10 +66,8 @@ public:
     BundleDefinition& rules() { return m_rules; }
     ui::DataGrid& grid() { return *m_grid; }
 
-    void reject() override;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool mayClose() override { return m_rules.mayClose(); }
 
 private:
     BundleDefinition m_rules;

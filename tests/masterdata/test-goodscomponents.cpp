@@ -9,6 +9,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 using masterdata::BundleDefinition;
@@ -63,29 +65,30 @@ protected:
              {code, name, unit, code.left(1).toLower() + QStringLiteral("x"), inUse});
     }
     QString kbFlag() { return text("select KB_FLAG from BM_SP where BM='P1'"); }
-    QStringList bundleRows()
+    // The rows of a query as "a:b:c", numbers without trailing zeros.
+    QStringList rowsOf(const QString& sql)
     {
         QStringList rows;
-        QSqlQuery query = accountSet().exec(
-            "select XH,KBBM,KBSL from SP_KB where SPBM='P1' order by XH");
-        while (query.next())
-            rows << QStringLiteral("%1:%2:%3")
-                        .arg(query.value(0).toInt())
-                        .arg(query.value(1).toString())
-                        .arg(query.value(2).toDouble());
+        QSqlQuery query = accountSet().exec(sql);
+        while (query.next()) {
+            QStringList cells;
+            for (int i = 0; i < query.record().count(); ++i) {
+                bool number = false;
+                const double value = query.value(i).toDouble(&number);
+                cells << (number ? QString::number(value) : query.value(i).toString());
+            }
+            rows << cells.join(u':');
+        }
         return rows;
+    }
+    QStringList bundleRows()
+    {
+        return rowsOf("select XH,KBBM,KBSL from SP_KB where SPBM='P1' order by XH");
     }
     QStringList splitRows()
     {
-        QStringList rows;
-        QSqlQuery query = accountSet().exec(
-            "select SPLIT_SPBM,SPLIT_NUM,CBBL from SP_SPLIT where SPBM='P1' order by SPLIT_SPBM");
-        while (query.next())
-            rows << QStringLiteral("%1:%2:%3")
-                        .arg(query.value(0).toString())
-                        .arg(query.value(1).toDouble())
-                        .arg(query.value(2).toDouble());
-        return rows;
+        return rowsOf("select SPLIT_SPBM,SPLIT_NUM,CBBL from SP_SPLIT where SPBM='P1' "
+                      "order by SPLIT_SPBM");
     }
     // A new row with a typed component code.
     template <class Definition>
