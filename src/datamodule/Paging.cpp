@@ -27,20 +27,25 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
 
     QString sql = QStringLiteral("select %1 from %2%3").arg(list, from, where);
     QVariantList params = conditioned ? condition.params : QVariantList();
-    if (pageSize > 0 && page > 1) {
-        // The last key of the pages before: the row at that position of the key order. Reading
-        // one key by its position walks the key's index only.
-        const qint64 skipped = qint64(pageSize) * (page - 1);
-        sql += conditioned ? QStringLiteral(" and ") : QStringLiteral(" where ");
-        sql += QStringLiteral("%1>(select %1 from %2%3 order by %1%4 offset %5)")
-                   .arg(key, from, where, dialect.limit(1))
-                   .arg(skipped - 1);
-        if (conditioned)
-            params += condition.params;
+    if (pageSize > 0) {
+        // The page's keys first, in key order, stopping once the page is full: an index in key
+        // order that holds the condition's columns serves that pass without the table rows.
+        QString keys = QStringLiteral("select %1 from %2%3").arg(key, from, where);
+        if (page > 1) {
+            // The last key of the pages before: the row at that position of the key order.
+            // Reading one key by its position walks the key's index only.
+            const qint64 skipped = qint64(pageSize) * (page - 1);
+            keys += conditioned ? QStringLiteral(" and ") : QStringLiteral(" where ");
+            keys += QStringLiteral("%1>(select %1 from %2%3 order by %1%4 offset %5)")
+                        .arg(key, from, where, dialect.limit(1))
+                        .arg(skipped - 1);
+            if (conditioned)
+                params += condition.params;
+        }
+        keys += QStringLiteral(" order by ") + key + dialect.limit(pageSize);
+        sql = QStringLiteral("select %1 from %2 where %3 in (%4)").arg(list, from, key, keys);
     }
     sql += QStringLiteral(" order by ") + key;
-    if (pageSize > 0)
-        sql += dialect.limit(pageSize);
 
     query.close();
     query.setSql(sql, params);
@@ -53,6 +58,13 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
     }
     if (pageSize <= 0)
         return;
+    const int rows = query.recordCount();
+    if (rows < pageSize) {
+        // A page that is not full is the last one, after full pages: the count is known.
+        total = pageSize * (page > 1 ? page - 1 : 0) + rows;
+        pages = (total + pageSize - 1) / pageSize;
+        return;
+    }
     total =
         database
             ->scalar(QStringLiteral("select count(*) from %1%2").arg(from, where),

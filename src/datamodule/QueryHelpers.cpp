@@ -60,7 +60,7 @@ QString likeContaining(const QString& text)
 
 // Without a dialect the plain "like ?", which both engines take.
 void buildLikeCondition(const QStringList& columns, const QString& text, const QString& alias,
-                        SqlCondition& condition, const db::Dialect* dialect)
+                        SqlCondition& condition, const db::Dialect* dialect, bool literal = false)
 {
     condition = {};
     if (text.isEmpty() || columns.isEmpty())
@@ -68,6 +68,11 @@ void buildLikeCondition(const QStringList& columns, const QString& text, const Q
     QStringList terms;
     for (const QString& column : columns) {
         const QString name = alias.isEmpty() ? column : alias + QLatin1Char('.') + column;
+        if (literal) {
+            terms << dialect->literalContainsMatch(name);
+            condition.params << db::Dialect::literalContainsPattern(text);
+            continue;
+        }
         terms << (dialect ? dialect->containsMatch(name) : name + QStringLiteral(" like ?"));
         condition.params << likeContaining(text);
     }
@@ -387,6 +392,23 @@ void BuildGoodsCondition(const Session& session, const QString& item, const QStr
     if (!alias.isEmpty())
         CheckedColumnName(alias);
     buildLikeCondition(goodsColumns(session, item), text, alias, condition, &dialect);
+}
+
+void BuildLiteralGoodsCondition(const Session& session, const QString& item, const QString& text,
+                                const QString& alias, SqlCondition& condition,
+                                const db::Dialect& dialect)
+{
+    if (!alias.isEmpty())
+        CheckedColumnName(alias);
+    buildLikeCondition(goodsColumns(session, item), text, alias, condition, &dialect, true);
+}
+
+void BuildLiteralPartnerCondition(const QString& item, const QString& text, const QString& alias,
+                                  SqlCondition& condition, int kind, const db::Dialect& dialect)
+{
+    if (!alias.isEmpty())
+        CheckedColumnName(alias);
+    buildLikeCondition(partnerColumns(item, kind), text, alias, condition, &dialect, true);
 }
 
 void SearchGoods(const Session& session, const QString& item, const QString& text,

@@ -89,6 +89,13 @@ void BuildGoodsCondition(const Session& session, const QString& item, const QStr
                          const QString& alias, SqlCondition& condition);
 void BuildGoodsCondition(const Session& session, const QString& item, const QString& text,
                          const QString& alias, SqlCondition& condition, const db::Dialect& dialect);
+// The same conditions with the text taken literally: its "%", "_" and "\" match only themselves
+// (the pickers' filters, where a typed "100%" is a name, not a pattern).
+void BuildLiteralGoodsCondition(const Session& session, const QString& item, const QString& text,
+                                const QString& alias, SqlCondition& condition,
+                                const db::Dialect& dialect);
+void BuildLiteralPartnerCondition(const QString& item, const QString& text, const QString& alias,
+                                  SqlCondition& condition, int kind, const db::Dialect& dialect);
 // Mode 1 filters the open `query` by the search on the client (no text: no filter); any other
 // mode reopens it on the first 50 goods of BM_SP matching the search, ordered by BM.
 void SearchGoods(const Session& session, const QString& item, const QString& text,

@@ -20,7 +20,7 @@ public:
     QString driverName() const;
 
     // Expressions.
-    QString currentTime() const;                   // the server's local date and time
+    QString currentTime() const;  // the server's local date and time
     QString yearOf(const QString& expression) const;
     QString monthOf(const QString& expression) const;
     QString dayOf(const QString& expression) const;
@@ -44,6 +44,14 @@ public:
     // text compares, in the form searchIndex serves. "%" and "_" in the text stay wildcards; a
     // backslash is an ordinary character on both engines.
     QString containsMatch(const QString& column) const;
+    // A code or flag column compared as the text it holds, letter case counting: the case-blind
+    // compare of PostgreSQL's citext lowers both sides on every row, which a count over a large
+    // table cannot afford. For columns whose values are digits or fixed letters.
+    QString exactText(const QString& column) const;
+    // The same test for a pattern made by literalContainsPattern, in which the typed "%", "_"
+    // and "\" match only themselves.
+    QString literalContainsMatch(const QString& column) const;
+    static QString literalContainsPattern(const QString& text);
     // The index that lets containsMatch over `searched` columns of `table` avoid reading the table:
     // on SQLite in `key` order, holding `searched` and `covered` too, so a page of a filtered list
     // reads only the index and stops once full; on PostgreSQL a trigram index, which needs the
