@@ -146,8 +146,22 @@ bool GoodsRegister::loadPage(int page)
     openPage(m_goods, QStringLiteral("BM_SP"), QStringLiteral("BM"), condition, params, m_page);
     m_generated.clear();
     if (first)
-        hookFields();
+        hookOpenedRows();
     return true;
+}
+
+void GoodsRegister::setCategory(const QString& code, const QString& nodeText)
+{
+    m_category = code;
+    m_nodeText = nodeText;
+}
+
+void GoodsRegister::hookOpenedRows()
+{
+    if (m_hooked)
+        return;
+    m_hooked = true;
+    hookFields();
 }
 
 void GoodsRegister::hookFields()
@@ -640,11 +654,14 @@ SaveSteps GoodsRegister::saveSteps()
     return steps;
 }
 
-bool GoodsRegister::save()
+bool GoodsRegister::save(bool announce)
 {
     if (m_module.LacksOtherRight(&m_goods, QStringLiteral("SPTZ")))
         return false;
-    return saveRegister(m_goods, saveSteps());
+    SaveSteps steps = saveSteps();
+    if (!announce)
+        steps.success.clear();
+    return saveRegister(m_goods, steps);
 }
 
 bool GoodsRegister::regenerateShortSpellings()

@@ -42,12 +42,18 @@ public:
     // user wanted the save and it failed.
     bool loadPage(int page);
 
+    // For a window that opens its own pages in goods() (the goods picker): the tree node new rows
+    // go into, without loading; and the entry rules, hooked once after the rows first opened.
+    void setCategory(const QString& code, const QString& nodeText);
+    void hookOpenedRows();
+
     // A new row at the end of the page, or a warning when the tree node cannot take goods.
     bool addRow();
     // Deletes the current row unless a document uses its code (then the message of the check).
     bool removeCurrent();
-    // Checks every row and writes the page in one transaction; needs the right SPTZ.
-    bool save();
+    // Checks every row and writes the page in one transaction; needs the right SPTZ. Without
+    // `announce` a success shows nothing.
+    bool save(bool announce = true);
     // "简拼": the short spelling of every name of the page, written with the right and the
     // checks of the save.
     bool regenerateShortSpellings();
@@ -103,6 +109,7 @@ private:
     QString m_filterField;
     QString m_filterText;
     bool m_importMode = false;
+    bool m_hooked = false;
     bool m_pricing = false;  // one price rule runs; the others wait
     bool m_pairing = false;  // barcode and ISBN do not trigger each other
     QList<std::pair<QString, QVariant>> m_copied;

@@ -114,8 +114,16 @@ bool PartnerRegister::loadPage(int page)
              m_page);
     m_generated.clear();
     if (first)
-        hookFields();
+        hookOpenedRows();
     return true;
+}
+
+void PartnerRegister::hookOpenedRows()
+{
+    if (m_hooked)
+        return;
+    m_hooked = true;
+    hookFields();
 }
 
 void PartnerRegister::hookFields()
@@ -253,11 +261,14 @@ SaveSteps PartnerRegister::saveSteps()
     return steps;
 }
 
-bool PartnerRegister::save()
+bool PartnerRegister::save(bool announce)
 {
     if (m_type == Member && m_module.LacksOtherRight(&m_partners, QStringLiteral("HY_BJ")))
         return false;
-    return saveRegister(m_partners, saveSteps());
+    SaveSteps steps = saveSteps();
+    if (!announce)
+        steps.success.clear();
+    return saveRegister(m_partners, steps);
 }
 
 bool PartnerRegister::regenerateShortSpellings()

@@ -57,9 +57,17 @@ public:
     bool selectType(int type);
     bool loadPage(int page);
 
+    // For a window that opens its own pages in partners() (the partner picker): the type new
+    // rows get, without loading; the entry rules, hooked once after the rows first opened; and
+    // the question on pending changes before other rows are shown (false: a wanted save failed).
+    void setType(int type) { m_type = type; }
+    void hookOpenedRows();
+    bool settlePending();
+
     bool addRow();
     bool removeCurrent();
-    bool save();
+    // Without `announce` a success shows nothing.
+    bool save(bool announce = true);
     // "简拼": the short spelling of every name of the page, written with the right and the
     // checks of the save.
     bool regenerateShortSpellings();
@@ -75,7 +83,6 @@ public:
     void setImportMode(bool on) { m_importMode = on; }
 
 private:
-    bool settlePending();
     QString nextPartnerCode(int type, const QString& candidate);
     // The checks and steps every write of the page goes through.
     SaveSteps saveSteps();
@@ -90,6 +97,7 @@ private:
     QString m_filterField;
     QString m_filterText;
     bool m_importMode = false;
+    bool m_hooked = false;
 };
 
 }  // namespace masterdata

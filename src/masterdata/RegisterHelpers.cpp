@@ -274,7 +274,8 @@ bool saveRegister(data::Dataset& rows, const SaveSteps& steps)
     rows.commitUpdates();
     if (!renewed.isEmpty())
         ui::inform(QStringLiteral("编码已被其他用户使用，新编码：") + renewed.join(u'，'));
-    ui::inform(steps.success);
+    if (!steps.success.isEmpty())
+        ui::inform(steps.success);
     return true;
 }
 

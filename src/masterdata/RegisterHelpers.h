@@ -71,7 +71,8 @@ struct SaveSteps {
     // A proposed code that another program saved first is given again: the next free one.
     GeneratedCodes* generated = nullptr;
     NextCode nextCode;
-    // The words of the messages: "<action>失败！原因：..." and the one shown after the write.
+    // The words of the messages: "<action>失败！原因：..." and the one shown after the write
+    // (none when empty: a picker saving before it hands a new row back).
     QString action = QStringLiteral("保存");
     QString success = QStringLiteral("保存成功！");
 };

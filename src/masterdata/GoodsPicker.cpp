@@ -1,0 +1,137 @@
+#include "masterdata/GoodsPicker.h"
+
+#include "datamodule/Paging.h"
+#include "datamodule/QueryHelpers.h"
+#include "datamodule/TFormDM.h"
+#include "masterdata/RegisterHelpers.h"
+#include "platform/db/Dialect.h"
+
+namespace masterdata {
+
+QString inUseCondition(const db::Dialect& dialect, const QString& column, QVariantList& params)
+{
+    params << QStringLiteral("T") << QStringLiteral("t");
+    return dialect.exactText(column) + QStringLiteral(" in (?,?)");
+}
+
+QString goodsListCondition(const db::Dialect& dialect, const QString& alias,
+                           const QString& category, QVariantList& params)
+{
+    const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    const QString column = dialect.exactText(prefix + QStringLiteral("LB"));
+    QString condition;
+    if (category == QLatin1String(GoodsRegister::AllGoods)) {
+        condition = column + QStringLiteral("<>''");
+    } else {
+        condition = column + QStringLiteral(" like ?");
+        params << category + QLatin1Char('%');
+    }
+    return condition + QStringLiteral(" and ") +
+           inUseCondition(dialect, prefix + QStringLiteral("QY_FLAG"), params);
+}
+
+GoodsPicker::GoodsPicker(dm::TFormDM& module, const QStringList& options)
+    : m_module(module), m_register(module)
+{
+    const QString first = options.value(0);
+    if (first == QLatin1String(AddNewCodeMarker))
+        m_addNew = true;
+    else
+        m_supplier = first;
+    m_single = options.value(1) == QLatin1String("0");
+    m_selection.showOn(goods());
+}
+
+QStringList GoodsPicker::searchFields() const
+{
+    return dm::FillGoodsSearchFields(m_module.session());
+}
+
+void GoodsPicker::setFilter(const QString& item, const QString& text)
+{
+    m_filterItem = item;
+    m_filterText = text;
+}
+
+dm::SqlCondition GoodsPicker::condition() const
+{
+    dm::SqlCondition result;
+    result.text =
+        goodsListCondition(m_module.MainConnection.dialect(), {}, m_category, result.params);
+    if (m_module.session().LimitGoodsBySupplier && !m_supplier.isEmpty()) {
+        result.text += QStringLiteral(" and GHSBM=?");
+        result.params << m_supplier;
+    }
+    dm::SqlCondition filter;
+    dm::BuildLiteralGoodsCondition(m_module.session(), m_filterItem, m_filterText, {}, filter,
+                                   m_module.MainConnection.dialect());
+    if (!filter.text.isEmpty()) {
+        result.text += QStringLiteral(" and (") + filter.text + QLatin1Char(')');
+        result.params += filter.params;
+    }
+    return result;
+}
+
+bool GoodsPicker::selectCategory(const QString& code, const QString& nodeText)
+{
+    if (goods().isOpen() && !offerSave(goods(), [this] { return m_register.save(); }))
+        return false;
+    if (goods().isOpen())
+        goods().cancelUpdates();
+    m_category = code;
+    m_register.setCategory(code, nodeText);
+    return loadPage(1);
+}
+
+bool GoodsPicker::loadPage(int page)
+{
+    data::Dataset& rows = goods();
+    if (rows.isOpen() && !offerSave(rows, [this] { return m_register.save(); }))
+        return false;
+    if (m_addNew) {
+        rows.close();
+        rows.setSql(QStringLiteral("select * from BM_SP where BM is null"));
+        rows.open();
+        m_page = {};
+    } else {
+        m_page.page = qMax(1, page);
+        dm::OpenPagedQuery(rows, QStringLiteral("BM_SP"), QStringLiteral("BM"), m_page.total,
+                           m_page.pages, m_page.page, m_page.pageSize, condition(),
+                           QStringLiteral("*"));
+        if (m_page.pageSize <= 0) {
+            m_page.page = 1;
+            m_page.total = rows.recordCount();
+            m_page.pages = m_page.total > 0 ? 1 : 0;
+        }
+    }
+    m_register.hookOpenedRows();
+    return true;
+}
+
+void GoodsPicker::toggleCurrent()
+{
+    if (!m_single)
+        m_selection.toggleCurrent(goods());
+}
+
+void GoodsPicker::tickPage()
+{
+    if (!m_single)
+        m_selection.tickAll(goods());
+}
+
+void GoodsPicker::untickPage()
+{
+    if (!m_single)
+        m_selection.untickAll(goods());
+}
+
+QStringList GoodsPicker::choose()
+{
+    data::Dataset& rows = goods();
+    if (rows.isOpen() && rows.hasChanges() && !m_register.save(false))
+        return {};
+    return m_selection.chosen(rows, m_single);
+}
+
+}  // namespace masterdata

@@ -1,0 +1,102 @@
+#include "masterdata/PartnerPicker.h"
+
+#include "datamodule/Paging.h"
+#include "datamodule/QueryHelpers.h"
+#include "datamodule/TFormDM.h"
+#include "masterdata/GoodsPicker.h"
+
+namespace masterdata {
+
+PartnerPicker::PartnerPicker(dm::TFormDM& module) : m_module(module), m_register(module) {}
+
+int PartnerPicker::initialType(const QString& kind) const
+{
+    if (kind == QLatin1String("GHS")) {
+        for (int type : {PartnerRegister::Supplier, PartnerRegister::Member})
+            if (mayShow(type))
+                return type;
+        return PartnerRegister::Customer;
+    }
+    if (kind == QLatin1String("KH"))
+        return mayShow(PartnerRegister::Member) ? PartnerRegister::Member
+                                                : PartnerRegister::Customer;
+    return 0;
+}
+
+QStringList PartnerPicker::searchFields()
+{
+    return dm::FillPartnerSearchFields(0);
+}
+
+void PartnerPicker::setFilter(const QString& item, const QString& text)
+{
+    m_filterItem = item;
+    m_filterText = text;
+}
+
+bool PartnerPicker::selectType(int type)
+{
+    if (m_type != 0 && partners().isOpen() && !m_register.settlePending())
+        return false;
+    if (partners().isOpen())
+        partners().cancelUpdates();
+    m_type = type;
+    m_register.setType(type);
+    return loadPage(1);
+}
+
+bool PartnerPicker::loadPage(int page)
+{
+    if (m_type == 0)
+        return true;
+    data::Dataset& rows = partners();
+    if (rows.isOpen() && !m_register.settlePending())
+        return false;
+    dm::SqlCondition condition{QStringLiteral("DWLX=? and "), {m_type}};
+    condition.text += inUseCondition(m_module.MainConnection.dialect(), QStringLiteral("QY_FLAG"),
+                                     condition.params);
+    dm::SqlCondition filter;
+    dm::BuildLiteralPartnerCondition(m_filterItem, m_filterText, {}, filter, 0,
+                                     m_module.MainConnection.dialect());
+    if (!filter.text.isEmpty()) {
+        condition.text += QStringLiteral(" and (") + filter.text + QLatin1Char(')');
+        condition.params += filter.params;
+    }
+    m_page.page = qMax(1, page);
+    dm::OpenPagedQuery(rows, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), m_page.total,
+                       m_page.pages, m_page.page, m_page.pageSize, condition, QStringLiteral("*"));
+    if (m_page.pageSize <= 0) {
+        m_page.page = 1;
+        m_page.total = rows.recordCount();
+        m_page.pages = m_page.total > 0 ? 1 : 0;
+    }
+    m_register.hookOpenedRows();
+    return true;
+}
+
+bool PartnerPicker::addRow()
+{
+    return m_type != 0 && partners().isOpen() && m_register.addRow();
+}
+
+bool PartnerPicker::removeCurrent()
+{
+    return m_type != 0 && partners().isOpen() && m_register.removeCurrent();
+}
+
+bool PartnerPicker::choose(QString& code, QString& name)
+{
+    data::Dataset& rows = partners();
+    if (!rows.isOpen() || rows.isEmpty())
+        return false;
+    if (rows.hasChanges() && !m_register.save(false))
+        return false;
+    const QString chosen = rows.field("BM").asString();
+    if (chosen.isEmpty())
+        return false;
+    code = chosen;
+    name = rows.field("MC").asString();
+    return true;
+}
+
+}  // namespace masterdata

@@ -1,0 +1,434 @@
+#include "datamodule/ShortSpelling.h"
+#include "masterdata/CodePicker.h"
+#include "masterdata/EmployeePicker.h"
+#include "masterdata/GoodsPicker.h"
+#include "masterdata/GoodsSearch.h"
+#include "masterdata/GoodsSelection.h"
+#include "masterdata/PartnerPicker.h"
+#include "masterdata/StockPicker.h"
+
+#include "RegisterFixture.h"
+
+using namespace masterdata;
+
+namespace {
+
+TEST(GoodsSelectionTest, KeepsTheOrderOfTickingAcrossUnticks)
+{
+    GoodsSelection selection;
+    selection.toggle("A");
+    selection.toggle("B");
+    selection.toggle("A");
+    selection.toggle("A");
+    EXPECT_EQ(selection.codes(), QStringList({"B", "A"}));
+    selection.addAll({"C", "B", "D"});
+    EXPECT_EQ(selection.codes(), QStringList({"B", "A", "C", "D"}));
+    selection.removeAll({"A", "D", "X"});
+    EXPECT_EQ(selection.codes(), QStringList({"B", "C"}));
+    EXPECT_TRUE(selection.contains("C"));
+    EXPECT_FALSE(selection.contains("A"));
+}
+
+class Pickers : public mdtest::RegisterTest {
+protected:
+    void SetUp() override
+    {
+        RegisterTest::SetUp();
+        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('01','图书','*',0,'T')");
+        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('0102','小说','01',1,'T')");
+    }
+    void addGoods(const QString& code, const QString& name, const QString& category,
+                  const QString& inUse = "T", const QString& supplier = {})
+    {
+        exec("insert into BM_SP(BM,MC,LB,JP,QY_FLAG,GHSBM) values(?,?,?,?,?,?)",
+             {code, name, category, dm::GetPinyinInitials(name), inUse, supplier});
+    }
+    void addStock(const QString& warehouse, const QString& goods, double quantity)
+    {
+        exec("insert into KC_KCDTB(CKBM,SPBM,KCSL) values(?,?,?)", {warehouse, goods, quantity});
+    }
+    static QStringList codes(const data::Dataset& rows)
+    {
+        QStringList result;
+        for (int row = 0; row < rows.recordCount(); ++row)
+            result << rows.valueAt(row, rows.field("BM").index()).toString();
+        return result;
+    }
+    void clerk(const QString& rights)
+    {
+        auto& s = module->session();
+        s.OperatorLoginName = QStringLiteral("clerk");
+        s.OperatorCode = QStringLiteral("001");
+        s.OtherRights = rights;
+    }
+};
+
+TEST_P(Pickers, GoodsPickerHandsBackTicksInOrderOrTheCurrentRow)
+{
+    addGoods("01020001", "A", "0102");
+    addGoods("01020002", "B", "0102");
+    addGoods("01020003", "C", "0102");
+    GoodsPicker picker(*module, {});
+    ASSERT_TRUE(picker.selectCategory("%", "商品类别"));
+    data::Dataset& rows = picker.goods();
+    ASSERT_EQ(rows.recordCount(), 3);
+    rows.moveTo(2);
+    EXPECT_EQ(picker.choose(), QStringList({"01020003"}));  // nothing ticked: the current row
+    rows.moveTo(0);
+    picker.toggleCurrent();
+    rows.moveTo(1);
+    picker.toggleCurrent();
+    rows.moveTo(0);
+    picker.toggleCurrent();
+    picker.toggleCurrent();
+    EXPECT_EQ(rows.field("XZ").asString(), "T");
+    rows.moveTo(2);
+    EXPECT_EQ(picker.choose(), QStringList({"01020002", "01020001"}));  // not the current row
+
+    GoodsPicker single(*module, {"", "0"});
+    ASSERT_TRUE(single.selectCategory("%", "商品类别"));
+    single.goods().moveTo(1);
+    single.toggleCurrent();  // no ticks in a single choice
+    EXPECT_EQ(single.choose(), QStringList({"01020002"}));
+}
+
+TEST_P(Pickers, TicksSurvivePagingAndTickingAPage)
+{
+    for (int i = 1; i <= 5; ++i)
+        addGoods(QString("0102000%1").arg(i), QString("书%1").arg(i), "0102");
+    GoodsPicker picker(*module, {});
+    picker.pageState().pageSize = 2;
+    ASSERT_TRUE(picker.selectCategory("0102", "0102.小说"));
+    picker.goods().moveTo(1);
+    picker.toggleCurrent();  // 01020002 on page 1
+    ASSERT_TRUE(picker.loadPage(2));
+    EXPECT_EQ(codes(picker.goods()), QStringList({"01020003", "01020004"}));
+    EXPECT_EQ(pagerText(picker.pageState()), "第2页 共3页 记录总数：5");
+    picker.tickPage();
+    EXPECT_EQ(picker.selection().codes(), QStringList({"01020002", "01020003", "01020004"}));
+    ASSERT_TRUE(picker.loadPage(1));
+    EXPECT_EQ(picker.goods().field("XZ").asString(), "F");
+    picker.goods().moveTo(1);
+    EXPECT_EQ(picker.goods().field("XZ").asString(), "T");
+    ASSERT_TRUE(picker.loadPage(3));
+    EXPECT_EQ(codes(picker.goods()), QStringList({"01020005"}));
+    EXPECT_EQ(pagerText(picker.pageState()), "第3页 共3页 记录总数：5");
+}
+
+TEST_P(Pickers, GoodsPickerListsEnabledGoodsOfTheCategoryAndSupplier)
+{
+    addGoods("01020001", "在用", "0102", "T", "S01");
+    addGoods("01020002", "停用", "0102", "F", "S01");
+    addGoods("01020003", "别家", "0102", "T", "S02");
+    addGoods("9001", "无类别", "");
+    GoodsPicker all(*module, {"S01"});
+    ASSERT_TRUE(all.selectCategory("%", "商品类别"));
+    EXPECT_EQ(codes(all.goods()), QStringList({"01020001", "01020003"}));  // switch off
+
+    module->session().LimitGoodsBySupplier = true;
+    GoodsPicker limited(*module, {"S01"});
+    ASSERT_TRUE(limited.selectCategory("01", "01.图书"));
+    EXPECT_EQ(codes(limited.goods()), QStringList({"01020001"}));
+    GoodsPicker anySupplier(*module, {""});
+    ASSERT_TRUE(anySupplier.selectCategory("01", "01.图书"));
+    EXPECT_EQ(codes(anySupplier.goods()), QStringList({"01020001", "01020003"}));
+
+    GoodsPicker entry(*module, {GoodsPicker::AddNewCodeMarker, "0"});
+    ASSERT_TRUE(entry.selectCategory("%", "商品类别"));
+    EXPECT_TRUE(entry.goods().isEmpty());
+}
+
+TEST_P(Pickers, FilterTextsMatchOnlyWhatTheyLiterallySay)
+{
+    addGoods("01020001", "100%纯棉", "0102");
+    addGoods("01020002", "1000克", "0102");
+    addGoods("01020003", "O'Brien", "0102");
+    addGoods("01020004", "a_b", "0102");
+    addGoods("01020005", "axb", "0102");
+    GoodsPicker picker(*module, {});
+    const struct {
+        const char* item;
+        const char* text;
+        QStringList found;
+    } cases[] = {
+        {"全部", "100%", {"01020001"}}, {"名称", "O'Brien", {"01020003"}},
+        {"名称", "a_b", {"01020004"}},  {"全部", "' or '1'='1", {}},
+        {"名称", "%", {"01020001"}},    {"编码", "0003", {"01020003"}},
+    };
+    for (const auto& c : cases) {
+        picker.setFilter(QString::fromUtf8(c.item), QString::fromUtf8(c.text));
+        ASSERT_TRUE(picker.selectCategory("%", "商品类别"));
+        EXPECT_EQ(codes(picker.goods()), c.found) << c.text;
+    }
+    PartnerPicker partners(*module);
+    exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('30001','50%折扣店',3,'T')");
+    exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('30002','500店',3,'T')");
+    partners.setFilter("名称", "50%");
+    ASSERT_TRUE(partners.selectType(3));
+    EXPECT_EQ(codes(partners.partners()), QStringList({"30001"}));
+}
+
+TEST_P(Pickers, GoodsPickerSaveRulesAndNewCodes)
+{
+    addGoods("01020007", "书七", "0102");
+    GoodsPicker picker(*module, {});
+    ASSERT_TRUE(picker.selectCategory("%", "商品类别"));
+    prompter().expectMessage("请先在左侧窗口中选择具体的[商品类别]！", ui::Ok, "提示：");
+    EXPECT_FALSE(picker.addRow());
+    ASSERT_TRUE(picker.selectCategory("01", "01.图书"));
+    prompter().expectMessage("请先在左侧窗口中选择[01.图书]的最下一级类别！", ui::Ok, "提示：");
+    EXPECT_FALSE(picker.addRow());
+    ASSERT_TRUE(picker.selectCategory("0102", "0102.小说"));
+    ASSERT_TRUE(picker.addRow());
+    EXPECT_EQ(picker.goods().field("BM").asString(), "01020008");
+    EXPECT_EQ(picker.goods().field("QY_FLAG").asString(), "T");
+    picker.goods().field("MC").setText("新书");
+
+    clerk({});
+    prompter().expectMessageContaining("对不起，您没有", ui::Ok, "提示：");
+    EXPECT_FALSE(picker.save());
+    // A choice while the new row is unsaved saves it first: refused without the right.
+    prompter().expectMessageContaining("对不起，您没有", ui::Ok, "提示：");
+    EXPECT_TRUE(picker.choose().isEmpty());
+    clerk("'SPTZ'");
+    picker.goods().field("LB").clear();
+    prompter().expectMessage("当前行的[类别]还没有填呢！", ui::Ok, "提示：");
+    EXPECT_FALSE(picker.save());
+    picker.goods().edit();
+    picker.goods().field("LB").setAsString("0102");
+    EXPECT_EQ(picker.choose(), QStringList({"01020008"}));  // saved silently first
+    EXPECT_EQ(count("select count(*) from BM_SP where BM='01020008'"), 1);
+
+    exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('0103','散文','01',1,'T')");
+    GoodsPicker empty(*module, {});
+    ASSERT_TRUE(empty.selectCategory("0103", "0103.散文"));
+    ASSERT_TRUE(empty.addRow());
+    EXPECT_EQ(empty.goods().field("BM").asString(), "01030001");
+}
+
+TEST_P(Pickers, ASavedCodeInUseKeepsItsCodeInThePickers)
+{
+    addGoods("01020001", "有库存", "0102");
+    addGoods("01020002", "无单据", "0102");
+    addStock("01", "01020001", 3);
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('KC_KCDTB',1,'SPBM')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('RKD_ZB',1,'DWBM')");
+    GoodsPicker picker(*module, {});
+    ASSERT_TRUE(picker.selectCategory("0102", "0102.小说"));
+    prompter().expectMessageContaining("不能修改编码", ui::Ok, "提示：");
+    picker.goods().edit();
+    picker.goods().field("BM").setText("01029999");
+    EXPECT_EQ(picker.goods().field("BM").asString(), "01020001");
+    picker.goods().moveTo(1);
+    picker.goods().edit();
+    picker.goods().field("BM").setText("01029999");  // nothing uses it
+    EXPECT_EQ(picker.goods().field("BM").asString(), "01029999");
+
+    exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('10001','新华',1,'T')");
+    exec("insert into RKD_ZB(ID,DWBM) values('RK0001','10001')");
+    PartnerPicker partners(*module);
+    ASSERT_TRUE(partners.selectType(1));
+    prompter().expectMessageContaining("不能修改编码", ui::Ok, "提示：");
+    partners.partners().edit();
+    partners.partners().field("BM").setText("10009");
+    EXPECT_EQ(partners.partners().field("BM").asString(), "10001");
+}
+
+TEST_P(Pickers, AFailedSaveBeforeAReloadKeepsTheEdits)
+{
+    addGoods("01020001", "书一", "0102");
+    GoodsPicker picker(*module, {});
+    ASSERT_TRUE(picker.selectCategory("0102", "0102.小说"));
+    ASSERT_TRUE(picker.addRow());
+    picker.goods().field("BM").clear();
+    prompter()
+        .expectMessage("数据没有保存，现在保存吗？", ui::Yes, "提示")
+        .expectMessage("当前行的[商品编码]还没有填呢！", ui::Ok, "提示：");
+    EXPECT_FALSE(picker.loadPage(1));
+    EXPECT_EQ(picker.goods().recordCount(), 2);  // the new row is still there
+    EXPECT_TRUE(picker.goods().hasChanges());
+}
+
+TEST_P(Pickers, StockPickerListsStockOfTheWarehouse)
+{
+    addGoods("01020001", "有货", "0102");
+    addGoods("01020002", "负数", "0102");
+    addGoods("01020003", "别库", "0102");
+    addGoods("01020004", "零", "0102");
+    addStock("01", "01020001", 4);
+    addStock("01", "01020002", -3);  // one row a warehouse and goods: the sum is the row
+    addStock("02", "01020003", 7);
+    addStock("01", "01020004", 0);
+
+    StockPicker plain(*module, {"01", "LSJ", "XSD"});
+    plain.selectCategory("%");
+    EXPECT_EQ(codes(plain.goods()), QStringList({"01020001"}));
+    EXPECT_EQ(plain.goods().field("SL").asDouble(), 4);
+    EXPECT_EQ(plain.hiddenFields(), "[PFJ][HYJ]");  // the administrator sees quantities
+
+    StockPicker order(*module, {"01", " ", "XDD"});
+    order.selectCategory("%");
+    EXPECT_EQ(codes(order.goods()).size(), 4);
+    order.goods().moveTo(2);
+    EXPECT_TRUE(order.goods().field("SL").isNull());
+
+    module->session().AllowNegativeStock = true;
+    StockPicker negative(*module, {"01"});
+    negative.selectCategory("%");
+    EXPECT_EQ(codes(negative.goods()).size(), 4);
+    negative.goods().moveTo(1);
+    EXPECT_EQ(negative.goods().field("SL").asDouble(), -3);
+    negative.goods().moveTo(2);
+    EXPECT_TRUE(negative.goods().field("SL").isNull());  // stock only in another warehouse
+
+    clerk({});
+    StockPicker hidden(*module, {"01", "CBJJ", "XSD", "0"});
+    EXPECT_EQ(hidden.priceColumn(), "LSJ");
+    EXPECT_EQ(hidden.hiddenFields(), "[SL][PFJ][HYJ]");
+    EXPECT_TRUE(hidden.singleSelection());
+}
+
+TEST_P(Pickers, StockPickerPagesKeepTheirTotal)
+{
+    for (int i = 1; i <= 7; ++i) {
+        const QString code = QString("0102000%1").arg(i);
+        addGoods(code, code, "0102");
+        addStock("01", code, i);
+    }
+    StockPicker picker(*module, {"01"});
+    picker.pageState().pageSize = 3;
+    picker.selectCategory("0102");
+    EXPECT_EQ(pagerText(picker.pageState()), "第1页 共3页 记录总数：7");
+    picker.loadPage(2);
+    EXPECT_EQ(codes(picker.goods()), QStringList({"01020004", "01020005", "01020006"}));
+    EXPECT_EQ(pagerText(picker.pageState()), "第2页 共3页 记录总数：7");
+    picker.loadPage(3);
+    EXPECT_EQ(codes(picker.goods()), QStringList({"01020007"}));
+    EXPECT_EQ(picker.pageState().total, 7);
+}
+
+TEST_P(Pickers, PartnerPickerTabsByRightsAndFirstCodes)
+{
+    PartnerPicker admin(*module);
+    EXPECT_EQ(admin.initialType("GHS"), 1);
+    EXPECT_EQ(admin.initialType("KH"), 2);
+    EXPECT_EQ(admin.initialType(""), 0);
+    clerk("'HY_SEE'");
+    PartnerPicker members(*module);
+    EXPECT_EQ(members.initialType("GHS"), 2);
+    clerk({});
+    PartnerPicker customers(*module);
+    EXPECT_EQ(customers.initialType("GHS"), 3);
+    EXPECT_EQ(customers.initialType("KH"), 3);
+
+    module->session().OperatorLoginName = QStringLiteral("admin");
+    PartnerPicker picker(*module);
+    ASSERT_TRUE(picker.selectType(1));
+    ASSERT_TRUE(picker.addRow());
+    EXPECT_EQ(picker.partners().field("BM").asString(), "10001");
+    picker.partners().field("MC").setText("新华书店");
+    QString code;
+    QString name;
+    ASSERT_TRUE(picker.choose(code, name));  // saved first
+    EXPECT_EQ(code, "10001");
+    EXPECT_EQ(name, "新华书店");
+    EXPECT_EQ(count("select count(*) from BM_WLDW where BM='10001' and DWLX=1"), 1);
+
+    ASSERT_TRUE(picker.selectType(3));
+    ASSERT_TRUE(picker.addRow());
+    EXPECT_EQ(picker.partners().field("BM").asString(), "30001");
+    EXPECT_EQ(picker.partners().field("SYJG").asString(), "零售价");
+    EXPECT_EQ(picker.partners().field("SYZK").asDouble(), 100);
+    picker.partners().field("BM").clear();
+    prompter().expectMessage("当前行的[编码]还没有填呢！", ui::Ok, "提示：");
+    EXPECT_FALSE(picker.choose(code, name));
+
+    exec("insert into BM_HYJB(BM,MC,JG,ZK) values('1','银卡','会员价',95)");
+    exec("insert into BM_HYJB(BM,MC,JG,ZK) values('2','金卡','批发价',98)");
+    picker.partners().cancelUpdates();
+    ASSERT_TRUE(picker.selectType(2));
+    ASSERT_TRUE(picker.addRow());
+    EXPECT_EQ(picker.partners().field("HYJB").asString(), "2");
+    EXPECT_EQ(picker.partners().field("SYZK").asDouble(), 98);
+}
+
+TEST_P(Pickers, CodePickerFiltersAddsAndSaves)
+{
+    exec("insert into BM_JLDW(BM,MC,JP,QY_FLAG) values('01','个','g','T')");
+    exec("insert into BM_JLDW(BM,MC,JP,QY_FLAG) values('02','盒','h','F')");
+    exec("insert into BM_JLDW(BM,MC,JP,QY_FLAG) values('09','个装','gz','T')");
+    exec("insert into BM_JLDW(BM,MC,JP,QY_FLAG) values('10','100%','bfb','T')");
+    CodePicker picker(accountSet(), "BM_JLDW");
+    picker.open();
+    EXPECT_EQ(picker.rows().recordCount(), 4);  // disabled entries too
+    picker.setFilter("全部", "个");
+    EXPECT_EQ(codes(picker.rows()), QStringList({"01", "09"}));
+    picker.setFilter("编码", "0");
+    EXPECT_EQ(codes(picker.rows()), QStringList({"01", "02", "09"}));  // from the start only
+    picker.setFilter("名称", "%");
+    EXPECT_EQ(codes(picker.rows()), QStringList({"10"}));
+    picker.setFilter("全部", {});
+    ASSERT_TRUE(picker.addRow());
+    EXPECT_EQ(picker.rows().field("BM").asString(), "11");
+    prompter().expectMessage("当前行的[名称]还没有填呢！", ui::Ok, "提示：");
+    EXPECT_FALSE(picker.save());
+    picker.rows().edit();
+    picker.rows().field("MC").setText("箱");
+    EXPECT_EQ(picker.rows().field("JP").asString(), "X");
+    QString code;
+    QString name;
+    ASSERT_TRUE(picker.choose(code, name));
+    EXPECT_EQ(code, "11");
+    EXPECT_EQ(text("select MC from BM_JLDW where BM='11'"), "箱");
+
+    CodePicker fresh(accountSet(), "BM_SX02");
+    fresh.open();
+    ASSERT_TRUE(fresh.addRow());
+    EXPECT_EQ(fresh.rows().field("BM").asString(), "01");
+}
+
+TEST_P(Pickers, EmployeePickerListsTheWarehousesStaff)
+{
+    exec("insert into BM_YG(BM,MC,DLMC,MRCK,QY_FLAG) values('001','张三','zs','01','T')");
+    exec("insert into BM_YG(BM,MC,DLMC,MRCK,QY_FLAG) values('002','李四','ls','0101','T')");
+    exec("insert into BM_YG(BM,MC,DLMC,MRCK,QY_FLAG) values('003','王五','ww','02','T')");
+    exec("insert into BM_YG(BM,MC,DLMC,MRCK,QY_FLAG) values('004','赵六','zl','','T')");
+    exec("insert into BM_YG(BM,MC,DLMC,QY_FLAG) values('005','钱七','qq','T')");
+    exec("insert into BM_YG(BM,MC,DLMC,MRCK,QY_FLAG) values('006','停用','ty','01','F')");
+    EmployeePicker picker(accountSet());
+    picker.open("01");
+    EXPECT_EQ(codes(picker.rows()), QStringList({"001", "002", "004", "005"}));
+    picker.setFilter("登录名称", "s");
+    EXPECT_EQ(codes(picker.rows()), QStringList({"001", "002"}));
+}
+
+TEST_P(Pickers, GoodsSearchFindsLinesOneAfterAnother)
+{
+    addGoods("01020001", "书一", "0102");
+    addGoods("01020002", "书二", "0102");
+    data::Dataset lines;
+    lines.addField("SPBM", data::FieldKind::Text, 30);
+    lines.createDataset();
+    for (const char* code : {"01020002", "01020001", "01020002", "01020002", "01020001"})
+        lines.appendRecord({QString::fromLatin1(code)});
+    GoodsSearch search(*module, lines, 0);
+    ASSERT_TRUE(search.lookUp("01020001", true));
+    EXPECT_EQ(search.buttonCaption(), "从开始处搜索[&S]");
+    ASSERT_TRUE(search.search());
+    EXPECT_EQ(lines.recNo(), 2);
+    EXPECT_EQ(search.buttonCaption(), "搜索下一处[&N]");
+    ASSERT_TRUE(search.search());
+    EXPECT_EQ(lines.recNo(), 5);
+    prompter().expectMessage("已到结尾，没有搜索到该商品。是否从开始处搜索？", ui::Yes, "提示");
+    ASSERT_TRUE(search.search());
+    EXPECT_EQ(lines.recNo(), 2);
+
+    prompter().expectMessage("无符合条件的商品！", ui::Ok, "提示：");
+    EXPECT_FALSE(search.lookUp("nothing", true));
+    prompter().expectMessage("请先选择商品！", ui::Ok, "提示：");
+    EXPECT_FALSE(search.search());
+}
+
+MASTERDATA_ON_BOTH_ENGINES(Pickers);
+
+}  // namespace
