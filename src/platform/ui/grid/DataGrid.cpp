@@ -427,10 +427,12 @@ QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 void DataGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     if (m_frozen && index.column() < m_frozenCount) {
-        // Frozen cells are always in view horizontally; only the row may need scrolling.
-        const QModelIndex inView = m_model->index(index.row(), columnAt(viewport()->width() / 2));
-        if (inView.isValid())
-            QTableView::scrollTo(inView, hint);
+        // Frozen cells are always in view horizontally; only the row may need scrolling (a
+        // column of the scrolled part taken instead would pull the columns under the frozen ones
+        // whenever it is not wholly in view).
+        const int horizontal = horizontalScrollBar()->value();
+        QTableView::scrollTo(index, hint);
+        horizontalScrollBar()->setValue(horizontal);
         return;
     }
     QTableView::scrollTo(index, hint);
