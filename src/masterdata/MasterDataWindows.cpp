@@ -3,6 +3,7 @@
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
 #include "masterdata/CodeRegisterPanel.h"
+#include "masterdata/PickerWindows.h"
 #include "masterdata/TFormCapture.h"
 #include "masterdata/TFormSPSplit.h"
 #include "masterdata/TFormShowPicture.h"
@@ -72,6 +73,7 @@ void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* r
     }
     if (!runner)
         return;
+    registerPickerWindows(*runner);
     const QList<std::pair<QString, CodeRegister::Table>> dialogs{
         {QStringLiteral("TFormZL_ZW"), CodeRegister::Table::Positions},
         {QStringLiteral("TFormZL_QXZ"), CodeRegister::Table::RightsGroups},

@@ -1,0 +1,154 @@
+#include "masterdata/TFormChoiceSP_KC.h"
+
+#include "datamodule/Paging.h"
+#include "datamodule/TFormDM.h"
+#include "datamodule/ui/GridSupport.h"
+#include "masterdata/TFormChoiceSP.h"
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTreeWidget>
+
+namespace masterdata {
+
+TFormChoiceSP_KC::TFormChoiceSP_KC(dm::TFormDM& module, const QStringList& options, QWidget* parent)
+    : PickerPanel(QStringLiteral("<<商品资料>>选择"), {true, true, true},
+                  {false, false, true, QStringLiteral("[F1过滤][F2明细][F3商品类别]"),
+                   QStringLiteral("FormChoiceSP_KC")},
+                  parent)
+    , m_module(module)
+    , m_rules(module, options)
+{
+    setObjectName(QStringLiteral("FormChoiceSP_KC"));
+    filterField()->addItems(m_rules.searchFields());
+    QAction* all = addToolButton(QStringLiteral("全选(&C)"));
+    QAction* none = addToolButton(QStringLiteral("全撤(&R)"));
+    all->setEnabled(!m_rules.singleSelection());
+    none->setEnabled(!m_rules.singleSelection());
+    connect(all, &QAction::triggered, this, [this] { guarded([this] { m_rules.tickPage(); }); });
+    connect(none, &QAction::triggered, this, [this] { guarded([this] { m_rules.untickPage(); }); });
+    if (QAction* columns = action(QStringLiteral("表栏[&B]")))
+        connect(columns, &QAction::triggered, this, [this] { setUpColumns(); });
+    connect(&grid(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (grid().column(index.column()).fieldName == QLatin1String("XZ"))
+            guarded([this] { m_rules.toggleCurrent(); });
+    });
+    addGoodsMenu(module);
+    if (module.DefaultIni())
+        m_rules.pageState().pageSize =
+            dm::ReadPageSize(*module.DefaultIni(), QString::fromLatin1(StockPicker::WindowName),
+                             module.session(), 2);
+    pageSizeBox()->setText(QString::number(m_rules.pageState().pageSize));
+    guarded([this] {
+        buildCategoryTree(m_module);
+        tree()->setCurrentItem(tree()->topLevelItem(0));
+    });
+    resize(1000, 600);
+}
+
+void TFormChoiceSP_KC::windowClosing()
+{
+    if (m_module.DefaultIni())
+        dm::WritePageSize(*m_module.DefaultIni(), QString::fromLatin1(StockPicker::WindowName),
+                          m_rules.pageState().pageSize);
+}
+
+bool TFormChoiceSP_KC::chooseNow()
+{
+    m_chosen = m_rules.choose();
+    return !m_chosen.isEmpty();
+}
+
+void TFormChoiceSP_KC::nodeChosen(QTreeWidgetItem* item)
+{
+    if (buildingTree())
+        return;
+    m_rules.setFilter(filterField()->currentText(), filterText()->text());
+    m_rules.selectCategory(item->data(0, NodeCodeRole).toString());
+    setUpColumns();
+    showPager(m_rules.pageState());
+}
+
+void TFormChoiceSP_KC::nodeClicked(QTreeWidgetItem* item)
+{
+    expandCategoryItem(m_module, item);
+}
+
+void TFormChoiceSP_KC::filterEdited(bool enter)
+{
+    if (m_rules.pageState().pageSize <= 0) {
+        if (enter)
+            enterInFilter();
+        else
+            reload(1);
+        return;
+    }
+    if (enter)
+        reload(1);
+}
+
+void TFormChoiceSP_KC::pageRequested(int button)
+{
+    reload(pageForButton(button, m_rules.pageState()));
+}
+
+void TFormChoiceSP_KC::reload(int page)
+{
+    m_rules.setFilter(filterField()->currentText(), filterText()->text());
+    m_rules.loadPage(page);
+    setUpColumns();
+    showPager(m_rules.pageState());
+}
+
+void TFormChoiceSP_KC::setUpColumns()
+{
+    data::Dataset& goods = m_rules.goods();
+    if (!goods.isOpen())
+        return;
+    if (grid().dataset() != &goods) {
+        QList<ui::GridColumn> columns;
+        const auto add = [&](const QString& field, const QString& title, int width) {
+            ui::GridColumn column;
+            column.fieldName = field;
+            column.title = title;
+            column.width = width;
+            columns << column;
+            return &columns.last();
+        };
+        add(QStringLiteral("XZ"), QStringLiteral("选择"), 36)->checkBox = true;
+        add(QStringLiteral("BM"), QStringLiteral("商品编码"), 90);
+        add(QStringLiteral("TM"), QStringLiteral("商品条码"), 110);
+        add(QStringLiteral("MC"), QStringLiteral("商品名称"), 180);
+        for (int i = 1; i <= 4; ++i)
+            add(QStringLiteral("SX0%1").arg(i), goodsAttributeCaption(m_module, i), 90);
+        add(QStringLiteral("JLDW"), QStringLiteral("单位"), 40);
+        add(QStringLiteral("SL"), QStringLiteral("数量"), 60);
+        add(QStringLiteral("PRICE"), QStringLiteral("定价"), 60);
+        add(QStringLiteral("PFJ"), QStringLiteral("批发价"), 60);
+        add(QStringLiteral("LSJ"), QStringLiteral("零售价"), 60);
+        add(QStringLiteral("HYJ"), QStringLiteral("会员价"), 60);
+        add(QStringLiteral("ZP_FLAG"), QStringLiteral("赠品"), 36)->checkBox = true;
+        add(QStringLiteral("DZ_FLAG"), QStringLiteral("打折"), 36)->checkBox = true;
+        add(QStringLiteral("JF_FLAG"), QStringLiteral("积分"), 36)->checkBox = true;
+        add(QStringLiteral("HWBH"), QStringLiteral("货位编号"), 70)->visible = false;
+        add(QStringLiteral("JP"), QStringLiteral("简拼"), 70);
+        for (const char* name : {"SL", "PRICE", "PFJ", "LSJ", "HYJ"})
+            goods.field(QString::fromLatin1(name)).setDisplayFormat(QStringLiteral("0.00"));
+        grid().setDataset(&goods);
+        grid().setColumns(columns);
+        grid().setFrozenColumns(4);
+        dm::ApplyGridLayout(grid(), QStringLiteral("FormChoiceSP_KC"), m_rules.hiddenFields());
+        if (!m_rules.priceColumn().isEmpty())
+            dm::ShowPriceColumns(grid(), m_rules.priceColumn());
+    }
+    static const QRegularExpression bracketed(QStringLiteral("\\[([A-Z_0-9]+)\\]"));
+    for (const auto& match : bracketed.globalMatch(m_rules.hiddenFields()))
+        grid().setColumnVisible(grid().columnOfField(match.captured(1)), false);
+    if (m_rules.singleSelection())
+        grid().setColumnVisible(grid().columnOfField(QStringLiteral("XZ")), false);
+}
+
+}  // namespace masterdata

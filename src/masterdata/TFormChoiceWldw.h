@@ -1,0 +1,46 @@
+#pragma once
+
+#include "masterdata/PartnerPicker.h"
+#include "masterdata/PickerPanel.h"
+
+class QRadioButton;
+
+namespace masterdata {
+
+// The partner picker "<<往来单位>>选择": kind tabs by rights, the filter, the pager and an
+// editable page of partners; hands back "code" and "name".
+class TFormChoiceWldw : public PickerPanel {
+    Q_OBJECT
+
+public:
+    // `kind`: "GHS" or "KH" preselects a tab; anything else selects none.
+    TFormChoiceWldw(dm::TFormDM& module, const QString& kind, QWidget* parent = nullptr);
+
+    PartnerPicker& rules() { return m_rules; }
+    QRadioButton* kindButton(int type) const { return m_kinds.value(type - 1); }
+    QVariantMap outputs() const override;
+    void windowClosing() override;
+
+protected:
+    data::Dataset& rows() override { return m_rules.partners(); }
+    bool saveRows() override;
+    bool addRow() override { return m_rules.addRow(); }
+    bool removeRow() override { return m_rules.removeCurrent(); }
+    bool closeAllowed() override { return m_rules.mayClose(); }
+    bool chooseNow() override;
+    void filterEdited(bool enter) override;
+    void pageRequested(int button) override;
+
+private:
+    void kindChosen(int type);
+    void reload(int page);
+    void setUpColumns();
+
+    dm::TFormDM& m_module;
+    PartnerPicker m_rules;
+    QList<QRadioButton*> m_kinds;
+    QString m_code;
+    QString m_name;
+};
+
+}  // namespace masterdata
