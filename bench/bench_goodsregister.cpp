@@ -2,12 +2,8 @@
 // barcode, short spelling and name, on SQLite and, when STOREKEEP_TEST_PG names a server, on
 // PostgreSQL.
 
-#include "datamodule/ShortSpelling.h"
-#include "datamodule/TFormDM.h"
+#include "GoodsAccountSet.h"
 #include "masterdata/GoodsRegister.h"
-#include "platform/prompts/Prompter.h"
-#include "support/AccountSetFixture.h"
-#include "support/TestDatabases.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,79 +13,10 @@
 
 namespace {
 
-constexpr int GoodsCount = 200000;
 constexpr int PageSize = 100;
 
-// Fails loudly on any box: the benchmark expects none.
-class SilentPrompter : public ui::Prompter {
-public:
-    ui::Button message(const ui::Message& message) override
-    {
-        qFatal("unexpected box: %s", qPrintable(message.text));
-    }
-    std::optional<QString> inputText(const QString&, const QString&, const QString&, bool) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> openFileName(const ui::FileRequest&) override { return std::nullopt; }
-    std::optional<QString> saveFileName(const ui::FileRequest&) override { return std::nullopt; }
-    std::optional<QString> folderName(const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-};
-
-// One account set per engine with GoodsCount goods in 20 categories, made once.
-struct GoodsAccountSet {
-    std::unique_ptr<testsupport::AccountSetFixture> fixture;
-    std::unique_ptr<dm::TFormDM> module;
-
-    explicit GoodsAccountSet(db::DatabaseKind kind)
-    {
-        fixture = std::make_unique<testsupport::AccountSetFixture>(kind);
-        db::Database& database = fixture->accountSet();
-        const QStringList words{"红楼梦", "西游记", "水浒传",   "三国演义", "论语",
-                                "诗经",   "史记",   "资治通鉴", "本草纲目", "天工开物"};
-        testsupport::insertRows(
-            database, QStringLiteral("BM_SP"),
-            {"BM", "TM", "MC", "JP", "LB", "PRICE", "LSJ", "ZK_LS", "QY_FLAG"}, GoodsCount,
-            [&words](int i) {
-                const QString category = QStringLiteral("%1").arg(i % 20 + 1, 2, 10, QChar(u'0'));
-                const QString name = words[i % words.size()] + QStringLiteral("第%1册").arg(i);
-                return QVariantList{category + QStringLiteral("%1").arg(i, 6, 10, QChar(u'0')),
-                                    QStringLiteral("69%1").arg(i, 11, 10, QChar(u'0')),
-                                    name,
-                                    dm::GetPinyinInitials(name),
-                                    category,
-                                    25.0,
-                                    22.0,
-                                    88.0,
-                                    QStringLiteral("T")};
-            });
-        module = std::make_unique<dm::TFormDM>(fixture->home());
-        module->MainConnection.open(database.settings());
-        module->session().OperatorLoginName = QStringLiteral("admin");
-    }
-};
-
-// One data module at a time: the account set of the other engine goes first. Freed before the
-// application object, which its connections need.
-std::unique_ptr<GoodsAccountSet> made;
-db::DatabaseKind madeKind = db::DatabaseKind::SQLite;
-
-GoodsAccountSet* accountSet(benchmark::State& state, db::DatabaseKind kind)
-{
-    if (kind == db::DatabaseKind::PostgreSQL && !testsupport::postgresServer()) {
-        state.SkipWithError("STOREKEEP_TEST_PG names no server");
-        return nullptr;
-    }
-    if (!made || madeKind != kind) {
-        made.reset();
-        made = std::make_unique<GoodsAccountSet>(kind);
-        madeKind = kind;
-    }
-    return made.get();
-}
+using goodsbench::accountSet;
+using goodsbench::GoodsAccountSet;
 
 void openFirstPage(benchmark::State& state, db::DatabaseKind kind)
 {
@@ -195,11 +122,11 @@ BENCHMARK(BM_FilterCommonName_PostgreSQL)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    SilentPrompter prompter;
+    goodsbench::SilentPrompter prompter;
     ui::Prompter::install(&prompter);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    made.reset();
+    goodsbench::release();
     return 0;
 }

@@ -3,110 +3,25 @@
 // check before a goods item is deleted; on SQLite and, when STOREKEEP_TEST_PG names a server, on
 // PostgreSQL.
 
+#include "GoodsAccountSet.h"
 #include "datamodule/QueryHelpers.h"
-#include "datamodule/ShortSpelling.h"
-#include "datamodule/TFormDM.h"
 #include "masterdata/GoodsPicker.h"
 #include "masterdata/StockPicker.h"
-#include "platform/prompts/Prompter.h"
-#include "support/AccountSetFixture.h"
-#include "support/TestDatabases.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
-constexpr int GoodsCount = 200000;
 constexpr int PageSize = 50;
 
-// Fails loudly on any box: the benchmark expects none.
-class SilentPrompter : public ui::Prompter {
-public:
-    ui::Button message(const ui::Message& message) override
-    {
-        qFatal("unexpected box: %s", qPrintable(message.text));
-    }
-    std::optional<QString> inputText(const QString&, const QString&, const QString&, bool) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> openFileName(const ui::FileRequest&) override { return std::nullopt; }
-    std::optional<QString> saveFileName(const ui::FileRequest&) override { return std::nullopt; }
-    std::optional<QString> folderName(const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-};
-
-// One account set per engine with GoodsCount goods in 20 categories and the stock of half of
-// them in one warehouse, made once.
-struct GoodsAccountSet {
-    std::unique_ptr<testsupport::AccountSetFixture> fixture;
-    std::unique_ptr<dm::TFormDM> module;
-
-    explicit GoodsAccountSet(db::DatabaseKind kind)
-    {
-        fixture = std::make_unique<testsupport::AccountSetFixture>(kind);
-        db::Database& database = fixture->accountSet();
-        const QStringList words{"红楼梦", "西游记", "水浒传",   "三国演义", "论语",
-                                "诗经",   "史记",   "资治通鉴", "本草纲目", "天工开物"};
-        testsupport::insertRows(
-            database, QStringLiteral("BM_SP"),
-            {"BM", "TM", "MC", "JP", "LB", "PRICE", "LSJ", "ZK_LS", "QY_FLAG"}, GoodsCount,
-            [&words](int i) {
-                const QString category = QStringLiteral("%1").arg(i % 20 + 1, 2, 10, QChar(u'0'));
-                const QString name = words[i % words.size()] + QStringLiteral("第%1册").arg(i);
-                return QVariantList{category + QStringLiteral("%1").arg(i, 6, 10, QChar(u'0')),
-                                    QStringLiteral("69%1").arg(i, 11, 10, QChar(u'0')),
-                                    name,
-                                    dm::GetPinyinInitials(name),
-                                    category,
-                                    25.0,
-                                    22.0,
-                                    88.0,
-                                    QStringLiteral("T")};
-            });
-        // Stock in warehouse 01 for every other goods item, a few of them negative.
-        testsupport::insertRows(
-            database, QStringLiteral("KC_KCDTB"), {"CKBM", "SPBM", "KCSL"}, GoodsCount / 2,
-            [](int i) {
-                const int goods = 2 * i;
-                const QString category =
-                    QStringLiteral("%1").arg(goods % 20 + 1, 2, 10, QChar(u'0'));
-                return QVariantList{QStringLiteral("01"),
-                                    category + QStringLiteral("%1").arg(goods, 6, 10, QChar(u'0')),
-                                    i % 50 == 0 ? -1.0 : 5.0};
-            });
-        // A shop's database has statistics of its tables: gather them after the bulk load.
-        database.exec(QStringLiteral("analyze"));
-        module = std::make_unique<dm::TFormDM>(fixture->home());
-        module->MainConnection.open(database.settings());
-        module->session().OperatorLoginName = QStringLiteral("admin");
-    }
-};
-
-// One data module at a time: the account set of the other engine goes first. Freed before the
-// application object, which its connections need.
-std::unique_ptr<GoodsAccountSet> made;
-db::DatabaseKind madeKind = db::DatabaseKind::SQLite;
-
-GoodsAccountSet* accountSet(benchmark::State& state, db::DatabaseKind kind)
-{
-    if (kind == db::DatabaseKind::PostgreSQL && !testsupport::postgresServer()) {
-        state.SkipWithError("STOREKEEP_TEST_PG names no server");
-        return nullptr;
-    }
-    if (!made || madeKind != kind) {
-        made.reset();
-        made = std::make_unique<GoodsAccountSet>(kind);
-        madeKind = kind;
-    }
-    return made.get();
-}
+using goodsbench::accountSet;
+using goodsbench::GoodsAccountSet;
 
 void goodsFirstPage(benchmark::State& state, db::DatabaseKind kind)
 {
@@ -185,78 +100,42 @@ void codeInUse(benchmark::State& state, db::DatabaseKind kind)
     state.counters["used"] = used;
 }
 
-void BM_GoodsFirstPage_SQLite(benchmark::State& s)
+// Every benchmark on SQLite first, then on PostgreSQL.
+void registerBenchmarks()
 {
-    goodsFirstPage(s, db::DatabaseKind::SQLite);
+    using Kind = db::DatabaseKind;
+    const std::pair<Kind, const char*> engines[] = {{Kind::SQLite, "SQLite"},
+                                                    {Kind::PostgreSQL, "PostgreSQL"}};
+    for (const auto& [kind, engine] : engines) {
+        const std::string suffix = std::string("_") + engine;
+        const auto add = [&suffix](const char* name, auto run) {
+            benchmark::RegisterBenchmark((std::string(name) + suffix).c_str(), run)
+                ->Unit(benchmark::kMillisecond);
+        };
+        add("BM_GoodsFirstPage", [kind](benchmark::State& s) { goodsFirstPage(s, kind); });
+        add("BM_GoodsLastPage", [kind](benchmark::State& s) { goodsLastPage(s, kind); });
+        add("BM_GoodsFilterAll", [kind](benchmark::State& s) {
+            goodsFilterAll(s, kind, QStringLiteral("6900000123456"));
+        });
+        // A name a tenth of the goods hold: the first page is full and the total is counted.
+        add("BM_GoodsFilterAllCommon",
+            [kind](benchmark::State& s) { goodsFilterAll(s, kind, QStringLiteral("红楼梦")); });
+        add("BM_StockFirstPage", [kind](benchmark::State& s) { stockFirstPage(s, kind); });
+        add("BM_IsCodeInUse", [kind](benchmark::State& s) { codeInUse(s, kind); });
+    }
 }
-void BM_GoodsLastPage_SQLite(benchmark::State& s)
-{
-    goodsLastPage(s, db::DatabaseKind::SQLite);
-}
-void BM_GoodsFilterAll_SQLite(benchmark::State& s)
-{
-    goodsFilterAll(s, db::DatabaseKind::SQLite, QStringLiteral("6900000123456"));
-}
-void BM_GoodsFilterAllCommon_SQLite(benchmark::State& s)
-{
-    goodsFilterAll(s, db::DatabaseKind::SQLite, QStringLiteral("红楼梦"));
-}
-void BM_StockFirstPage_SQLite(benchmark::State& s)
-{
-    stockFirstPage(s, db::DatabaseKind::SQLite);
-}
-void BM_IsCodeInUse_SQLite(benchmark::State& s)
-{
-    codeInUse(s, db::DatabaseKind::SQLite);
-}
-void BM_GoodsFirstPage_PostgreSQL(benchmark::State& s)
-{
-    goodsFirstPage(s, db::DatabaseKind::PostgreSQL);
-}
-void BM_GoodsLastPage_PostgreSQL(benchmark::State& s)
-{
-    goodsLastPage(s, db::DatabaseKind::PostgreSQL);
-}
-void BM_GoodsFilterAll_PostgreSQL(benchmark::State& s)
-{
-    goodsFilterAll(s, db::DatabaseKind::PostgreSQL, QStringLiteral("6900000123456"));
-}
-void BM_GoodsFilterAllCommon_PostgreSQL(benchmark::State& s)
-{
-    goodsFilterAll(s, db::DatabaseKind::PostgreSQL, QStringLiteral("红楼梦"));
-}
-void BM_StockFirstPage_PostgreSQL(benchmark::State& s)
-{
-    stockFirstPage(s, db::DatabaseKind::PostgreSQL);
-}
-void BM_IsCodeInUse_PostgreSQL(benchmark::State& s)
-{
-    codeInUse(s, db::DatabaseKind::PostgreSQL);
-}
-
-BENCHMARK(BM_GoodsFirstPage_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GoodsLastPage_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GoodsFilterAll_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GoodsFilterAllCommon_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StockFirstPage_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IsCodeInUse_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GoodsFirstPage_PostgreSQL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GoodsLastPage_PostgreSQL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GoodsFilterAll_PostgreSQL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GoodsFilterAllCommon_PostgreSQL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StockFirstPage_PostgreSQL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IsCodeInUse_PostgreSQL)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    SilentPrompter prompter;
+    goodsbench::SilentPrompter prompter;
     ui::Prompter::install(&prompter);
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    made.reset();
+    goodsbench::release();
     return 0;
 }

@@ -8,6 +8,19 @@
 
 namespace masterdata {
 
+void openPickerPage(data::Dataset& rows, const QString& table, const dm::SqlCondition& condition,
+                    PageState& state)
+{
+    state.page = qMax(1, state.page);
+    dm::OpenPagedQuery(rows, table, QStringLiteral("BM"), state.total, state.pages, state.page,
+                       state.pageSize, condition, QStringLiteral("*"));
+    if (state.pageSize <= 0) {
+        state.page = 1;
+        state.total = rows.recordCount();
+        state.pages = state.total > 0 ? 1 : 0;
+    }
+}
+
 QString inUseCondition(const db::Dialect& dialect, const QString& column, QVariantList& params)
 {
     params << QStringLiteral("T") << QStringLiteral("t");
@@ -94,15 +107,8 @@ bool GoodsPicker::loadPage(int page)
         rows.open();
         m_page = {};
     } else {
-        m_page.page = qMax(1, page);
-        dm::OpenPagedQuery(rows, QStringLiteral("BM_SP"), QStringLiteral("BM"), m_page.total,
-                           m_page.pages, m_page.page, m_page.pageSize, condition(),
-                           QStringLiteral("*"));
-        if (m_page.pageSize <= 0) {
-            m_page.page = 1;
-            m_page.total = rows.recordCount();
-            m_page.pages = m_page.total > 0 ? 1 : 0;
-        }
+        m_page.page = page;
+        openPickerPage(rows, QStringLiteral("BM_SP"), condition(), m_page);
     }
     m_register.hookOpenedRows();
     return true;

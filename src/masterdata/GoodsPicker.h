@@ -23,6 +23,10 @@ namespace masterdata {
 // category are never listed), and only goods in use. `alias` is "" or the table's alias.
 QString goodsListCondition(const db::Dialect& dialect, const QString& alias,
                            const QString& category, QVariantList& params);
+// Opens page `state.page` of a picker's list of `table` by code through OpenPagedQuery; without
+// paging every row, one page.
+void openPickerPage(data::Dataset& rows, const QString& table, const dm::SqlCondition& condition,
+                    PageState& state);
 // "<QY_FLAG> in ('T','t')" as the dialect compares it fastest.
 QString inUseCondition(const db::Dialect& dialect, const QString& column, QVariantList& params);
 

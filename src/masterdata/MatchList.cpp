@@ -1,5 +1,6 @@
 #include "masterdata/MatchList.h"
 
+#include "masterdata/PickerPanel.h"
 #include "platform/data/Dataset.h"
 #include "platform/ui/grid/DataGrid.h"
 
@@ -37,12 +38,10 @@ MatchList::MatchList(const QString& caption, data::Dataset* rows, QWidget* owner
 
 bool MatchList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    const QKeyEvent* pressed = keyPressWithin(*this, watched, event);
+    if (!pressed)
         return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (widget != this && !isAncestorOf(widget)))
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int key = pressed->key();
     if (key == Qt::Key_Plus || key == Qt::Key_Return || key == Qt::Key_Enter) {
         accept();
         return true;

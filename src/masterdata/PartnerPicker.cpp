@@ -1,8 +1,8 @@
 #include "masterdata/PartnerPicker.h"
 
-#include "datamodule/Paging.h"
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
+#include "masterdata/CodePicker.h"
 #include "masterdata/GoodsPicker.h"
 
 namespace masterdata {
@@ -62,14 +62,8 @@ bool PartnerPicker::loadPage(int page)
         condition.text += QStringLiteral(" and (") + filter.text + QLatin1Char(')');
         condition.params += filter.params;
     }
-    m_page.page = qMax(1, page);
-    dm::OpenPagedQuery(rows, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), m_page.total,
-                       m_page.pages, m_page.page, m_page.pageSize, condition, QStringLiteral("*"));
-    if (m_page.pageSize <= 0) {
-        m_page.page = 1;
-        m_page.total = rows.recordCount();
-        m_page.pages = m_page.total > 0 ? 1 : 0;
-    }
+    m_page.page = page;
+    openPickerPage(rows, QStringLiteral("BM_WLDW"), condition, m_page);
     m_register.hookOpenedRows();
     return true;
 }
@@ -91,12 +85,7 @@ bool PartnerPicker::choose(QString& code, QString& name)
         return false;
     if (rows.hasChanges() && !m_register.save(false))
         return false;
-    const QString chosen = rows.field("BM").asString();
-    if (chosen.isEmpty())
-        return false;
-    code = chosen;
-    name = rows.field("MC").asString();
-    return true;
+    return currentCodeAndName(rows, code, name);
 }
 
 }  // namespace masterdata

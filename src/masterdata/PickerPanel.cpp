@@ -91,19 +91,35 @@ void PickerPanel::choose()
         Q_EMIT chosen();
 }
 
-bool PickerPanel::eventFilter(QObject* watched, QEvent* event)
+QKeyEvent* keyPressWithin(const QWidget& window, QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
-        return false;
+        return nullptr;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (widget != this && !isAncestorOf(widget)))
+    if (!widget || (widget != &window && !window.isAncestorOf(widget)))
+        return nullptr;
+    return static_cast<QKeyEvent*>(event);
+}
+
+bool moveFocusOnEnter(QWidget& window, QWidget* widget, const QKeyEvent& key)
+{
+    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
         return false;
-    auto* key = static_cast<QKeyEvent*>(event);
+    int code = key.key();
+    dm::MoveFocusOnEnter(window, widget, code, 0);
+    return code == 0;
+}
+
+bool PickerPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    QKeyEvent* key = keyPressWithin(*this, watched, event);
+    if (!key)
+        return false;
     if (m_features.plusChooses && key->key() == Qt::Key_Plus) {
         choose();
         return true;
     }
-    if (widget == filterText() && filterText()) {
+    if (watched == filterText() && filterText()) {
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
             guarded([&] {
                 if (rows().isOpen()) {
@@ -117,12 +133,29 @@ bool PickerPanel::eventFilter(QObject* watched, QEvent* event)
         }
         return false;  // Enter in the filter text is the picker's own
     }
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        int code = key->key();
-        dm::MoveFocusOnEnter(*window(), widget, code, 0);
-        return code == 0;
+    return moveFocusOnEnter(*window(), static_cast<QWidget*>(watched), *key);
+}
+
+void PickerPanel::filterEdited(bool enter)
+{
+    PageState* pages = pagedState();
+    if (!pages)
+        return;
+    if (pages->pageSize <= 0) {
+        if (enter)
+            enterInFilter();
+        else
+            reload(1);
+        return;
     }
-    return false;
+    if (enter)
+        reload(1);
+}
+
+void PickerPanel::pageRequested(int button)
+{
+    if (PageState* pages = pagedState())
+        reload(pageForButton(button, *pages));
 }
 
 void PickerPanel::enterInFilter()

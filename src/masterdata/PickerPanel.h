@@ -8,12 +8,20 @@
 #include <QVariantMap>
 
 class QCheckBox;
+class QKeyEvent;
 
 namespace dm {
 class TFormDM;
 }
 
 namespace masterdata {
+
+// The key press `event` when it reaches `window` or one of its controls, else null: the pickers
+// watch the whole application, so that a key typed in any of their controls counts.
+QKeyEvent* keyPressWithin(const QWidget& window, QObject* watched, QEvent* event);
+// Enter or the keypad's Enter typed in `widget` moves the focus on (MoveFocusOnEnter); true
+// when the key was used so.
+bool moveFocusOnEnter(QWidget& window, QWidget* widget, const QKeyEvent& key);
 
 // The frame every picker shares, on the register frame: "选中[&O]" and the other picker buttons,
 // "+" anywhere in the window and a double click choose, Up and Down in the filter text move the
@@ -48,6 +56,13 @@ Q_SIGNALS:
 protected:
     virtual bool chooseNow() = 0;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A paged picker's pages and the reload of one of them.
+    virtual PageState* pagedState() { return nullptr; }
+    virtual void reload(int) {}
+    // Without paging every change of the filter reloads page 1 and Enter chooses (with a text)
+    // or moves on; with paging only Enter reloads.
+    void filterEdited(bool enter) override;
+    void pageRequested(int button) override;
 
     // Shows or hides the pager footer.
     void setPagerVisible(bool visible);

@@ -2,6 +2,7 @@
 
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
+#include "masterdata/PickerPanel.h"
 #include "platform/db/Error.h"
 #include "platform/prompts/Prompter.h"
 
@@ -98,17 +99,8 @@ void TFormChoiceFzhs::accept()
 
 bool TFormChoiceFzhs::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (widget != this && !isAncestorOf(widget)))
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return false;
-    int code = key;
-    dm::MoveFocusOnEnter(*this, widget, code, 0);
-    return code == 0;
+    const QKeyEvent* key = keyPressWithin(*this, watched, event);
+    return key && moveFocusOnEnter(*this, static_cast<QWidget*>(watched), *key);
 }
 
 }  // namespace masterdata

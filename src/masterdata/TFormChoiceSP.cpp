@@ -118,24 +118,6 @@ void TFormChoiceSP::nodeClicked(QTreeWidgetItem* item)
     expandCategoryItem(m_module, item);
 }
 
-void TFormChoiceSP::filterEdited(bool enter)
-{
-    if (m_rules.pageState().pageSize <= 0) {
-        if (enter)
-            enterInFilter();
-        else
-            reload(1);
-        return;
-    }
-    if (enter)
-        reload(1);
-}
-
-void TFormChoiceSP::pageRequested(int button)
-{
-    reload(pageForButton(button, m_rules.pageState()));
-}
-
 void TFormChoiceSP::reload(int page)
 {
     m_rules.setFilter(filterField()->currentText(), filterText()->text());

@@ -27,11 +27,10 @@ protected:
     bool chooseNow() override;
     void nodeChosen(QTreeWidgetItem* item) override;
     void nodeClicked(QTreeWidgetItem* item) override;
-    void filterEdited(bool enter) override;
-    void pageRequested(int button) override;
+    PageState* pagedState() override { return &m_rules.pageState(); }
+    void reload(int page) override;
 
 private:
-    void reload(int page);
     void updatePager();
     void setUpColumns();
 

@@ -77,24 +77,6 @@ void TFormChoiceSP_KC::nodeClicked(QTreeWidgetItem* item)
     expandCategoryItem(m_module, item);
 }
 
-void TFormChoiceSP_KC::filterEdited(bool enter)
-{
-    if (m_rules.pageState().pageSize <= 0) {
-        if (enter)
-            enterInFilter();
-        else
-            reload(1);
-        return;
-    }
-    if (enter)
-        reload(1);
-}
-
-void TFormChoiceSP_KC::pageRequested(int button)
-{
-    reload(pageForButton(button, m_rules.pageState()));
-}
-
 void TFormChoiceSP_KC::reload(int page)
 {
     m_rules.setFilter(filterField()->currentText(), filterText()->text());

@@ -93,24 +93,6 @@ void TFormChoiceWldw::kindChosen(int type)
     });
 }
 
-void TFormChoiceWldw::filterEdited(bool enter)
-{
-    if (m_rules.pageState().pageSize <= 0) {
-        if (enter)
-            enterInFilter();
-        else
-            reload(1);
-        return;
-    }
-    if (enter)
-        reload(1);
-}
-
-void TFormChoiceWldw::pageRequested(int button)
-{
-    reload(pageForButton(button, m_rules.pageState()));
-}
-
 void TFormChoiceWldw::reload(int page)
 {
     m_rules.setFilter(filterField()->currentText(), filterText()->text());

@@ -28,12 +28,11 @@ protected:
     bool removeRow() override { return m_rules.removeCurrent(); }
     bool closeAllowed() override { return m_rules.mayClose(); }
     bool chooseNow() override;
-    void filterEdited(bool enter) override;
-    void pageRequested(int button) override;
+    PageState* pagedState() override { return &m_rules.pageState(); }
+    void reload(int page) override;
 
 private:
     void kindChosen(int type);
-    void reload(int page);
     void setUpColumns();
 
     dm::TFormDM& m_module;

@@ -2,6 +2,7 @@
 
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
+#include "masterdata/PickerPanel.h"
 #include "platform/db/Error.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/FieldEdit.h"
@@ -129,12 +130,9 @@ void TFormSearchSP::showState()
 
 bool TFormSearchSP::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    const QKeyEvent* key = keyPressWithin(*this, watched, event);
+    if (!key)
         return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (widget != this && !isAncestorOf(widget)))
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_F1) {
         m_code->setFocus();
         return true;
@@ -143,12 +141,7 @@ bool TFormSearchSP::eventFilter(QObject* watched, QEvent* event)
         m_quantity->setFocus();
         return true;
     }
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        int code = key->key();
-        dm::MoveFocusOnEnter(*this, widget, code, 0);
-        return code == 0;
-    }
-    return false;
+    return moveFocusOnEnter(*this, static_cast<QWidget*>(watched), *key);
 }
 
 }  // namespace masterdata

@@ -1,0 +1,109 @@
+#pragma once
+
+// The account set the goods benchmarks share: 200,000 goods in 20 categories and, for every
+// other one, a stock row in warehouse "01" (a few of them negative), made once per engine, with
+// a data module logged in as the administrator and the statistics a shop's database has.
+
+#include "datamodule/ShortSpelling.h"
+#include "datamodule/TFormDM.h"
+#include "platform/prompts/Prompter.h"
+#include "support/AccountSetFixture.h"
+#include "support/TestDatabases.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace goodsbench {
+
+constexpr int GoodsCount = 200000;
+
+// Fails loudly on any box: the benchmarks expect none.
+class SilentPrompter : public ui::Prompter {
+public:
+    ui::Button message(const ui::Message& message) override
+    {
+        qFatal("unexpected box: %s", qPrintable(message.text));
+    }
+    std::optional<QString> inputText(const QString&, const QString&, const QString&, bool) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> openFileName(const ui::FileRequest&) override { return std::nullopt; }
+    std::optional<QString> saveFileName(const ui::FileRequest&) override { return std::nullopt; }
+    std::optional<QString> folderName(const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+};
+
+struct GoodsAccountSet {
+    std::unique_ptr<testsupport::AccountSetFixture> fixture;
+    std::unique_ptr<dm::TFormDM> module;
+
+    explicit GoodsAccountSet(db::DatabaseKind kind)
+    {
+        fixture = std::make_unique<testsupport::AccountSetFixture>(kind);
+        db::Database& database = fixture->accountSet();
+        const QStringList words{"红楼梦", "西游记", "水浒传",   "三国演义", "论语",
+                                "诗经",   "史记",   "资治通鉴", "本草纲目", "天工开物"};
+        const auto code = [](int i) {
+            return QStringLiteral("%1").arg(i % 20 + 1, 2, 10, QChar(u'0')) +
+                   QStringLiteral("%1").arg(i, 6, 10, QChar(u'0'));
+        };
+        testsupport::insertRows(
+            database, QStringLiteral("BM_SP"),
+            {"BM", "TM", "MC", "JP", "LB", "PRICE", "LSJ", "ZK_LS", "QY_FLAG"}, GoodsCount,
+            [&words, &code](int i) {
+                const QString name = words[i % words.size()] + QStringLiteral("第%1册").arg(i);
+                return QVariantList{code(i),
+                                    QStringLiteral("69%1").arg(i, 11, 10, QChar(u'0')),
+                                    name,
+                                    dm::GetPinyinInitials(name),
+                                    code(i).left(2),
+                                    25.0,
+                                    22.0,
+                                    88.0,
+                                    QStringLiteral("T")};
+            });
+        testsupport::insertRows(
+            database, QStringLiteral("KC_KCDTB"), {"CKBM", "SPBM", "KCSL"}, GoodsCount / 2,
+            [&code](int i) {
+                return QVariantList{QStringLiteral("01"), code(2 * i), i % 50 == 0 ? -1.0 : 5.0};
+            });
+        database.exec(QStringLiteral("analyze"));
+        module = std::make_unique<dm::TFormDM>(fixture->home());
+        module->MainConnection.open(database.settings());
+        module->session().OperatorLoginName = QStringLiteral("admin");
+    }
+};
+
+// One data module at a time: the account set of the other engine goes first. Freed before the
+// application object, which its connections need (call release() at the end of main).
+inline std::unique_ptr<GoodsAccountSet>& made()
+{
+    static std::unique_ptr<GoodsAccountSet> set;
+    return set;
+}
+
+inline GoodsAccountSet* accountSet(benchmark::State& state, db::DatabaseKind kind)
+{
+    static db::DatabaseKind madeKind = db::DatabaseKind::SQLite;
+    if (kind == db::DatabaseKind::PostgreSQL && !testsupport::postgresServer()) {
+        state.SkipWithError("STOREKEEP_TEST_PG names no server");
+        return nullptr;
+    }
+    if (!made() || madeKind != kind) {
+        made().reset();
+        made() = std::make_unique<GoodsAccountSet>(kind);
+        madeKind = kind;
+    }
+    return made().get();
+}
+
+inline void release()
+{
+    made().reset();
+}
+
+}  // namespace goodsbench
