@@ -1,6 +1,8 @@
 #include "masterdata/PickerPanel.h"
 
 #include "datamodule/CategoryTree.h"
+#include "datamodule/Paging.h"
+#include "datamodule/QueryHelpers.h"
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -229,6 +232,33 @@ void PickerPanel::expandCategoryItem(dm::TFormDM& module, QTreeWidgetItem* item)
     for (const dm::CategoryNode& child : node.children)
         item->addChild(nodeItem(child.caption, child.code));
     item->setExpanded(true);
+}
+
+void PickerPanel::setUpGoodsPicker(dm::TFormDM& module, const GoodsCommands& commands,
+                                   const QString& windowName, PageState& pages)
+{
+    filterField()->addItems(dm::FillGoodsSearchFields(module.session()));
+    QAction* all = addToolButton(QStringLiteral("全选(&C)"));
+    QAction* none = addToolButton(QStringLiteral("全撤(&R)"));
+    all->setEnabled(!commands.single);
+    none->setEnabled(!commands.single);
+    connect(all, &QAction::triggered, this, [this, commands] { guarded(commands.tickAll); });
+    connect(none, &QAction::triggered, this, [this, commands] { guarded(commands.untickAll); });
+    // The settings may show the tick column again; a single choice keeps it hidden.
+    if (QAction* columns = action(QStringLiteral("表栏[&B]")))
+        connect(columns, &QAction::triggered, this, commands.columnsAgain);
+    connect(&grid(), &QAbstractItemView::clicked, this, [this, commands](const QModelIndex& index) {
+        if (grid().column(index.column()).fieldName == QLatin1String("XZ"))
+            guarded(commands.toggle);
+    });
+    addGoodsMenu(module);
+    if (module.DefaultIni())
+        pages.pageSize = dm::ReadPageSize(*module.DefaultIni(), windowName, module.session(), 2);
+    pageSizeBox()->setText(QString::number(pages.pageSize));
+    guarded([this, &module] {
+        buildCategoryTree(module);
+        tree()->setCurrentItem(tree()->topLevelItem(0));
+    });
 }
 
 void PickerPanel::addGoodsMenu(dm::TFormDM& module)

@@ -70,6 +70,19 @@ protected:
     void buildCategoryTree(dm::TFormDM& module);
     // Adds a node's enabled sub-categories the first time it is clicked.
     void expandCategoryItem(dm::TFormDM& module, QTreeWidgetItem* item);
+    // The goods pickers' common set-up: the goods filter fields, "全选(&C)" and "全撤(&R)" (off
+    // for a single choice), a click in the 选择 column toggling its tick, the column settings
+    // followed by `columnsAgain`, the pop-up menu, the page size kept under `windowName` and the
+    // category tree, whose root is selected (which loads the first page).
+    struct GoodsCommands {
+        bool single = false;
+        std::function<void()> tickAll;
+        std::function<void()> untickAll;
+        std::function<void()> toggle;
+        std::function<void()> columnsAgain;
+    };
+    void setUpGoodsPicker(dm::TFormDM& module, const GoodsCommands& commands,
+                          const QString& windowName, PageState& pages);
     // The goods pickers' pop-up menu on the grid: purchase and sales records and the stock
     // distribution of the current goods item (the purchase record only for those who see costs).
     void addGoodsMenu(dm::TFormDM& module);

@@ -30,13 +30,11 @@ TFormChoiceSP::TFormChoiceSP(dm::TFormDM& module, const QStringList& options, QW
     , m_rules(module, options)
 {
     setObjectName(QStringLiteral("FormChoiceSP"));
-    filterField()->addItems(m_rules.searchFields());
-    QAction* all = addToolButton(QStringLiteral("全选(&C)"));
-    QAction* none = addToolButton(QStringLiteral("全撤(&R)"));
-    all->setEnabled(!m_rules.singleSelection());
-    none->setEnabled(!m_rules.singleSelection());
-    connect(all, &QAction::triggered, this, [this] { guarded([this] { m_rules.tickPage(); }); });
-    connect(none, &QAction::triggered, this, [this] { guarded([this] { m_rules.untickPage(); }); });
+    setUpGoodsPicker(module,
+                     {m_rules.singleSelection(), [this] { m_rules.tickPage(); },
+                      [this] { m_rules.untickPage(); }, [this] { m_rules.toggleCurrent(); },
+                      [this] { setUpColumns(); }},
+                     QString::fromLatin1(GoodsPicker::WindowName), m_rules.pageState());
     QAction* copy = addToolButton(QStringLiteral("整行复制(&F)"));
     QAction* paste = addToolButton(QStringLiteral("整行粘贴(&N)"));
     paste->setEnabled(false);
@@ -46,14 +44,6 @@ TFormChoiceSP::TFormChoiceSP(dm::TFormDM& module, const QStringList& options, QW
     });
     connect(paste, &QAction::triggered, this,
             [this] { guarded([this] { m_rules.editing().pasteRow(); }); });
-    if (QAction* columns = action(QStringLiteral("表栏[&B]"))) {
-        // The settings may show the tick column again; a single choice keeps it hidden.
-        connect(columns, &QAction::triggered, this, [this] { setUpColumns(); });
-    }
-    connect(&grid(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (grid().column(index.column()).fieldName == QLatin1String("XZ"))
-            guarded([this] { m_rules.toggleCurrent(); });
-    });
     connect(&grid(), &ui::DataGrid::ellipsisClicked, this, [this](int column) {
         const QString field = grid().column(column).fieldName.toUpper();
         guarded([this, field] {
@@ -63,17 +53,8 @@ TFormChoiceSP::TFormChoiceSP(dm::TFormDM& module, const QStringList& options, QW
                 m_rules.editing().chooseAttribute(field.right(1).toInt());
         });
     });
-    addGoodsMenu(module);
-    if (module.DefaultIni())
-        m_rules.pageState().pageSize =
-            dm::ReadPageSize(*module.DefaultIni(), QString::fromLatin1(GoodsPicker::WindowName),
-                             module.session(), 2);
-    pageSizeBox()->setText(QString::number(m_rules.pageState().pageSize));
     setPagerVisible(!m_rules.addNewMode());
-    guarded([this] {
-        buildCategoryTree(m_module);
-        tree()->setCurrentItem(tree()->topLevelItem(0));
-    });
+    updatePager();
     resize(1000, 600);
 }
 

@@ -23,29 +23,11 @@ TFormChoiceSP_KC::TFormChoiceSP_KC(dm::TFormDM& module, const QStringList& optio
     , m_rules(module, options)
 {
     setObjectName(QStringLiteral("FormChoiceSP_KC"));
-    filterField()->addItems(m_rules.searchFields());
-    QAction* all = addToolButton(QStringLiteral("全选(&C)"));
-    QAction* none = addToolButton(QStringLiteral("全撤(&R)"));
-    all->setEnabled(!m_rules.singleSelection());
-    none->setEnabled(!m_rules.singleSelection());
-    connect(all, &QAction::triggered, this, [this] { guarded([this] { m_rules.tickPage(); }); });
-    connect(none, &QAction::triggered, this, [this] { guarded([this] { m_rules.untickPage(); }); });
-    if (QAction* columns = action(QStringLiteral("表栏[&B]")))
-        connect(columns, &QAction::triggered, this, [this] { setUpColumns(); });
-    connect(&grid(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (grid().column(index.column()).fieldName == QLatin1String("XZ"))
-            guarded([this] { m_rules.toggleCurrent(); });
-    });
-    addGoodsMenu(module);
-    if (module.DefaultIni())
-        m_rules.pageState().pageSize =
-            dm::ReadPageSize(*module.DefaultIni(), QString::fromLatin1(StockPicker::WindowName),
-                             module.session(), 2);
-    pageSizeBox()->setText(QString::number(m_rules.pageState().pageSize));
-    guarded([this] {
-        buildCategoryTree(m_module);
-        tree()->setCurrentItem(tree()->topLevelItem(0));
-    });
+    setUpGoodsPicker(module,
+                     {m_rules.singleSelection(), [this] { m_rules.tickPage(); },
+                      [this] { m_rules.untickPage(); }, [this] { m_rules.toggleCurrent(); },
+                      [this] { setUpColumns(); }},
+                     QString::fromLatin1(StockPicker::WindowName), m_rules.pageState());
     resize(1000, 600);
 }
 
