@@ -91,6 +91,15 @@ void codeInUse(benchmark::State& state, db::DatabaseKind kind)
     GoodsAccountSet* set = accountSet(state, kind);
     if (!set)
         return;
+    // The column catalog names the goods column of the stock rows and of every document's lines.
+    db::Database& database = set->module->MainConnection;
+    database.exec(QStringLiteral("delete from GG_TB_MX where MC='SPBM'"));
+    int order = 900;
+    for (const char* table :
+         {"KC_KCDTB", "XSD_MX", "XTD_MX", "XDD_MX", "RKD_MX", "THD_MX", "DHD_MX", "DBD_MX",
+          "BSD_MX", "BYD_MX", "PDD_MX", "CLD_MX", "TZD_MX", "BHD_MX"})
+        database.exec(QStringLiteral("insert into GG_TB_MX(TableName,XH,MC) values(?,?,'SPBM')"),
+                      {QString::fromLatin1(table), ++order});
     bool used = true;
     for (auto _ : state) {
         // A goods item with no stock row and no line: every table with a goods column is asked.
