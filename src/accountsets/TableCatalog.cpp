@@ -80,6 +80,18 @@ QString columnName(const CatalogColumn& c, DdlStyle style)
     return c.MC;
 }
 
+// The type and, for text of the engines, the check that holds it to its width.
+QString columnDefinition(const CatalogColumn& c, DdlStyle style)
+{
+    QString definition = columnType(c, style);
+    if (style != DdlStyle::Catalog && c.LX == QLatin1String("varchar"))
+        definition += QLatin1Char(' ') + db::Dialect::of(style == DdlStyle::SQLite
+                                                             ? db::DatabaseKind::SQLite
+                                                             : db::DatabaseKind::PostgreSQL)
+                                             .textWidthCheck(columnName(c, style), c.KD);
+    return definition;
+}
+
 }  // namespace
 
 const CatalogColumn* CatalogTable::column(const QString& name) const
@@ -208,7 +220,7 @@ QString GetSQL(const CatalogTable& table, DdlStyle style)
             sql += QStringLiteral("integer primary key autoincrement,");
             continue;
         }
-        sql += columnType(c, style);
+        sql += columnDefinition(c, style);
         if (c.AllowNull) {
             if (c.MR.isEmpty())
                 sql += QStringLiteral(" null");
@@ -253,9 +265,11 @@ QStringList sizeMatrixStatements(const QString& table, int count, DdlStyle style
     if (count <= 0)
         return statements;
     CatalogColumn text;
+    text.MC = QStringLiteral("CMFB");
     text.LX = QStringLiteral("varchar");
     text.KD = 200;
-    statements << QStringLiteral("alter table %1 add CMFB %2 null").arg(table, columnType(text, style));
+    statements << QStringLiteral("alter table %1 add CMFB %2 null")
+                      .arg(table, columnDefinition(text, style));
     CatalogColumn size;
     size.LX = QStringLiteral("int");
     for (int k = 1; k <= count; ++k)

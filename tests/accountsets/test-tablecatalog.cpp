@@ -57,10 +57,17 @@ JE  | numeric  | 18 | 4 | T |             |
               QStringLiteral("create table T(ID varchar(30) not null,XH int not null,"
                              "SH varchar(1) default 'F',RQ datetime default now(),"
                              "JE numeric(18,4) null,constraint T_INDEX PRIMARY KEY NONCLUSTERED(ID,XH))"));
+    // Text columns carry their width as a check, so no client can store more.
     EXPECT_EQ(GetSQL(table, DdlStyle::SQLite),
-              QStringLiteral("create table T(ID varchar(30) COLLATE NOCASE not null,XH integer not null,"
-                             "SH varchar(1) COLLATE NOCASE default 'F',"
+              QStringLiteral("create table T(ID varchar(30) COLLATE NOCASE check (length(ID) <= 30)"
+                             " not null,XH integer not null,"
+                             "SH varchar(1) COLLATE NOCASE check (length(SH) <= 1) default 'F',"
                              "RQ datetime default (datetime('now','localtime')),"
+                             "JE numeric(18,4) null,constraint T_INDEX primary key(ID,XH))"));
+    EXPECT_EQ(GetSQL(table, DdlStyle::PostgreSQL),
+              QStringLiteral("create table T(ID citext check (char_length(ID) <= 30) not null,"
+                             "XH integer not null,SH citext check (char_length(SH) <= 1) default 'F',"
+                             "RQ timestamp(0) default localtimestamp(0),"
                              "JE numeric(18,4) null,constraint T_INDEX primary key(ID,XH))"));
 }
 

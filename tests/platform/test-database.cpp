@@ -181,6 +181,22 @@ TEST_P(DatabaseTest, ErrorsCarryPurposeAndStatement)
     }
 }
 
+TEST_P(DatabaseTest, TextHoldingNulIsRefusedInsteadOfCutOff)
+{
+    const QString nul = QStringLiteral("新华") + QChar(u'\0') + QStringLiteral("书店");
+    try {
+        database().exec(QStringLiteral("insert into T(ID,MC) values(?,?)"), {"1", nul},
+                        QStringLiteral("保存单位"));
+        FAIL() << "stored";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.purpose(), QStringLiteral("保存单位"));
+        EXPECT_EQ(e.text(), QStringLiteral("文本中不能含有空字符(NUL)！"));
+    }
+    EXPECT_EQ(rows(), 0);
+    EXPECT_THROW(database().scalar(QStringLiteral("select count(*) from T where MC=?"), {nul}),
+                 db::Error);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest, ::testing::ValuesIn(testsupport::availableKinds()),
                          [](const auto& info) { return testsupport::kindName(info.param); });
 

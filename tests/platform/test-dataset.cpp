@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <latch>
+#include <thread>
+
 using data::Dataset;
 using data::FieldKind;
 using db::DatabaseKind;
@@ -359,6 +363,262 @@ TEST_P(DatasetDatabaseTest, SortingAComputedColumnComparesItsValues)
         EXPECT_EQ(names, c.expected);
         EXPECT_TRUE(rows.field("T").isNumeric());
     }
+}
+
+TEST_P(DatasetDatabaseTest, RowsAnotherUserChangedOrDeletedAreConflictsAndStayPending)
+{
+    const struct {
+        const char* name;
+        const char* other;  // what another terminal did after this dataset read the rows
+        int line;           // the line this dataset then changes
+        std::function<void(Dataset&)> mine;
+        bool conflict;
+    } cases[] = {
+        {"same column changed", "update MX set SL=9 where XH=1", 1,
+         [](Dataset& d) { d.field("SL").setValue(5); }, true},
+        {"another column changed", "update MX set BZ='另一台' where XH=1", 1,
+         [](Dataset& d) { d.field("SL").setValue(5); }, false},
+        {"a value set where this one read null", "update MX set BZ='另一台' where XH=3", 3,
+         [](Dataset& d) { d.field("BZ").setValue("改"); }, true},
+        {"a value cleared", "update MX set SPMC=null where XH=1", 1,
+         [](Dataset& d) { d.field("SPMC").setValue("石头记"); }, true},
+        {"a date changed", "update MX set RQ='2026-03-15 09:30:00' where XH=1", 1,
+         [](Dataset& d) { d.field("RQ").setAsDateTime({QDate(2026, 4, 1), QTime(8, 0)}); },
+         true},
+        {"the row deleted", "delete from MX where XH=1", 1,
+         [](Dataset& d) { d.field("SPMC").setValue("石头记"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        database().exec(QStringLiteral("delete from MX"));
+        insertRow("D1", 1, "红楼梦", 1, 20.5, "2026-03-14 09:30:00", "F", "甲");
+        insertRow("D1", 3, "西游记", 1.5, 12.25, {}, "F", {});
+        auto lines = openLines(Dataset::UpdateMode::Batch);
+        ASSERT_TRUE(lines->locate(QStringLiteral("XH"), {c.line}));
+        const Dataset::Bookmark mine = lines->bookmark();
+        auto other = scratch->connectAgain(testsupport::nextConnectionName("other"));
+        other->exec(QString::fromUtf8(c.other));
+        const QStringList theirs = stored();
+        lines->edit();
+        c.mine(*lines);
+        lines->post();
+        try {
+            Transaction t(database());
+            lines->applyUpdates();
+            t.commit();
+            lines->commitUpdates();
+            EXPECT_FALSE(c.conflict) << "saved over the other terminal's change";
+        } catch (const data::RowConflict& e) {
+            EXPECT_TRUE(c.conflict) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("已被其他用户修改或删除")));
+            EXPECT_EQ(lines->pendingCount(), 1);
+            EXPECT_EQ(lines->conflictBookmark(), mine);
+            EXPECT_EQ(stored(), theirs);
+        }
+    }
+}
+
+TEST_P(DatasetDatabaseTest, DeletingARowAnotherUserChangedIsAConflict)
+{
+    auto lines = openLines(Dataset::UpdateMode::Batch);
+    ASSERT_TRUE(lines->locate(QStringLiteral("XH"), {2}));
+    lines->remove();
+    auto other = scratch->connectAgain(QStringLiteral("other"));
+    other->exec(QStringLiteral("update MX set DJ=16 where XH=2"));
+    {
+        Transaction t(database());
+        EXPECT_THROW(lines->applyUpdates(), data::RowConflict);
+    }
+    EXPECT_EQ(lines->pendingCount(), 1);
+    EXPECT_EQ(stored().size(), 3);
+
+    lines->cancelUpdates();
+    lines->requery();
+    ASSERT_TRUE(lines->locate(QStringLiteral("XH"), {2}));
+    lines->remove();
+    Transaction t(database());
+    EXPECT_NO_THROW(lines->applyUpdates());
+    t.commit();
+    lines->commitUpdates();
+    EXPECT_EQ(stored().size(), 2);
+}
+
+TEST_P(DatasetDatabaseTest, RowsSavedOnceAreFoundAgainByTheirValues)
+{
+    // The engine rounds 12.34567 to the column's four decimals; the dataset keeps what was typed.
+    auto lines = openLines(Dataset::UpdateMode::Immediate);
+    ASSERT_TRUE(lines->locate(QStringLiteral("XH"), {3}));
+    for (const double price : {12.34567, 0.1, 1e-5, 99999.99995, 7.0}) {
+        SCOPED_TRACE(price);
+        lines->edit();
+        lines->field("DJ").setValue(price);
+        lines->field("RQ").setAsDateTime(QDateTime(QDate(2026, 3, 14), QTime(9, 30, 1)));
+        lines->field("BZ").setValue(QStringLiteral("改%1").arg(price));
+        EXPECT_NO_THROW(lines->post());
+    }
+    EXPECT_DOUBLE_EQ(database().scalar(QStringLiteral("select DJ from MX where XH=3")).toDouble(),
+                     7.0);
+    // A date stored in another text form (SQLite keeps what it is given) is still the same date.
+    database().exec(QStringLiteral("update MX set RQ='2026-03-14 09:30:01.000' where XH=3"));
+    lines->requery();
+    lines->edit();
+    lines->field("RQ").setAsDateTime(QDateTime(QDate(2026, 3, 15), QTime(8, 0)));
+    EXPECT_NO_THROW(lines->post());
+}
+
+TEST_P(DatasetDatabaseTest, TwoTerminalsSavingOneRowGiveOneSuccessAndOneConflict)
+{
+    const db::ConnectionSettings settings = scratch->settings();
+    std::latch bothRead(2);
+    QString outcome[2];
+    int pending[2] = {-1, -1};
+    std::vector<std::thread> terminals;
+    for (int t = 0; t < 2; ++t) {
+        terminals.emplace_back([&, t] {
+            db::Database connection(testsupport::nextConnectionName("terminal"));
+            connection.open(settings);
+            Dataset line(connection);
+            line.setSql(QStringLiteral("select * from MX where ID=? and XH=?"), {"D1", 1});
+            line.setUpdateTable(QStringLiteral("MX"), {QStringLiteral("ID"), QStringLiteral("XH")});
+            line.setUpdateMode(Dataset::UpdateMode::Batch);
+            line.open();
+            bothRead.arrive_and_wait();
+            line.edit();
+            line.field("DJ").setValue(30 + t);
+            line.post();
+            try {
+                Transaction transaction(connection);
+                line.applyUpdates();
+                transaction.commit();
+                line.commitUpdates();
+                outcome[t] = QStringLiteral("保存成功！");
+            } catch (const db::Error& e) {
+                outcome[t] = e.text();
+            }
+            pending[t] = line.pendingCount();
+        });
+    }
+    for (auto& terminal : terminals)
+        terminal.join();
+
+    const int winner = outcome[0] == QStringLiteral("保存成功！") ? 0 : 1;
+    const int loser = 1 - winner;
+    EXPECT_EQ(outcome[winner], QStringLiteral("保存成功！"));
+    EXPECT_EQ(outcome[loser], QStringLiteral("记录[D1,1]已被其他用户修改或删除，请重新读取后再修改！"));
+    EXPECT_EQ(pending[winner], 0);
+    EXPECT_EQ(pending[loser], 1);
+    EXPECT_DOUBLE_EQ(
+        database().scalar(QStringLiteral("select DJ from MX where XH=1")).toDouble(), 30 + winner);
+}
+
+TEST_P(DatasetDatabaseTest, TwoProgramsAddingToOneFieldLoseNoUpdate)
+{
+    constexpr int additions = 300;
+    const db::ConnectionSettings settings = scratch->settings();
+    QStringList failures[2];
+    int conflicts[2] = {0, 0};
+    std::vector<std::thread> programs;
+    for (int p = 0; p < 2; ++p) {
+        programs.emplace_back([&, p] {
+            try {
+                db::Database connection(testsupport::nextConnectionName("program"));
+                connection.open(settings);
+                Dataset line(connection);
+                line.setSql(QStringLiteral("select ID, XH, SL from MX where ID=? and XH=?"),
+                            {"D1", 1});
+                line.setUpdateTable(QStringLiteral("MX"),
+                                    {QStringLiteral("ID"), QStringLiteral("XH")});
+                line.setUpdateMode(Dataset::UpdateMode::Batch);
+                line.open();
+                for (int done = 0; done < additions;) {
+                    line.edit();
+                    line.field("SL").setValue(line.field("SL").asDouble() + 1);
+                    line.post();
+                    try {
+                        Transaction transaction(connection);
+                        line.applyUpdates();
+                        transaction.commit();
+                        line.commitUpdates();
+                        ++done;
+                    } catch (const data::RowConflict&) {
+                        ++conflicts[p];  // read again and add once more
+                        line.requery();
+                    }
+                }
+            } catch (const db::Error& e) {
+                failures[p] << e.text();
+            }
+        });
+    }
+    for (auto& program : programs)
+        program.join();
+    ASSERT_TRUE(failures[0].isEmpty() && failures[1].isEmpty())
+        << (failures[0] + failures[1]).join(u'\n').toStdString();
+    EXPECT_DOUBLE_EQ(
+        database().scalar(QStringLiteral("select SL from MX where XH=1")).toDouble(),
+        1 + 2 * additions);
+}
+
+TEST_P(DatasetDatabaseTest, TextLongerThanItsColumnOrHoldingNulIsRefusedAtPost)
+{
+    const db::Dialect& d = database().dialect();
+    database().exec(QStringLiteral("create table SP(BM %1 %2 not null, MC %3 %4, BZ %5,"
+                                   " primary key(BM))")
+                        .arg(d.textType(6), d.textWidthCheck("BM", 6), d.textType(4),
+                             d.textWidthCheck("MC", 4), d.longTextType()));
+    database().exec(QStringLiteral("insert into SP(BM,MC) values('01','书')"));
+    Dataset goods(database());
+    goods.setSql(QStringLiteral("select * from SP order by BM"));
+    goods.setUpdateTable(QStringLiteral("SP"), {QStringLiteral("BM")});
+    goods.open();
+    goods.field("MC").setDisplayLabel(QStringLiteral("商品名称"));
+
+    const QString nul = QStringLiteral("红") + QChar(u'\0') + QStringLiteral("楼");
+    const struct {
+        const char* field;
+        QString value;
+        const char* refusal;  // nullptr: saved
+    } cases[] = {
+        {"MC", QStringLiteral("红楼梦传"), nullptr},
+        {"MC", QStringLiteral("𠀀𠀁𠀂𠀃"), nullptr},  // four characters outside the basic plane
+        {"MC", QStringLiteral("红楼梦传奇"), "[商品名称]不能超过4个字符！"},
+        {"MC", QString(10000, u'书'), "[商品名称]不能超过4个字符！"},
+        {"MC", nul, "[商品名称]中含有空字符(NUL)，不能保存！"},
+        {"BZ", QString(10000, u'书'), nullptr},
+        {"BZ", nul, "[BZ]中含有空字符(NUL)，不能保存！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.left(8).toStdString());
+        goods.edit();
+        goods.field(c.field).setValue(c.value);
+        if (!c.refusal) {
+            EXPECT_NO_THROW(goods.post());
+            EXPECT_EQ(database()
+                          .scalar(QStringLiteral("select %1 from SP where BM='01'").arg(c.field))
+                          .toString(),
+                      c.value);
+            continue;
+        }
+        try {
+            goods.post();
+            ADD_FAILURE() << "posted";
+        } catch (const db::Refusal& e) {
+            EXPECT_EQ(e.text(), QString::fromUtf8(c.refusal));
+        }
+        EXPECT_EQ(goods.state(), Dataset::State::Edit);
+        goods.cancel();
+    }
+    // A new row is checked the same way.
+    goods.append();
+    goods.field("BM").setValue("0000001");
+    EXPECT_THROW(goods.post(), db::Refusal);
+    goods.cancel();
+
+    // Another client meets the column's own limit.
+    EXPECT_THROW(database().exec(QStringLiteral("insert into SP(BM,MC) values('02','红楼梦传奇')")),
+                 db::Error);
+    EXPECT_NO_THROW(
+        database().exec(QStringLiteral("insert into SP(BM,MC) values('03','𠀀𠀁𠀂𠀃')")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DatasetDatabaseTest,

@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <numeric>
 
@@ -207,6 +208,7 @@ void Dataset::resetRows()
     m_buffer.clear();
     m_modified = false;
     m_pendingCount = 0;
+    m_conflict = NoBookmark;
     ++m_version;
 }
 
@@ -217,6 +219,7 @@ void Dataset::buildFields(const QSqlRecord& record, std::vector<char>& inferKind
             throw DatasetError(QStringLiteral("增加的字段[%1]与查询的列同名").arg(field->m_name));
     std::vector<std::unique_ptr<Field>> old = std::move(m_fields);
     m_fields.clear();
+    m_columnWidths.reset();
     const QHash<QString, QString> spellings = spellingsIn(m_sql);
     QHash<QString, QHash<QString, QString>> declaredCache;
     inferKind.assign(std::size_t(record.count()), 0);
@@ -844,6 +847,7 @@ void Dataset::post()
     const int slot = currentSlot();
     const bool inserting = m_state == State::Insert;
     QVariant* row = slotCells(slot);
+    checkTexts(inserting ? nullptr : row, m_buffer.data());
     const bool changed = inserting || dataDiffers(row, m_buffer.data());
     const bool writesNow = m_updateMode == UpdateMode::Immediate && !m_updateTable.isEmpty();
     if (writesNow && changed) {
@@ -956,6 +960,7 @@ void Dataset::setUpdateTable(const QString& table, const QStringList& keyFields)
     m_updateTable = table;
     m_keyFields = keyFields;
     m_writeTarget.reset();
+    m_columnWidths.reset();
 }
 
 void Dataset::setUpdateMode(UpdateMode mode)
@@ -1025,47 +1030,132 @@ void Dataset::writeInsert(const QVariant* row, const WriteTarget& target)
 }
 
 namespace {
-QString keyCondition(const std::vector<std::unique_ptr<Field>>& fields,
-                     const std::vector<int>& keys, const QVariant* before, QVariantList& params,
-                     const std::function<QVariant(const QVariant&, FieldKind)>& bind)
+
+// Characters as the engines count them (a character outside the basic plane is one).
+qsizetype characterCount(const QString& text)
 {
-    QStringList parts;
-    for (int k : keys) {
-        const Field& field = *fields[std::size_t(k)];
-        if (before[k].isNull()) {
-            parts << field.name() + QStringLiteral(" is null");
-        } else {
-            parts << field.name() + QStringLiteral("=?");
-            params << bind(before[k], field.kind());
+    qsizetype count = 0;
+    for (const QChar c : text)
+        if (!c.isLowSurrogate())
+            ++count;
+    return count;
+}
+
+}  // namespace
+
+int Dataset::columnWidth(const Field& field)
+{
+    if (field.m_width > 0 || m_updateTable.isEmpty() || !m_database)
+        return field.m_width;
+    // Read after the rows: PostgreSQL's driver names no table of a column, and a statement run
+    // while a query's rows are still coming would drop them.
+    if (!m_columnWidths) {
+        m_columnWidths = std::make_unique<QHash<int, int>>();
+        QHash<QString, QHash<QString, QString>> cache;
+        for (const auto& f : m_fields) {
+            if (f->m_added || (f->m_kind != FieldKind::Text && f->m_kind != FieldKind::Memo))
+                continue;
+            int width = 0;
+            int scale = 0;
+            sizesOf(declaredType(m_updateTable, f->m_name, cache), &width, &scale);
+            if (width > 0)
+                m_columnWidths->insert(f->m_index, width);
         }
     }
+    return m_columnWidths->value(field.m_index);
+}
+
+void Dataset::checkTexts(const QVariant* before, const QVariant* after)
+{
+    // In-memory tables that nothing writes back hold whatever the window puts there.
+    if (m_inMemory && m_updateTable.isEmpty())
+        return;
+    for (const auto& field : m_fields) {
+        const int c = field->m_index;
+        if (field->m_added || (field->m_kind != FieldKind::Text && field->m_kind != FieldKind::Memo))
+            continue;
+        if (after[c].isNull() || (before && values::same(before[c], after[c])))
+            continue;
+        const QString text = after[c].toString();
+        if (text.contains(QChar(u'\0')))
+            throw db::Refusal(
+                QStringLiteral("[%1]中含有空字符(NUL)，不能保存！").arg(field->displayLabel()));
+        const int width = columnWidth(*field);
+        if (width > 0 && characterCount(text) > width)
+            throw db::Refusal(
+                QStringLiteral("[%1]不能超过%2个字符！").arg(field->displayLabel()).arg(width));
+    }
+}
+
+// The row as it was read: the key columns, and the `checked` columns at their values as read.
+// Numbers of a known scale match within half a unit of their last decimal, since the engine
+// rounds a written value to the column's scale while the dataset keeps the value as posted.
+QString Dataset::rowCondition(const WriteTarget& target, const std::vector<int>& checked,
+                              const QVariant* before, QVariantList& params) const
+{
+    QStringList parts;
+    const auto add = [&](int c, bool exact) {
+        const Field& field = *m_fields[std::size_t(c)];
+        if (before[c].isNull()) {
+            parts << field.m_name + QStringLiteral(" is null");
+            return;
+        }
+        params << bindable(before[c], field.m_kind);
+        if (exact)
+            parts << field.m_name + QStringLiteral("=?");
+        else if (field.m_kind == FieldKind::DateTime)
+            parts << m_database->dialect().sameDateTime(field.m_name);
+        else if (field.m_kind == FieldKind::Float && field.m_scale > 0)
+            parts << QStringLiteral("abs(%1-?)<=%2")
+                         .arg(field.m_name,
+                              QString::number(0.5 / std::pow(10.0, field.m_scale), 'f',
+                                              field.m_scale + 1));
+        else
+            parts << field.m_name + QStringLiteral("=?");
+    };
+    for (int k : target.keys)
+        add(k, true);
+    for (int c : checked)
+        if (std::find(target.keys.begin(), target.keys.end(), c) == target.keys.end())
+            add(c, false);
     return parts.join(QStringLiteral(" and "));
 }
-}  // namespace
+
+void Dataset::throwConflict(const QString& purpose, const QVariant* before,
+                            const WriteTarget& target, const QString& sql) const
+{
+    QStringList key;
+    for (int k : target.keys)
+        key << values::text(before[k]);
+    throw RowConflict(purpose,
+                      QStringLiteral("记录[%1]已被其他用户修改或删除，请重新读取后再修改！")
+                          .arg(key.join(u',')),
+                      sql);
+}
 
 void Dataset::writeUpdate(const QVariant* before, const QVariant* after, const WriteTarget& target)
 {
     QStringList sets;
     QVariantList params;
+    std::vector<int> changed;
     for (int c : target.columns) {
         if (values::same(before[c], after[c]))
             continue;
         sets << m_fields[std::size_t(c)]->m_name + QStringLiteral("=?");
         params << bindable(after[c], m_fields[std::size_t(c)]->m_kind);
+        changed.push_back(c);
     }
     if (sets.isEmpty())
         return;
-    const auto bind = [this](const QVariant& v, FieldKind k) { return bindable(v, k); };
-    const QString where = keyCondition(m_fields, target.keys, before, params, bind);
+    const QString where = rowCondition(target, changed, before, params);
     const QString sql =
         QStringLiteral("update %1 set %2 where %3").arg(m_updateTable, sets.join(u','), where);
     const QString purpose = QStringLiteral("保存数据");
     const int rows = m_database->execute(sql, params, purpose);
+    if (rows == 0)
+        throwConflict(purpose, before, target, sql);
     if (rows != 1)
-        throw db::Error(purpose,
-                        rows == 0 ? QStringLiteral("要修改的记录已不存在")
-                                  : QStringLiteral("关键字段对应了%1条记录").arg(rows),
-                        sql);
+        throw db::Error(purpose, QStringLiteral("关键字段对应了%1条记录").arg(rows), sql);
 }
 
 void Dataset::writeDelete(const QVariant* before, const WriteTarget& target)
@@ -1073,16 +1163,14 @@ void Dataset::writeDelete(const QVariant* before, const WriteTarget& target)
     if (!before)
         return;
     QVariantList params;
-    const auto bind = [this](const QVariant& v, FieldKind k) { return bindable(v, k); };
-    const QString where = keyCondition(m_fields, target.keys, before, params, bind);
+    const QString where = rowCondition(target, target.columns, before, params);
     const QString sql = QStringLiteral("delete from %1 where %2").arg(m_updateTable, where);
     const QString purpose = QStringLiteral("删除数据");
     const int rows = m_database->execute(sql, params, purpose);
+    if (rows == 0)
+        throwConflict(purpose, before, target, sql);
     if (rows != 1)
-        throw db::Error(purpose,
-                        rows == 0 ? QStringLiteral("要删除的记录已不存在")
-                                  : QStringLiteral("关键字段对应了%1条记录").arg(rows),
-                        sql);
+        throw db::Error(purpose, QStringLiteral("关键字段对应了%1条记录").arg(rows), sql);
 }
 
 void Dataset::applyUpdates()
@@ -1093,13 +1181,20 @@ void Dataset::applyUpdates()
     if (m_updateTable.isEmpty())
         throw DatasetError(QStringLiteral("数据集没有更新表"));
     const WriteTarget& target = writeTarget();
-    // Deletes first, so a key freed by a delete can be taken by an insert.
-    for (int slot : m_order)
-        if (m_slots[std::size_t(slot)] == Slot::Deleted)
-            writeDelete(originalRow(slot), target);
-    for (int slot : m_order)
-        if (m_slots[std::size_t(slot)] == Slot::Modified)
-            writeUpdate(originalRow(slot), slotCells(slot), target);
+    m_conflict = NoBookmark;
+    int slotWritten = -1;
+    try {
+        // Deletes first, so a key freed by a delete can be taken by an insert.
+        for (int slot : m_order)
+            if (m_slots[std::size_t(slot)] == Slot::Deleted)
+                writeDelete(originalRow(slotWritten = slot), target);
+        for (int slot : m_order)
+            if (m_slots[std::size_t(slot)] == Slot::Modified)
+                writeUpdate(originalRow(slotWritten = slot), slotCells(slot), target);
+    } catch (const RowConflict&) {
+        m_conflict = slotWritten;
+        throw;
+    }
     for (int slot : m_order)
         if (m_slots[std::size_t(slot)] == Slot::Inserted)
             writeInsert(slotCells(slot), target);
@@ -1129,6 +1224,7 @@ void Dataset::commitUpdates()
     }
     m_originals.clear();
     m_pendingCount = 0;
+    m_conflict = NoBookmark;
 }
 
 void Dataset::cancelUpdates()
@@ -1160,6 +1256,7 @@ void Dataset::cancelUpdates()
     m_order.swap(kept);
     m_originals.clear();
     m_pendingCount = 0;
+    m_conflict = NoBookmark;
     rebuildView(keep);
 }
 

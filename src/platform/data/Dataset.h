@@ -139,7 +139,9 @@ public:
     // A new row before the current one (insert) or after the last (append).
     void insert();
     void append();
-    // Writes the edit buffer into the row (and to the database in immediate mode).
+    // Writes the edit buffer into the row (and to the database in immediate mode). Text a
+    // column cannot hold is refused with db::Refusal naming the field: longer than the field's
+    // width in characters, or holding NUL (which PostgreSQL cannot store).
     void post();
     void cancel();
     // Deletes the current row (cancels a row being inserted).
@@ -179,10 +181,15 @@ public:
     // Pending rows or a modified edit buffer.
     bool hasChanges() const { return m_pendingCount > 0 || (isEditing() && m_modified); }
     // Posts a pending edit, then writes deletes, updates (only the changed columns) and inserts
-    // (the non-null columns) with bound, keyed statements on the dataset's database. Opens and
+    // (the non-null columns) with bound, keyed statements on the dataset's database. An update
+    // finds its row by the key and the values as read of the columns it changes, a delete by
+    // the key and every column as read; when another user changed or deleted the row meanwhile,
+    // no row matches and RowConflict is thrown (conflictBookmark() tells the row). Opens and
     // commits no transaction: the caller holds one. On an error throws db::Error and every
     // change stays pending, so the caller rolls back and may retry.
     void applyUpdates();
+    // The row of the last applyUpdates() that failed with RowConflict; NoBookmark otherwise.
+    Bookmark conflictBookmark() const { return m_conflict; }
     // Marks the written changes as saved; call after the caller's commit.
     void commitUpdates();
     // Reverts every pending change (and a pending edit).
@@ -284,6 +291,12 @@ private:
     void writeInsert(const QVariant* row, const WriteTarget& target);
     void writeUpdate(const QVariant* before, const QVariant* after, const WriteTarget& target);
     void writeDelete(const QVariant* before, const WriteTarget& target);
+    QString rowCondition(const WriteTarget& target, const std::vector<int>& checked,
+                         const QVariant* before, QVariantList& params) const;
+    [[noreturn]] void throwConflict(const QString& purpose, const QVariant* before,
+                                    const WriteTarget& target, const QString& sql) const;
+    int columnWidth(const Field& field);
+    void checkTexts(const QVariant* before, const QVariant* after);
     QVariant bindable(const QVariant& value, FieldKind kind) const;
     const QVariant* originalRow(int slot) const;
     void calculate(int slot);
@@ -328,6 +341,8 @@ private:
     UpdateMode m_updateMode = UpdateMode::Immediate;
     int m_pendingCount = 0;
     std::unique_ptr<WriteTarget> m_writeTarget;
+    Bookmark m_conflict = NoBookmark;
+    std::unique_ptr<QHash<int, int>> m_columnWidths;  // update table's text widths by field
 
     QString m_filterText;
     std::unique_ptr<FilterExpression> m_filterExpression;

@@ -19,6 +19,16 @@ QString errorText(const QSqlError& error)
     return text;
 }
 
+// PostgreSQL cannot store NUL in text and its driver would cut the statement there; SQLite would
+// keep a text that its own functions read only up to it.
+void refuseNul(const QVariantList& params, const QString& purpose, const QString& sql)
+{
+    for (const QVariant& value : params)
+        if (value.typeId() == QMetaType::QString &&
+            value.toString().contains(QChar(u'\0')))
+            throw Error(purpose, QStringLiteral("文本中不能含有空字符(NUL)！"), sql);
+}
+
 }  // namespace
 
 Database::Database(const QString& connectionName) : m_name(connectionName) {}
@@ -123,6 +133,7 @@ QSqlQuery Database::prepare(const QString& sql, const QVariantList& params,
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw Error(purpose, errorText(query.lastError()), sql);
+    refuseNul(params, purpose, sql);
     for (int i = 0; i < params.size(); ++i)
         query.bindValue(i, bindableValue(params.at(i)));
     return query;

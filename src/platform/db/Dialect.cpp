@@ -91,11 +91,23 @@ QString Dialect::toNumber(const QString& e) const
 
 QString Dialect::columnTypesQuery() const
 {
-    return m_kind == DatabaseKind::SQLite
-               ? QStringLiteral("select name, type from pragma_table_info(?)")
-               : QStringLiteral(
-                     "select column_name, data_type from information_schema.columns"
-                     " where table_name = lower(?) and table_schema = current_schema()");
+    if (m_kind == DatabaseKind::SQLite)
+        return QStringLiteral("select name, type from pragma_table_info(?)");
+    // The width of a citext column is the bound of its textWidthCheck.
+    return QStringLiteral(
+        "select a.attname, format_type(a.atttypid, a.atttypmod) || coalesce(("
+        "select '(' || substring(pg_get_constraintdef(c.oid) from '<= *\\(*([0-9]+)') || ')'"
+        " from pg_constraint c where c.conrelid = a.attrelid and c.contype = 'c'"
+        " and c.conkey = array[a.attnum] and pg_get_constraintdef(c.oid) like '%char_length%'"
+        " limit 1), '')"
+        " from pg_attribute a where a.attrelid = to_regclass(lower(?))"
+        " and a.attnum > 0 and not a.attisdropped");
+}
+
+QString Dialect::sameDateTime(const QString& column) const
+{
+    return m_kind == DatabaseKind::SQLite ? QStringLiteral("datetime(%1)=datetime(?)").arg(column)
+                                          : column + QStringLiteral("=?");
 }
 
 QString Dialect::lockTableForWrites(const QString& table) const
@@ -160,6 +172,13 @@ QString Dialect::textType(int width) const
     if (m_kind == DatabaseKind::SQLite)
         return QStringLiteral("varchar(%1) COLLATE NOCASE").arg(width);
     return QStringLiteral("citext");
+}
+
+QString Dialect::textWidthCheck(const QString& column, int width) const
+{
+    return m_kind == DatabaseKind::SQLite
+               ? QStringLiteral("check (length(%1) <= %2)").arg(column).arg(width)
+               : QStringLiteral("check (char_length(%1) <= %2)").arg(column).arg(width);
 }
 
 QString Dialect::longTextType() const

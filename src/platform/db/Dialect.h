@@ -34,11 +34,14 @@ public:
     QString limit(int rows, int skipped = 0) const;
     // Text to number; text columns compare numerically after this.
     QString toNumber(const QString& expression) const;
-    // Rows of (column name, declared type) of the table bound as the only parameter.
+    // Rows of (column name, declared type) of the table bound as the only parameter. On
+    // PostgreSQL a text column held to a width by textWidthCheck reads "citext(<width>)".
     QString columnTypesQuery() const;
     // Run in a transaction before choosing free codes of `table`: keeps other writers of the
     // table out until the commit. Empty on SQLite, whose write transactions hold the whole file.
     QString lockTableForWrites(const QString& table) const;
+    // "<column>=?" for a bound "yyyy-MM-dd hh:mm:ss" text, whichever text form SQLite holds.
+    QString sameDateTime(const QString& column) const;
 
     // "<column> like ?" for a bound "%text%" pattern of a typed text, letter case ignored as in
     // text compares, in the form searchIndex serves. "%" and "_" in the text stay wildcards; a
@@ -61,6 +64,9 @@ public:
 
     // DDL types.
     QString textType(int width) const;
+    // The column constraint that holds a text column to `width` characters, so that no client
+    // can store more (neither engine's text type does it by itself).
+    QString textWidthCheck(const QString& column, int width) const;
     QString longTextType() const;
     QString numericType(int precision, int scale) const;
     QString integerType() const;
