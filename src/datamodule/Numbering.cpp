@@ -60,6 +60,24 @@ bool documentExists(db::Database& database, const QString& type, const QString& 
         .isValid();
 }
 
+// The highest serial stored in <type>_ZB under `prefix` (the prefix and four characters), 0 when
+// there is none. Another operator and station can make the same prefix ("01" at "23" and "012"
+// at "3"), so the operator's own counter alone does not tell which numbers are free.
+int lastStoredSerial(db::Database& database, const QString& type, const QString& prefix)
+{
+    const QString last =
+        database
+            .scalar(QStringLiteral("select max(ID) from %1 where ID>=? and ID<=? and length(ID)=?")
+                        .arg(headTable(type)),
+                    {prefix + QStringLiteral("0000"), prefix + QStringLiteral("9999"),
+                     int(prefix.size()) + 4},
+                    QStringLiteral("检查单据编号"))
+            .toString();
+    bool isNumber = false;
+    const int serial = last.right(4).toInt(&isNumber);
+    return isNumber ? serial : 0;
+}
+
 }  // namespace
 
 QString DocNoPrefix(const Session& session)
@@ -76,15 +94,14 @@ void GetNewDocNo(db::Database& database, const Session& session, const QString& 
         database.scalar(QStringLiteral("select LSH from GG_LSH where YGBM=? and DJLX=? and RQ=?"),
                         {session.OperatorCode, type, day}, readPurpose);
     const int serial = stored.toInt();
-    if (serial >= 1) {
-        if (serial >= LastDocSerial)
-            refuseExhausted(type);
-        number = DocNoPrefix(session) + serialText(serial + 1);
-        return;
-    }
-    number = DocNoPrefix(session) + serialText(1);
-    if (serial == 0 && !stored.isNull())
-        return;  // today's row is there, still at 0
+    const QString prefix = DocNoPrefix(session);
+    // A number already stored under the same prefix is passed over.
+    const int next = std::max(std::max(serial, 0), lastStoredSerial(database, type, prefix)) + 1;
+    if (next > LastDocSerial)
+        refuseExhausted(type);
+    number = prefix + serialText(next);
+    if (serial >= 1 || (serial == 0 && !stored.isNull()))
+        return;  // today's row is there
     // The operator keeps one row per type (the table's key), so starting today's row replaces
     // an older day's. One statement, so that two terminals starting the day together cannot
     // both insert; a row of today that a terminal saved meanwhile is left alone.
@@ -199,32 +216,34 @@ QString ReserveDocNo(db::Database& database, const Session& session, const QStri
     checkType(type);
     const QString day = dayText(session);
     const QString prefix = DocNoPrefix(session);
-    for (;;) {
-        database.execute(
-            QStringLiteral("insert into GG_LSH(YGBM,DJLX,RQ,LSH) values(?,?,?,1) "
-                           "on conflict(YGBM,DJLX) do update set "
-                           "LSH=case when GG_LSH.RQ=excluded.RQ then coalesce(GG_LSH.LSH,0)+1 "
-                           "else 1 end,RQ=excluded.RQ"),
-            {session.OperatorCode, type, day}, writePurpose);
-        const int serial =
-            database
-                .scalar(QStringLiteral("select LSH from GG_LSH where YGBM=? and DJLX=?"),
-                        {session.OperatorCode, type}, readPurpose)
-                .toInt();
-        if (serial > LastDocSerial)
-            refuseExhausted(type);
-        const QString number = prefix + serialText(serial);
-        if (!documentExists(database, type, number))
-            return number;
-    }
+    database.execute(
+        QStringLiteral("insert into GG_LSH(YGBM,DJLX,RQ,LSH) values(?,?,?,1) "
+                       "on conflict(YGBM,DJLX) do update set "
+                       "LSH=case when GG_LSH.RQ=excluded.RQ then coalesce(GG_LSH.LSH,0)+1 "
+                       "else 1 end,RQ=excluded.RQ"),
+        {session.OperatorCode, type, day}, writePurpose);
+    const int counted =
+        database
+            .scalar(QStringLiteral("select LSH from GG_LSH where YGBM=? and DJLX=?"),
+                    {session.OperatorCode, type}, readPurpose)
+            .toInt();
+    int serial = std::max(counted, lastStoredSerial(database, type, prefix) + 1);
+    // Numbers whose tail is not a serial do not count in the highest one.
+    while (serial <= LastDocSerial && documentExists(database, type, prefix + serialText(serial)))
+        ++serial;
+    if (serial > LastDocSerial)
+        refuseExhausted(type);
+    if (serial != counted)
+        database.execute(QStringLiteral("update GG_LSH set LSH=? where YGBM=? and DJLX=?"),
+                         {serial, session.OperatorCode, type}, writePurpose);
+    return prefix + serialText(serial);
 }
 
 QString SaveUnderNewDocNo(db::Database& database, const Session& session, const QString& type,
                           const DocumentWriter& write)
 {
-    constexpr int attempts = 10;
-    for (int attempt = 1;; ++attempt) {
-        // Reserved outside the savepoint: a refused number stays used and the retry moves on.
+    for (;;) {
+        // Reserved outside the savepoint: the counter keeps the number the retry passes over.
         const QString number = ReserveDocNo(database, session, type);
         db::Transaction savepoint(database);
         try {
@@ -233,7 +252,9 @@ QString SaveUnderNewDocNo(db::Database& database, const Session& session, const 
             return number;
         } catch (const db::Error&) {
             savepoint.rollback();
-            if (attempt >= attempts || !documentExists(database, type, number))
+            // Only a number that another terminal stored meanwhile is retried, with the next
+            // free one; each retry takes a higher serial, so the day's serials end the loop.
+            if (!documentExists(database, type, number))
                 throw;
         }
     }

@@ -27,8 +27,9 @@ inline constexpr int LastDocSerial = 9999;
 QString DocNoPrefix(const Session& session);
 
 // The number the next new document of `type` would get: the operator's last saved serial of
-// today + 1. The first request of a day resets the operator's row of that type to today at 0
-// and gives serial 0001. Writes nothing else: an abandoned document gives its number again.
+// today + 1, passing over numbers that <type>_ZB already holds under the same prefix (another
+// operator and station can make it). The first request of a day resets the operator's row of
+// that type to today at 0. Writes nothing else: an abandoned document gives its number again.
 // Throws db::Refusal when today's serials are used up.
 void GetNewDocNo(db::Database& database, const Session& session, const QString& type,
                  QString& number);
@@ -54,15 +55,17 @@ void GetAdjacentDocNo(TFormDM& module, const QString& type, const QString& curre
 
 // Takes the next serial of today for a new document inside the caller's transaction and
 // answers the number: GG_LSH is advanced in one statement, so the row stays locked until the
-// caller commits and no other terminal can take the same serial. Numbers already present in
-// <type>_ZB are passed over. Throws db::Refusal when today's serials are used up.
+// caller commits and no other terminal of the operator can take the same serial. The number is
+// the next one free for the prefix in <type>_ZB, and the counter moves up to it. Throws
+// db::Refusal when today's serials are used up.
 QString ReserveDocNo(db::Database& database, const Session& session, const QString& type);
 
 // Writes a new document under a number reserved inside the caller's transaction: `write` gets
-// the number, puts it into the head and lines and writes them. When the head's key refuses the
-// number (a document of that number was stored meanwhile), the write is undone to a savepoint
-// and retried with the next number. Answers the number the document was saved under, which
-// may differ from the one the window showed. Other errors propagate.
+// the number, puts it into the head and lines and writes them. When the number was stored
+// meanwhile (another terminal whose operator and station make the same prefix), the write is
+// undone to a savepoint and retried with the next free number, as often as it takes: a save
+// never fails for a number clash. Answers the number the document was saved under, which may
+// differ from the one the window showed. Other errors propagate.
 using DocumentWriter = std::function<void(const QString& number)>;
 QString SaveUnderNewDocNo(db::Database& database, const Session& session, const QString& type,
                           const DocumentWriter& write);

@@ -221,6 +221,100 @@ TEST_P(Numbering, SavingTakesTheNumberInsideTheTransaction)
     EXPECT_EQ(counter("007", "XSD"), "20261222:1");
 }
 
+// Operator "01" at station "23" and operator "012" at station "3" both number 2612210123nnnn.
+TEST_P(Numbering, OperatorsWhosePrefixesMeetTakeTheNextFreeNumber)
+{
+    const auto workAs = [this](const char* operatorCode, const char* station) {
+        session().OperatorCode = QString::fromLatin1(operatorCode);
+        session().StationCode = QString::fromLatin1(station);
+    };
+    const auto save = [this] {
+        db::Transaction transaction(database());
+        const QString number =
+            dm::SaveUnderNewDocNo(database(), session(), "XSD", [&](const QString& id) {
+                addDocument("XSD_ZB", id, "李明", "CKBM", "01");
+            });
+        transaction.commit();
+        return number;
+    };
+    workAs("01", "23");
+    EXPECT_EQ(save(), "26122101230001");
+    EXPECT_EQ(save(), "26122101230002");
+    EXPECT_EQ(save(), "26122101230003");
+
+    workAs("012", "3");
+    QString shown;
+    dm::GetNewDocNo(*module, "XSD", shown);
+    EXPECT_EQ(shown, "26122101230004") << "a number already stored is never shown for a new one";
+    EXPECT_EQ(save(), "26122101230004");
+    EXPECT_EQ(counter("012", "XSD"), "20261221:4");
+
+    workAs("01", "23");
+    dm::GetNewDocNo(*module, "XSD", shown);
+    EXPECT_EQ(shown, "26122101230005");
+    EXPECT_EQ(save(), "26122101230005");
+    EXPECT_EQ(counter("01", "XSD"), "20261221:5");
+
+    // A document saved under the shown number by a window that took it the older way.
+    dm::GetNewDocNo(*module, "XSD", shown);
+    addDocument("XSD_ZB", shown, "王芳", "CKBM", "01");
+    EXPECT_EQ(save(), "26122101230007");
+}
+
+// Two operators whose numbers share one prefix, each on a terminal of its own, save 300
+// documents each at the same time: every save succeeds, each under a number of its own.
+TEST_P(Numbering, OperatorsWithOnePrefixSavingAtOnceNeverFail)
+{
+    constexpr int perTerminal = 300;
+    const db::ConnectionSettings settings = database().settings();
+    dm::Session terminals[2] = {session(), session()};
+    terminals[0].OperatorCode = QStringLiteral("01");
+    terminals[0].StationCode = QStringLiteral("23");
+    terminals[1].OperatorCode = QStringLiteral("012");
+    terminals[1].StationCode = QStringLiteral("3");
+    std::mutex guard;
+    QStringList numbers;
+    QStringList failures;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 2; ++t) {
+        workers.emplace_back([&, t] {
+            QStringList mine;
+            db::Database connection(testsupport::nextConnectionName("numbering_prefix"));
+            for (int i = 0; i < perTerminal; ++i) {
+                try {
+                    if (!connection.isOpen())
+                        connection.open(settings);
+                    db::Transaction transaction(connection);
+                    mine << dm::SaveUnderNewDocNo(
+                        connection, terminals[t], "XSD", [&](const QString& id) {
+                            connection.exec(QStringLiteral("insert into XSD_ZB(ID,ZDR,CKBM) "
+                                                           "values(?,?,?)"),
+                                            {id, terminals[t].OperatorCode, QStringLiteral("01")});
+                            connection.exec(QStringLiteral("insert into XSD_MX(ID,XH,SPBM) "
+                                                           "values(?,1,'010001')"),
+                                            {id});
+                        });
+                    transaction.commit();
+                } catch (const db::Error& e) {
+                    const std::lock_guard lock(guard);
+                    failures << e.text();
+                }
+            }
+            const std::lock_guard lock(guard);
+            numbers << mine;
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " failed: "
+                                    << failures.join(u'\n').left(2000).toStdString();
+    EXPECT_EQ(numbers.size(), 2 * perTerminal);
+    EXPECT_EQ(QSet<QString>(numbers.begin(), numbers.end()).size(), 2 * perTerminal);
+    EXPECT_EQ(database().scalar("select count(*) from XSD_ZB").toInt(), 2 * perTerminal);
+    EXPECT_EQ(database().scalar("select max(ID) from XSD_ZB").toString(), "26122101230600");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Numbering, ::testing::ValuesIn(testsupport::availableKinds()),
                          [](const auto& info) { return testsupport::kindName(info.param); });
 
