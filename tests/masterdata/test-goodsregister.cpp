@@ -211,6 +211,50 @@ TEST_P(Goods, SavingWritesEveryRowOrNone)
     EXPECT_TRUE(goods->mayClose());
 }
 
+// Two clerks, each in a goods window of their own, change the list price of one goods item.
+TEST_P(Goods, TwoClerksChangingOnePriceGiveOneSuccessAndOneConflict)
+{
+    addGoods("020001", "铅笔", "02");
+    GoodsRegister other(*module);
+    for (GoodsRegister* clerk : {goods.get(), &other}) {
+        ASSERT_TRUE(clerk->selectCategory("02", "02.文具"));
+        ASSERT_TRUE(clerk->goods().locate("BM", {"020001"}));
+    }
+    goods->goods().edit();
+    type("PRICE", "12.5");
+    other.goods().edit();
+    other.goods().field("PRICE").setText("13");
+
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    EXPECT_TRUE(goods->save());
+    prompter().expectMessage(
+        "保存失败！原因：记录[020001]已被其他用户修改或删除，请重新读取后再修改！", ui::Ok,
+        "提示：");
+    EXPECT_FALSE(other.save());
+    EXPECT_EQ(other.goods().pendingCount(), 1) << "the second clerk's change stays";
+    EXPECT_EQ(text("select PRICE from BM_SP where BM='020001'").toDouble(), 12.5);
+}
+
+TEST_P(Goods, AnOverlongNameIsRefusedNamingTheFieldAndItsWidth)
+{
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    type("MC", QString(10000, u'笔'));
+    try {
+        goods->save();
+        ADD_FAILURE() << "saved";
+    } catch (const db::Refusal& e) {
+        EXPECT_EQ(e.text(), "[商品名称]不能超过100个字符！");
+    }
+    EXPECT_EQ(count("select count(*) from BM_SP"), 0);
+    type("MC", QString(100, u'笔'));
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    EXPECT_TRUE(goods->save());
+    EXPECT_EQ(text("select MC from BM_SP"), QString(100, u'笔'));
+    // The column itself holds the width for any other program.
+    EXPECT_THROW(exec("update BM_SP set MC=?", {QString(101, u'笔')}), db::Error);
+}
+
 TEST_P(Goods, ClosingWithPendingChangesAsksFirst)
 {
     ASSERT_TRUE(goods->selectCategory("02", "02.文具"));

@@ -271,6 +271,64 @@ TEST_P(Windows, SettlementMethodsTakeAccountsFromTheDropDownAndThePathPicker)
     window.trigger("表栏[&B]");
 }
 
+// Two programs change one settlement method; the second is told and may read the rows again.
+TEST_P(Windows, ASaveOverAnotherUsersChangeOffersToReadTheRowsAgain)
+{
+    exec("insert into BM_JSFS(BM,MC,LX,QY_FLAG) values('01','现金',0,'T')");
+    db::Database otherProgram(testsupport::nextConnectionName("other_program"));
+    otherProgram.open(accountSet().settings());
+    masterdata::CodeRegisterPanel first(module->MainConnection,
+                                        masterdata::CodeRegister::Table::SettlementMethods);
+    masterdata::CodeRegisterPanel second(otherProgram,
+                                         masterdata::CodeRegister::Table::SettlementMethods);
+    for (masterdata::CodeRegisterPanel* window : {&first, &second}) {
+        window->show();
+        ASSERT_TRUE(window->rules().rows().locate("BM", {"01"}));
+    }
+    typeInto(first, "MC", "现金一");
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    first.trigger("保存[&S]");
+
+    const QString refused =
+        QStringLiteral("保存失败！原因：记录[01]已被其他用户修改或删除，请重新读取后再修改！");
+    const QString question = QStringLiteral(
+        "数据已被其他用户修改，现在重新读取吗？\r\r重新读取将放弃本窗口没有保存的修改。");
+    data::Dataset& rows = second.rules().rows();
+    typeInto(second, "MC", "现金二");
+    rows.last();  // the window goes back to the refused row
+    prompter().expectMessage(refused, ui::Ok, "提示：");
+    prompter().expectMessage(question, ui::No, "提示");
+    second.trigger("保存[&S]");
+    EXPECT_EQ(rows.pendingCount(), 1);
+    EXPECT_EQ(rows.field("BM").asString(), "01");
+    EXPECT_EQ(rows.field("MC").asString(), "现金二");
+
+    prompter().expectMessage(refused, ui::Ok, "提示：");
+    prompter().expectMessage(question, ui::Yes, "提示");
+    second.trigger("保存[&S]");
+    EXPECT_EQ(rows.pendingCount(), 0);
+    ASSERT_TRUE(rows.locate("BM", {"01"}));
+    EXPECT_EQ(rows.field("MC").asString(), "现金一");
+    EXPECT_EQ(text("select MC from BM_JSFS where BM='01'"), "现金一");
+    ui->verify();
+}
+
+TEST_P(Windows, AnOverlongNameIsRefusedNamingItsWidth)
+{
+    masterdata::CodeRegisterPanel window(module->MainConnection,
+                                         masterdata::CodeRegister::Table::SettlementMethods);
+    window.show();
+    window.trigger("+");
+    typeInto(window, "MC", QString(101, u'现'));
+    prompter().expectMessage(QStringLiteral("[%1]不能超过100个字符！")
+                                 .arg(window.rules().rows().field("MC").displayLabel()),
+                             ui::Ok, "提示：");
+    window.trigger("保存[&S]");
+    EXPECT_EQ(count("select count(*) from BM_JSFS"), 0);
+    window.rules().rows().cancelUpdates();
+    ui->verify();
+}
+
 TEST_P(Windows, EmployeesTakePositionsAndWarehousesInUseByName)
 {
     exec("insert into BM_ZW(BM,MC,QY_FLAG) values('01','店长','T')");
