@@ -71,11 +71,12 @@ JE  | numeric  | 18 | 4 | T |             |
                              "SH varchar(1) COLLATE NOCASE check (length(SH) <= 1) default 'F',"
                              "RQ datetime default (datetime('now','localtime')),"
                              "JE numeric(18,4) null,constraint T_INDEX primary key(ID,XH))"));
-    EXPECT_EQ(GetSQL(table, DdlStyle::PostgreSQL),
-              QStringLiteral("create table T(ID citext check (char_length(ID) <= 30) not null,"
-                             "XH integer not null,SH citext check (char_length(SH) <= 1) default 'F',"
-                             "RQ timestamp(0) default localtimestamp(0),"
-                             "JE numeric(18,4) null,constraint T_INDEX primary key(ID,XH))"));
+    EXPECT_EQ(
+        GetSQL(table, DdlStyle::PostgreSQL),
+        QStringLiteral("create table T(ID citext check (char_length(ID) <= 30) not null,"
+                       "XH integer not null,SH citext check (char_length(SH) <= 1) default 'F',"
+                       "RQ timestamp(0) default localtimestamp(0),"
+                       "JE numeric(18,4) null,constraint T_INDEX primary key(ID,XH))"));
 }
 
 TEST(TableCatalog, BrokenFilesAreRefusedNamingTheFile)
@@ -152,8 +153,8 @@ TEST_P(CatalogCreation, EveryTableIsCreatedWithTheCatalogColumns)
     }
     for (const QString& sql : indexStatements(catalog)) {
         QString error;
-        EXPECT_TRUE(database.tryExec(sql, {}, &error)) << sql.toStdString() << ": "
-                                                       << error.toStdString();
+        EXPECT_TRUE(database.tryExec(sql, {}, &error))
+            << sql.toStdString() << ": " << error.toStdString();
     }
 }
 
@@ -284,9 +285,9 @@ LiveTable readSQLiteTable(db::Database& database, const QString& table)
             continue;
         LiveIndex index;
         index.unique = indexes.value(1).toInt() != 0;
-        QSqlQuery info = database.exec(
-            QStringLiteral("select name from pragma_index_info(?) order by seqno"),
-            {indexes.value(0)});
+        QSqlQuery info =
+            database.exec(QStringLiteral("select name from pragma_index_info(?) order by seqno"),
+                          {indexes.value(0)});
         while (info.next())
             index.columns << info.value(0).toString().toUpper();
         live.indexes.insert(indexes.value(0).toString().toUpper(), index);
@@ -336,12 +337,12 @@ LiveTable readPostgresTable(db::Database& database, const QString& table)
         }
         live.columns << column;
     }
-    QSqlQuery indexes = database.exec(
-        QStringLiteral("select c.relname, i.indisunique, i.indisprimary,"
-                       " pg_get_indexdef(i.indexrelid) from pg_index i"
-                       " join pg_class c on c.oid=i.indexrelid"
-                       " where i.indrelid=to_regclass(lower(?))"),
-        {table});
+    QSqlQuery indexes =
+        database.exec(QStringLiteral("select c.relname, i.indisunique, i.indisprimary,"
+                                     " pg_get_indexdef(i.indexrelid) from pg_index i"
+                                     " join pg_class c on c.oid=i.indexrelid"
+                                     " where i.indrelid=to_regclass(lower(?))"),
+                      {table});
     static const QRegularExpression plainList(QStringLiteral("USING btree \\(([\\w, \"]+)\\)$"));
     while (indexes.next()) {
         LiveIndex index;
@@ -350,9 +351,9 @@ LiveTable readPostgresTable(db::Database& database, const QString& table)
         const auto m = plainList.match(indexes.value(3).toString());
         if (m.hasMatch())
             index.columns = indexColumns(m.captured(1));
-        live.indexes.insert(index.primary ? QStringLiteral("PRIMARY KEY")
-                                          : indexes.value(0).toString().toUpper(),
-                            index);
+        live.indexes.insert(
+            index.primary ? QStringLiteral("PRIMARY KEY") : indexes.value(0).toString().toUpper(),
+            index);
     }
     return live;
 }
@@ -366,9 +367,9 @@ QHash<QString, QMap<QString, LiveIndex>> expectedIndexes(const TableCatalog& cat
     for (const QString& sql : indexStatements(catalog)) {
         const auto m = statement.match(sql);
         EXPECT_TRUE(m.hasMatch()) << sql.toStdString();
-        indexes[m.captured(3).toUpper()].insert(m.captured(2).toUpper(),
-                                                {!m.captured(1).isEmpty(), false,
-                                                 indexColumns(m.captured(4))});
+        indexes[m.captured(3).toUpper()].insert(
+            m.captured(2).toUpper(),
+            {!m.captured(1).isEmpty(), false, indexColumns(m.captured(4))});
     }
     // Over expressions on PostgreSQL: their columns are not compared.
     indexes[QStringLiteral("BM_SP")].insert(QStringLiteral("INDEX_BM_SP_SEARCH"), {});
@@ -417,14 +418,15 @@ QStringList differences(const TableCatalog& catalog, db::Database& database)
             if (c.LX == QLatin1String("numeric"))
                 differ("scale", QString::number(c.XSW), QString::number(l.scale));
             differ("null", c.AllowNull ? "null" : "not null", l.notNull ? "not null" : "null");
-            const QString catalogDefault =
-                c.MR == QLatin1String("@@datetime") ? normalDefault(dialect.currentTimeDefault())
-                : c.AllowNull                       ? normalDefault(c.MR)
-                                                    : QString();
+            const QString catalogDefault = c.MR == QLatin1String("@@datetime")
+                                               ? normalDefault(dialect.currentTimeDefault())
+                                           : c.AllowNull ? normalDefault(c.MR)
+                                                         : QString();
             differ("default", catalogDefault, l.defaultValue);
         }
         QMap<QString, LiveIndex> wanted = expected.value(name.toUpper());
-        wanted.insert(QStringLiteral("PRIMARY KEY"), {true, true, indexColumns(t.keyColumns().join(u','))});
+        wanted.insert(QStringLiteral("PRIMARY KEY"),
+                      {true, true, indexColumns(t.keyColumns().join(u','))});
         for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
             const auto l = live.indexes.constFind(it.key());
             if (l == live.indexes.cend()) {
@@ -433,9 +435,8 @@ QStringList differences(const TableCatalog& catalog, db::Database& database)
             }
             if (!it->columns.isEmpty() && (l->columns != it->columns || l->unique != it->unique))
                 found << QStringLiteral("%1: index %2 on (%3)%4, catalog (%5)%6")
-                             .arg(name, it.key(), l->columns.join(u','),
-                                  l->unique ? " unique" : "", it->columns.join(u','),
-                                  it->unique ? " unique" : "");
+                             .arg(name, it.key(), l->columns.join(u','), l->unique ? " unique" : "",
+                                  it->columns.join(u','), it->unique ? " unique" : "");
         }
         for (auto it = live.indexes.cbegin(); it != live.indexes.cend(); ++it)
             if (!wanted.contains(it.key()))
@@ -495,8 +496,9 @@ TEST_P(LiveCatalog, ChangesMadeByHandAreFound)
         if (c.line) {
             QString text = QString::fromUtf8(shipped);
             ASSERT_EQ(text.count(QString::fromUtf8(c.line)), 1) << c.line;
-            rewrite(table, text.replace(QString::fromUtf8(c.line), QString::fromUtf8(c.changedLine))
-                               .toUtf8());
+            rewrite(
+                table,
+                text.replace(QString::fromUtf8(c.line), QString::fromUtf8(c.changedLine)).toUtf8());
         }
         if (c.statement)
             database.exec(QString::fromLatin1(c.statement));

@@ -230,10 +230,9 @@ TEST_P(Numbering, OperatorsWhosePrefixesMeetTakeTheNextFreeNumber)
     };
     const auto save = [this] {
         db::Transaction transaction(database());
-        const QString number =
-            dm::SaveUnderNewDocNo(database(), session(), "XSD", [&](const QString& id) {
-                addDocument("XSD_ZB", id, "李明", "CKBM", "01");
-            });
+        const QString number = dm::SaveUnderNewDocNo(
+            database(), session(), "XSD",
+            [&](const QString& id) { addDocument("XSD_ZB", id, "李明", "CKBM", "01"); });
         transaction.commit();
         return number;
     };
@@ -307,8 +306,8 @@ TEST_P(Numbering, OperatorsWithOnePrefixSavingAtOnceNeverFail)
     for (auto& worker : workers)
         worker.join();
 
-    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " failed: "
-                                    << failures.join(u'\n').left(2000).toStdString();
+    EXPECT_TRUE(failures.isEmpty())
+        << failures.size() << " failed: " << failures.join(u'\n').left(2000).toStdString();
     EXPECT_EQ(numbers.size(), 2 * perTerminal);
     EXPECT_EQ(QSet<QString>(numbers.begin(), numbers.end()).size(), 2 * perTerminal);
     EXPECT_EQ(database().scalar("select count(*) from XSD_ZB").toInt(), 2 * perTerminal);

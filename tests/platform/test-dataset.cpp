@@ -383,7 +383,9 @@ TEST_P(DatasetDatabaseTest, RowsAnotherUserChangedOrDeletedAreConflictsAndStayPe
         {"a value cleared", "update MX set SPMC=null where XH=1", 1,
          [](Dataset& d) { d.field("SPMC").setValue("石头记"); }, true},
         {"a date changed", "update MX set RQ='2026-03-15 09:30:00' where XH=1", 1,
-         [](Dataset& d) { d.field("RQ").setAsDateTime({QDate(2026, 4, 1), QTime(8, 0)}); },
+         [](Dataset& d) {
+             d.field("RQ").setAsDateTime({QDate(2026, 4, 1), QTime(8, 0)});
+         },
          true},
         {"the row deleted", "delete from MX where XH=1", 1,
          [](Dataset& d) { d.field("SPMC").setValue("石头记"); }, true},
@@ -504,11 +506,12 @@ TEST_P(DatasetDatabaseTest, TwoTerminalsSavingOneRowGiveOneSuccessAndOneConflict
     const int winner = outcome[0] == QStringLiteral("保存成功！") ? 0 : 1;
     const int loser = 1 - winner;
     EXPECT_EQ(outcome[winner], QStringLiteral("保存成功！"));
-    EXPECT_EQ(outcome[loser], QStringLiteral("记录[D1,1]已被其他用户修改或删除，请重新读取后再修改！"));
+    EXPECT_EQ(outcome[loser],
+              QStringLiteral("记录[D1,1]已被其他用户修改或删除，请重新读取后再修改！"));
     EXPECT_EQ(pending[winner], 0);
     EXPECT_EQ(pending[loser], 1);
-    EXPECT_DOUBLE_EQ(
-        database().scalar(QStringLiteral("select DJ from MX where XH=1")).toDouble(), 30 + winner);
+    EXPECT_DOUBLE_EQ(database().scalar(QStringLiteral("select DJ from MX where XH=1")).toDouble(),
+                     30 + winner);
 }
 
 TEST_P(DatasetDatabaseTest, TwoProgramsAddingToOneFieldLoseNoUpdate)
@@ -554,9 +557,8 @@ TEST_P(DatasetDatabaseTest, TwoProgramsAddingToOneFieldLoseNoUpdate)
         program.join();
     ASSERT_TRUE(failures[0].isEmpty() && failures[1].isEmpty())
         << (failures[0] + failures[1]).join(u'\n').toStdString();
-    EXPECT_DOUBLE_EQ(
-        database().scalar(QStringLiteral("select SL from MX where XH=1")).toDouble(),
-        1 + 2 * additions);
+    EXPECT_DOUBLE_EQ(database().scalar(QStringLiteral("select SL from MX where XH=1")).toDouble(),
+                     1 + 2 * additions);
 }
 
 TEST_P(DatasetDatabaseTest, TextLongerThanItsColumnOrHoldingNulIsRefusedAtPost)

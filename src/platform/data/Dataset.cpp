@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <numeric>
 
 namespace data {
@@ -1072,7 +1073,8 @@ void Dataset::checkTexts(const QVariant* before, const QVariant* after)
         return;
     for (const auto& field : m_fields) {
         const int c = field->m_index;
-        if (field->m_added || (field->m_kind != FieldKind::Text && field->m_kind != FieldKind::Memo))
+        if (field->m_added ||
+            (field->m_kind != FieldKind::Text && field->m_kind != FieldKind::Memo))
             continue;
         if (after[c].isNull() || (before && values::same(before[c], after[c])))
             continue;
@@ -1094,6 +1096,7 @@ QString Dataset::rowCondition(const WriteTarget& target, const std::vector<int>&
                               const QVariant* before, QVariantList& params) const
 {
     QStringList parts;
+    const db::Dialect& dialect = m_database->dialect();
     const auto add = [&](int c, bool exact) {
         const Field& field = *m_fields[std::size_t(c)];
         if (before[c].isNull()) {
@@ -1104,12 +1107,11 @@ QString Dataset::rowCondition(const WriteTarget& target, const std::vector<int>&
         if (exact)
             parts << field.m_name + QStringLiteral("=?");
         else if (field.m_kind == FieldKind::DateTime)
-            parts << m_database->dialect().sameDateTime(field.m_name);
+            parts << dialect.sameDateTime(field.m_name);
         else if (field.m_kind == FieldKind::Float && field.m_scale > 0)
             parts << QStringLiteral("abs(%1-?)<=%2")
-                         .arg(field.m_name,
-                              QString::number(0.5 / std::pow(10.0, field.m_scale), 'f',
-                                              field.m_scale + 1));
+                         .arg(field.m_name, QString::number(0.5 / std::pow(10.0, field.m_scale),
+                                                            'f', field.m_scale + 1));
         else
             parts << field.m_name + QStringLiteral("=?");
     };
@@ -1127,13 +1129,30 @@ void Dataset::throwConflict(const QString& purpose, const QVariant* before,
     QStringList key;
     for (int k : target.keys)
         key << values::text(before[k]);
-    throw RowConflict(purpose,
-                      QStringLiteral("记录[%1]已被其他用户修改或删除，请重新读取后再修改！")
-                          .arg(key.join(u',')),
-                      sql);
+    throw RowConflict(
+        purpose,
+        QStringLiteral("记录[%1]已被其他用户修改或删除，请重新读取后再修改！").arg(key.join(u',')),
+        sql);
 }
 
-void Dataset::writeUpdate(const QVariant* before, const QVariant* after, const WriteTarget& target)
+struct Dataset::Statements {
+    std::map<QString, db::Statement> byText;
+};
+
+int Dataset::run(const QString& sql, const QVariantList& params, const QString& purpose,
+                 Statements* statements)
+{
+    if (!statements)
+        return m_database->execute(sql, params, purpose);
+    // The rows of a page mostly change the same columns: one prepared statement serves them.
+    auto found = statements->byText.find(sql);
+    if (found == statements->byText.end())
+        found = statements->byText.emplace(sql, m_database->statement(sql, purpose)).first;
+    return found->second.execute(params);
+}
+
+void Dataset::writeUpdate(const QVariant* before, const QVariant* after, const WriteTarget& target,
+                          Statements* statements)
 {
     QStringList sets;
     QVariantList params;
@@ -1151,14 +1170,14 @@ void Dataset::writeUpdate(const QVariant* before, const QVariant* after, const W
     const QString sql =
         QStringLiteral("update %1 set %2 where %3").arg(m_updateTable, sets.join(u','), where);
     const QString purpose = QStringLiteral("保存数据");
-    const int rows = m_database->execute(sql, params, purpose);
+    const int rows = run(sql, params, purpose, statements);
     if (rows == 0)
         throwConflict(purpose, before, target, sql);
     if (rows != 1)
         throw db::Error(purpose, QStringLiteral("关键字段对应了%1条记录").arg(rows), sql);
 }
 
-void Dataset::writeDelete(const QVariant* before, const WriteTarget& target)
+void Dataset::writeDelete(const QVariant* before, const WriteTarget& target, Statements* statements)
 {
     if (!before)
         return;
@@ -1166,7 +1185,7 @@ void Dataset::writeDelete(const QVariant* before, const WriteTarget& target)
     const QString where = rowCondition(target, target.columns, before, params);
     const QString sql = QStringLiteral("delete from %1 where %2").arg(m_updateTable, where);
     const QString purpose = QStringLiteral("删除数据");
-    const int rows = m_database->execute(sql, params, purpose);
+    const int rows = run(sql, params, purpose, statements);
     if (rows == 0)
         throwConflict(purpose, before, target, sql);
     if (rows != 1)
@@ -1184,13 +1203,14 @@ void Dataset::applyUpdates()
     m_conflict = NoBookmark;
     int slotWritten = -1;
     try {
+        Statements statements;
         // Deletes first, so a key freed by a delete can be taken by an insert.
         for (int slot : m_order)
             if (m_slots[std::size_t(slot)] == Slot::Deleted)
-                writeDelete(originalRow(slotWritten = slot), target);
+                writeDelete(originalRow(slotWritten = slot), target, &statements);
         for (int slot : m_order)
             if (m_slots[std::size_t(slot)] == Slot::Modified)
-                writeUpdate(originalRow(slotWritten = slot), slotCells(slot), target);
+                writeUpdate(originalRow(slotWritten = slot), slotCells(slot), target, &statements);
     } catch (const RowConflict&) {
         m_conflict = slotWritten;
         throw;

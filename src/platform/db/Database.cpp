@@ -24,9 +24,27 @@ QString errorText(const QSqlError& error)
 void refuseNul(const QVariantList& params, const QString& purpose, const QString& sql)
 {
     for (const QVariant& value : params)
-        if (value.typeId() == QMetaType::QString &&
-            value.toString().contains(QChar(u'\0')))
+        if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(u'\0')))
             throw Error(purpose, QStringLiteral("文本中不能含有空字符(NUL)！"), sql);
+}
+
+// Dates travel as text in one form on both engines, as the datasets write them, so that the
+// day comparisons of the statements agree ("2024-01-05 10:00:00", never "2024-01-05T10:00:00").
+QVariant bindableValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return dateTimeText(value.toDateTime());
+    if (value.typeId() == QMetaType::QDate)
+        return dateText(value.toDate());
+    return value;
+}
+
+void bindAll(QSqlQuery& query, const QVariantList& params, const QString& purpose,
+             const QString& sql)
+{
+    refuseNul(params, purpose, sql);
+    for (int i = 0; i < params.size(); ++i)
+        query.bindValue(i, bindableValue(params.at(i)));
 }
 
 }  // namespace
@@ -109,21 +127,6 @@ void Database::close()
     m_savepoints = 0;
 }
 
-namespace {
-
-// Dates travel as text in one form on both engines, as the datasets write them, so that the
-// day comparisons of the statements agree ("2024-01-05 10:00:00", never "2024-01-05T10:00:00").
-QVariant bindableValue(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QDateTime)
-        return dateTimeText(value.toDateTime());
-    if (value.typeId() == QMetaType::QDate)
-        return dateText(value.toDate());
-    return value;
-}
-
-}  // namespace
-
 QSqlQuery Database::prepare(const QString& sql, const QVariantList& params,
                             const QString& purpose)
 {
@@ -133,9 +136,7 @@ QSqlQuery Database::prepare(const QString& sql, const QVariantList& params,
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw Error(purpose, errorText(query.lastError()), sql);
-    refuseNul(params, purpose, sql);
-    for (int i = 0; i < params.size(); ++i)
-        query.bindValue(i, bindableValue(params.at(i)));
+    bindAll(query, params, purpose, sql);
     return query;
 }
 
@@ -160,6 +161,19 @@ int Database::execute(const QString& sql, const QVariantList& params, const QStr
 {
     QSqlQuery query = exec(sql, params, purpose);
     return query.numRowsAffected();
+}
+
+Statement Database::statement(const QString& sql, const QString& purpose)
+{
+    return Statement(prepare(sql, {}, purpose), sql, purpose);
+}
+
+int Statement::execute(const QVariantList& params)
+{
+    bindAll(m_query, params, m_purpose, m_sql);
+    if (!m_query.exec())
+        throw Error(m_purpose, errorText(m_query.lastError()), m_sql);
+    return m_query.numRowsAffected();
 }
 
 void Database::execExpectingOne(const QString& sql, const QVariantList& params,

@@ -33,6 +33,24 @@ struct ConnectionSettings {
     }
 };
 
+// A statement prepared once and run for many sets of bound values, such as the rows of one save.
+// It belongs to the connection that made it and must not outlive it.
+class Statement {
+public:
+    // Runs the statement with these values; answers the number of rows it touched.
+    int execute(const QVariantList& params);
+
+private:
+    friend class Database;
+    Statement(QSqlQuery query, const QString& sql, const QString& purpose)
+        : m_query(std::move(query)), m_sql(sql), m_purpose(purpose)
+    {
+    }
+    QSqlQuery m_query;
+    QString m_sql;
+    QString m_purpose;
+};
+
 // One named connection to an account set or the account-set directory. Every statement takes
 // bound parameters; failures throw db::Error with the purpose given by the caller.
 class Database {
@@ -59,6 +77,8 @@ public:
                    const QString& purpose = {});
     // Runs a statement and answers the number of rows it touched.
     int execute(const QString& sql, const QVariantList& params = {}, const QString& purpose = {});
+    // Prepares a statement to be run many times.
+    Statement statement(const QString& sql, const QString& purpose);
     // For conditional updates that must touch exactly one row (update ... where ID=? and SH='F');
     // throws db::Error naming the purpose when it touched none or several.
     void execExpectingOne(const QString& sql, const QVariantList& params,
