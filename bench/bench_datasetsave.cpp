@@ -1,0 +1,141 @@
+// The save of a register page: 50 goods rows with a changed list price and name written back by
+// applyUpdates, which finds each row by its key and the values as read of the changed columns,
+// against the same statements keyed by the code alone (what the save sent before the check).
+// On SQLite and, when STOREKEEP_TEST_PG names a server, on PostgreSQL.
+
+#include "platform/data/Dataset.h"
+#include "support/AccountSetFixture.h"
+#include "support/TestDatabases.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace {
+
+constexpr int GoodsCount = 20000;
+constexpr int PageRows = 50;
+
+// One account set per engine with GoodsCount goods, made once.
+std::unique_ptr<testsupport::AccountSetFixture> made;
+db::DatabaseKind madeKind = db::DatabaseKind::SQLite;
+
+db::Database* accountSet(benchmark::State& state, db::DatabaseKind kind)
+{
+    if (kind == db::DatabaseKind::PostgreSQL && !testsupport::postgresServer()) {
+        state.SkipWithError("STOREKEEP_TEST_PG is not set");
+        return nullptr;
+    }
+    if (!made || madeKind != kind) {
+        made.reset();
+        made = std::make_unique<testsupport::AccountSetFixture>(kind);
+        madeKind = kind;
+        testsupport::insertRows(
+            made->accountSet(), QStringLiteral("BM_SP"),
+            {"BM", "MC", "LB", "PRICE", "LSJ", "QY_FLAG"}, GoodsCount, [](int i) {
+                return QVariantList{QStringLiteral("01%1").arg(i, 6, 10, QChar(u'0')),
+                                    QStringLiteral("红楼梦第%1册").arg(i),
+                                    QStringLiteral("01"),
+                                    25.0,
+                                    22.0,
+                                    QStringLiteral("T")};
+            });
+    }
+    return &made->accountSet();
+}
+
+// A page of goods as the register reads it (every column), in batch mode.
+std::unique_ptr<data::Dataset> openPage(db::Database& database)
+{
+    auto page = std::make_unique<data::Dataset>(database);
+    page->setSql(QStringLiteral("select * from BM_SP where BM>=? order by BM") +
+                     database.dialect().limit(PageRows),
+                 {QStringLiteral("01005000")});
+    page->setUpdateTable(QStringLiteral("BM_SP"), {QStringLiteral("BM")});
+    page->setUpdateMode(data::Dataset::UpdateMode::Batch);
+    page->open();
+    return page;
+}
+
+// Changes the list price and the name of every row of the page, as a user's edits would.
+void editPage(data::Dataset& page, int round)
+{
+    for (int row = 0; row < page.recordCount(); ++row) {
+        page.moveTo(row);
+        page.edit();
+        page.field("PRICE").setValue(25.0 + round % 100 + 0.01 * row);
+        page.field("MC").setValue(QStringLiteral("红楼梦第%1册(%2)").arg(row).arg(round));
+        page.post();
+    }
+}
+
+void SavePageFoundByKeyAndValues(benchmark::State& state, db::DatabaseKind kind)
+{
+    db::Database* database = accountSet(state, kind);
+    if (!database)
+        return;
+    auto page = openPage(*database);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editPage(*page, ++round);
+        state.ResumeTiming();
+        db::Transaction transaction(*database);
+        page->applyUpdates();
+        transaction.commit();
+        page->commitUpdates();
+    }
+    state.counters["rows"] = PageRows;
+}
+
+// The statements of a save that finds each row by its code alone.
+void SavePageFoundByKeyOnly(benchmark::State& state, db::DatabaseKind kind)
+{
+    db::Database* database = accountSet(state, kind);
+    if (!database)
+        return;
+    auto page = openPage(*database);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editPage(*page, ++round);
+        state.ResumeTiming();
+        db::Transaction transaction(*database);
+        for (int row = 0; row < page->recordCount(); ++row) {
+            page->moveTo(row);
+            const int touched =
+                database->execute(QStringLiteral("update BM_SP set PRICE=?,MC=? where BM=?"),
+                                  {page->field("PRICE").value(), page->field("MC").value(),
+                                   page->field("BM").value()},
+                                  QStringLiteral("保存数据"));
+            if (touched != 1)
+                state.SkipWithError("row not found");
+        }
+        transaction.commit();
+        page->commitUpdates();
+    }
+    state.counters["rows"] = PageRows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    for (const auto& [name, kind] : {std::pair{"SQLite", db::DatabaseKind::SQLite},
+                                     std::pair{"PostgreSQL", db::DatabaseKind::PostgreSQL}}) {
+        benchmark::RegisterBenchmark((std::string("SavePageFoundByKeyOnly/") + name).c_str(),
+                                     SavePageFoundByKeyOnly, kind)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("SavePageFoundByKeyAndValues/") + name).c_str(),
+                                     SavePageFoundByKeyAndValues, kind)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    made.reset();
+    return 0;
+}
