@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -71,7 +72,9 @@ void editPage(data::Dataset& page, int round)
     }
 }
 
-void SavePageFoundByKeyAndValues(benchmark::State& state, db::DatabaseKind kind)
+// Times saves of the edited page; `write` writes its rows inside the save's transaction.
+void timeSaves(benchmark::State& state, db::DatabaseKind kind,
+               const std::function<void(data::Dataset&, db::Database&)>& write)
 {
     db::Database* database = accountSet(state, kind);
     if (!database)
@@ -83,40 +86,32 @@ void SavePageFoundByKeyAndValues(benchmark::State& state, db::DatabaseKind kind)
         editPage(*page, ++round);
         state.ResumeTiming();
         db::Transaction transaction(*database);
-        page->applyUpdates();
+        write(*page, *database);
         transaction.commit();
         page->commitUpdates();
     }
     state.counters["rows"] = PageRows;
 }
 
+void SavePageFoundByKeyAndValues(benchmark::State& state, db::DatabaseKind kind)
+{
+    timeSaves(state, kind, [](data::Dataset& page, db::Database&) { page.applyUpdates(); });
+}
+
 // The statements of a save that finds each row by its code alone.
 void SavePageFoundByKeyOnly(benchmark::State& state, db::DatabaseKind kind)
 {
-    db::Database* database = accountSet(state, kind);
-    if (!database)
-        return;
-    auto page = openPage(*database);
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        editPage(*page, ++round);
-        state.ResumeTiming();
-        db::Transaction transaction(*database);
-        for (int row = 0; row < page->recordCount(); ++row) {
-            page->moveTo(row);
-            const int touched =
-                database->execute(QStringLiteral("update BM_SP set PRICE=?,MC=? where BM=?"),
-                                  {page->field("PRICE").value(), page->field("MC").value(),
-                                   page->field("BM").value()},
-                                  QStringLiteral("保存数据"));
+    timeSaves(state, kind, [&state](data::Dataset& page, db::Database& database) {
+        for (int row = 0; row < page.recordCount(); ++row) {
+            page.moveTo(row);
+            const int touched = database.execute(
+                QStringLiteral("update BM_SP set PRICE=?,MC=? where BM=?"),
+                {page.field("PRICE").value(), page.field("MC").value(), page.field("BM").value()},
+                QStringLiteral("保存数据"));
             if (touched != 1)
                 state.SkipWithError("row not found");
         }
-        transaction.commit();
-        page->commitUpdates();
-    }
-    state.counters["rows"] = PageRows;
+    });
 }
 
 }  // namespace

@@ -56,6 +56,54 @@ protected:
         exec(QStringLiteral("insert into %1(ID,ZDR,%2) values(?,?,?)").arg(table, warehouseField),
              {id, maker, warehouse});
     }
+    // Saves a sales slip of the session's operator in a transaction of its own; answers its number.
+    QString saveSlip()
+    {
+        db::Transaction transaction(database());
+        const QString number = dm::SaveUnderNewDocNo(
+            database(), session(), "XSD",
+            [&](const QString& id) { addDocument("XSD_ZB", id, "李明", "CKBM", "01"); });
+        transaction.commit();
+        return number;
+    }
+    // Every terminal saves `perTerminal` sales slips at the same time as the others, each on a
+    // connection of its own. Answers the numbers saved; `failures` gets the texts of the others.
+    QStringList saveAtOnce(const std::vector<dm::Session>& terminals, int perTerminal,
+                           QStringList& failures)
+    {
+        const db::ConnectionSettings settings = database().settings();
+        std::mutex guard;
+        QStringList numbers;
+        std::vector<std::thread> workers;
+        for (const dm::Session& terminal : terminals) {
+            workers.emplace_back([&] {
+                QStringList mine;
+                db::Database connection(testsupport::nextConnectionName("numbering_terminal"));
+                for (int i = 0; i < perTerminal; ++i) {
+                    try {
+                        if (!connection.isOpen())
+                            connection.open(settings);
+                        db::Transaction transaction(connection);
+                        mine << dm::SaveUnderNewDocNo(
+                            connection, terminal, "XSD", [&](const QString& id) {
+                                connection.exec(QStringLiteral("insert into XSD_ZB(ID,ZDR,CKBM) "
+                                                               "values(?,?,?)"),
+                                                {id, terminal.OperatorName, QStringLiteral("01")});
+                            });
+                        transaction.commit();
+                    } catch (const db::Error& e) {
+                        const std::lock_guard lock(guard);
+                        failures << e.text();
+                    }
+                }
+                const std::lock_guard lock(guard);
+                numbers << mine;
+            });
+        }
+        for (auto& worker : workers)
+            worker.join();
+        return numbers;
+    }
 };
 
 TEST_P(Numbering, NewNumberFromTheDaysCounter)
@@ -195,14 +243,7 @@ TEST_P(Numbering, SavingTakesTheNumberInsideTheTransaction)
     dm::GetNewDocNo(*module, "XSD", shown);
     addDocument("XSD_ZB", shown, "李明", "CKBM", "01");  // stored without the counter
 
-    const auto save = [&] {
-        db::Transaction transaction(database());
-        const QString number = dm::SaveUnderNewDocNo(
-            database(), session(), "XSD",
-            [&](const QString& id) { addDocument("XSD_ZB", id, "李明", "CKBM", "01"); });
-        transaction.commit();
-        return number;
-    };
+    const auto save = [this] { return saveSlip(); };
     EXPECT_EQ(save(), "261221007010002");
     EXPECT_EQ(save(), "261221007010003");
     EXPECT_EQ(counter("007", "XSD"), "20261221:3");
@@ -228,14 +269,7 @@ TEST_P(Numbering, OperatorsWhosePrefixesMeetTakeTheNextFreeNumber)
         session().OperatorCode = QString::fromLatin1(operatorCode);
         session().StationCode = QString::fromLatin1(station);
     };
-    const auto save = [this] {
-        db::Transaction transaction(database());
-        const QString number = dm::SaveUnderNewDocNo(
-            database(), session(), "XSD",
-            [&](const QString& id) { addDocument("XSD_ZB", id, "李明", "CKBM", "01"); });
-        transaction.commit();
-        return number;
-    };
+    const auto save = [this] { return saveSlip(); };
     workAs("01", "23");
     EXPECT_EQ(save(), "26122101230001");
     EXPECT_EQ(save(), "26122101230002");
@@ -265,46 +299,13 @@ TEST_P(Numbering, OperatorsWhosePrefixesMeetTakeTheNextFreeNumber)
 TEST_P(Numbering, OperatorsWithOnePrefixSavingAtOnceNeverFail)
 {
     constexpr int perTerminal = 300;
-    const db::ConnectionSettings settings = database().settings();
-    dm::Session terminals[2] = {session(), session()};
+    std::vector<dm::Session> terminals{session(), session()};
     terminals[0].OperatorCode = QStringLiteral("01");
     terminals[0].StationCode = QStringLiteral("23");
     terminals[1].OperatorCode = QStringLiteral("012");
     terminals[1].StationCode = QStringLiteral("3");
-    std::mutex guard;
-    QStringList numbers;
     QStringList failures;
-    std::vector<std::thread> workers;
-    for (int t = 0; t < 2; ++t) {
-        workers.emplace_back([&, t] {
-            QStringList mine;
-            db::Database connection(testsupport::nextConnectionName("numbering_prefix"));
-            for (int i = 0; i < perTerminal; ++i) {
-                try {
-                    if (!connection.isOpen())
-                        connection.open(settings);
-                    db::Transaction transaction(connection);
-                    mine << dm::SaveUnderNewDocNo(
-                        connection, terminals[t], "XSD", [&](const QString& id) {
-                            connection.exec(QStringLiteral("insert into XSD_ZB(ID,ZDR,CKBM) "
-                                                           "values(?,?,?)"),
-                                            {id, terminals[t].OperatorCode, QStringLiteral("01")});
-                            connection.exec(QStringLiteral("insert into XSD_MX(ID,XH,SPBM) "
-                                                           "values(?,1,'010001')"),
-                                            {id});
-                        });
-                    transaction.commit();
-                } catch (const db::Error& e) {
-                    const std::lock_guard lock(guard);
-                    failures << e.text();
-                }
-            }
-            const std::lock_guard lock(guard);
-            numbers << mine;
-        });
-    }
-    for (auto& worker : workers)
-        worker.join();
+    const QStringList numbers = saveAtOnce(terminals, perTerminal, failures);
 
     EXPECT_TRUE(failures.isEmpty())
         << failures.size() << " failed: " << failures.join(u'\n').left(2000).toStdString();
@@ -352,38 +353,9 @@ TEST_P(NumberingOnPostgres, ConcurrentTerminalsNeverShareANumber)
 {
     constexpr int threads = 8;
     constexpr int perThread = 200;
-    const db::ConnectionSettings settings = database().settings();
-    const dm::Session terminal = session();
-    std::mutex guard;
-    QStringList numbers;
     QStringList failures;
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            QStringList mine;
-            try {
-                db::Database connection(QStringLiteral("numbering_terminal_%1").arg(t));
-                connection.open(settings);
-                for (int i = 0; i < perThread; ++i) {
-                    db::Transaction transaction(connection);
-                    mine << dm::SaveUnderNewDocNo(
-                        connection, terminal, "XSD", [&](const QString& id) {
-                            connection.exec(QStringLiteral("insert into XSD_ZB(ID,ZDR,CKBM) "
-                                                           "values(?,?,?)"),
-                                            {id, terminal.OperatorName, QStringLiteral("01")});
-                        });
-                    transaction.commit();
-                }
-            } catch (const db::Error& e) {
-                const std::lock_guard lock(guard);
-                failures << e.text();
-            }
-            const std::lock_guard lock(guard);
-            numbers << mine;
-        });
-    }
-    for (auto& worker : workers)
-        worker.join();
+    const QStringList numbers =
+        saveAtOnce(std::vector<dm::Session>(threads, session()), perThread, failures);
 
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(numbers.size(), threads * perThread);

@@ -68,6 +68,25 @@ protected:
         return lines;
     }
 
+    // Line D1/1 read by another program on its own connection, in batch mode.
+    static std::unique_ptr<Dataset> openFirstLine(db::Database& connection)
+    {
+        auto line = std::make_unique<Dataset>(connection);
+        line->setSql(QStringLiteral("select * from MX where ID=? and XH=?"), {"D1", 1});
+        line->setUpdateTable(QStringLiteral("MX"), {QStringLiteral("ID"), QStringLiteral("XH")});
+        line->setUpdateMode(Dataset::UpdateMode::Batch);
+        line->open();
+        return line;
+    }
+    // Writes the pending changes in a transaction of their own.
+    static void save(Dataset& rows)
+    {
+        Transaction transaction(*rows.database());
+        rows.applyUpdates();
+        transaction.commit();
+        rows.commitUpdates();
+    }
+
     std::unique_ptr<testsupport::ScratchDatabase> scratch;
 };
 
@@ -479,25 +498,18 @@ TEST_P(DatasetDatabaseTest, TwoTerminalsSavingOneRowGiveOneSuccessAndOneConflict
         terminals.emplace_back([&, t] {
             db::Database connection(testsupport::nextConnectionName("terminal"));
             connection.open(settings);
-            Dataset line(connection);
-            line.setSql(QStringLiteral("select * from MX where ID=? and XH=?"), {"D1", 1});
-            line.setUpdateTable(QStringLiteral("MX"), {QStringLiteral("ID"), QStringLiteral("XH")});
-            line.setUpdateMode(Dataset::UpdateMode::Batch);
-            line.open();
+            auto line = openFirstLine(connection);
             bothRead.arrive_and_wait();
-            line.edit();
-            line.field("DJ").setValue(30 + t);
-            line.post();
+            line->edit();
+            line->field("DJ").setValue(30 + t);
+            line->post();
             try {
-                Transaction transaction(connection);
-                line.applyUpdates();
-                transaction.commit();
-                line.commitUpdates();
+                save(*line);
                 outcome[t] = QStringLiteral("保存成功！");
             } catch (const db::Error& e) {
                 outcome[t] = e.text();
             }
-            pending[t] = line.pendingCount();
+            pending[t] = line->pendingCount();
         });
     }
     for (auto& terminal : terminals)
@@ -519,33 +531,22 @@ TEST_P(DatasetDatabaseTest, TwoProgramsAddingToOneFieldLoseNoUpdate)
     constexpr int additions = 300;
     const db::ConnectionSettings settings = scratch->settings();
     QStringList failures[2];
-    int conflicts[2] = {0, 0};
     std::vector<std::thread> programs;
     for (int p = 0; p < 2; ++p) {
         programs.emplace_back([&, p] {
             try {
                 db::Database connection(testsupport::nextConnectionName("program"));
                 connection.open(settings);
-                Dataset line(connection);
-                line.setSql(QStringLiteral("select ID, XH, SL from MX where ID=? and XH=?"),
-                            {"D1", 1});
-                line.setUpdateTable(QStringLiteral("MX"),
-                                    {QStringLiteral("ID"), QStringLiteral("XH")});
-                line.setUpdateMode(Dataset::UpdateMode::Batch);
-                line.open();
+                auto line = openFirstLine(connection);
                 for (int done = 0; done < additions;) {
-                    line.edit();
-                    line.field("SL").setValue(line.field("SL").asDouble() + 1);
-                    line.post();
+                    line->edit();
+                    line->field("SL").setValue(line->field("SL").asDouble() + 1);
+                    line->post();
                     try {
-                        Transaction transaction(connection);
-                        line.applyUpdates();
-                        transaction.commit();
-                        line.commitUpdates();
+                        save(*line);
                         ++done;
                     } catch (const data::RowConflict&) {
-                        ++conflicts[p];  // read again and add once more
-                        line.requery();
+                        line->requery();  // read again and add once more
                     }
                 }
             } catch (const db::Error& e) {
