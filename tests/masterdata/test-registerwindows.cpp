@@ -367,7 +367,7 @@ TEST_P(Windows, TheMainWindowPlacesEachRegisterWhereItAsks)
         nullptr);
     // The operator hid the settlement window's third column.
     exec("insert into GG_TB_GS(CZYBM,BBName,XH,DisplayWidth,AllowDisplay) "
-         "values('000','FormZL_JSFS',2,50,?)", {false});
+         "values('000','FormZL_JSFS',2,50,'F')");
     {
         shell::TFormMain main(*module);
         main.resize(1400, 900);
