@@ -5,6 +5,7 @@
 #include "masterdata/CodeRegisterPanel.h"
 #include "masterdata/PickerWindows.h"
 #include "masterdata/TFormCapture.h"
+#include "masterdata/TFormPrintTM.h"
 #include "masterdata/TFormSPSplit.h"
 #include "masterdata/TFormShowPicture.h"
 #include "masterdata/TFormZL_CK.h"
@@ -64,6 +65,10 @@ void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* r
         mdi(QStringLiteral("TFormZL_KM"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
                 return centred(std::make_unique<TFormZL_KM>(module.MainConnection, parent));
+            });
+        mdi(QStringLiteral("TFormPrintTM"),
+            [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
+                return std::unique_ptr<QWidget>(std::make_unique<TFormPrintTM>(module, parent));
             });
         mdi(QStringLiteral("TFormZL_JSFS"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
