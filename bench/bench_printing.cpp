@@ -1,12 +1,14 @@
 // Printing and exporting through the data module's wrappers: a 1,000-line sales slip to PDF
-// with the shipped format (target: under 1 s) and 100,000 rows to an .xlsx workbook (target:
-// under 3 s). Prints the figures and whether each stayed within its target.
+// with the shipped format (target: under 1 s), 100,000 rows to an .xlsx workbook (target:
+// under 3 s) and 10,000 barcode labels to PDF (target: under 30 s). Prints the figures and whether each stayed within its target.
 #include "datamodule/TFormDM.h"
 #include "platform/data/Dataset.h"
 #include "platform/prompts/ScriptedPrompter.h"
 #include "datamodule/ui/Printing.h"
+#include "masterdata/LabelList.h"
 #include "shell/StartUp.h"
 #include "support/AccountSetFixture.h"
+#include "support/TestDatabases.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,6 +114,34 @@ void BM_Export100000RowsToXlsx(benchmark::State& state)
     ui::Prompter::install(nullptr);
 }
 BENCHMARK(BM_Export100000RowsToXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_10000LabelsToPdf(benchmark::State& state)
+{
+    ui::ScriptedPrompter prompter;
+    ui::Prompter::install(&prompter);
+    db::Database& database = home().fixture.accountSet();
+    database.execute(QStringLiteral("delete from SP_TMDY"));
+    testsupport::insertRows(
+        database, QStringLiteral("SP_TMDY"),
+        {"ID", "XH", "SPBM", "SPTM", "SPMC", "JLDW", "SL", "PRICE", "LSJ"}, 2000, [](int i) {
+            const QString code = QStringLiteral("%1").arg(i, 6, 10, QChar(u'0'));
+            return QVariantList{QStringLiteral("000"), i + 1, code,
+                                masterdata::LabelList::inStoreBarcode(code),
+                                QStringLiteral("红楼梦第%1册").arg(i), QStringLiteral("本"), 5,
+                                59.7, 50};
+        });
+    home().module->session().OperatorCode = QStringLiteral("000");
+    masterdata::LabelList labels(*home().module);
+    labels.open();
+    const QString pdf = home().file(QStringLiteral("labels.pdf"));
+    for (auto _ : state) {
+        if (!labels.print(nullptr, pdf))
+            state.SkipWithError("the labels did not print");
+    }
+    setLimit(state, 30.0);
+    ui::Prompter::install(nullptr);
+}
+BENCHMARK(BM_10000LabelsToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Prints each run and whether its mean stayed within the limit it carries.
 class BudgetReporter : public benchmark::ConsoleReporter {
