@@ -138,6 +138,9 @@ void BM_10000LabelsToPdf(benchmark::State& state)
         if (!labels.print(nullptr, pdf))
             state.SkipWithError("the labels did not print");
     }
+    data::Dataset copies;
+    labels.fillLabels(copies);
+    state.counters["labels"] = copies.recordCount();
     setLimit(state, 30.0);
     ui::Prompter::install(nullptr);
 }
