@@ -99,26 +99,9 @@ void CodeRegisterPanel::setUpColumns()
 
 CodeRegisterDialog::CodeRegisterDialog(db::Database& database, CodeRegister::Table table,
                                        QWidget* parent)
-    : QDialog(parent), m_panel(new CodeRegisterPanel(database, table, this))
+    : RegisterDialog(parent), m_panel(new CodeRegisterPanel(database, table, this))
 {
-    setWindowTitle(m_panel->windowTitle());
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_panel);
-    resize(m_panel->size());
-}
-
-void CodeRegisterDialog::reject()
-{
-    if (m_panel->mayCloseNow())
-        QDialog::reject();
-}
-
-void CodeRegisterDialog::closeEvent(QCloseEvent* event)
-{
-    // reject() asks the register; a refused close leaves the dialog open.
-    event->ignore();
-    reject();
+    setPanel(m_panel);
 }
 
 }  // namespace masterdata

@@ -3,7 +3,6 @@
 #include "masterdata/CodeRegister.h"
 #include "masterdata/RegisterPanel.h"
 
-#include <QDialog>
 
 namespace masterdata {
 
@@ -34,7 +33,7 @@ private:
 
 // The modal code registers (positions, rights groups, member levels, recharge types): the panel
 // in a dialog that asks the panel before it closes.
-class CodeRegisterDialog : public QDialog {
+class CodeRegisterDialog : public RegisterDialog {
     Q_OBJECT
 
 public:
@@ -42,11 +41,6 @@ public:
                        QWidget* parent = nullptr);
 
     CodeRegisterPanel& panel() { return *m_panel; }
-
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     CodeRegisterPanel* m_panel;

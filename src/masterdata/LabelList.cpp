@@ -40,12 +40,18 @@ void setBarcode(db::Database& database, const QString& goodsCode, const QString&
 void copyGoodsFields(const data::Dataset& goods, data::Dataset& lines)
 {
     static const QList<std::pair<QString, QString>> copied{
-        {QStringLiteral("SPBM"), QStringLiteral("BM")},   {QStringLiteral("SPTM"), QStringLiteral("TM")},
-        {QStringLiteral("SPMC"), QStringLiteral("MC")},   {QStringLiteral("SX01"), QStringLiteral("SX01")},
-        {QStringLiteral("SX02"), QStringLiteral("SX02")}, {QStringLiteral("SX03"), QStringLiteral("SX03")},
-        {QStringLiteral("SX04"), QStringLiteral("SX04")}, {QStringLiteral("JLDW"), QStringLiteral("JLDW")},
-        {QStringLiteral("PRICE"), QStringLiteral("PRICE")}, {QStringLiteral("PFJ"), QStringLiteral("PFJ")},
-        {QStringLiteral("LSJ"), QStringLiteral("LSJ")},   {QStringLiteral("HYJ"), QStringLiteral("HYJ")}};
+        {QStringLiteral("SPBM"), QStringLiteral("BM")},
+        {QStringLiteral("SPTM"), QStringLiteral("TM")},
+        {QStringLiteral("SPMC"), QStringLiteral("MC")},
+        {QStringLiteral("SX01"), QStringLiteral("SX01")},
+        {QStringLiteral("SX02"), QStringLiteral("SX02")},
+        {QStringLiteral("SX03"), QStringLiteral("SX03")},
+        {QStringLiteral("SX04"), QStringLiteral("SX04")},
+        {QStringLiteral("JLDW"), QStringLiteral("JLDW")},
+        {QStringLiteral("PRICE"), QStringLiteral("PRICE")},
+        {QStringLiteral("PFJ"), QStringLiteral("PFJ")},
+        {QStringLiteral("LSJ"), QStringLiteral("LSJ")},
+        {QStringLiteral("HYJ"), QStringLiteral("HYJ")}};
     for (const auto& [line, source] : copied)
         lines.field(line).setValue(goods.field(source).value());
 }
@@ -228,8 +234,9 @@ int LabelList::extractFromStock()
         return -1;
     QString sql = QStringLiteral("select ") + GoodsColumns + QStringLiteral(",K.SL,") +
                   PriceColumns +
-                  QStringLiteral(" from BM_SP S inner join (select SPBM,sum(KCSL) as SL from "
-                                 "KC_KCDTB where CKBM=? group by SPBM) K on S.BM=K.SPBM where 1=1");
+                  QStringLiteral(
+                      " from BM_SP S inner join (select SPBM,sum(KCSL) as SL from "
+                      "KC_KCDTB where CKBM=? group by SPBM) K on S.BM=K.SPBM where 1=1");
     QVariantList params{m_warehouse};
     if (m_onlyInStore)
         sql += QStringLiteral(" and (S.TM is null or S.TM='' or S.TM like '20%')");
@@ -381,10 +388,10 @@ bool LabelList::print(QWidget* parent, const QString& pdfFile)
         const std::optional<QString> value = variables.value(name, line);
         return value ? QVariant(*value) : QVariant();
     });
-    const print::ReportDestination destination =
-        !pdfFile.isEmpty() ? print::ReportDestination::Pdf
-        : format.preview   ? print::ReportDestination::Preview
-                           : print::ReportDestination::Printer;
+    const print::ReportDestination destination = !pdfFile.isEmpty() ? print::ReportDestination::Pdf
+                                                 : format.preview
+                                                     ? print::ReportDestination::Preview
+                                                     : print::ReportDestination::Printer;
     if (!print::printReportFile(format.fileName, report, {}, destination, pdfFile, parent))
         return false;
     if (destination == print::ReportDestination::Printer)

@@ -11,6 +11,7 @@
 #include "masterdata/TFormZL_CK.h"
 #include "masterdata/TFormZL_InputKbxs.h"
 #include "masterdata/TFormZL_KM.h"
+#include "masterdata/TFormZL_PY.h"
 #include "masterdata/TFormZL_SP.h"
 #include "masterdata/TFormZL_SPLB.h"
 #include "masterdata/TFormZL_WLDW.h"
@@ -84,6 +85,10 @@ void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* r
         {QStringLiteral("TFormZL_QXZ"), CodeRegister::Table::RightsGroups},
         {QStringLiteral("TFormZL_HYJB"), CodeRegister::Table::MemberLevels},
         {QStringLiteral("TFormZL_CZLX"), CodeRegister::Table::RechargeTypes}};
+    runner->registerFactory(QStringLiteral("TFormZL_PY"), [](QWidget* owner, const QVariantMap&) {
+        return std::unique_ptr<QDialog>(
+            std::make_unique<TFormZL_PY>(*dm::TFormDM::current(), owner));
+    });
     for (const auto& [name, table] : dialogs) {
         runner->registerFactory(name, [table](QWidget* owner, const QVariantMap&) {
             dm::TFormDM* module = dm::TFormDM::current();

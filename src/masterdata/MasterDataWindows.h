@@ -23,11 +23,9 @@ using WindowFactory = std::function<std::unique_ptr<QWidget>(dm::TFormDM& module
                                                              const QVariantMap& arguments)>;
 using WindowRegistrar = std::function<void(const QString& className, WindowFactory factory)>;
 
-// Registers the registers' MDI windows (TFormZL_SP, TFormZL_SPLB, TFormZL_WLDW, TFormZL_CK,
-// TFormZL_YG, TFormZL_KM, TFormZL_JSFS, TFormPrintTM) through `mdi` and the modal ones
-// (TFormZL_ZW, TFormZL_QXZ, TFormZL_HYJB, TFormZL_CZLX, TFormZL_InputKbxs, TFormSPSplit,
-// TFormShowPicture, TFormCapture) with the dialog runner, which makes them on the data module of
-// the process, and the pickers (see registerPickerWindows).
+// Registers this area's MDI windows (the registers, TFormPrintTM) through `mdi` and its modal
+// ones (the small code registers, the goods tools' dialogs and the pickers, see
+// registerPickerWindows) with the dialog runner, which makes them on the data module of the process.
 void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* runner);
 
 }  // namespace masterdata

@@ -367,4 +367,27 @@ void RegisterPanel::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+void RegisterDialog::setPanel(RegisterPanel* panel)
+{
+    m_panel = panel;
+    setWindowTitle(panel->windowTitle());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+    resize(panel->size());
+}
+
+void RegisterDialog::reject()
+{
+    if (!m_panel || m_panel->mayCloseNow())
+        QDialog::reject();
+}
+
+void RegisterDialog::closeEvent(QCloseEvent* event)
+{
+    // reject() asks the register; a refused close leaves the dialog open.
+    event->ignore();
+    reject();
+}
+
 }  // namespace masterdata

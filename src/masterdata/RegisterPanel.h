@@ -3,6 +3,7 @@
 #include "masterdata/PagedQuery.h"
 #include "masterdata/TreeRegister.h"
 
+#include <QDialog>
 #include <QWidget>
 
 #include <functional>
@@ -132,6 +133,23 @@ private:
     QAction* m_exit = nullptr;
     QVBoxLayout* m_below = nullptr;
     bool m_buildingTree = false;
+};
+
+// A register panel as a modal dialog that asks the panel before it closes. The subclass makes
+// its panel with the dialog as parent and hands it to setPanel.
+class RegisterDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    void reject() override;
+
+protected:
+    explicit RegisterDialog(QWidget* parent) : QDialog(parent) {}
+    void setPanel(RegisterPanel* panel);
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    RegisterPanel* m_panel = nullptr;
 };
 
 }  // namespace masterdata

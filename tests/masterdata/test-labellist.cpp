@@ -26,7 +26,7 @@ TEST(LabelBarcodes, InStoreCodesAreTwentyTheBodyAndTheCheckDigit)
         {"12 45", "12 45"},
         {"0000000000", "2000000000008"},
         {"9999999999", "2099999999998"},
-        {"", "2000000000008"},                // an empty code is padded like a short one
+        {"", "2000000000008"},  // an empty code is padded like a short one
     };
     for (const auto& row : cases)
         EXPECT_EQ(LabelList::inStoreBarcode(row.code), row.barcode) << row.code;
@@ -60,8 +60,8 @@ protected:
                   const QString& barcode, double price, double retail)
     {
         exec("insert into BM_SP(BM,MC,LB,TM,JP,PRICE,LSJ,JLDW,QY_FLAG) values(?,?,?,?,?,?,?,?,'T')",
-             {code, name, category, barcode.isEmpty() ? QVariant() : QVariant(barcode),
-              QString(), price, retail, QStringLiteral("本")});
+             {code, name, category, barcode.isEmpty() ? QVariant() : QVariant(barcode), QString(),
+              price, retail, QStringLiteral("本")});
     }
     void addStock(const QString& goods, double quantity)
     {
@@ -78,8 +78,8 @@ protected:
     QStringList stored(const QString& owner)
     {
         QStringList values;
-        QSqlQuery query = accountSet().exec(
-            "select XH,SPBM,SL from SP_TMDY where ID=? order by XH", {owner});
+        QSqlQuery query =
+            accountSet().exec("select XH,SPBM,SL from SP_TMDY where ID=? order by XH", {owner});
         while (query.next())
             values << QStringLiteral("%1:%2:%3")
                           .arg(query.value(0).toInt())
@@ -136,8 +136,7 @@ TEST_P(Labels, ThePickerFillsTheCurrentLineAndAddsTheOthersAfterIt)
     lines().first();
     ui->dialogs().expect("TFormChoiceSP", [](const QVariantMap& arguments) {
         EXPECT_EQ(arguments.value("options").toStringList(), (QStringList{"", "1"}));
-        return ui::DialogResult{ui::Accepted,
-                                {{"codes", QStringList{"010002", "010003"}}}};
+        return ui::DialogResult{ui::Accepted, {{"codes", QStringList{"010002", "010003"}}}};
     });
     ASSERT_TRUE(labels->chooseGoods());
     EXPECT_EQ(column("SPBM"), (QStringList{"010002", "010003", "010001"}));
@@ -262,8 +261,8 @@ TEST_P(Labels, GenerationGivesEveryLineItsInStoreBarcodeAndSavesTheList)
 TEST_P(Labels, EachLinePrintsItsNumberOfLabels)
 {
     labels->setWarehouse("01");
-    for (const auto& [code, count] : {std::pair{"010001", "3"}, std::pair{"010002", "0"},
-                                      std::pair{"020001", "1"}}) {
+    for (const auto& [code, count] :
+         {std::pair{"010001", "3"}, std::pair{"010002", "0"}, std::pair{"020001", "1"}}) {
         typeCode(code);
         lines().field("SL").setText(count);
         lines().post();
