@@ -64,6 +64,15 @@ QString Dialect::dateText(const QString& e) const
                                           : QStringLiteral("to_char(%1,'YYYY-MM-DD')").arg(e);
 }
 
+QString Dialect::dayStartOf(const QString& e, int days) const
+{
+    if (m_kind == DatabaseKind::SQLite)
+        return QStringLiteral("datetime(substr(%1,1,10),'%2%3 day')")
+            .arg(e, days < 0 ? QString() : QStringLiteral("+"))
+            .arg(days);
+    return QStringLiteral("cast(cast(%1 as date) + %2 as timestamp)").arg(e).arg(days);
+}
+
 QString Dialect::concat(const QStringList& parts) const
 {
     // Both engines take the standard operator; cast on PostgreSQL keeps numbers joinable.

@@ -29,6 +29,8 @@ public:
     QString dayDifference(const QString& from, const QString& to) const;
     // The date part as "yyyy-MM-dd" text.
     QString dateText(const QString& expression) const;
+    // Midnight at the start of the expression's day, `days` days later, as a date-time.
+    QString dayStartOf(const QString& expression, int days = 0) const;
     QString concat(const QStringList& parts) const;
     // Appended after an order clause: " limit n", with " offset m" for m > 0 rows skipped first.
     QString limit(int rows, int skipped = 0) const;

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "masterdata/PriceConditions.h"
+#include "masterdata/RegisterHelpers.h"
+#include "platform/data/Dataset.h"
+
+#include <QDateTime>
+#include <QString>
+
+class QObject;
+
+namespace db {
+class Database;
+class Dialect;
+}  // namespace db
+
+namespace dm {
+class TFormDM;
+}
+
+namespace masterdata {
+
+// The condition of the gift-promotion schemes in force at `moment` (an SQL expression): from the
+// start of QSSJ to the end of JZSJ, that is up to midnight after it, and in use.
+QString GiftSchemesInForceCondition(const db::Dialect& dialect, const QString& moment);
+// Opens `query` on the schemes in force now (the database's time), or at `moment` when given.
+void OpenGiftSchemesInForce(db::Database& database, data::Dataset& query,
+                            const QDateTime& moment = {});
+
+// The rules of the scheme register "赠品促销方案": the schemes in use in batch mode, new schemes
+// with their defaults, the gift goods and the save.
+class GiftSchemeRegister {
+public:
+    explicit GiftSchemeRegister(dm::TFormDM& module);
+
+    data::Dataset& rows() { return m_rows; }
+    void open();
+    // A new scheme: the next code, type '0', both dates the work date, in use.
+    bool addRow();
+    bool removeCurrent();
+    // The goods picker in single selection; the chosen goods becomes the gift with quantity 1.
+    bool chooseGiftGoods(QObject* owner = nullptr);
+    // "清空[&C]": after the question, empties the triggers, the free quantities and the gift.
+    bool clearScheme();
+    bool save();
+    bool mayClose() const;
+
+private:
+    void giftGoodsTyped(const QString& text);
+    void takeGiftGoods(const data::Dataset& goods);
+    void clearGiftGoods();
+
+    dm::TFormDM& m_module;
+    data::Dataset m_rows;
+    GeneratedCodes m_generated;
+};
+
+// The rules of the assignment window "赠品促销管理": the goods of a category in, or not yet in,
+// a scheme, moved in or out one by one or all at once.
+class GiftSchemeAssignment {
+public:
+    enum Tab { SchemeGoods = 1, OtherGoods = 2 };
+
+    explicit GiftSchemeAssignment(dm::TFormDM& module);
+
+    data::Dataset& goods() { return m_goods; }
+    // An empty scheme closes the list.
+    void setScheme(const QString& code);
+    void setCategory(const QString& code) { m_category = code; }
+    void setTab(Tab tab) { m_tab = tab; }
+    PriceConditions& conditions() { return m_conditions; }
+
+    // "汇总[&H]": lists the goods; false (and nothing listed) without a scheme or a category.
+    bool list();
+    // Moves the current goods out of the scheme (tab 1) or into it (tab 2) after the question;
+    // the statement runs at once and the row leaves the list.
+    bool moveCurrent();
+    // The same for every listed goods item, from the last to the first, after one question.
+    bool moveAll();
+
+private:
+    void moveRow();
+
+    dm::TFormDM& m_module;
+    data::Dataset m_goods;
+    QString m_scheme;
+    QString m_category;
+    Tab m_tab = SchemeGoods;
+    PriceConditions m_conditions;
+};
+
+}  // namespace masterdata

@@ -1,0 +1,211 @@
+#include "masterdata/GiftSchemes.h"
+
+#include "RegisterFixture.h"
+
+using masterdata::GiftSchemeAssignment;
+using masterdata::GiftSchemeRegister;
+
+namespace {
+
+class GiftSchemes : public mdtest::RegisterTest {
+protected:
+    void addScheme(const QString& code, const QString& from, const QString& to,
+                   const QString& inUse = QStringLiteral("T"))
+    {
+        exec("insert into BM_ZPCX(BM,MC,LX,QSSJ,JZSJ,QY_FLAG) values(?,?,'0',?,?,?)",
+             {code, QStringLiteral("方案") + code, from, to, inUse});
+    }
+    void addGoods(const QString& code, const QString& category, double price, double retailDiscount,
+                  const QVariant& scheme = {})
+    {
+        exec(
+            "insert into BM_SP(BM,MC,JP,LB,PRICE,ZK_LS,ZPCX,JLDW,QY_FLAG) "
+            "values(?,?,?,?,?,?,?,'本','T')",
+            {code, QStringLiteral("商品") + code, QStringLiteral("SP") + code, category, price,
+             retailDiscount, scheme});
+    }
+    QStringList inForceAt(const QString& moment)
+    {
+        data::Dataset query;
+        masterdata::OpenGiftSchemesInForce(
+            module->MainConnection, query,
+            QDateTime::fromString(moment, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        QStringList codes;
+        for (query.first(); !query.eof(); query.next())
+            codes << query.field("BM").asString();
+        return codes;
+    }
+    QStringList listed(data::Dataset& goods)
+    {
+        QStringList codes;
+        for (goods.first(); !goods.eof(); goods.next())
+            codes << goods.field("BM").asString();
+        return codes;
+    }
+};
+
+TEST_P(GiftSchemes, ASchemeIsInForceFromTheStartOfItsFirstDayToTheEndOfItsLast)
+{
+    addScheme("01", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    addScheme("02", "2026-05-01 09:00:00", "2026-05-03 15:30:00");  // times of day do not count
+    addScheme("03", "2026-05-01 00:00:00", "2026-05-03 00:00:00", "F");
+    const struct {
+        const char* moment;
+        bool inForce;
+    } cases[] = {
+        {"2026-04-30 23:59:59", false}, {"2026-05-01 00:00:00", true},
+        {"2026-05-02 12:00:00", true},  {"2026-05-03 23:59:59", true},
+        {"2026-05-04 00:00:00", true},  // the midnight that ends 3 May
+        {"2026-05-04 00:00:01", false}, {"2026-05-04 12:00:00", false},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(inForceAt(row.moment), row.inForce ? (QStringList{"01", "02"}) : QStringList{})
+            << row.moment;
+
+    const QDate today = QDate::currentDate();
+    addScheme("04", db::dateText(today.addDays(-1)) + " 00:00:00",
+              db::dateText(today) + " 00:00:00");
+    data::Dataset now;
+    masterdata::OpenGiftSchemesInForce(module->MainConnection, now);
+    ASSERT_EQ(now.recordCount(), 1);  // by the database's own clock
+    EXPECT_EQ(now.field("BM").asString(), "04");
+}
+
+TEST_P(GiftSchemes, NewSchemesTakeTheirDefaultsAndOnlySchemesInUseAreListed)
+{
+    addScheme("01", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    addScheme("05", "2026-05-01 00:00:00", "2026-05-03 00:00:00", "F");
+    GiftSchemeRegister schemes(*module);
+    schemes.open();
+    EXPECT_EQ(schemes.rows().recordCount(), 1);
+    ASSERT_TRUE(schemes.addRow());
+    data::Dataset& rows = schemes.rows();
+    EXPECT_EQ(rows.field("BM").asString(), "06");  // after the largest code of the table
+    EXPECT_EQ(rows.field("LX").asString(), "0");
+    EXPECT_EQ(rows.field("QSSJ").asDateTime().date(), QDate(2026, 3, 15));
+    EXPECT_EQ(rows.field("JZSJ").asDateTime().date(), QDate(2026, 3, 15));
+    rows.field("MC").setText("买书送书签");
+    EXPECT_EQ(rows.field("JP").asString(), "MSSSQ");
+
+    prompter().expectMessage("该编码已存在!", ui::Ok, "提示：");
+    rows.field("BM").setText("05");
+    EXPECT_EQ(rows.field("BM").asString(), "06");
+
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(schemes.save());
+    ASSERT_TRUE(rows.locate("BM", {"06"}));
+    rows.edit();
+    rows.field("QY_FLAG").setAsString("F");
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(schemes.save());
+    schemes.open();
+    EXPECT_EQ(rows.recordCount(), 1);  // un-ticked: gone from the list
+    EXPECT_EQ(count("select count(*) from BM_ZPCX"), 3);
+
+    ASSERT_TRUE(schemes.addRow());
+    rows.field("BM").setAsString("");
+    prompter().expectMessage("当前行[编码]还没有填呢！", ui::Ok, "提示：");
+    EXPECT_FALSE(schemes.save());
+    prompter().expectMessage("数据没有保存，您确信要退出吗", ui::No, "提示");
+    EXPECT_FALSE(schemes.mayClose());
+}
+
+TEST_P(GiftSchemes, TheGiftGoodsComesFromTheGoodsAndIsClearedWithItsCode)
+{
+    addScheme("01", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    addGoods("010001", "01", 20, 100);
+    addGoods("010002", "01", 20, 100);
+    exec("update BM_SP set SX01='精装',JP='SJ' where BM='010002'");
+    GiftSchemeRegister schemes(*module);
+    schemes.open();
+    data::Dataset& rows = schemes.rows();
+    rows.edit();
+
+    prompter().expectMessage("无符合条件的商品！", ui::Ok, "提示：");
+    rows.field("ZPBM").setText("nothing");
+    EXPECT_TRUE(rows.field("ZPBM").isNull());
+
+    rows.field("ZPBM").setText("SJ");  // one match by short spelling
+    EXPECT_EQ(rows.field("ZPBM").asString(), "010002");
+    EXPECT_EQ(rows.field("ZPMC").asString(), "商品010002");
+    EXPECT_EQ(rows.field("SX01").asString(), "精装");
+    EXPECT_EQ(rows.field("JLDW").asString(), "本");
+    EXPECT_EQ(rows.field("ZPSL").asDouble(), 1);
+
+    rows.field("ZPSL").setText("3");
+    ui->dialogs().expect("TFormChoiceSP", [](const QVariantMap& arguments) {
+        EXPECT_EQ(arguments.value("options").toStringList(), (QStringList{"", "0"}));
+        return ui::DialogResult{ui::Accepted, {{"codes", QStringList{"010001"}}}};
+    });
+    ASSERT_TRUE(schemes.chooseGiftGoods());
+    EXPECT_EQ(rows.field("ZPBM").asString(), "010001");
+    EXPECT_EQ(rows.field("ZPSL").asDouble(), 1);  // even after a quantity was typed
+    EXPECT_TRUE(rows.field("SX01").isNull());
+
+    rows.field("ZPBM").setText("");
+    for (const char* name : {"ZPBM", "ZPMC", "JLDW", "ZPSL"})
+        EXPECT_TRUE(rows.field(name).isNull()) << name;
+
+    rows.field("MZSL").setText("10");
+    rows.field("ZPBM").setText("010001");
+    prompter().expectMessage("您确信要清空当前赠品促销方案吗?", ui::No, "提示：");
+    EXPECT_FALSE(schemes.clearScheme());
+    EXPECT_EQ(rows.field("MZSL").asDouble(), 10);
+    prompter().expectMessage("您确信要清空当前赠品促销方案吗?", ui::Yes, "提示：");
+    ASSERT_TRUE(schemes.clearScheme());
+    EXPECT_TRUE(rows.field("MZSL").isNull());
+    EXPECT_TRUE(rows.field("ZPBM").isNull());
+}
+
+TEST_P(GiftSchemes, GoodsMoveIntoAndOutOfASchemeAtOnce)
+{
+    addScheme("01", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    addScheme("02", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    addGoods("010001", "01", 20, 100, "01");
+    addGoods("010002", "01", 20, 85, "02");
+    addGoods("010003", "01", 20, 80);
+    addGoods("010004", "01", 25, 80);
+    addGoods("020001", "02", 20, 80);
+
+    GiftSchemeAssignment assignment(*module);
+    assignment.setCategory("01");
+    EXPECT_FALSE(assignment.list());  // no scheme chosen: nothing happens
+    EXPECT_FALSE(assignment.goods().isOpen());
+
+    assignment.setScheme("01");
+    assignment.setTab(GiftSchemeAssignment::OtherGoods);
+    ASSERT_TRUE(assignment.list());
+    EXPECT_EQ(listed(assignment.goods()), (QStringList{"010002", "010003", "010004"}));
+
+    assignment.conditions().set(0, 0, "20");       // 等于 定  价 20
+    assignment.conditions().set(2, 7, "90");       // 小于 零售折扣 90
+    assignment.conditions().set(1, 3, "1; drop");  // not a number: ignored
+    ASSERT_TRUE(assignment.list());
+    EXPECT_EQ(listed(assignment.goods()), (QStringList{"010002", "010003"}));
+
+    assignment.goods().first();  // goods of another scheme move to this one
+    prompter().expectMessage("您确信要将本品添加到当前方案吗?", ui::Yes, "提示：");
+    ASSERT_TRUE(assignment.moveCurrent());
+    EXPECT_EQ(text("select ZPCX from BM_SP where BM='010002'"), "01");
+    EXPECT_EQ(listed(assignment.goods()), QStringList{"010003"});
+    EXPECT_FALSE(assignment.goods().hasChanges());
+
+    assignment.conditions().set(0, 0, "");
+    assignment.conditions().set(2, 0, "");
+    assignment.setTab(GiftSchemeAssignment::SchemeGoods);
+    ASSERT_TRUE(assignment.list());
+    EXPECT_EQ(listed(assignment.goods()), (QStringList{"010001", "010002"}));
+    prompter().expectMessage("您确信要将全部商品移出当前方案吗?", ui::No, "提示：");
+    EXPECT_FALSE(assignment.moveAll());
+    prompter().expectMessage("您确信要将全部商品移出当前方案吗?", ui::Yes, "提示：");
+    ASSERT_TRUE(assignment.moveAll());
+    EXPECT_EQ(count("select count(*) from BM_SP where ZPCX is not null"), 0);
+    EXPECT_TRUE(assignment.goods().isEmpty());
+
+    assignment.setScheme("");
+    EXPECT_FALSE(assignment.goods().isOpen());
+}
+
+MASTERDATA_ON_BOTH_ENGINES(GiftSchemes);
+
+}  // namespace
