@@ -16,6 +16,8 @@
 #include "masterdata/TFormZL_SPLB.h"
 #include "masterdata/TFormZL_WLDW.h"
 #include "masterdata/TFormZL_YG.h"
+#include "masterdata/TFormZL_ZPCX.h"
+#include "masterdata/TFormZpcxManager.h"
 #include "platform/ui/QtDialogRunner.h"
 
 #include <stdexcept>
@@ -71,6 +73,10 @@ void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* r
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
                 return std::unique_ptr<QWidget>(std::make_unique<TFormPrintTM>(module, parent));
             });
+        mdi(QStringLiteral("TFormZpcxManager"),
+            [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
+                return filling(std::make_unique<TFormZpcxManager>(module, parent));
+            });
         mdi(QStringLiteral("TFormZL_JSFS"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
                 return filling(std::make_unique<CodeRegisterPanel>(
@@ -88,6 +94,10 @@ void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* r
     runner->registerFactory(QStringLiteral("TFormZL_PY"), [](QWidget* owner, const QVariantMap&) {
         return std::unique_ptr<QDialog>(
             std::make_unique<TFormZL_PY>(*dm::TFormDM::current(), owner));
+    });
+    runner->registerFactory(QStringLiteral("TFormZL_ZPCX"), [](QWidget* owner, const QVariantMap&) {
+        return std::unique_ptr<QDialog>(
+            std::make_unique<TFormZL_ZPCX>(*dm::TFormDM::current(), owner));
     });
     for (const auto& [name, table] : dialogs) {
         runner->registerFactory(name, [table](QWidget* owner, const QVariantMap&) {

@@ -1,6 +1,13 @@
 #include "masterdata/GiftSchemes.h"
+#include "masterdata/TFormZL_ZPCX.h"
+#include "masterdata/TFormZpcxManager.h"
 
 #include "RegisterFixture.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTreeWidget>
 
 using masterdata::GiftSchemeAssignment;
 using masterdata::GiftSchemeRegister;
@@ -204,6 +211,30 @@ TEST_P(GiftSchemes, GoodsMoveIntoAndOutOfASchemeAtOnce)
 
     assignment.setScheme("");
     EXPECT_FALSE(assignment.goods().isOpen());
+}
+
+TEST_P(GiftSchemes, TheAssignmentWindowListsBySchemeCategoryAndTab)
+{
+    exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('01','图书','*',0,'T')");
+    addScheme("01", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    addGoods("010001", "01", 20, 100, "01");
+    addGoods("010002", "01", 20, 100);
+    masterdata::TFormZpcxManager window(*module);
+    window.show();
+    window.tree()->setCurrentItem(window.tree()->topLevelItem(0));
+    EXPECT_FALSE(window.rules().goods().isOpen());  // no scheme chosen yet
+    window.schemeBox()->setCurrentIndex(window.schemeBox()->findData("01"));
+    EXPECT_EQ(listed(window.rules().goods()), QStringList{"010001"});
+    window.tabs()->setCurrentIndex(1);
+    EXPECT_EQ(window.moveAllButton()->text(), "全部添加[&T]");
+    EXPECT_EQ(listed(window.rules().goods()), QStringList{"010002"});
+    prompter().expectMessage("您确信要将全部商品添加到当前方案吗?", ui::Yes, "提示：");
+    window.moveAllButton()->click();
+    EXPECT_EQ(count("select count(*) from BM_SP where ZPCX='01'"), 2);
+
+    masterdata::TFormZL_ZPCX dialog(*module);
+    EXPECT_EQ(dialog.windowTitle(), "赠品促销方案");
+    EXPECT_EQ(dialog.panel().rules().rows().recordCount(), 1);
 }
 
 MASTERDATA_ON_BOTH_ENGINES(GiftSchemes);
