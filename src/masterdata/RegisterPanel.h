@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QAction;
 class QComboBox;
@@ -133,6 +134,30 @@ private:
     QAction* m_exit = nullptr;
     QVBoxLayout* m_below = nullptr;
     bool m_buildingTree = false;
+};
+
+// A register panel over a rules object that has rows(), save(), addRow(), removeCurrent() and
+// mayClose(); the rules are made from `arguments`.
+template <class Rules>
+class RulesPanel : public RegisterPanel {
+public:
+    template <class... Arguments>
+    RulesPanel(const QString& caption, Parts parts, QWidget* parent, Arguments&&... arguments)
+        : RegisterPanel(caption, parts, parent), m_rules(std::forward<Arguments>(arguments)...)
+    {
+    }
+
+    Rules& rules() { return m_rules; }
+
+protected:
+    data::Dataset& rows() override { return m_rules.rows(); }
+    bool saveRows() override { return m_rules.save(); }
+    bool addRow() override { return m_rules.addRow(); }
+    bool removeRow() override { return m_rules.removeCurrent(); }
+    bool closeAllowed() override { return m_rules.mayClose(); }
+
+private:
+    Rules m_rules;
 };
 
 // A register panel as a modal dialog that asks the panel before it closes. The subclass makes

@@ -7,13 +7,13 @@
 namespace masterdata {
 
 CharacterTablePanel::CharacterTablePanel(dm::TFormDM& module, QWidget* parent)
-    : RegisterPanel(QStringLiteral("拼音首字"), {}, parent), m_rules(module.MainConnection)
+    : RulesPanel(QStringLiteral("拼音首字"), {}, parent, module.MainConnection)
 {
     setObjectName(QStringLiteral("TFormZL_PY"));
     guarded([this] {
-        m_rules.open();
-        grid().setDataset(&m_rules.rows());
-        grid().setColumns(fieldColumns(m_rules.rows(), {}, 80));
+        rules().open();
+        grid().setDataset(&rules().rows());
+        grid().setColumns(fieldColumns(rules().rows(), {}, 80));
     });
     resize(320, 480);
 }

@@ -10,23 +10,11 @@ class TFormDM;
 namespace masterdata {
 
 // The panel of the character table: the grid over GG_HZ with save, export and print.
-class CharacterTablePanel : public RegisterPanel {
+class CharacterTablePanel : public RulesPanel<CharacterTable> {
     Q_OBJECT
 
 public:
     CharacterTablePanel(dm::TFormDM& module, QWidget* parent = nullptr);
-
-    CharacterTable& rules() { return m_rules; }
-
-protected:
-    data::Dataset& rows() override { return m_rules.rows(); }
-    bool saveRows() override { return m_rules.save(); }
-    bool addRow() override { return m_rules.addRow(); }
-    bool removeRow() override { return m_rules.removeCurrent(); }
-    bool closeAllowed() override { return m_rules.mayClose(); }
-
-private:
-    CharacterTable m_rules;
 };
 
 // The modal dialog "拼音首字"; it asks the panel before it closes.

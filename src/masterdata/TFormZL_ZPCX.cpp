@@ -11,17 +11,17 @@
 namespace masterdata {
 
 GiftSchemePanel::GiftSchemePanel(dm::TFormDM& module, QWidget* parent)
-    : RegisterPanel(QStringLiteral("赠品促销方案"), {}, parent), m_rules(module)
+    : RulesPanel(QStringLiteral("赠品促销方案"), {}, parent, module)
 {
     setObjectName(QStringLiteral("TFormZL_ZPCX"));
     connect(addToolButton(QStringLiteral("清空[&C]")), &QAction::triggered, this,
-            [this] { guarded([this] { m_rules.clearScheme(); }); });
+            [this] { guarded([this] { rules().clearScheme(); }); });
     belowGrid().addWidget(
         new QLabel(QStringLiteral("提示：触发条件从1到3的金额应由小到大填写。"), this));
     const auto& captions = module.session().GoodsAttributeCaptions;
     guarded([this, &captions] {
-        m_rules.open();
-        data::Dataset& rows = m_rules.rows();
+        rules().open();
+        data::Dataset& rows = rules().rows();
         const QList<std::pair<QString, QString>> labels{
             {QStringLiteral("BM"), QStringLiteral("方案|编码")},
             {QStringLiteral("MC"), QStringLiteral("方案|名称")},
@@ -68,7 +68,7 @@ GiftSchemePanel::GiftSchemePanel(dm::TFormDM& module, QWidget* parent)
         grid().setFrozenColumns(2);
     });
     connect(&grid(), &ui::DataGrid::ellipsisClicked, this,
-            [this] { guarded([this] { m_rules.chooseGiftGoods(this); }); });
+            [this] { guarded([this] { rules().chooseGiftGoods(this); }); });
     resize(900, 480);
 }
 
