@@ -13,12 +13,12 @@ namespace masterdata {
 
 CodeRegisterPanel::CodeRegisterPanel(db::Database& database, CodeRegister::Table table,
                                      QWidget* parent)
-    : RegisterPanel(QString(), {false, false, false}, parent), m_rules(database, table)
+    : RulesPanel(QString(), {false, false, false}, parent, database, table)
 {
-    setWindowTitle(m_rules.caption());
+    setWindowTitle(rules().caption());
     if (table == CodeRegister::Table::MemberLevels) {
         connect(addToolButton(QStringLiteral("更新[&U]")), &QAction::triggered, this,
-                [this] { guarded([this] { m_rules.pushLevels(); }); });
+                [this] { guarded([this] { rules().pushLevels(); }); });
         belowGrid().addWidget(new QLabel(
             QStringLiteral("提示：当且仅当[适用价格]是[定价]时,[适用折扣]才生效."), this));
     }
@@ -26,7 +26,7 @@ CodeRegisterPanel::CodeRegisterPanel(db::Database& database, CodeRegister::Table
     if (settlement)
         addColumnSettingsButton(QStringLiteral("FormZL_JSFS"));
     guarded([this] {
-        m_rules.open();
+        rules().open();
         setUpColumns();
     });
     // The settlement methods show their default account and type beside the name.
@@ -35,7 +35,7 @@ CodeRegisterPanel::CodeRegisterPanel(db::Database& database, CodeRegister::Table
 
 void CodeRegisterPanel::setUpColumns()
 {
-    data::Dataset& rows = m_rules.rows();
+    data::Dataset& rows = rules().rows();
     grid().setDataset(&rows);
     const bool settlement =
         rows.findField(QStringLiteral("LX")) && rows.findField(QStringLiteral("KMQC"));
@@ -48,7 +48,7 @@ void CodeRegisterPanel::setUpColumns()
         m_accounts.addField(QStringLiteral("BM"), data::FieldKind::Text, 20);
         m_accounts.addField(QStringLiteral("LB"), data::FieldKind::Text, 80);
         m_accounts.createDataset();
-        for (const AccountChoice& account : m_rules.accountChoices())
+        for (const AccountChoice& account : rules().accountChoices())
             m_accounts.appendRecord({account.code, account.code + u' ' + account.caption});
         // A double click picks the default account by its path among the asset accounts.
         connect(&grid(), &QAbstractItemView::doubleClicked, this, [this] {
@@ -57,7 +57,7 @@ void CodeRegisterPanel::setUpColumns()
                 QString fullName;
                 QString kind;
                 if (dm::ChooseLedgerAccountPath(QStringLiteral("1"), path, fullName, kind, this))
-                    m_rules.setAccountPath(fullName, path);
+                    rules().setAccountPath(fullName, path);
             });
         });
     }
