@@ -25,7 +25,8 @@ using WindowRegistrar = std::function<void(const QString& className, WindowFacto
 
 // Registers this area's MDI windows (the registers, TFormPrintTM) through `mdi` and its modal
 // ones (the small code registers, the goods tools' dialogs and the pickers, see
-// registerPickerWindows) with the dialog runner, which makes them on the data module of the process.
+// registerPickerWindows) with the dialog runner, which makes them on the data module of the
+// process.
 void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* runner);
 
 }  // namespace masterdata
