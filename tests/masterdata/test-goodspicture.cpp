@@ -24,7 +24,8 @@ public:
     QImage frame;
     int grabs = 0;
     int opens = 0;
-    int closes = 0;
+    // Counts the closes where the test can still read them after the window freed the camera.
+    int* closes = nullptr;
 
     bool open() override
     {
@@ -38,7 +39,11 @@ public:
     }
     void showFormatDialog() override {}
     void showSourceDialog() override {}
-    void close() override { ++closes; }
+    void close() override
+    {
+        if (closes)
+            ++*closes;
+    }
 };
 
 QImage sample()
@@ -216,6 +221,8 @@ TEST_P(Picture, TheCaptureWindowTakesAndSavesThePhoto)
     module->DefaultIni()->WriteBool("Public", "Capture_Stretch", true);
     auto owned = std::make_unique<FakeCamera>();
     FakeCamera& camera = *owned;
+    int closes = 0;
+    camera.closes = &closes;
     {
         masterdata::TFormCapture window(*module, "A1", std::move(owned));
         EXPECT_EQ(camera.opens, 1);
@@ -237,7 +244,7 @@ TEST_P(Picture, TheCaptureWindowTakesAndSavesThePhoto)
         window.stretchBox()->setChecked(false);
         EXPECT_FALSE(module->DefaultIni()->ReadBool("Public", "Capture_Stretch", true));
     }
-    EXPECT_EQ(camera.closes, 1);
+    EXPECT_EQ(closes, 1);
 }
 
 // The machines the tests run on have no camera: the system camera says so and grabs nothing.
