@@ -184,6 +184,14 @@ void CreateSearchIndexes(db::Database& target)
                                        {key, "MC", "DZ", "DH", "SJ", "CZ", "JP", "SR"}, {"DWLX"}));
 }
 
+void AddLaterIndexes(db::Database& target)
+{
+    // An index already there refuses to be made again; that refusal is the normal case.
+    for (const QString& sql : laterIndexStatements())
+        target.tryExec(sql);
+    CreateSearchIndexes(target);
+}
+
 bool InputData(db::Database& target, const TableCatalog& catalog, const QString& shareDataFolder,
                bool demo)
 {

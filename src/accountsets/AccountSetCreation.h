@@ -20,6 +20,10 @@ bool CreateTable(db::Database& target, const TableCatalog& catalog, int sizeMatr
 // filters read the table; indexes already there stay. CreateTable calls it.
 void CreateSearchIndexes(db::Database& target);
 
+// Gives an account set made by an older program the indexes added since (laterIndexStatements)
+// and the search indexes; those already there stay. Called at login.
+void AddLaterIndexes(db::Database& target);
+
 // Loads the seed files ShareDATA/<table>.dat into the target (a formal account set skips the demo
 // goods, partners, their categories and the demo employees), then copies the whole catalog into
 // GG_TB_ZB and GG_TB_MX. A seed file of the seed list that is missing, unreadable or not ours

@@ -281,6 +281,17 @@ QStringList sizeMatrixStatements(const QString& table, int count, DdlStyle style
     return statements;
 }
 
+QStringList laterIndexStatements()
+{
+    // The in-use check asks these tables for a goods code alone.
+    return {
+        QStringLiteral("create index INDEX_KC_KCDTB_SPBM on KC_KCDTB(SPBM)"),
+        QStringLiteral("create index INDEX_SP_YPDM_SPBM on SP_YPDM(SPBM)"),
+        QStringLiteral("create index INDEX_SP_KHSPBM_SPBM on SP_KHSPBM(SPBM)"),
+        QStringLiteral("create index INDEX_PDD_FB_SPBM on PDD_FB(SPBM)"),
+    };
+}
+
 QStringList indexStatements(const TableCatalog& catalog)
 {
     QStringList statements{
@@ -299,6 +310,7 @@ QStringList indexStatements(const TableCatalog& catalog)
         QStringLiteral("create index INDEX_BM_SP_LB on BM_SP(LB,BM)"),
         QStringLiteral("create unique index INDEX_KC_KCDTB_CK_SP on KC_KCDTB(CKBM,SPBM)"),
     };
+    statements += laterIndexStatements();
     // Lines by goods; heads by date and by partner.
     for (const CatalogTable& t : catalog.tables()) {
         if (!t.IsUse)

@@ -86,4 +86,8 @@ QStringList sizeMatrixStatements(const QString& table, int count, DdlStyle style
 // The index statements of a new account set: the fixed list and those the lookups need.
 QStringList indexStatements(const TableCatalog& catalog);
 
+// The indexes of indexStatements added after the first account sets were made; older account
+// sets get them at login (AddLaterIndexes).
+QStringList laterIndexStatements();
+
 }  // namespace accountsets

@@ -117,8 +117,8 @@ bool LoginRules::ConnectDB()
         if (!accountsets::connectAccountSet(m_dm, *row))
             return false;
         m_dm.SetCommandTimeouts();
-        // Account sets made before the filters had their search indexes get them once.
-        accountsets::CreateSearchIndexes(m_dm.MainConnection);
+        // Account sets made by an older program get the indexes added since.
+        accountsets::AddLaterIndexes(m_dm.MainConnection);
         m_connected = true;
         return true;
     } catch (const db::Error& e) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 using namespace accountsets;
@@ -92,6 +93,38 @@ TEST_P(SearchIndexes, CreatingThemTwiceKeepsTheFirst)
                   .scalar("select BM from BM_SP where " + filter(QStringLiteral("MC"), "%围%"))
                   .toString(),
               QStringLiteral("01"));
+}
+
+// An account set made before the later indexes gets them at login, twice without harm, and the
+// in-use check's look-up of a goods code in the stock rows reads its index.
+TEST_P(SearchIndexes, AnOlderAccountSetGetsTheLaterIndexes)
+{
+    ASSERT_TRUE(CreateTable(database(), catalog, 0));
+    const QRegularExpression name(QStringLiteral("^create index (\\w+) on"));
+    QStringList names;
+    for (const QString& sql : laterIndexStatements()) {
+        names << name.match(sql).captured(1);
+        database().exec(QStringLiteral("drop index ") + names.last());
+    }
+    AddLaterIndexes(database());
+    AddLaterIndexes(database());
+    const bool sqlite = GetParam() == db::DatabaseKind::SQLite;
+    for (const QString& index : names)
+        EXPECT_EQ(database()
+                      .scalar(sqlite ? QStringLiteral("select count(*) from sqlite_master where "
+                                                      "type='index' and name=?")
+                                     : QStringLiteral("select count(*) from pg_indexes where "
+                                                      "indexname=lower(?)"),
+                              {index})
+                      .toInt(),
+                  1)
+            << qPrintable(index);
+    if (!sqlite)
+        database().exec(QStringLiteral("set enable_seqscan = off"));
+    const QString steps = plan(QStringLiteral("select 1 from KC_KCDTB where SPBM='02000001'"));
+    EXPECT_TRUE(steps.contains(sqlite ? QStringLiteral("INDEX_KC_KCDTB_SPBM")
+                                      : QStringLiteral("index_kc_kcdtb_spbm")))
+        << qPrintable(steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SearchIndexes, ::testing::ValuesIn(testsupport::availableKinds()),
