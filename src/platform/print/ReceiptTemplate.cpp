@@ -22,6 +22,16 @@ const Section kSections[] = {
     {"Footer", QLatin1Char('F'), &ReceiptTemplate::footer},
 };
 
+// The ini reader trims a value and takes off one pair of quotes; a value it would change is
+// written inside quotes, so it reads back as it was.
+QString keptAsWritten(const QString& value)
+{
+    const bool padded = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    const bool quoted = value.size() >= 2 && value.front() == value.back() &&
+                        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''));
+    return padded || quoted ? QLatin1Char('"') + value + QLatin1Char('"') : value;
+}
+
 }  // namespace
 
 ReceiptTemplate ReceiptTemplate::load(const QString& fileName)
@@ -82,7 +92,7 @@ void ReceiptTemplate::save(const QString& fileName) const
     ini::IniFile file(fileName, ini::IniFile::Mode::Buffered);
     const QString pub = QStringLiteral("Public");
     file.EraseSection(pub);
-    file.WriteString(pub, QStringLiteral("XPPort"), port);
+    file.WriteString(pub, QStringLiteral("XPPort"), keptAsWritten(port));
     file.WriteInteger(pub, QStringLiteral("KH_BT"), blankLinesBefore);
     file.WriteInteger(pub, QStringLiteral("KH_BW"), blankLinesAfter);
     file.WriteBool(pub, QStringLiteral("QZ_Auto"), cutPaper);
@@ -91,16 +101,8 @@ void ReceiptTemplate::save(const QString& fileName) const
         const QStringList& lines = this->*section.lines;
         file.EraseSection(name);
         file.WriteInteger(name, QStringLiteral("Count"), int(lines.size()));
-        for (int i = 0; i < lines.size(); ++i) {
-            const QString& line = lines[i];
-            const bool padded =
-                !line.isEmpty() && (line.front().isSpace() || line.back().isSpace());
-            const bool quoted =
-                line.size() >= 2 && line.front() == line.back() &&
-                (line.front() == QLatin1Char('"') || line.front() == QLatin1Char('\''));
-            file.WriteString(name, section.letter + QString::number(i),
-                             padded || quoted ? QLatin1Char('"') + line + QLatin1Char('"') : line);
-        }
+        for (int i = 0; i < lines.size(); ++i)
+            file.WriteString(name, section.letter + QString::number(i), keptAsWritten(lines[i]));
     }
     file.UpdateFile();
 }
