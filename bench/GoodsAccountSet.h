@@ -1,10 +1,11 @@
 #pragma once
 
-// The account set the goods benchmarks share: 200,000 goods in 20 categories and, for every
+// The account set the goods benchmarks share: goodsCount() goods in 20 categories and, for every
 // other one, a stock row in warehouse "01" (a few of them negative), made once per engine, with
 // a data module logged in as the administrator and the statistics a shop's database has.
 
 #include "datamodule/ShortSpelling.h"
+#include "platform/db/TextSearch.h"
 #include "datamodule/TFormDM.h"
 #include "platform/prompts/Prompter.h"
 #include "support/AccountSetFixture.h"
@@ -12,11 +13,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+
+#include <cstdio>
 #include <memory>
 
 namespace goodsbench {
 
-constexpr int GoodsCount = 200000;
+// STOREKEEP_BENCH_GOODS, 200,000 when unset.
+inline int goodsCount()
+{
+    const int count = qEnvironmentVariableIntValue("STOREKEEP_BENCH_GOODS");
+    return count > 0 ? count : 200000;
+}
 
 // Fails loudly on any box: the benchmarks expect none.
 class SilentPrompter : public ui::Prompter {
@@ -40,11 +49,15 @@ public:
 struct GoodsAccountSet {
     std::unique_ptr<testsupport::AccountSetFixture> fixture;
     std::unique_ptr<dm::TFormDM> module;
+    double indexSeconds = 0;
 
     explicit GoodsAccountSet(db::DatabaseKind kind)
     {
         fixture = std::make_unique<testsupport::AccountSetFixture>(kind);
         db::Database& database = fixture->accountSet();
+        // The rows go in as into an account set of an older program; the text index is built
+        // after them, timed.
+        db::dropTextIndexes(database);
         const QStringList words{"红楼梦", "西游记", "水浒传",   "三国演义", "论语",
                                 "诗经",   "史记",   "资治通鉴", "本草纲目", "天工开物"};
         const auto code = [](int i) {
@@ -67,10 +80,21 @@ struct GoodsAccountSet {
                                     QStringLiteral("T")};
             });
         testsupport::insertRows(
-            database, QStringLiteral("KC_KCDTB"), {"CKBM", "SPBM", "KCSL"}, GoodsCount / 2,
+            database, QStringLiteral("KC_KCDTB"), {"CKBM", "SPBM", "KCSL"}, goodsCount() / 2,
             [&code](int i) {
                 return QVariantList{QStringLiteral("01"), code(2 * i), i % 50 == 0 ? -1.0 : 5.0};
             });
+        QElapsedTimer timer;
+        timer.start();
+        qint64 reports = 0;
+        db::buildTextIndexes(database, [&reports](qint64 done, qint64 total) {
+            ++reports;
+            std::fprintf(stderr, "\rtext index %lld of %lld", qlonglong(done), qlonglong(total));
+            return true;
+        });
+        indexSeconds = timer.elapsed() / 1000.0;
+        std::fprintf(stderr, "\ntext index of %d goods built in %.1f s, %lld reports\n",
+                     goodsCount(), indexSeconds, qlonglong(reports));
         database.exec(QStringLiteral("analyze"));
         module = std::make_unique<dm::TFormDM>(fixture->home());
         module->MainConnection.open(database.settings());

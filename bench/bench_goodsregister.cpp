@@ -1,15 +1,17 @@
-// The goods register over 200,000 goods: opening the first page of all goods and filtering by
-// barcode, short spelling and name, on SQLite and, when STOREKEEP_TEST_PG names a server, on
-// PostgreSQL.
+// The goods register over goodsCount() goods (STOREKEEP_BENCH_GOODS, 200,000 when unset):
+// opening the first page of all goods, and each filter (barcode, short spelling, name, all
+// columns) for a 2- and a 4-character text, common and rare. A filter is measured three ways:
+// the register's page with its count, the page's rows alone and the count alone, each through
+// the text index and by the plain test it replaces, in the same run. On SQLite and, when
+// STOREKEEP_TEST_PG names a server, on PostgreSQL.
 
 #include "GoodsAccountSet.h"
 #include "masterdata/GoodsRegister.h"
+#include "platform/db/TextSearch.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-
-#include <memory>
 
 namespace {
 
@@ -29,93 +31,110 @@ void openFirstPage(benchmark::State& state, db::DatabaseKind kind)
         goods.selectCategory(QStringLiteral("%"), QStringLiteral("商品类别"));
         benchmark::DoNotOptimize(goods.goods().recordCount());
     }
+    state.counters["index_build_s"] = set->indexSeconds;
 }
 
-void filter(benchmark::State& state, db::DatabaseKind kind, const QString& field,
-            const QString& text)
+struct FilterCase {
+    const char* name;
+    const char* field;
+    QStringList columns;
+    const char* text;
+};
+
+const QStringList allColumns{"BM", "TM", "MC", "JP", "SX01", "SX02", "SX03", "HWBH"};
+
+const FilterCase filterCases[] = {
+    {"Barcode2", "条码", {"TM"}, "69"},
+    {"Barcode4", "条码", {"TM"}, "3456"},
+    {"ShortSpelling2", "简拼", {"JP"}, "HL"},
+    {"ShortSpelling4", "简拼", {"JP"}, "D199"},
+    {"Name2", "名称", {"MC"}, "游记"},
+    {"Name4", "名称", {"MC"}, "1999"},
+    {"NameRare2", "名称", {"MC"}, "珍本"},
+    {"NameRare4", "名称", {"MC"}, "册珍本"},
+    {"All2", "全部", allColumns, "HL"},
+    {"All4", "全部", allColumns, "3456"},
+};
+
+enum class Part { RegisterPage, Rows, Count };
+
+void filter(benchmark::State& state, db::DatabaseKind kind, const FilterCase& c, Part part,
+            bool plain)
 {
     GoodsAccountSet* set = accountSet(state, kind);
     if (!set)
         return;
-    masterdata::GoodsRegister goods(*set->module);
-    goods.pageState().pageSize = PageSize;
-    goods.selectCategory(QStringLiteral("%"), QStringLiteral("商品类别"));
+    db::Database& database = set->module->MainConnection;
+    const QString text = QString::fromUtf8(c.text);
     int found = 0;
+    if (part == Part::RegisterPage && !plain) {
+        masterdata::GoodsRegister goods(*set->module);
+        goods.pageState().pageSize = PageSize;
+        goods.selectCategory(QStringLiteral("%"), QStringLiteral("商品类别"));
+        for (auto _ : state) {
+            goods.setFilter(QString::fromUtf8(c.field), text);
+            goods.loadPage(1);
+            found = goods.pageState().total;
+        }
+        state.counters["found"] = found;
+        return;
+    }
     for (auto _ : state) {
-        goods.setFilter(field, text);
-        goods.loadPage(1);
-        found = goods.pageState().total;
+        const db::TextCondition match =
+            plain ? db::plainContainsAny(database.dialect(), {}, c.columns, text, false)
+                  : db::containsAny(database, QStringLiteral("BM_SP"), {}, c.columns, text, false);
+        if (part == Part::Count) {
+            found = database
+                        .scalar(QStringLiteral("select count(*) from BM_SP where ") + match.text,
+                                match.params)
+                        .toInt();
+            continue;
+        }
+        if (part == Part::Rows) {
+            data::Dataset rows(database);
+            rows.setSql(QStringLiteral("select * from BM_SP where BM in (select BM from BM_SP "
+                                       "where %1 order by BM%2) order by BM")
+                            .arg(match.text, database.dialect().limit(PageSize)),
+                        match.params);
+            rows.open();
+            found = rows.recordCount();
+            continue;
+        }
+        masterdata::PageState page;
+        page.pageSize = PageSize;
+        data::Dataset rows(database);
+        masterdata::openPage(rows, QStringLiteral("BM_SP"), QStringLiteral("BM"),
+                             QLatin1Char('(') + match.text + QLatin1Char(')'), match.params, page);
+        found = page.total;
     }
     state.counters["found"] = found;
 }
 
-void BM_FirstPage_SQLite(benchmark::State& s)
+void registerAll()
 {
-    openFirstPage(s, db::DatabaseKind::SQLite);
+    for (const db::DatabaseKind kind : {db::DatabaseKind::SQLite, db::DatabaseKind::PostgreSQL}) {
+        const std::string engine = kind == db::DatabaseKind::SQLite ? "SQLite" : "PostgreSQL";
+        benchmark::RegisterBenchmark(("FirstPage/" + engine).c_str(),
+                                     [kind](benchmark::State& s) { openFirstPage(s, kind); })
+            ->Unit(benchmark::kMillisecond);
+        for (const FilterCase& c : filterCases)
+            for (const Part part : {Part::RegisterPage, Part::Rows, Part::Count})
+                for (const bool plain : {false, true}) {
+                    const char* partName = part == Part::RegisterPage ? "Page"
+                                           : part == Part::Rows       ? "Rows"
+                                                                      : "Count";
+                    const std::string name = std::string("Filter") + c.name + "/" + partName +
+                                             (plain ? "/Plain/" : "/Index/") + engine;
+                    benchmark::RegisterBenchmark(name.c_str(),
+                                                 [kind, &c, part, plain](benchmark::State& s) {
+                                                     filter(s, kind, c, part, plain);
+                                                 })
+                        ->Unit(benchmark::kMillisecond)
+                        ->Repetitions(3)
+                        ->ReportAggregatesOnly(true);
+                }
+    }
 }
-void BM_FirstPage_PostgreSQL(benchmark::State& s)
-{
-    openFirstPage(s, db::DatabaseKind::PostgreSQL);
-}
-void BM_FilterBarcode_SQLite(benchmark::State& s)
-{
-    filter(s, db::DatabaseKind::SQLite, QStringLiteral("条码"), QStringLiteral("6900000123456"));
-}
-void BM_FilterBarcode_PostgreSQL(benchmark::State& s)
-{
-    filter(s, db::DatabaseKind::PostgreSQL, QStringLiteral("条码"),
-           QStringLiteral("6900000123456"));
-}
-void BM_FilterShortSpelling_SQLite(benchmark::State& s)
-{
-    filter(s, db::DatabaseKind::SQLite, QStringLiteral("简拼"), QStringLiteral("ZZTJD1234"));
-}
-void BM_FilterShortSpelling_PostgreSQL(benchmark::State& s)
-{
-    filter(s, db::DatabaseKind::PostgreSQL, QStringLiteral("简拼"), QStringLiteral("ZZTJD1234"));
-}
-void BM_FilterName_SQLite(benchmark::State& s)
-{
-    filter(s, db::DatabaseKind::SQLite, QStringLiteral("名称"), QStringLiteral("本草纲目第1999"));
-}
-void BM_FilterName_PostgreSQL(benchmark::State& s)
-{
-    filter(s, db::DatabaseKind::PostgreSQL, QStringLiteral("名称"),
-           QStringLiteral("本草纲目第1999"));
-}
-
-// Every searched column at once.
-void BM_FilterAll_SQLite(benchmark::State& s)
-{
-    filter(s, db::DatabaseKind::SQLite, QStringLiteral("全部"), QStringLiteral("6900000123456"));
-}
-void BM_FilterAll_PostgreSQL(benchmark::State& s)
-{
-    filter(s, db::DatabaseKind::PostgreSQL, QStringLiteral("全部"),
-           QStringLiteral("6900000123456"));
-}
-// A name a tenth of the goods hold: the first page is full and the total must be counted.
-void BM_FilterCommonName_SQLite(benchmark::State& s)
-{
-    filter(s, db::DatabaseKind::SQLite, QStringLiteral("名称"), QStringLiteral("红楼梦"));
-}
-void BM_FilterCommonName_PostgreSQL(benchmark::State& s)
-{
-    filter(s, db::DatabaseKind::PostgreSQL, QStringLiteral("名称"), QStringLiteral("红楼梦"));
-}
-
-BENCHMARK(BM_FirstPage_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterBarcode_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterShortSpelling_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterName_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterAll_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterCommonName_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstPage_PostgreSQL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterBarcode_PostgreSQL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterShortSpelling_PostgreSQL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterName_PostgreSQL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterAll_PostgreSQL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterCommonName_PostgreSQL)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -124,6 +143,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     goodsbench::SilentPrompter prompter;
     ui::Prompter::install(&prompter);
+    registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 
 #include "accountsets/SeedFile.h"
 #include "accountsets/SeedList.h"
+#include "platform/db/TextSearch.h"
 #include "platform/prompts/Prompter.h"
 
 #include <QAtomicInt>
@@ -160,6 +161,17 @@ bool CreateTable(db::Database& target, const TableCatalog& catalog, int sizeMatr
     for (const QString& sql : indexStatements(catalog))
         target.tryExec(sql);
     CreateSearchIndexes(target);
+    {
+        // The tables are empty: the text index is made at once. Without it the filters read
+        // the tables.
+        db::Transaction guard(target);
+        try {
+            db::buildTextIndexes(target);
+            guard.commit();
+        } catch (const db::Error& e) {
+            qWarning("text index not made: %s", qPrintable(e.text()));
+        }
+    }
     if (sizeMatrixColumns > 0)
         for (const QString& table : sizeMatrixTables())
             for (const QString& sql : sizeMatrixStatements(table, sizeMatrixColumns, style))
@@ -184,12 +196,23 @@ void CreateSearchIndexes(db::Database& target)
                                        {key, "MC", "DZ", "DH", "SJ", "CZ", "JP", "SR"}, {"DWLX"}));
 }
 
-void AddLaterIndexes(db::Database& target)
+void AddLaterIndexes(db::Database& target, const Progress& progress)
 {
     // An index already there refuses to be made again; that refusal is the normal case.
     for (const QString& sql : laterIndexStatements())
         target.tryExec(sql);
     CreateSearchIndexes(target);
+    try {
+        db::buildTextIndexes(target, [&progress](qint64 done, qint64 total) {
+            if (progress)
+                progress(QStringLiteral("正在建立商品和往来单位的查询索引……"),
+                         total > 0 ? int(done * 100 / total) : 100);
+            return true;
+        });
+    } catch (const db::Error& e) {
+        // The filters read the tables until the next login builds it.
+        ui::warn(QStringLiteral("建立查询索引失败！原因：%1。查询仍可使用，但速度较慢。").arg(e.text()));
+    }
 }
 
 bool InputData(db::Database& target, const TableCatalog& catalog, const QString& shareDataFolder,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accountsets/DatabaseBackup.h"
 #include "accountsets/TableCatalog.h"
 #include "platform/db/Database.h"
 
@@ -10,8 +11,8 @@ namespace accountsets {
 // The catalog as the directory (zt.db) holds it in TB_ZB and TB_MX.
 TableCatalog loadCatalogFromDirectory(db::Database& directory);
 
-// Creates every catalog table in use in the target database, then the lookup indexes and, with
-// sizeMatrixColumns > 0, the size-matrix columns. A table that fails asks
+// Creates every catalog table in use in the target database, then the lookup indexes, the text
+// indexes of the filters (db::buildTextIndexes) and, with sizeMatrixColumns > 0, the size-matrix columns. A table that fails asks
 // "创建系统表<table>失败！原因：<text>继续吗？"; No ends with false at once.
 bool CreateTable(db::Database& target, const TableCatalog& catalog, int sizeMatrixColumns);
 
@@ -20,9 +21,11 @@ bool CreateTable(db::Database& target, const TableCatalog& catalog, int sizeMatr
 // filters read the table; indexes already there stay. CreateTable calls it.
 void CreateSearchIndexes(db::Database& target);
 
-// Gives an account set made by an older program the indexes added since (laterIndexStatements)
-// and the search indexes; those already there stay. Called at login.
-void AddLaterIndexes(db::Database& target);
+// Gives an account set made by an older program the indexes added since (laterIndexStatements),
+// the search indexes and the text indexes of the filters (built once, with `progress`); those
+// already there stay. A text index that cannot be built is told and the filters read the tables.
+// Called at login.
+void AddLaterIndexes(db::Database& target, const Progress& progress = {});
 
 // Loads the seed files ShareDATA/<table>.dat into the target (a formal account set skips the demo
 // goods, partners, their categories and the demo employees), then copies the whole catalog into

@@ -5,6 +5,7 @@
 #include "datamodule/TFormDM.h"
 #include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
+#include "platform/db/TextSearch.h"
 #include "platform/prompts/Prompter.h"
 
 #include <QHash>
@@ -58,22 +59,27 @@ QString likeContaining(const QString& text)
     return QLatin1Char('%') + text + QLatin1Char('%');
 }
 
-// Without a dialect the plain "like ?", which both engines take.
+// Without a dialect the plain "like ?", which both engines take; with a database the test goes
+// through the table's text index.
 void buildLikeCondition(const QStringList& columns, const QString& text, const QString& alias,
-                        SqlCondition& condition, const db::Dialect* dialect, bool literal = false)
+                        SqlCondition& condition, const db::Dialect* dialect, bool literal = false,
+                        db::Database* database = nullptr, const QString& table = {})
 {
     condition = {};
     if (text.isEmpty() || columns.isEmpty())
         return;
+    if (database || dialect) {
+        const db::TextCondition match =
+            database ? db::containsAny(*database, table, alias, columns, text, literal)
+                     : db::plainContainsAny(*dialect, alias, columns, text, literal);
+        condition.text = match.text;
+        condition.params = match.params;
+        return;
+    }
     QStringList terms;
     for (const QString& column : columns) {
-        const QString name = alias.isEmpty() ? column : alias + QLatin1Char('.') + column;
-        if (literal) {
-            terms << dialect->literalContainsMatch(name);
-            condition.params << db::Dialect::literalContainsPattern(text);
-            continue;
-        }
-        terms << (dialect ? dialect->containsMatch(name) : name + QStringLiteral(" like ?"));
+        terms << (alias.isEmpty() ? column : alias + QLatin1Char('.') + column) +
+                     QStringLiteral(" like ?");
         condition.params << likeContaining(text);
     }
     condition.text = terms.join(QStringLiteral(" or "));
@@ -352,7 +358,8 @@ void SearchPartners(const QString& item, const QString& text, data::Dataset& que
     if (!database)
         throw std::invalid_argument("partner search without a database");
     SqlCondition condition;
-    BuildPartnerCondition(item, text, {}, condition, 0, database->dialect());
+    buildLikeCondition(partnerColumns(item, 0), text, {}, condition, nullptr, false, database,
+                       QStringLiteral("BM_WLDW"));
     QString sql = QStringLiteral("select * from BM_WLDW where DWLX=?");
     QVariantList params{partnerKind};
     if (!condition.text.isEmpty()) {
@@ -396,19 +403,21 @@ void BuildGoodsCondition(const Session& session, const QString& item, const QStr
 
 void BuildLiteralGoodsCondition(const Session& session, const QString& item, const QString& text,
                                 const QString& alias, SqlCondition& condition,
-                                const db::Dialect& dialect)
+                                db::Database& database)
 {
     if (!alias.isEmpty())
         CheckedColumnName(alias);
-    buildLikeCondition(goodsColumns(session, item), text, alias, condition, &dialect, true);
+    buildLikeCondition(goodsColumns(session, item), text, alias, condition, nullptr, true,
+                       &database, QStringLiteral("BM_SP"));
 }
 
 void BuildLiteralPartnerCondition(const QString& item, const QString& text, const QString& alias,
-                                  SqlCondition& condition, int kind, const db::Dialect& dialect)
+                                  SqlCondition& condition, int kind, db::Database& database)
 {
     if (!alias.isEmpty())
         CheckedColumnName(alias);
-    buildLikeCondition(partnerColumns(item, kind), text, alias, condition, &dialect, true);
+    buildLikeCondition(partnerColumns(item, kind), text, alias, condition, nullptr, true,
+                       &database, QStringLiteral("BM_WLDW"));
 }
 
 void SearchGoods(const Session& session, const QString& item, const QString& text,
@@ -431,7 +440,8 @@ void SearchGoods(const Session& session, const QString& item, const QString& tex
     if (!database)
         throw std::invalid_argument("goods search without a database");
     SqlCondition condition;
-    BuildGoodsCondition(session, item, text, {}, condition, database->dialect());
+    buildLikeCondition(goodsColumns(session, item), text, {}, condition, nullptr, false, database,
+                       QStringLiteral("BM_SP"));
     QString sql = QStringLiteral("select * from BM_SP");
     if (!condition.text.isEmpty())
         sql += QStringLiteral(" where ") + condition.text;

@@ -90,12 +90,13 @@ void BuildGoodsCondition(const Session& session, const QString& item, const QStr
 void BuildGoodsCondition(const Session& session, const QString& item, const QString& text,
                          const QString& alias, SqlCondition& condition, const db::Dialect& dialect);
 // The same conditions with the text taken literally: its "%", "_" and "\" match only themselves
-// (the pickers' filters, where a typed "100%" is a name, not a pattern).
+// (the pickers' filters, where a typed "100%" is a name, not a pattern), narrowed by the table's
+// text index (db::containsAny) on the database they are run on.
 void BuildLiteralGoodsCondition(const Session& session, const QString& item, const QString& text,
                                 const QString& alias, SqlCondition& condition,
-                                const db::Dialect& dialect);
+                                db::Database& database);
 void BuildLiteralPartnerCondition(const QString& item, const QString& text, const QString& alias,
-                                  SqlCondition& condition, int kind, const db::Dialect& dialect);
+                                  SqlCondition& condition, int kind, db::Database& database);
 // Mode 1 filters the open `query` by the search on the client (no text: no filter); any other
 // mode reopens it on the first 50 goods of BM_SP matching the search, ordered by BM.
 void SearchGoods(const Session& session, const QString& item, const QString& text,

@@ -12,6 +12,7 @@
 #include "datamodule/TFormDM.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/db/LikePattern.h"
+#include "platform/db/TextSearch.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/Prompter.h"
 
@@ -125,12 +126,10 @@ QString GoodsRegister::pageCondition(QVariantList& params) const
             searched << columns[index];
         else
             searched = columns.mid(1);
-        QStringList likes;
-        for (const QString& column : searched) {
-            likes << m_module.MainConnection.dialect().containsMatch(column);
-            params << containsPattern(m_filterText);
-        }
-        parts << QLatin1Char('(') + likes.join(QStringLiteral(" or ")) + QLatin1Char(')');
+        const db::TextCondition match = db::containsAny(
+            m_module.MainConnection, QStringLiteral("BM_SP"), {}, searched, m_filterText, false);
+        parts << QLatin1Char('(') + match.text + QLatin1Char(')');
+        params += match.params;
     }
     return parts.join(QStringLiteral(" and "));
 }

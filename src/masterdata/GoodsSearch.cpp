@@ -3,6 +3,7 @@
 #include "datamodule/Choosers.h"
 #include "datamodule/TFormDM.h"
 #include "platform/db/Database.h"
+#include "platform/db/TextSearch.h"
 #include "platform/prompts/Prompter.h"
 
 #include <QSqlQuery>
@@ -30,12 +31,15 @@ bool GoodsSearch::lookUp(const QString& text, bool typed)
 {
     if (text.isEmpty())
         return false;
-    const db::Dialect& dialect = m_module.MainConnection.dialect();
     QString sql = QStringLiteral("select * from BM_SP where BM=?");
     QVariantList params{text};
     if (typed) {
-        sql += QStringLiteral(" or TM=? or ") + dialect.literalContainsMatch(QStringLiteral("JP"));
-        params << text << db::Dialect::literalContainsPattern(text);
+        const db::TextCondition spelling =
+            db::containsAny(m_module.MainConnection, QStringLiteral("BM_SP"), {},
+                            {QStringLiteral("JP")}, text, true);
+        sql += QStringLiteral(" or TM=? or (") + spelling.text + QLatin1Char(')');
+        params << text;
+        params += spelling.params;
     }
     m_goods.close();
     m_goods.setSql(sql + QStringLiteral(" order by LB,BM"), params);

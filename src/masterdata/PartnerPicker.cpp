@@ -57,7 +57,7 @@ bool PartnerPicker::loadPage(int page)
                                      condition.params);
     dm::SqlCondition filter;
     dm::BuildLiteralPartnerCondition(m_filterItem, m_filterText, {}, filter, 0,
-                                     m_module.MainConnection.dialect());
+                                     m_module.MainConnection);
     if (!filter.text.isEmpty()) {
         condition.text += QStringLiteral(" and (") + filter.text + QLatin1Char(')');
         condition.params += filter.params;

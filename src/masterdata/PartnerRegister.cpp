@@ -7,6 +7,7 @@
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
 #include "masterdata/RegisterHelpers.h"
+#include "platform/db/TextSearch.h"
 #include "platform/prompts/Prompter.h"
 
 #include <QSqlQuery>
@@ -102,12 +103,10 @@ bool PartnerRegister::loadPage(int page)
         static const QStringList columns{{}, "BM", "MC", "DZ", "DH", "SJ", "CZ", "JP"};
         const qsizetype index = searchFields().indexOf(m_filterField);
         const QStringList searched = index > 0 ? QStringList{columns[index]} : columns.mid(1);
-        QStringList likes;
-        for (const QString& column : searched) {
-            likes << m_module.MainConnection.dialect().containsMatch(column);
-            params << containsPattern(m_filterText);
-        }
-        condition += QStringLiteral(" and (") + likes.join(QStringLiteral(" or ")) + u')';
+        const db::TextCondition match = db::containsAny(
+            m_module.MainConnection, QStringLiteral("BM_WLDW"), {}, searched, m_filterText, false);
+        condition += QStringLiteral(" and (") + match.text + u')';
+        params += match.params;
     }
     m_page.page = qMax(1, page);
     openPage(m_partners, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), condition, params,

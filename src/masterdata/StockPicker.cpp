@@ -61,7 +61,7 @@ QString StockPicker::condition(const QString& after, QVariantList& params) const
     }
     dm::SqlCondition filter;
     dm::BuildLiteralGoodsCondition(s, m_filterItem, m_filterText, QStringLiteral("S"), filter,
-                                   dialect);
+                                   m_module.MainConnection);
     if (!filter.text.isEmpty()) {
         sql += QStringLiteral(" and (") + filter.text + QLatin1Char(')');
         params += filter.params;

@@ -100,7 +100,7 @@ int LoginRules::connectTimeoutSeconds() const
     return row ? accountsets::connectionTimeout(*row) : 15;
 }
 
-bool LoginRules::ConnectDB()
+bool LoginRules::ConnectDB(const accountsets::Progress& progress)
 {
     if (m_chosen < 0 || m_chosen >= m_names.size())
         return false;
@@ -118,7 +118,7 @@ bool LoginRules::ConnectDB()
             return false;
         m_dm.SetCommandTimeouts();
         // Account sets made by an older program get the indexes added since.
-        accountsets::AddLaterIndexes(m_dm.MainConnection);
+        accountsets::AddLaterIndexes(m_dm.MainConnection, progress);
         m_connected = true;
         return true;
     } catch (const db::Error& e) {

@@ -2,6 +2,7 @@
 
 #include "accountsets/AccountSetDirectory.h"
 #include "accountsets/AccountSetLogin.h"
+#include "accountsets/DatabaseBackup.h"
 
 #include <QList>
 #include <QString>
@@ -56,8 +57,9 @@ public:
     void choose(int index);
     int chosen() const { return m_chosen; }
 
-    // Connects MainConnection to the chosen account set; tells why when it cannot.
-    bool ConnectDB();
+    // Connects MainConnection to the chosen account set; tells why when it cannot. A text index
+    // built at the first login reports to `progress`.
+    bool ConnectDB(const accountsets::Progress& progress = {});
     // Seconds the connection to the chosen account set may take (its TimeOut, 15 when unset).
     int connectTimeoutSeconds() const;
     bool connected() const { return m_connected; }

@@ -1,5 +1,6 @@
 #include "shell/TFormLogin.h"
 
+#include "accountsets/ProgressWindow.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/Prompter.h"
 
@@ -181,7 +182,8 @@ void TFormLogin::btLoginClick()
         m_message->setText(ConnectProgressText(0, timeout));
         progress.start();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool ok = m_rules.ConnectDB();
+        accountsets::ProgressWindow indexing(this);
+        const bool ok = m_rules.ConnectDB(indexing.callback());
         QApplication::restoreOverrideCursor();
         progress.stop();
         m_message->setText(QStringLiteral("100%"));

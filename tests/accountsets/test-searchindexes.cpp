@@ -1,4 +1,5 @@
 #include "accountsets/AccountSetCreation.h"
+#include "platform/db/TextSearch.h"
 #include "platform/prompts/ScriptedPrompter.h"
 #include "support/TestDatabases.h"
 
@@ -125,6 +126,52 @@ TEST_P(SearchIndexes, AnOlderAccountSetGetsTheLaterIndexes)
     EXPECT_TRUE(steps.contains(sqlite ? QStringLiteral("INDEX_KC_KCDTB_SPBM")
                                       : QStringLiteral("index_kc_kcdtb_spbm")))
         << qPrintable(steps);
+}
+
+// An account set made before the text index gets it at its next login, with progress up to
+// 100 %, and its filters then go through it; a second login builds nothing.
+TEST_P(SearchIndexes, AnOlderAccountSetGetsItsTextIndexAtLogin)
+{
+    ASSERT_TRUE(CreateTable(database(), catalog, 0));
+    ASSERT_TRUE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
+    db::dropTextIndexes(database());
+    ASSERT_FALSE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC) values('01','围城'),('02','城南旧事')"));
+    EXPECT_EQ(db::textIndexBacklog(database()), 2);
+    QList<int> percents;
+    const Progress progress = [&percents](const QString&, int percent) { percents << percent; };
+    AddLaterIndexes(database(), progress);
+    ASSERT_FALSE(percents.isEmpty());
+    EXPECT_EQ(percents.last(), 100);
+    EXPECT_TRUE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
+    EXPECT_TRUE(db::hasTextIndex(database(), QStringLiteral("BM_WLDW")));
+    const db::TextCondition match = db::containsAny(
+        database(), QStringLiteral("BM_SP"), {}, {QStringLiteral("MC")}, QStringLiteral("城"), true);
+    EXPECT_EQ(database().scalar("select count(*) from BM_SP where " + match.text, match.params).toInt(),
+              2);
+    percents.clear();
+    AddLaterIndexes(database(), progress);
+    EXPECT_TRUE(percents.isEmpty());
+    EXPECT_TRUE(prompter.shown().empty());
+}
+
+// A text index that cannot be built (a table of its name is in the way) is told, and the
+// filters read the table and still find their rows.
+TEST_P(SearchIndexes, AFailedTextIndexLeavesTheFiltersOnTheTable)
+{
+    ASSERT_TRUE(CreateTable(database(), catalog, 0));
+    db::dropTextIndexes(database());
+    database().exec(QStringLiteral("create table BM_SP_TRIGRAM(A integer)"));
+    database().exec(QStringLiteral("create index INDEX_BM_SP_GRAMS on BM_SP_TRIGRAM(A)"));
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC) values('01','围城')"));
+    prompter.expectMessageContaining(QStringLiteral("建立查询索引失败！原因："));
+    AddLaterIndexes(database());
+    EXPECT_TRUE(prompter.remaining().empty());
+    EXPECT_FALSE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
+    const db::TextCondition match = db::containsAny(
+        database(), QStringLiteral("BM_SP"), {}, {QStringLiteral("MC")}, QStringLiteral("围城"), true);
+    EXPECT_EQ(database().scalar("select BM from BM_SP where " + match.text, match.params).toString(),
+              QStringLiteral("01"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SearchIndexes, ::testing::ValuesIn(testsupport::availableKinds()),

@@ -1,0 +1,454 @@
+#include "platform/db/TextSearch.h"
+
+#include "platform/db/Database.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace db {
+
+namespace {
+
+// Values are held to 100 characters; the positions table covers far more, for older files, and
+// a typed text longer than this matches nothing.
+constexpr int Positions = 1000;
+// Up to this many rows found by the index it reads them; more, and the plain test in key order
+// fills a page sooner than the index could be read.
+constexpr int IndexedRowsAtMost = 4000;
+
+const QString positionsTable = QStringLiteral("TEXT_INDEX_POSITIONS");
+
+QString keyMap(const TextIndexedTable& t)
+{
+    return t.table + QStringLiteral("_TEXTKEY");
+}
+QString trigrams(const TextIndexedTable& t)
+{
+    return t.table + QStringLiteral("_TRIGRAM");
+}
+QString shortGrams(const TextIndexedTable& t)
+{
+    return t.table + QStringLiteral("_SHORTGRAM");
+}
+
+const TextIndexedTable* indexedTable(const QString& table)
+{
+    for (const TextIndexedTable& t : textIndexedTables())
+        if (t.table.compare(table, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+// SQLite: the single characters ("u" and their UTF-8 in hex) and character pairs (in hex) of the
+// lowered value, as words of the short-gram table. The same expression fills and empties it.
+QString sqliteGrams(const QString& value)
+{
+    const QString lowered = QStringLiteral("lower(%1)").arg(value);
+    return QStringLiteral(
+               "(select group_concat(g,' ') from (select hex(substr(%1,N,2)) g from %2 where "
+               "N<=length(%1) union select 'u'||hex(substr(%1,N,1)) from %2 where N<=length(%1)))")
+        .arg(lowered, positionsTable);
+}
+
+// PostgreSQL: the index expression, the column's number before each of its grams.
+QString postgresGramsFunction()
+{
+    return QStringLiteral(
+        "create or replace function text_index_grams(tag text, value text) returns text[] "
+        "language sql immutable strict parallel safe as $$ select array(select distinct tag || "
+        "substr(lower(value), i, n) from generate_series(1, char_length(value)) i, "
+        "(values (1), (2)) g(n)) $$");
+}
+QString postgresGrams(const TextIndexedTable& t, const QString& prefix)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < t.columns.size(); ++i)
+        parts << QStringLiteral("text_index_grams('%1', %2%3::text)")
+                     .arg(i + 1)
+                     .arg(prefix, t.columns[i]);
+    return QLatin1Char('(') + parts.join(QStringLiteral(" || ")) + QLatin1Char(')');
+}
+QString postgresGramsIndex(const TextIndexedTable& t)
+{
+    return QStringLiteral("INDEX_%1_GRAMS").arg(t.table);
+}
+
+// The longest stretch of the typed text the index can look for: without the wildcards of a
+// pattern and without control characters, which neither index holds apart.
+QString longestRun(const QString& text, bool literal)
+{
+    QString best;
+    QString run;
+    const auto close = [&] {
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+    };
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || (!literal && (c == u'%' || c == u'_')))
+            close();
+        else
+            run += c;
+    }
+    close();
+    return best;
+}
+
+QString quotedPhrase(QString text)
+{
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString columnFilter(const QStringList& columns)
+{
+    return QLatin1Char('{') + columns.join(QLatin1Char(' ')) + QStringLiteral("} : ");
+}
+
+struct KnownIndexes {
+    QMutex mutex;
+    QHash<QString, QHash<QString, bool>> present;  // connection -> table -> built
+};
+KnownIndexes& known()
+{
+    static KnownIndexes indexes;
+    return indexes;
+}
+
+bool sqliteHasTrigrams(Database& database)
+{
+    static int answer = -1;  // the library is the same for every connection
+    if (answer < 0) {
+        answer = database.tryExec(QStringLiteral(
+                     "create virtual table temp.TEXT_INDEX_PROBE using fts5(a, tokenize='trigram')"))
+                     ? 1
+                     : 0;
+        if (answer)
+            database.tryExec(QStringLiteral("drop table temp.TEXT_INDEX_PROBE"));
+        else
+            qWarning("The SQLite library has no FTS5 trigram tokenizer: filters read the tables.");
+    }
+    return answer == 1;
+}
+
+QStringList sqliteIndexStatements(const TextIndexedTable& t)
+{
+    const QString columns = t.columns.join(QLatin1Char(','));
+    const auto values = [&t](const QString& row, bool grams) {
+        QStringList list;
+        for (const QString& c : t.columns)
+            list << (grams ? sqliteGrams(row + c) : row + c);
+        return list.join(QLatin1Char(','));
+    };
+    const QString map = keyMap(t);
+    const QString id = QStringLiteral("(select ID from %1 where K=%2.%3)").arg(map);
+    const auto add = [&](const QString& row) {
+        return QStringLiteral(
+                   "insert into %1(rowid,%2) values(%3,%4);"
+                   "insert into %5(rowid,%2) values(%3,%6);")
+            .arg(trigrams(t), columns, id.arg(row, t.key), values(row + u'.', false),
+                 shortGrams(t), values(row + u'.', true));
+    };
+    const auto remove = [&](const QString& row) {
+        return QStringLiteral(
+                   "insert into %1(%1,rowid,%2) values('delete',%3,%4);"
+                   "insert into %5(%5,rowid,%2) values('delete',%3,%6);")
+            .arg(trigrams(t), columns, id.arg(row, t.key), values(row + u'.', false),
+                 shortGrams(t), values(row + u'.', true));
+    };
+    const QString prefix = t.table + QStringLiteral("_TEXT_");
+    return {
+        QStringLiteral("create table %1(ID integer primary key, K text not null unique)").arg(map),
+        QStringLiteral("create virtual table %1 using fts5(%2, content='', tokenize='trigram')")
+            .arg(trigrams(t), columns),
+        QStringLiteral("create virtual table %1 using fts5(%2, content='', "
+                       "tokenize='unicode61 remove_diacritics 0')")
+            .arg(shortGrams(t), columns),
+        QStringLiteral("create trigger %1AI after insert on %2 begin "
+                       "insert into %3(K) values(new.%4);%5 end")
+            .arg(prefix, t.table, map, t.key, add(QStringLiteral("new"))),
+        QStringLiteral("create trigger %1AD after delete on %2 begin %3"
+                       "delete from %4 where K=old.%5; end")
+            .arg(prefix, t.table, remove(QStringLiteral("old")), map, t.key),
+        QStringLiteral("create trigger %1AU after update of %2,%3 on %4 begin %5"
+                       "update %6 set K=new.%2 where K=old.%2;%7 end")
+            .arg(prefix, t.key, columns, t.table, remove(QStringLiteral("old")), map,
+                 add(QStringLiteral("new"))),
+    };
+}
+
+bool sqliteBuild(Database& database, const TextIndexedTable& t, qint64& done, qint64 total,
+                 const std::function<bool(qint64, qint64)>& progress)
+{
+    for (const QString& sql : sqliteIndexStatements(t))
+        database.exec(sql, {}, QStringLiteral("建立查询索引"));
+    const QString map = keyMap(t);
+    database.exec(QStringLiteral("insert into %1(K) select %2 from %3 order by %2")
+                      .arg(map, t.key, t.table),
+                  {}, QStringLiteral("建立查询索引"));
+    const qint64 rows = database.scalar(QStringLiteral("select count(*) from ") + map).toLongLong();
+    const QString columns = t.columns.join(QLatin1Char(','));
+    QStringList plain;
+    QStringList grams;
+    for (const QString& c : t.columns) {
+        plain << QStringLiteral("t.") + c;
+        grams << sqliteGrams(QStringLiteral("t.") + c);
+    }
+    const QString from = QStringLiteral(" from %1 m join %2 t on t.%3=m.K where m.ID>? and m.ID<=?")
+                             .arg(map, t.table, t.key);
+    constexpr qint64 Step = 50000;
+    for (qint64 first = 0; first < rows; first += Step) {
+        const QVariantList range{first, first + Step};
+        database.exec(QStringLiteral("insert into %1(rowid,%2) select m.ID,%3")
+                              .arg(trigrams(t), columns, plain.join(QLatin1Char(','))) +
+                          from,
+                      range, QStringLiteral("建立查询索引"));
+        database.exec(QStringLiteral("insert into %1(rowid,%2) select m.ID,%3")
+                              .arg(shortGrams(t), columns, grams.join(QLatin1Char(','))) +
+                          from,
+                      range, QStringLiteral("建立查询索引"));
+        done += qMin(Step, rows - first);
+        if (progress && !progress(done, total))
+            return false;
+    }
+    return true;
+}
+
+QStringList postgresIndexStatements(const TextIndexedTable& t)
+{
+    return {postgresGramsFunction(),
+            QStringLiteral("create index %1 on %2 using gin (%3)")
+                .arg(postgresGramsIndex(t), t.table, postgresGrams(t, {}))};
+}
+
+}  // namespace
+
+const QList<TextIndexedTable>& textIndexedTables()
+{
+    static const QList<TextIndexedTable> tables{
+        {QStringLiteral("BM_SP"),
+         QStringLiteral("BM"),
+         {"BM", "TM", "MC", "JP", "SX01", "SX02", "SX03", "HWBH"}},
+        {QStringLiteral("BM_WLDW"),
+         QStringLiteral("BM"),
+         {"BM", "MC", "DZ", "DH", "SJ", "CZ", "JP", "SR"}},
+    };
+    return tables;
+}
+
+TextCondition plainContainsAny(const Dialect& dialect, const QString& alias,
+                               const QStringList& columns, const QString& text, bool literal)
+{
+    TextCondition condition;
+    if (text.isEmpty() || columns.isEmpty())
+        return condition;
+    QString typed = text;
+    if (!literal) {
+        // "%%" is "%": a pattern of any length stays within what the engines take.
+        static const QRegularExpression percents(QStringLiteral("%{2,}"));
+        typed.replace(percents, QStringLiteral("%"));
+    }
+    const qsizetype characters = literal ? typed.size() : typed.size() - typed.count(u'%');
+    if (typed.contains(QChar(0)) || characters > Positions) {
+        // No stored text holds a NUL or is that long.
+        condition.text = QStringLiteral("1=0");
+        return condition;
+    }
+    const QString pattern = literal ? Dialect::literalContainsPattern(typed)
+                                    : QLatin1Char('%') + typed + QLatin1Char('%');
+    QStringList terms;
+    for (const QString& column : columns) {
+        const QString name = alias.isEmpty() ? column : alias + QLatin1Char('.') + column;
+        terms << (literal ? dialect.literalContainsMatch(name) : dialect.containsMatch(name));
+        condition.params << pattern;
+    }
+    condition.text = terms.join(QStringLiteral(" or "));
+    return condition;
+}
+
+TextCondition containsAny(Database& database, const QString& table, const QString& alias,
+                          const QStringList& columns, const QString& text, bool literal)
+{
+    TextCondition condition = plainContainsAny(database.dialect(), alias, columns, text, literal);
+    const TextIndexedTable* t = indexedTable(table);
+    if (condition.text.isEmpty() || !t)
+        return condition;
+    for (const QString& column : columns)
+        if (!t->columns.contains(column))
+            return condition;
+    if (condition.params.isEmpty())
+        return condition;
+    const QString run = longestRun(text, literal);
+    const bool sqlite = database.kind() == DatabaseKind::SQLite;
+    // PostgreSQL's trigram index serves the plain test of three characters and more itself.
+    if (run.isEmpty() || (!sqlite && run.size() >= 3) || !hasTextIndex(database, t->table))
+        return condition;
+    const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    if (!sqlite) {
+        QStringList grams;
+        for (const QString& column : columns) {
+            grams << QStringLiteral("'%1'||lower(?::text)").arg(t->columns.indexOf(column) + 1);
+            condition.params << run;
+        }
+        condition.text = QStringLiteral("(%1) and %2 && array[%3]")
+                             .arg(condition.text, postgresGrams(*t, prefix),
+                                  grams.join(QLatin1Char(',')));
+        return condition;
+    }
+    QString match;
+    QString index;
+    if (run.size() >= 3) {
+        index = trigrams(*t);
+        match = columnFilter(columns) + quotedPhrase(run);
+    } else {
+        index = shortGrams(*t);
+        // The words as the index holds them, lowered by the same function.
+        const QString word =
+            database
+                .scalar(run.size() == 1 ? QStringLiteral("select 'u'||hex(lower(?))")
+                                        : QStringLiteral("select hex(lower(?))"),
+                        {run}, QStringLiteral("查询"))
+                .toString();
+        match = columnFilter(columns) + quotedPhrase(word);
+    }
+    const int found =
+        database
+            .scalar(QStringLiteral("select count(*) from (select rowid from %1 where %1 match ? "
+                                   "limit %2)")
+                        .arg(index)
+                        .arg(IndexedRowsAtMost + 1),
+                    {match}, QStringLiteral("查询"))
+            .toInt();
+    if (found > IndexedRowsAtMost)
+        return condition;
+    condition.text = QStringLiteral("(%1) and %2%3 in (select K from %4 where ID in (select rowid "
+                                    "from %5 where %5 match ?))")
+                         .arg(condition.text, prefix, t->key, keyMap(*t), index);
+    condition.params << match;
+    return condition;
+}
+
+bool textIndexSupported(Database& database)
+{
+    return database.kind() == DatabaseKind::PostgreSQL || sqliteHasTrigrams(database);
+}
+
+bool hasTextIndex(Database& database, const QString& table)
+{
+    const TextIndexedTable* t = indexedTable(table);
+    if (!t || !database.isOpen())
+        return false;
+    KnownIndexes& k = known();
+    {
+        QMutexLocker lock(&k.mutex);
+        const auto connection = k.present.constFind(database.connectionName());
+        if (connection != k.present.constEnd() && connection->contains(t->table))
+            return connection->value(t->table);
+    }
+    bool present = false;
+    if (database.kind() == DatabaseKind::SQLite) {
+        // Tables, triggers and rows go in in one transaction: the trigger stands for all of it.
+        present = sqliteHasTrigrams(database) &&
+                  database
+                          .scalar(QStringLiteral("select count(*) from sqlite_master where "
+                                                 "type='trigger' and name=?"),
+                                  {t->table + QStringLiteral("_TEXT_AU")})
+                          .toInt() == 1;
+    } else {
+        present = database
+                      .scalar(QStringLiteral("select count(*) from pg_indexes where indexname=? "
+                                             "and tablename=?"),
+                              {postgresGramsIndex(*t).toLower(), t->table.toLower()})
+                      .toInt() == 1;
+    }
+    QMutexLocker lock(&k.mutex);
+    k.present[database.connectionName()][t->table] = present;
+    return present;
+}
+
+void dropTextIndexes(Database& database)
+{
+    for (const TextIndexedTable& t : textIndexedTables()) {
+        if (database.kind() == DatabaseKind::SQLite) {
+            for (const char* trigger : {"AI", "AD", "AU"})
+                database.tryExec(QStringLiteral("drop trigger %1_TEXT_%2")
+                                     .arg(t.table, QLatin1String(trigger)));
+            for (const QString& table : {keyMap(t), trigrams(t), shortGrams(t)})
+                database.tryExec(QStringLiteral("drop table ") + table);
+        } else {
+            database.tryExec(QStringLiteral("drop index ") + postgresGramsIndex(t));
+        }
+    }
+    forgetTextIndexes(database);
+}
+
+void forgetTextIndexes(const Database& database)
+{
+    QMutexLocker lock(&known().mutex);
+    known().present.remove(database.connectionName());
+}
+
+qint64 textIndexBacklog(Database& database)
+{
+    if (!textIndexSupported(database))
+        return 0;
+    forgetTextIndexes(database);
+    qint64 rows = 0;
+    for (const TextIndexedTable& t : textIndexedTables())
+        if (database.hasTable(t.table) && !hasTextIndex(database, t.table))
+            rows += database.scalar(QStringLiteral("select count(*) from ") + t.table).toLongLong();
+    return rows;
+}
+
+bool buildTextIndexes(Database& database, const std::function<bool(qint64, qint64)>& progress)
+{
+    if (!textIndexSupported(database))
+        return true;
+    forgetTextIndexes(database);
+    QList<const TextIndexedTable*> missing;
+    qint64 total = 0;
+    for (const TextIndexedTable& t : textIndexedTables()) {
+        if (!database.hasTable(t.table) || hasTextIndex(database, t.table))
+            continue;
+        missing << &t;
+        total += database.scalar(QStringLiteral("select count(*) from ") + t.table).toLongLong();
+    }
+    forgetTextIndexes(database);
+    if (missing.isEmpty())
+        return true;
+    Transaction transaction(database);
+    qint64 done = 0;
+    if (progress && !progress(0, total))
+        return false;
+    for (const TextIndexedTable* t : missing) {
+        if (database.kind() == DatabaseKind::SQLite) {
+            if (!database.hasTable(positionsTable)) {
+                database.exec(QStringLiteral("create table %1(N integer primary key)")
+                                  .arg(positionsTable));
+                database.exec(QStringLiteral("with recursive p(n) as (select 1 union all select "
+                                             "n+1 from p where n<%2) insert into %1(N) select n "
+                                             "from p")
+                                  .arg(positionsTable)
+                                  .arg(Positions));
+            }
+            if (!sqliteBuild(database, *t, done, total, progress))
+                return false;
+        } else {
+            for (const QString& sql : postgresIndexStatements(*t))
+                database.exec(sql, {}, QStringLiteral("建立查询索引"));
+            done += database.scalar(QStringLiteral("select count(*) from ") + t->table)
+                        .toLongLong();
+            if (progress && !progress(done, total))
+                return false;
+        }
+    }
+    transaction.commit();
+    forgetTextIndexes(database);
+    return true;
+}
+
+}  // namespace db

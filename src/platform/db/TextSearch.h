@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+namespace db {
+
+class Database;
+class Dialect;
+
+// The text index of a table's typed filters: it finds the rows that may contain a typed text
+// without reading the table, and the filter's own "like" tests then decide. On SQLite two FTS5
+// tables (trigrams for texts of three characters and more; single characters and pairs for the
+// shorter ones), kept in step by triggers; on PostgreSQL the trigram index and an index over the
+// characters and character pairs of the lowered columns.
+struct TextIndexedTable {
+    QString table;
+    QString key;  // unique
+    QStringList columns;
+};
+// The tables with a text index: the goods and the partners.
+const QList<TextIndexedTable>& textIndexedTables();
+
+// A condition with its bound values.
+struct TextCondition {
+    QString text;
+    QVariantList params;
+};
+
+// The test that `text` is contained in any of `columns` of `table` (as "<alias>.<column>" with an
+// alias), written as Dialect::containsMatch (the text's "%" and "_" are wildcards) or, with
+// `literal`, as Dialect::literalContainsMatch. Where the table's text index serves the columns and
+// the text, the index narrows the rows first; the rows found are always those of the plain test.
+// Empty for an empty text or no columns; "1=0" (nothing) for a text holding a NUL or more
+// characters than any stored value holds.
+TextCondition containsAny(Database& database, const QString& table, const QString& alias,
+                          const QStringList& columns, const QString& text, bool literal);
+// The plain test alone, without the index.
+TextCondition plainContainsAny(const Dialect& dialect, const QString& alias,
+                               const QStringList& columns, const QString& text, bool literal);
+
+// True when this SQLite library has FTS5 with the trigram tokenizer (asked once per program;
+// a missing one is logged) or the database is PostgreSQL.
+bool textIndexSupported(Database& database);
+// True when `table`'s text index is there and complete.
+bool hasTextIndex(Database& database, const QString& table);
+// The rows the missing text indexes would take in; 0 when every index is there or none can be.
+qint64 textIndexBacklog(Database& database);
+// Builds every missing text index in one transaction; `progress` gets rows done and rows in all
+// and answers false to stop (then nothing is kept). False when stopped; throws db::Error.
+bool buildTextIndexes(Database& database,
+                      const std::function<bool(qint64 done, qint64 total)>& progress = {});
+// Drops every text index (an account set as an older program made it).
+void dropTextIndexes(Database& database);
+// Forgets what is known of the connection's indexes (after they were dropped or built elsewhere).
+void forgetTextIndexes(const Database& database);
+
+}  // namespace db
