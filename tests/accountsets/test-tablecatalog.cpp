@@ -384,7 +384,12 @@ QStringList differences(const TableCatalog& catalog, db::Database& database)
     QStringList found;
     const bool sqlite = database.kind() == db::DatabaseKind::SQLite;
     const db::Dialect& dialect = database.dialect();
-    const QHash<QString, QMap<QString, LiveIndex>> expected = expectedIndexes(catalog);
+    QHash<QString, QMap<QString, LiveIndex>> expected = expectedIndexes(catalog);
+    if (!sqlite) {
+        // The text indexes of the filters, over expressions (on SQLite tables of their own).
+        expected[QStringLiteral("BM_SP")].insert(QStringLiteral("INDEX_BM_SP_GRAMS"), {});
+        expected[QStringLiteral("BM_WLDW")].insert(QStringLiteral("INDEX_BM_WLDW_GRAMS"), {});
+    }
     for (const CatalogTable& t : catalog.tables()) {
         if (!t.IsUse)
             continue;
