@@ -66,9 +66,11 @@ struct GoodsAccountSet {
         };
         testsupport::insertRows(
             database, QStringLiteral("BM_SP"),
-            {"BM", "TM", "MC", "JP", "LB", "PRICE", "LSJ", "ZK_LS", "QY_FLAG"}, GoodsCount,
+            {"BM", "TM", "MC", "JP", "LB", "PRICE", "LSJ", "ZK_LS", "QY_FLAG"}, goodsCount(),
             [&words, &code](int i) {
-                const QString name = words[i % words.size()] + QStringLiteral("第%1册").arg(i);
+                // One goods in 10,000 is a rare edition.
+                const QString name = words[i % words.size()] + QStringLiteral("第%1册").arg(i) +
+                                     (i % 10000 == 7 ? QStringLiteral("珍本") : QString());
                 return QVariantList{code(i),
                                     QStringLiteral("69%1").arg(i, 11, 10, QChar(u'0')),
                                     name,
