@@ -146,20 +146,21 @@ QStringList sqliteIndexStatements(const TextIndexedTable& t)
     };
     const QString map = keyMap(t);
     const QString id = QStringLiteral("(select ID from %1 where K=%2.%3)").arg(map);
-    const auto add = [&](const QString& row) {
-        return QStringLiteral(
-                   "insert into %1(rowid,%2) values(%3,%4);"
-                   "insert into %5(rowid,%2) values(%3,%6);")
+    // The row's words into both tables, or out of them: a contentless FTS5 table forgets a row
+    // by being given its words again.
+    const auto words = [&](const QString& row, bool out) {
+        const auto command = [out](const QString& table) {
+            return out ? table + QLatin1Char(',') : QString();
+        };
+        const QString value = out ? QStringLiteral("'delete',") : QString();
+        return QStringLiteral("insert into %1(%7rowid,%2) values(%8%3,%4);"
+                              "insert into %5(%9rowid,%2) values(%8%3,%6);")
             .arg(trigrams(t), columns, id.arg(row, t.key), values(row + u'.', false),
-                 shortGrams(t), values(row + u'.', true));
+                 shortGrams(t), values(row + u'.', true), command(trigrams(t)), value,
+                 command(shortGrams(t)));
     };
-    const auto remove = [&](const QString& row) {
-        return QStringLiteral(
-                   "insert into %1(%1,rowid,%2) values('delete',%3,%4);"
-                   "insert into %5(%5,rowid,%2) values('delete',%3,%6);")
-            .arg(trigrams(t), columns, id.arg(row, t.key), values(row + u'.', false),
-                 shortGrams(t), values(row + u'.', true));
-    };
+    const auto add = [&](const QString& row) { return words(row, false); };
+    const auto remove = [&](const QString& row) { return words(row, true); };
     const QString prefix = t.table + QStringLiteral("_TEXT_");
     return {
         QStringLiteral("create table %1(ID integer primary key, K text not null unique)").arg(map),
@@ -290,13 +291,27 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
     const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     if (!sqlite) {
         QStringList grams;
+        QVariantList values;
         for (const QString& column : columns) {
             grams << QStringLiteral("'%1'||lower(?::text)").arg(t->columns.indexOf(column) + 1);
-            condition.params << run;
+            values << run;
         }
+        const QString test = QStringLiteral("%1 && array[%2]").arg(
+            postgresGrams(*t, {}), grams.join(QLatin1Char(',')));
+        // A common pair is found sooner by the plain test in key order than through the index.
+        const int found =
+            database
+                .scalar(QStringLiteral("select count(*) from (select 1 from %1 where %2 limit %3) r")
+                            .arg(t->table, test)
+                            .arg(IndexedRowsAtMost + 1),
+                        values, QStringLiteral("查询"))
+                .toInt();
+        if (found > IndexedRowsAtMost)
+            return condition;
         condition.text = QStringLiteral("(%1) and %2 && array[%3]")
                              .arg(condition.text, postgresGrams(*t, prefix),
                                   grams.join(QLatin1Char(',')));
+        condition.params += values;
         return condition;
     }
     QString match;
