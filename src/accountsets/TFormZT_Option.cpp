@@ -1,11 +1,14 @@
 #include "accountsets/TFormZT_Option.h"
 
+#include "datamodule/Choosers.h"
 #include "datamodule/PrintFormats.h"
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
 #include "platform/db/Dialect.h"
+#include "platform/ui/grid/GridDelegate.h"
 #include "platform/prompts/Prompter.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -18,9 +21,13 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include <stdexcept>
 
@@ -46,6 +53,39 @@ QStringList ports(const QString& stem, int count)
 
 const QString dateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
+// The account-code cell: a line edit with the picker's "..." button.
+class AccountCodeDelegate : public QStyledItemDelegate {
+public:
+    AccountCodeDelegate(std::function<void(int row)> choose, QObject* parent)
+        : QStyledItemDelegate(parent), m_choose(std::move(choose))
+    {
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line || index.column() != 1)
+            return editor;
+        QAction* button = line->addAction(ui::ellipsisIcon(line->fontMetrics().height()),
+                                          QLineEdit::TrailingPosition);
+        button->setObjectName(QStringLiteral("ellipsis"));
+        button->setToolTip(QStringLiteral("选择"));
+        const int row = index.row();
+        connect(button, &QAction::triggered, this, [this, line, row] {
+            // The picker writes the cell itself: the typed text is dropped first.
+            auto* self = const_cast<AccountCodeDelegate*>(this);
+            Q_EMIT self->closeEditor(line, QAbstractItemDelegate::NoHint);
+            QTimer::singleShot(0, self, [self, row] { self->m_choose(row); });
+        });
+        return editor;
+    }
+
+private:
+    std::function<void(int row)> m_choose;
+};
+
 }  // namespace
 
 TFormZT_Option::TFormZT_Option(QWidget* owner) : TFormZT_Option(currentModule(), owner) {}
@@ -61,6 +101,8 @@ TFormZT_Option::TFormZT_Option(dm::TFormDM& dm, QWidget* owner)
     m_pages->addTab(
         gridPage(m_roles, {QStringLiteral("角色名称"), QStringLiteral("科目编码")}, "Grid_KM"),
         QStringLiteral("会计科目"));
+    m_roles->setItemDelegateForColumn(
+        1, new AccountCodeDelegate([this](int row) { chooseAccount(row); }, m_roles));
     m_pages->addTab(
         gridPage(m_decimals, {QStringLiteral("项目"), QStringLiteral("保留小数位位数")}, "Grid_XS"),
         QStringLiteral("小数位"));
@@ -168,8 +210,13 @@ QWidget* TFormZT_Option::generalPage()
             (supplier ? m_supplierName : m_customerName)
                 ->setText(supplier ? m_rules.supplierName : m_rules.customerName);
         });
+        auto* choose = new QPushButton(QStringLiteral("..."), page);
+        choose->setObjectName(QStringLiteral("bt_") + column);
+        choose->setAutoDefault(false);
+        connect(choose, &QPushButton::clicked, this, [this, supplier] { choosePartner(supplier); });
         auto* row = new QHBoxLayout;
         row->addWidget(edit);
+        row->addWidget(choose);
         row->addWidget(name);
         form->addRow(caption, row);
     }
@@ -187,7 +234,14 @@ QWidget* TFormZT_Option::generalPage()
     form->addRow(QStringLiteral("结算方式："), publicBox(QStringLiteral("JSFS"), methods));
     m_codeBar = new QLineEdit(page);
     m_codeBar->setObjectName(QStringLiteral("Edit_CodeBarStorage"));
-    form->addRow(QStringLiteral("商品条码库文件："), m_codeBar);
+    auto* chooseFile = new QPushButton(QStringLiteral("..."), page);
+    chooseFile->setObjectName(QStringLiteral("bt_CodeBarStorage"));
+    chooseFile->setAutoDefault(false);
+    connect(chooseFile, &QPushButton::clicked, this, [this] { chooseBarcodeLibrary(); });
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_codeBar);
+    fileRow->addWidget(chooseFile);
+    form->addRow(QStringLiteral("商品条码库文件："), fileRow);
     return page;
 }
 
@@ -470,6 +524,47 @@ void TFormZT_Option::btTestDrawerClick()
     s.DrawerCommand = m_publicBoxes.value(QStringLiteral("QXSTR"))->currentText();
     s.DrawerBaud = m_publicBoxes.value(QStringLiteral("QXBTL"))->currentText();
     dm::OpenCashDrawer(m_dm);
+}
+
+void TFormZT_Option::choosePartner(bool supplier)
+{
+    QString code;
+    QString name;
+    if (!dm::ChoosePartner(code, name, supplier ? QStringLiteral("GHS") : QStringLiteral("KH"),
+                           this))
+        return;
+    const QString column = supplier ? QStringLiteral("DEFAULT_GHS") : QStringLiteral("DEFAULT_KH");
+    m_rules.parameters[column] = code;
+    (supplier ? m_rules.supplierName : m_rules.customerName) = name;
+    m_filling = true;
+    m_texts.value(column)->setText(code);
+    m_texts.value(column)->setModified(false);
+    m_filling = false;
+    (supplier ? m_supplierName : m_customerName)->setText(name);
+}
+
+void TFormZT_Option::chooseAccount(int row)
+{
+    if (row < 0 || row >= m_roles->rowCount())
+        return;
+    QStringList path;
+    QString fullName;
+    QString auxiliaryKind;
+    if (!dm::ChooseLedgerAccountPath(QStringLiteral("1"), path, fullName, auxiliaryKind, this) ||
+        path.isEmpty())
+        return;
+    m_roles->item(row, 1)->setText(path.last().trimmed());
+}
+
+void TFormZT_Option::chooseBarcodeLibrary()
+{
+    ui::FileRequest request;
+    request.caption = QStringLiteral("选择条码库文件");
+    request.folder = m_dm.session().ProgramFolder + QStringLiteral("DATA");
+    request.filter = QStringLiteral("Access files (*.mdb)|*.mdb");
+    const std::optional<QString> chosen = ui::Prompter::current().openFileName(request);
+    if (chosen && !chosen->isEmpty())
+        m_codeBar->setText(*chosen);
 }
 
 void TFormZT_Option::addPromotionPeriod()

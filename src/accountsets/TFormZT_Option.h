@@ -34,6 +34,11 @@ public:
     void btTestDrawerClick();
     void addPromotionPeriod();
     void deletePromotionPeriod();
+    // The pickers beside the default partners, the accounting roles' account code and the
+    // barcode library file.
+    void choosePartner(bool supplier);
+    void chooseAccount(int row);
+    void chooseBarcodeLibrary();
 
     QTabWidget* pages() const { return m_pages; }
 

@@ -5,7 +5,11 @@
 #include "accountsets/OptionsRules.h"
 #include "accountsets/TFormZT_Option.h"
 
+#include "platform/prompts/ScriptedDialogRunner.h"
+
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -155,6 +159,69 @@ TEST_P(Options, TheWindowHidesTheRolesUntilActivatedAndRefusesABadDecimalPlace)
     module->session().AccountingPeriod.activated = true;
     accountsets::TFormZT_Option activated(*module, nullptr);
     EXPECT_TRUE(activated.pages()->isTabVisible(2));
+}
+
+TEST_P(Options, ThePickerButtonsFillThePartnersTheAccountCodeAndTheLibraryFile)
+{
+    module->session().AccountingPeriod.activated = true;
+    ui::ScriptedDialogRunner dialogs;
+    ui::DialogRunner* previous = ui::DialogRunner::install(&dialogs);
+    accountsets::TFormZT_Option window(*module, nullptr);
+    struct Case {
+        const char* button;
+        const char* kind;
+        const char* edit;
+        const char* code;
+        const char* name;
+    };
+    const Case cases[] = {{"bt_DEFAULT_GHS", "GHS", "Edit_DEFAULT_GHS", "G01", "新华发行"},
+                          {"bt_DEFAULT_KH", "KH", "Edit_DEFAULT_KH", "K01", "常客"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto* edit = window.findChild<QLineEdit*>(QLatin1String(c.edit));
+        const QString before = edit->text();
+        // A cancelled picker changes nothing.
+        dialogs.expect(QStringLiteral("TFormChoiceWldw"), ui::Rejected);
+        window.findChild<QPushButton*>(QLatin1String(c.button))->click();
+        EXPECT_EQ(edit->text(), before);
+        dialogs.expect(QStringLiteral("TFormChoiceWldw"), ui::Accepted,
+                       {{QStringLiteral("code"), QString::fromUtf8(c.code)},
+                        {QStringLiteral("name"), QString::fromUtf8(c.name)}});
+        window.findChild<QPushButton*>(QLatin1String(c.button))->click();
+        EXPECT_EQ(dialogs.calls().back().arguments.value(QStringLiteral("kind")).toString(),
+                  QLatin1String(c.kind));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.code));
+        const auto labels = window.findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) {
+            return label->text() == QString::fromUtf8(c.name);
+        }));
+    }
+
+    // The account code takes the last element of the chosen path.
+    dialogs.expect(QStringLiteral("TFormChoiceKM"), ui::Accepted,
+                   {{QStringLiteral("ID"), QStringLiteral("1001,100102")},
+                    {QStringLiteral("QC"), QStringLiteral("现金-零钱")}});
+    window.chooseAccount(0);
+    EXPECT_EQ(dialogs.calls().back().arguments.value(QStringLiteral("accountClass")).toString(),
+              QStringLiteral("1"));
+    auto* roles = window.findChild<QTableWidget*>(QStringLiteral("Grid_KM"));
+    EXPECT_EQ(roles->item(0, 1)->text(), QStringLiteral("100102"));
+
+    prompter.expectOpenFile(QStringLiteral("/data/codes.mdb"));
+    window.findChild<QPushButton*>(QStringLiteral("bt_CodeBarStorage"))->click();
+    EXPECT_EQ(prompter.shown().back().caption, QStringLiteral("选择条码库文件"));
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("Edit_CodeBarStorage"))->text(),
+              QStringLiteral("/data/codes.mdb"));
+
+    // What the pickers filled is what is saved.
+    prompter.expectMessage(QStringLiteral("保存成功！"));
+    window.btSaveClick();
+    EXPECT_EQ(database().scalar(QStringLiteral("select DEFAULT_GHS from GG_XTBL")).toString(),
+              QStringLiteral("G01"));
+    EXPECT_EQ(database().scalar(QStringLiteral("select KMBM from GG_KM where ID=1")).toString(),
+              QStringLiteral("100102"));
+    EXPECT_TRUE(dialogs.remaining().isEmpty());
+    ui::DialogRunner::install(previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Options, ::testing::ValuesIn(testsupport::availableKinds()),

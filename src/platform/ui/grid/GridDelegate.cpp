@@ -12,8 +12,6 @@
 
 namespace ui {
 
-namespace {
-
 QIcon ellipsisIcon(int height)
 {
     QPixmap pixmap(height, height);
@@ -23,8 +21,6 @@ QIcon ellipsisIcon(int height)
     painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("..."));
     return QIcon(pixmap);
 }
-
-}  // namespace
 
 GridDelegate::GridDelegate(DatasetModel& model, QObject* parent)
     : QStyledItemDelegate(parent), m_model(model)

@@ -2,9 +2,14 @@
 
 #include <QStyledItemDelegate>
 
+class QIcon;
+
 namespace ui {
 
 class DatasetModel;
+
+// The "..." of an editor's picker button, `height` pixels square.
+QIcon ellipsisIcon(int height);
 
 // Editors of a DataGrid: a drop-down of texts for pick-list columns, a drop-down of the lookup
 // rows for lookup columns, the usual line edit for the rest (with a "..." button where the column
