@@ -18,23 +18,32 @@ const char* const goodsTables[] = {"SP_PRICE", "SP_TMDY", "SP_JQDY", "SP_HWBH", 
 
 DataClearing::DataClearing(dm::TFormDM& dm) : m_dm(dm) {}
 
-void DataClearing::load()
+std::vector<ClearingTable> readCatalogTables(db::Database& database, const QString& leftOut)
 {
-    QSqlQuery rows = m_dm.MainConnection.exec(
-        QStringLiteral("select ID,TableName,DisplayName,IsType from GG_TB_ZB where IsType<>'5' "
-                       "order by IsType,ID"),
-        {}, QStringLiteral("读取数据表目录"));
-    m_tables.clear();
+    const QString select = QStringLiteral("select ID,TableName,DisplayName,IsType from GG_TB_ZB ");
+    const QString order = QStringLiteral("order by IsType,ID");
+    QSqlQuery rows =
+        leftOut.isEmpty()
+            ? database.exec(select + order, {}, QStringLiteral("读取数据表目录"))
+            : database.exec(select + QStringLiteral("where IsType<>? ") + order, {leftOut},
+                            QStringLiteral("读取数据表目录"));
+    std::vector<ClearingTable> tables;
     while (rows.next())
-        m_tables.push_back({rows.value(0).toString().trimmed(), rows.value(1).toString().trimmed(),
-                            rows.value(2).toString(), rows.value(3).toString().trimmed(), false});
+        tables.push_back({rows.value(0).toString().trimmed(), rows.value(1).toString().trimmed(),
+                          rows.value(2).toString(), rows.value(3).toString().trimmed(), false});
+    return tables;
 }
 
-void DataClearing::setGroupTicked(const QString& type, bool ticked)
+void setGroupTicked(std::vector<ClearingTable>& tables, const QString& type, bool ticked)
 {
-    for (ClearingTable& table : m_tables)
+    for (ClearingTable& table : tables)
         if (table.type == type)
             table.ticked = ticked;
+}
+
+void DataClearing::load()
+{
+    m_tables = readCatalogTables(m_dm.MainConnection, QStringLiteral("5"));
 }
 
 bool DataClearing::usableTable(const QString& name) const

@@ -7,6 +7,10 @@
 
 class QObject;
 
+namespace db {
+class Database;
+}
+
 namespace dm {
 class TFormDM;
 }
@@ -22,6 +26,12 @@ struct ClearingTable {
     bool ticked = false;
 };
 
+// The catalog's tables (GG_TB_ZB) by group and ID, every tick cleared; the group `leftOut` is
+// never listed. Throws db::Error.
+std::vector<ClearingTable> readCatalogTables(db::Database& database, const QString& leftOut = {});
+// Ticks or unticks every row of a group.
+void setGroupTicked(std::vector<ClearingTable>& tables, const QString& type, bool ticked);
+
 // The right that guards both clearing actions.
 inline constexpr const char* ClearingRight = "SJQL";
 
@@ -36,7 +46,10 @@ public:
     void load();
     std::vector<ClearingTable>& tables() { return m_tables; }
     // Ticks or unticks every row of a group.
-    void setGroupTicked(const QString& type, bool ticked);
+    void setGroupTicked(const QString& type, bool ticked)
+    {
+        accountsets::setGroupTicked(m_tables, type, ticked);
+    }
 
     // The clearing of the ticked tables with its refusals, question and messages; `owner` is
     // the window the right refusal names. `progress` is told each row number from 1. True when

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "accountsets/DataClearing.h"
+#include "accountsets/TableTickList.h"
 
 #include <QDialog>
-
-#include <map>
 
 class QCheckBox;
 class QProgressBar;
@@ -19,11 +18,10 @@ public:
     TFormZT_Clear(dm::TFormDM& dm, QWidget* owner);
 
     DataClearing& rules() { return m_rules; }
-    QTableWidget* grid() const { return m_grid; }
+    QTableWidget* grid() const;
     // The group box of an IsType value ("1" 基础数据 ...).
     QCheckBox* groupBox(const QString& type) const;
 
-    void CheckBox1Click(QCheckBox* box);
     void tbStartClick();
     void BitBtn1Click();
 
@@ -31,13 +29,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void fillGrid();
-    void readTicks();
-
     DataClearing m_rules;
-    QTableWidget* m_grid = nullptr;
+    TableTickList* m_list = nullptr;
     QProgressBar* m_progress = nullptr;
-    std::map<QString, QCheckBox*> m_groups;
 };
 
 }  // namespace accountsets

@@ -3,6 +3,7 @@
 #include "accountsets/TFormChangeZT.h"
 #include "accountsets/TFormZT_Backup.h"
 #include "accountsets/TFormZT_Clear.h"
+#include "accountsets/TFormZT_InOut.h"
 #include "accountsets/TFormZT_JK_Database.h"
 #include "accountsets/TFormZT_Option.h"
 #include "accountsets/TFormZT_QY.h"
@@ -464,6 +465,10 @@ void registerAccountSetWindows(ui::QtDialogRunner& runner)
                 return TFormZT_UpdateDB::CreateForUpgrade(module, owner);
             return std::make_unique<TFormZT_UpdateDB>(module, owner);
         });
+    runner.registerFactory(QStringLiteral("TFormZT_InOut"),
+                           [](QWidget* owner, const QVariantMap&) -> std::unique_ptr<QDialog> {
+                               return std::make_unique<TFormZT_InOut>(currentModule(), owner);
+                           });
     runner.registerFactory(QStringLiteral("TFormZT_Clear"),
                            [](QWidget* owner, const QVariantMap&) -> std::unique_ptr<QDialog> {
                                return std::make_unique<TFormZT_Clear>(currentModule(), owner);

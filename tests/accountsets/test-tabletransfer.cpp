@@ -1,0 +1,525 @@
+// Table import and export: round trips through each file type, one transaction per import, files
+// refused before anything is touched, and the window.
+#include "accountsets/AccountSetCreation.h"
+#include "accountsets/DatabaseBackup.h"
+#include "accountsets/SeedList.h"
+#include "accountsets/TFormZT_InOut.h"
+#include "accountsets/TableFiles.h"
+#include "accountsets/TableTransfer.h"
+#include "datamodule/TFormDM.h"
+#include "platform/ini/IniFile.h"
+#include "support/AccountSetFixture.h"
+#include "support/ScriptedUi.h"
+#include "support/TestDatabases.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+using accountsets::TableFileType;
+using accountsets::TableTransfer;
+using accountsets::TransferOperation;
+
+namespace {
+
+const QString caption = QStringLiteral("提示：");
+
+// An account set with the real catalog, the data module on it and a folder for the files.
+class TransferTest : public ::testing::TestWithParam<db::DatabaseKind> {
+protected:
+    TransferTest() : fixture(GetParam())
+    {
+        const auto catalog = accountsets::TableCatalog::loadFolder(
+            QStringLiteral(STOREKEEP_SOURCE_DIR "/data/catalog"));
+        QTemporaryDir noSeeds;
+        accountsets::writeSeedList(noSeeds.path(), {});
+        accountsets::InputData(fixture.accountSet(), catalog, noSeeds.path(), false);
+        module = std::make_unique<dm::TFormDM>(fixture.home());
+        module->MainConnection.open(fixture.accountSet().settings());
+        module->session().OperatorLoginName = QStringLiteral("admin");
+        module->session().AccountSetName = QStringLiteral("测试帐套");
+        module->session().DatabaseType = GetParam();
+        folder = files.path();
+        backups = QDir(fixture.home()).filePath(QStringLiteral("backup"));
+        exec("insert into BM_WLDW(BM,MC,JP,DWLX,YUSYE,DJRQ,BZ) "
+             "values('001','新华书店','XHSD',1,12.5,'2026-03-05 09:30:00',null)");
+        exec("insert into BM_WLDW(BM,MC,JP,DWLX,YUSYE,DJRQ,BZ) "
+             "values('002','三联书店 ''总店''','SLSD',2,-3.25,null,'换行\n第二行')");
+        putPictures();
+    }
+
+    void putPictures()
+    {
+        exec("insert into SP_PIC(SPBM,PIC,FileName) values('9787020002207',?,null)",
+             {QByteArray("\x00\xff\x01jpeg", 7)});
+        exec("insert into SP_PIC(SPBM,PIC,FileName) values('9787108006721',null,'a.jpg')");
+    }
+
+    void exec(const char* sql, const QVariantList& params = {})
+    {
+        module->MainConnection.exec(QString::fromUtf8(sql), params);
+    }
+    int count(const QString& table)
+    {
+        return module->MainConnection
+            .scalar(QStringLiteral("select count(*) from %1").arg(table))
+            .toInt();
+    }
+    // The rows of a table as comparable text.
+    QStringList rows(const QString& table)
+    {
+        QStringList result;
+        QSqlQuery q = module->MainConnection.exec(QStringLiteral("select * from ") + table);
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i) {
+                const QVariant v = q.value(i);
+                const QString name = q.record().fieldName(i).toUpper();
+                if (v.isNull())
+                    values << QStringLiteral("<null>");
+                else if (v.typeId() == QMetaType::QByteArray)
+                    values << QString::fromLatin1(v.toByteArray().toHex());
+                else if (name == QLatin1String("DJRQ") || name == QLatin1String("QSSJ"))
+                    values << db::dateTimeText(db::toDateTime(v));
+                else if (v.canConvert<double>() && !v.toString().isEmpty() &&
+                         v.typeId() != QMetaType::QString)
+                    values << QString::number(v.toDouble());
+                else
+                    values << v.toString();
+            }
+            result << values.join(u'|');
+        }
+        result.sort();
+        return result;
+    }
+    TableTransfer transfer(const QStringList& ticked)
+    {
+        TableTransfer rules(*module);
+        rules.load();
+        for (auto& row : rules.tables())
+            row.ticked = ticked.contains(row.tableName);
+        return rules;
+    }
+    bool run(const QStringList& ticked, TransferOperation operation, TableFileType type)
+    {
+        TableTransfer rules = transfer(ticked);
+        return rules.start(&owner, operation, type, folder);
+    }
+    void exportTables(const QStringList& ticked, TableFileType type)
+    {
+        test::ScriptedUi ui;
+        ui.prompter().expectMessage(QStringLiteral("您确信要导出吗?"), ui::Yes, QStringLiteral("提示"));
+        ui.prompter().expectMessageContaining(QStringLiteral("导出成功！"));
+        ASSERT_TRUE(run(ticked, TransferOperation::Export, type));
+    }
+    QString fileOf(const QString& table, TableFileType type) const
+    {
+        return TableTransfer::fileOf(folder, table, type);
+    }
+    int backupCount() const
+    {
+        return int(QDir(backups).entryList({QStringLiteral("*.bak")}, QDir::Files).size());
+    }
+
+    testsupport::AccountSetFixture fixture;
+    std::unique_ptr<dm::TFormDM> module;
+    QTemporaryDir files;
+    QString folder;
+    QString backups;
+    QObject owner;
+};
+
+const TableFileType allTypes[] = {TableFileType::Dat, TableFileType::Xlsx, TableFileType::Dbf};
+
+const char* typeName(TableFileType type)
+{
+    return type == TableFileType::Dat ? "dat" : type == TableFileType::Xlsx ? "xlsx" : "dbf";
+}
+
+TEST_P(TransferTest, ExportThenImportWithReplaceRestoresTheRowsInEveryFileType)
+{
+    const QStringList before = rows(QStringLiteral("BM_WLDW"));
+    const QStringList pictures = rows(QStringLiteral("SP_PIC"));
+    for (const TableFileType type : allTypes) {
+        SCOPED_TRACE(typeName(type));
+        // Pictures only travel in .dat files; the other types leave them out and say so.
+        const bool withPictures = type == TableFileType::Dat;
+        const QStringList tables = {QStringLiteral("BM_WLDW"), QStringLiteral("SP_PIC")};
+        {
+            test::ScriptedUi ui;
+            ui.prompter().expectMessage(QStringLiteral("您确信要导出吗?"), ui::Yes,
+                                        QStringLiteral("提示"));
+            ui.prompter().expectMessageContaining(QStringLiteral("导出成功！"));
+            ASSERT_TRUE(run(withPictures ? tables : tables.mid(0, 1), TransferOperation::Export,
+                            type));
+            EXPECT_EQ(ui.prompter().shownTexts().last().contains(QLatin1String("SP_PIC.PIC")),
+                      false);
+        }
+        exec("update BM_WLDW set MC='改过' where BM='001'");
+        exec("delete from BM_WLDW where BM='002'");
+        exec("insert into BM_WLDW(BM,MC) values('003','新加')");
+        exec("delete from SP_PIC");
+        // Backups of one second share a name: each round counts its own.
+        for (const QString& name : QDir(backups).entryList(QDir::Files))
+            QFile::remove(QDir(backups).filePath(name));
+        {
+            test::ScriptedUi ui;
+            ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes,
+                                        QStringLiteral("提示"));
+            ui.prompter().expectMessage(QStringLiteral("导入成功！"), ui::Ok, caption);
+            ASSERT_TRUE(run(tables, TransferOperation::ImportReplace, type));
+        }
+        EXPECT_EQ(rows(QStringLiteral("BM_WLDW")), before);
+        // Without a file the table is skipped, not emptied.
+        EXPECT_EQ(count(QStringLiteral("SP_PIC")), withPictures ? 2 : 0);
+        if (withPictures)
+            EXPECT_EQ(rows(QStringLiteral("SP_PIC")), pictures);
+        else
+            putPictures();
+        // The data replaced were backed up first, into a backup a restore accepts.
+        ASSERT_EQ(backupCount(), 1);
+        for (const QString& name :
+             QDir(backups).entryList({QStringLiteral("*导入前*.bak")}, QDir::Files))
+            EXPECT_NO_THROW(accountsets::checkBackupFile(GetParam(), QDir(backups).filePath(name)));
+    }
+}
+
+TEST_P(TransferTest, ADuplicateKeyOnImportWithAddChangesNothing)
+{
+    exportTables({QStringLiteral("SP_PIC"), QStringLiteral("BM_WLDW")}, TableFileType::Dat);
+    exec("delete from SP_PIC");
+    const QStringList before = rows(QStringLiteral("BM_WLDW"));
+    test::ScriptedUi ui;
+    ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes, QStringLiteral("提示"));
+    ui.prompter().expectMessageContaining(QStringLiteral("导入失败！原因："));
+    // SP_PIC comes first in the list and imports cleanly; the failure in BM_WLDW undoes it too.
+    EXPECT_FALSE(run({QStringLiteral("SP_PIC"), QStringLiteral("BM_WLDW")},
+                     TransferOperation::ImportAdd, TableFileType::Dat));
+    EXPECT_EQ(count(QStringLiteral("SP_PIC")), 0);
+    EXPECT_EQ(rows(QStringLiteral("BM_WLDW")), before);
+    EXPECT_EQ(backupCount(), 0);
+}
+
+TEST_P(TransferTest, ABadFileIsRefusedBeforeAnythingIsTouched)
+{
+    exportTables({QStringLiteral("BM_WLDW"), QStringLiteral("SP_PIC")}, TableFileType::Dat);
+    const QByteArray good = [&] {
+        QFile file(fileOf(QStringLiteral("BM_WLDW"), TableFileType::Dat));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    const QString other = fileOf(QStringLiteral("SP_PIC"), TableFileType::Dat);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    };
+    QByteArray flipped = good;
+    for (int i = 200; i < flipped.size(); i += 97)
+        flipped[i] = char(flipped[i] ^ 0x5a);
+    const QByteArray otherTable = [&] {
+        QFile file(other);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    const Case cases[] = {
+        {"text", "BM,MC\n001,x\n", "不是数据表文件"},
+        {"empty", QByteArray(), "不是数据表文件"},
+        {"truncated", good.left(good.size() / 2), ""},
+        {"bit flips", flipped, ""},
+        {"another table", otherTable, "中的数据表不是[BM_WLDW]"},
+    };
+    exec("delete from SP_PIC");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(fileOf(QStringLiteral("BM_WLDW"), TableFileType::Dat));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        const QStringList before = rows(QStringLiteral("BM_WLDW"));
+        test::ScriptedUi ui;
+        ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes,
+                                    QStringLiteral("提示"));
+        ui.prompter().expectMessageContaining(QStringLiteral("导入失败！原因："));
+        EXPECT_FALSE(run({QStringLiteral("SP_PIC"), QStringLiteral("BM_WLDW")},
+                         TransferOperation::ImportReplace, TableFileType::Dat));
+        EXPECT_TRUE(ui.prompter().shownTexts().last().contains(QString::fromUtf8(c.reason)))
+            << ui.prompter().shownTexts().last().toStdString();
+        EXPECT_EQ(rows(QStringLiteral("BM_WLDW")), before);
+        EXPECT_EQ(count(QStringLiteral("SP_PIC")), 0);
+        EXPECT_EQ(backupCount(), 0);
+    }
+}
+
+TEST_P(TransferTest, FieldsAreCopiedByNameAndAFieldTheTableLacksIsIgnored)
+{
+    // A file of our own making: an extra field, BM in other letter case, MC missing.
+    const QString path = fileOf(QStringLiteral("BM_WLDW"), TableFileType::Dat);
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle,
+                           "create table bm_wldw(bm text, EXTRA text, JP text, YUSYE numeric);"
+                           "insert into bm_wldw values('010','x','ZZ','7.5');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+    test::ScriptedUi ui;
+    ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes, QStringLiteral("提示"));
+    ui.prompter().expectMessage(QStringLiteral("导入成功！"), ui::Ok, caption);
+    ASSERT_TRUE(run({QStringLiteral("BM_WLDW")}, TransferOperation::ImportAdd,
+                    TableFileType::Dat));
+    QSqlQuery q = module->MainConnection.exec(
+        QStringLiteral("select MC,JP,YUSYE from BM_WLDW where BM='010'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).isNull());
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("ZZ"));
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 7.5);
+    EXPECT_EQ(count(QStringLiteral("BM_WLDW")), 3);
+}
+
+TEST_P(TransferTest, ImportedIdentitiesDoNotMeetNewRows)
+{
+    exec("insert into GG_LOG(BM,MC,CONTENT) values('000','管理员','登录')");
+    exec("insert into GG_LOG(BM,MC,CONTENT) values('000','管理员','退出')");
+    exportTables({QStringLiteral("GG_LOG")}, TableFileType::Dat);
+    exec("delete from GG_LOG");
+    {
+        test::ScriptedUi ui;
+        ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes,
+                                    QStringLiteral("提示"));
+        ui.prompter().expectMessage(QStringLiteral("导入成功！"), ui::Ok, caption);
+        ASSERT_TRUE(run({QStringLiteral("GG_LOG")}, TransferOperation::ImportAdd,
+                        TableFileType::Dat));
+    }
+    EXPECT_NO_THROW(exec("insert into GG_LOG(BM,MC,CONTENT) values('000','管理员','再登录')"));
+    EXPECT_EQ(count(QStringLiteral("GG_LOG")), 3);
+}
+
+TEST_P(TransferTest, RefusalsComeBeforeAnyWork)
+{
+    struct Case {
+        const char* name;
+        const char* folder;  // empty: the test's folder
+        bool answer;
+        const char* message;  // after the question, or alone
+    };
+    const Case cases[] = {
+        {"missing folder", "/nonexistent/tables", true, "文件存放位置[/nonexistent/tables]不存在。请重新设置！"},
+        {"answered no", "", false, nullptr},
+    };
+    exportTables({QStringLiteral("BM_WLDW")}, TableFileType::Dat);
+    exec("delete from BM_WLDW");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedUi ui;
+        if (*c.folder)
+            ui.prompter().expectMessage(QString::fromUtf8(c.message), ui::Ok, caption);
+        else
+            ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"),
+                                        c.answer ? ui::Yes : ui::No, QStringLiteral("提示"));
+        TableTransfer rules = transfer({QStringLiteral("BM_WLDW")});
+        EXPECT_FALSE(rules.start(&owner, TransferOperation::ImportReplace, TableFileType::Dat,
+                                 *c.folder ? QString::fromUtf8(c.folder) : folder));
+        EXPECT_EQ(count(QStringLiteral("BM_WLDW")), 0);
+    }
+    // An operator without the right is told so.
+    module->session().OperatorLoginName = QStringLiteral("liming");
+    exec("insert into GG_QX(BM,MC,ZJF) values('98','数据导入','SJIN')");
+    test::ScriptedUi ui;
+    ui.prompter().expectMessageContaining(QStringLiteral("对不起，您没有[数据导入]！"));
+    EXPECT_FALSE(run({QStringLiteral("BM_WLDW")}, TransferOperation::ImportReplace,
+                     TableFileType::Dat));
+}
+
+TEST_P(TransferTest, TheWindowListsEveryGroupAndKeepsTheFolder)
+{
+    test::ScriptedUi ui;
+    {
+        accountsets::TFormZT_InOut window(*module, nullptr);
+        EXPECT_EQ(window.operation(), TransferOperation::Export);
+        EXPECT_EQ(window.fileType(), TableFileType::Dat);
+        EXPECT_EQ(window.folderEdit()->text(), module->session().ProgramFolder + "Backup");
+        QTableWidget* grid = window.list()->grid();
+        const auto ticked = [&](const QString& table) {
+            for (int row = 0; row < grid->rowCount(); ++row)
+                if (grid->item(row, 0)->text() == table)
+                    return grid->item(row, 2)->checkState() == Qt::Checked;
+            ADD_FAILURE() << table.toStdString() << " not listed";
+            return false;
+        };
+        // The system group is listed here, unlike in the clearing.
+        ASSERT_NE(window.list()->groupBox(QStringLiteral("9")), nullptr);
+        window.list()->groupBox(QStringLiteral("9"))->click();
+        EXPECT_TRUE(ticked(QStringLiteral("GG_CXSD")));
+        EXPECT_FALSE(ticked(QStringLiteral("BM_WLDW")));
+
+        ui.prompter().expectFolder(folder);
+        window.Image1Click();
+        EXPECT_EQ(window.folderEdit()->text(), folder);
+        window.reject();
+    }
+    EXPECT_EQ(module->DefaultIni()->ReadString(QStringLiteral("Public"),
+                                               QStringLiteral("InOutPath"), {}),
+              folder);
+    accountsets::TFormZT_InOut again(*module, nullptr);
+    EXPECT_EQ(again.folderEdit()->text(), folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TransferTest, ::testing::ValuesIn(testsupport::availableKinds()),
+                         [](const auto& info) { return testsupport::kindName(info.param); });
+
+// ---- The file readers on their own ----
+
+class TableFileBounds : public ::testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+        return path;
+    }
+    QString refusal(TableFileType type, const QString& path)
+    {
+        try {
+            accountsets::openTableFile(type, path, QStringLiteral("BM_CK"));
+        } catch (const accountsets::TableFileError& error) {
+            return error.text();
+        }
+        return {};
+    }
+    QTemporaryDir dir;
+};
+
+// A dBASE file with one field "BM" C(4) and the header fields given.
+QByteArray dbfFile(quint32 records, quint16 headerLength, quint16 recordLength, int actualRecords,
+                   char type = 'C', quint8 width = 4)
+{
+    QByteArray bytes(32, '\0');
+    bytes[0] = 0x03;
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = char((records >> (8 * i)) & 0xff);
+    bytes[8] = char(headerLength & 0xff);
+    bytes[9] = char(headerLength >> 8);
+    bytes[10] = char(recordLength & 0xff);
+    bytes[11] = char(recordLength >> 8);
+    QByteArray field(32, '\0');
+    field.replace(0, 2, "BM");
+    field[11] = type;
+    field[16] = char(width);
+    bytes += field;
+    bytes += '\r';
+    for (int r = 0; r < actualRecords; ++r)
+        bytes += QByteArray(" 01  ").left(1 + width);
+    bytes += '\x1a';
+    return bytes;
+}
+
+TEST_F(TableFileBounds, ADbaseFileIsCheckedBeforeTheLibraryReadsIt)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;  // empty: read
+    };
+    const Case cases[] = {
+        {"well formed", dbfFile(2, 65, 5, 2), ""},
+        {"more records than the file holds", dbfFile(1000000, 65, 5, 2), "不完整"},
+        {"records over the bound", dbfFile(0xffffffffu, 65, 5, 2), "的记录多于"},
+        {"record length not the fields'", dbfFile(2, 65, 9, 4), "的字段说明不完整"},
+        {"header shorter than a field", dbfFile(2, 40, 5, 2), "的字段说明不完整"},
+        {"memo field", dbfFile(2, 65, 5, 2, 'M'), "类型不能导入"},
+        {"zero width", dbfFile(2, 65, 1, 2, 'C', 0), "类型不能导入"},
+        {"too short", QByteArray("\x03\x01", 2), "不是dBASE文件"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(QStringLiteral("BM_CK.dbf"), c.bytes);
+        EXPECT_TRUE(refusal(TableFileType::Dbf, path).contains(QString::fromUtf8(c.reason)))
+            << refusal(TableFileType::Dbf, path).toStdString();
+        if (!*c.reason) {
+            EXPECT_TRUE(refusal(TableFileType::Dbf, path).isEmpty());
+        }
+    }
+}
+
+TEST_F(TableFileBounds, AOneTableFileMustHoldOnePlainTable)
+{
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"two tables", "create table BM_CK(BM text); create table X(A text);", "应只含一个数据表"},
+        {"a view", "create table BM_CK(BM text); create view V as select 1;", "不是数据表文件"},
+        {"no table", "pragma user_version=3;", "应只含一个数据表"},
+        {"odd field name", "create table BM_CK(\"B M\" text);", "字段名[B M]无效"},
+        {"fine", "create table bm_ck(BM text); insert into bm_ck values('01');", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("case.dat"));
+        QFile::remove(path);
+        sqlite3* handle = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &handle), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(handle, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(handle);
+        const QString why = refusal(TableFileType::Dat, path);
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << why.toStdString();
+        if (!*c.reason) {
+            EXPECT_TRUE(why.isEmpty());
+        }
+    }
+}
+
+TEST(TableValues, AFileValueIsTakenAsTheColumnHoldsIt)
+{
+    using accountsets::ValueKind;
+    struct Case {
+        QVariant value;
+        ValueKind kind;
+        QVariant expected;  // invalid: refused
+        bool refused;
+    };
+    const Case cases[] = {
+        {QVariant(qlonglong(3)), ValueKind::Integer, QVariant(qlonglong(3)), false},
+        {QVariant(3.0), ValueKind::Integer, QVariant(qlonglong(3)), false},
+        {QVariant(QStringLiteral(" 12 ")), ValueKind::Integer, QVariant(qlonglong(12)), false},
+        {QVariant(3.5), ValueKind::Integer, {}, true},
+        {QVariant(QStringLiteral("abc")), ValueKind::Number, {}, true},
+        {QVariant(QStringLiteral("")), ValueKind::Number, QVariant(), false},
+        {QVariant(QStringLiteral("2026-03-05")), ValueKind::DateTime,
+         QVariant(QStringLiteral("2026-03-05 00:00:00")), false},
+        {QVariant(QStringLiteral("2026-02-30")), ValueKind::DateTime, {}, true},
+        {QVariant(qlonglong(7)), ValueKind::Text, QVariant(QStringLiteral("7")), false},
+        {QVariant(QByteArray("x")), ValueKind::Text, {}, true},
+        {QVariant(QStringLiteral("x")), ValueKind::Binary, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        accountsets::TableColumn column{QStringLiteral("F"), c.kind};
+        if (c.refused) {
+            EXPECT_THROW(accountsets::valueForColumn(c.value, column),
+                         accountsets::TableFileError);
+        } else {
+            const QVariant got = accountsets::valueForColumn(c.value, column);
+            EXPECT_EQ(got.isNull(), c.expected.isNull());
+            EXPECT_EQ(got.toString(), c.expected.toString());
+        }
+    }
+}
+
+}  // namespace
