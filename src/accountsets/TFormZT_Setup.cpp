@@ -4,6 +4,7 @@
 #include "accountsets/TFormZT_Backup.h"
 #include "accountsets/TFormZT_Clear.h"
 #include "accountsets/TFormZT_InOut.h"
+#include "accountsets/TFormZT_JZ.h"
 #include "accountsets/TFormZT_JK_Database.h"
 #include "accountsets/TFormZT_Option.h"
 #include "accountsets/TFormZT_QY.h"
@@ -465,6 +466,10 @@ void registerAccountSetWindows(ui::QtDialogRunner& runner)
                 return TFormZT_UpdateDB::CreateForUpgrade(module, owner);
             return std::make_unique<TFormZT_UpdateDB>(module, owner);
         });
+    runner.registerFactory(QStringLiteral("TFormZT_JZ"),
+                           [](QWidget* owner, const QVariantMap&) -> std::unique_ptr<QDialog> {
+                               return std::make_unique<TFormZT_JZ>(currentModule(), owner);
+                           });
     runner.registerFactory(QStringLiteral("TFormZT_InOut"),
                            [](QWidget* owner, const QVariantMap&) -> std::unique_ptr<QDialog> {
                                return std::make_unique<TFormZT_InOut>(currentModule(), owner);
