@@ -29,6 +29,32 @@ const QString exportAction = QStringLiteral("导出");
                              .arg(column.name, value.toString().left(40)));
 }
 
+// A date-time as "yyyy-MM-dd hh:mm:ss"; text already in that form is taken as it is, which
+// spares parsing on every row of a large table. Invalid when the value is no date-time.
+QString dateTimeValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        const auto digits = [&](int from, int count) {
+            int number = 0;
+            for (int i = from; i < from + count; ++i) {
+                const QChar c = text.at(i);
+                if (!c.isDigit())
+                    return -1;
+                number = number * 10 + c.digitValue();
+            }
+            return number;
+        };
+        if (text.size() == 19 && text.at(4) == u'-' && text.at(7) == u'-' && text.at(10) == u' ' &&
+            text.at(13) == u':' && text.at(16) == u':' &&
+            QDate::isValid(digits(0, 4), digits(5, 2), digits(8, 2)) &&
+            QTime::isValid(digits(11, 2), digits(14, 2), digits(17, 2), 0))
+            return text;
+    }
+    const QDateTime time = db::toDateTime(value);
+    return time.isValid() ? db::dateTimeText(time) : QString();
+}
+
 // The rows of a table of the account set, read for an export.
 class QueryRows : public TableRowSource {
 public:
@@ -46,7 +72,7 @@ public:
             if (value.isNull() || m_columns[std::size_t(c)].kind != ValueKind::DateTime)
                 row << value;
             else
-                row << QVariant(db::dateTimeText(db::toDateTime(value)));
+                row << QVariant(dateTimeValue(value));
         }
         return true;
     }
@@ -138,10 +164,10 @@ QVariant valueForColumn(const QVariant& value, const TableColumn& column)
                 badValue(value, column);
             if (value.toString().trimmed().isEmpty())
                 return {};
-            const QDateTime time = db::toDateTime(value);
-            if (!time.isValid())
+            const QString time = dateTimeValue(value);
+            if (time.isEmpty())
                 badValue(value, column);
-            return QVariant(db::dateTimeText(time));
+            return QVariant(time);
         }
         case ValueKind::Binary:
             if (value.typeId() != QMetaType::QByteArray)
