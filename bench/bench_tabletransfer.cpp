@@ -29,12 +29,14 @@ void ImportRowsFromDatFile(benchmark::State& state)
         {QStringLiteral("BM"), QStringLiteral("MC"), QStringLiteral("JP"), QStringLiteral("DWLX"),
          QStringLiteral("YUSYE"), QStringLiteral("DJRQ"), QStringLiteral("DZ")},
         count, [](int i) {
-            return QVariantList{QStringLiteral("W%1").arg(i, 7, 10, QLatin1Char('0')),
-                                QStringLiteral("新华书店第%1分店").arg(i), QStringLiteral("XHSD"),
-                                i % 3 + 1, i % 1000 * 0.25,
-                                QStringLiteral("2026-%1-15 10:00:00").arg(i % 12 + 1, 2, 10,
-                                                                          QLatin1Char('0')),
-                                i % 5 ? QVariant() : QVariant(QStringLiteral("北京市东城区"))};
+            return QVariantList{
+                QStringLiteral("W%1").arg(i, 7, 10, QLatin1Char('0')),
+                QStringLiteral("新华书店第%1分店").arg(i),
+                QStringLiteral("XHSD"),
+                i % 3 + 1,
+                i % 1000 * 0.25,
+                QStringLiteral("2026-%1-15 10:00:00").arg(i % 12 + 1, 2, 10, QLatin1Char('0')),
+                i % 5 ? QVariant() : QVariant(QStringLiteral("北京市东城区"))};
         });
     fixture.accountSet().close();
     dm::TFormDM module(fixture.home());
@@ -69,9 +71,10 @@ void ImportRowsFromDatFile(benchmark::State& state)
     }
     const int rows =
         module.MainConnection.scalar(QStringLiteral("select count(*) from BM_WLDW")).toInt();
-    std::printf("%d rows: export to .dat %.2f s; import with replace from .dat %.2f s "
-                "(backup included)\n",
-                rows, exportSeconds, importSeconds);
+    std::printf(
+        "%d rows: export to .dat %.2f s; import with replace from .dat %.2f s "
+        "(backup included)\n",
+        rows, exportSeconds, importSeconds);
     state.counters["rows"] = rows;
     state.counters["export_s"] = exportSeconds;
     state.counters["import_s"] = importSeconds;

@@ -28,46 +28,51 @@ void CarryForwardAMillionStockRows(benchmark::State& state)
     const db::ConnectionSettings settings = live.settings();
     testsupport::insertRows(live, QStringLiteral("BM_CK"),
                             {QStringLiteral("BM"), QStringLiteral("MC")}, warehouses, [](int i) {
-                                return QVariantList{QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')),
-                                                    QStringLiteral("仓库%1").arg(i)};
+                                return QVariantList{
+                                    QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')),
+                                    QStringLiteral("仓库%1").arg(i)};
                             });
-    testsupport::insertRows(
-        live, QStringLiteral("BM_SP"),
-        {QStringLiteral("BM"), QStringLiteral("MC"), QStringLiteral("SX01"), QStringLiteral("JLDW")},
-        goods, [](int i) {
-            return QVariantList{QStringLiteral("G%1").arg(i, 7, 10, QLatin1Char('0')),
-                                QStringLiteral("图书第%1种").arg(i), QStringLiteral("人民文学"),
-                                QStringLiteral("本")};
-        });
-    testsupport::insertRows(
-        live, QStringLiteral("KC_KCDTB"),
-        {QStringLiteral("CKBM"), QStringLiteral("SPBM"), QStringLiteral("KCSL"),
-         QStringLiteral("KCJE"), QStringLiteral("CBJJ")},
-        goods * warehouses, [goods](int i) {
-            const int item = i % goods;
-            return QVariantList{QStringLiteral("%1").arg(i / goods, 2, 10, QLatin1Char('0')),
-                                QStringLiteral("G%1").arg(item, 7, 10, QLatin1Char('0')),
-                                item % 50 + 1, (item % 50 + 1) * 12.5, 12.5};
-        });
+    testsupport::insertRows(live, QStringLiteral("BM_SP"),
+                            {QStringLiteral("BM"), QStringLiteral("MC"), QStringLiteral("SX01"),
+                             QStringLiteral("JLDW")},
+                            goods, [](int i) {
+                                return QVariantList{
+                                    QStringLiteral("G%1").arg(i, 7, 10, QLatin1Char('0')),
+                                    QStringLiteral("图书第%1种").arg(i), QStringLiteral("人民文学"),
+                                    QStringLiteral("本")};
+                            });
+    testsupport::insertRows(live, QStringLiteral("KC_KCDTB"),
+                            {QStringLiteral("CKBM"), QStringLiteral("SPBM"), QStringLiteral("KCSL"),
+                             QStringLiteral("KCJE"), QStringLiteral("CBJJ")},
+                            goods * warehouses, [goods](int i) {
+                                const int item = i % goods;
+                                return QVariantList{
+                                    QStringLiteral("%1").arg(i / goods, 2, 10, QLatin1Char('0')),
+                                    QStringLiteral("G%1").arg(item, 7, 10, QLatin1Char('0')),
+                                    item % 50 + 1, (item % 50 + 1) * 12.5, 12.5};
+                            });
     testsupport::insertRows(live, QStringLiteral("XSD_ZB"),
                             {QStringLiteral("ID"), QStringLiteral("RQ"), QStringLiteral("DWBM"),
                              QStringLiteral("WJS"), QStringLiteral("SH")},
                             20000, [](int i) {
-                                return QVariantList{QStringLiteral("X%1").arg(i, 7, 10, QLatin1Char('0')),
-                                                    QStringLiteral("2025-06-01 10:00:00"),
-                                                    QStringLiteral("001"), i % 7 * 10.0,
-                                                    QStringLiteral("T")};
+                                return QVariantList{
+                                    QStringLiteral("X%1").arg(i, 7, 10, QLatin1Char('0')),
+                                    QStringLiteral("2025-06-01 10:00:00"), QStringLiteral("001"),
+                                    i % 7 * 10.0, QStringLiteral("T")};
                             });
-    live.exec(QStringLiteral("insert into BM_KM(ID,BM,MC,FL,CC,FX) values('1001','1001','现金','1',0,'借')"));
-    live.exec(QStringLiteral("insert into JZPZ_ZB(ID,RQ,SH) values('P1','2025-05-01 00:00:00','T')"));
-    testsupport::insertRows(live, QStringLiteral("JZPZ_MX"),
-                            {QStringLiteral("ID"), QStringLiteral("XH"), QStringLiteral("KM1BM"),
-                             QStringLiteral("KMQC"), QStringLiteral("JFJE"), QStringLiteral("DFJE")},
-                            2000, [](int i) {
-                                return QVariantList{QStringLiteral("P1"), i + 1, QStringLiteral("1001"),
-                                                    QStringLiteral("现金"), i % 2 ? 10.0 : 0.0,
-                                                    i % 2 ? 0.0 : 5.0};
-                            });
+    live.exec(QStringLiteral(
+        "insert into BM_KM(ID,BM,MC,FL,CC,FX) values('1001','1001','现金','1',0,'借')"));
+    live.exec(
+        QStringLiteral("insert into JZPZ_ZB(ID,RQ,SH) values('P1','2025-05-01 00:00:00','T')"));
+    testsupport::insertRows(
+        live, QStringLiteral("JZPZ_MX"),
+        {QStringLiteral("ID"), QStringLiteral("XH"), QStringLiteral("KM1BM"),
+         QStringLiteral("KMQC"), QStringLiteral("JFJE"), QStringLiteral("DFJE")},
+        2000, [](int i) {
+            return QVariantList{QStringLiteral("P1"),   i + 1,
+                                QStringLiteral("1001"), QStringLiteral("现金"),
+                                i % 2 ? 10.0 : 0.0,     i % 2 ? 0.0 : 5.0};
+        });
     live.close();
 
     dm::TFormDM module(fixture.home());
@@ -95,9 +100,10 @@ void CarryForwardAMillionStockRows(benchmark::State& state)
         module.MainConnection.scalar(QStringLiteral("select count(*) from QCKCD_MX")).toInt();
     const int items =
         module.MainConnection.scalar(QStringLiteral("select count(*) from QCWLD_MX")).toInt();
-    std::printf("carry-forward of %d stock rows (%d opening stock lines, %d partner lines): "
-                "%.2f s (backup included)\n",
-                goods * warehouses, lines, items, seconds);
+    std::printf(
+        "carry-forward of %d stock rows (%d opening stock lines, %d partner lines): "
+        "%.2f s (backup included)\n",
+        goods * warehouses, lines, items, seconds);
     state.counters["stock_lines"] = lines;
     state.counters["seconds"] = seconds;
 }

@@ -16,8 +16,10 @@ public:
     {
         if (m_row == 3)
             return false;
-        row = {QStringLiteral("00%1").arg(m_row), QStringLiteral("红楼梦（第%1册）").arg(m_row + 1),
-               qlonglong(m_row * 2 + 1), 12.5 * (m_row + 1),
+        row = {QStringLiteral("00%1").arg(m_row),
+               QStringLiteral("红楼梦（第%1册）").arg(m_row + 1),
+               qlonglong(m_row * 2 + 1),
+               12.5 * (m_row + 1),
                m_row == 1 ? QVariant() : QVariant(QStringLiteral("2026-03-05 09:30:00")),
                QByteArray("\x00\x01pic", 5)};
         ++m_row;

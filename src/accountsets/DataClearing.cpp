@@ -22,11 +22,10 @@ std::vector<ClearingTable> readCatalogTables(db::Database& database, const QStri
 {
     const QString select = QStringLiteral("select ID,TableName,DisplayName,IsType from GG_TB_ZB ");
     const QString order = QStringLiteral("order by IsType,ID");
-    QSqlQuery rows =
-        leftOut.isEmpty()
-            ? database.exec(select + order, {}, QStringLiteral("读取数据表目录"))
-            : database.exec(select + QStringLiteral("where IsType<>? ") + order, {leftOut},
-                            QStringLiteral("读取数据表目录"));
+    QSqlQuery rows = leftOut.isEmpty()
+                         ? database.exec(select + order, {}, QStringLiteral("读取数据表目录"))
+                         : database.exec(select + QStringLiteral("where IsType<>? ") + order,
+                                         {leftOut}, QStringLiteral("读取数据表目录"));
     std::vector<ClearingTable> tables;
     while (rows.next())
         tables.push_back({rows.value(0).toString().trimmed(), rows.value(1).toString().trimmed(),

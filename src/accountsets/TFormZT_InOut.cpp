@@ -51,17 +51,15 @@ TFormZT_InOut::TFormZT_InOut(dm::TFormDM& dm, QWidget* owner) : QDialog(owner), 
     layout->addWidget(m_list, 1);
 
     auto* choices = new QHBoxLayout;
-    choices->addWidget(choiceBox(QStringLiteral("操作类型"),
-                                 {QStringLiteral("导入(添加)"), QStringLiteral("导入(替换)"),
-                                  QStringLiteral("导出")},
-                                 int(TransferOperation::Export), m_operations,
-                                 QStringLiteral("Operation"), this));
-    choices->addWidget(choiceBox(QStringLiteral("文件类型"),
-                                 {QStringLiteral("DBF 文件(dBASE)"),
-                                  QStringLiteral("XLSX 文件(Excel)"),
-                                  QStringLiteral("Dat 文件(Parodox)")},
-                                 int(TableFileType::Dat), m_types, QStringLiteral("FileType"),
-                                 this));
+    choices->addWidget(choiceBox(
+        QStringLiteral("操作类型"),
+        {QStringLiteral("导入(添加)"), QStringLiteral("导入(替换)"), QStringLiteral("导出")},
+        int(TransferOperation::Export), m_operations, QStringLiteral("Operation"), this));
+    choices->addWidget(
+        choiceBox(QStringLiteral("文件类型"),
+                  {QStringLiteral("DBF 文件(dBASE)"), QStringLiteral("XLSX 文件(Excel)"),
+                   QStringLiteral("Dat 文件(Parodox)")},
+                  int(TableFileType::Dat), m_types, QStringLiteral("FileType"), this));
     layout->addLayout(choices);
 
     auto* place = new QHBoxLayout;
@@ -73,6 +71,8 @@ TFormZT_InOut::TFormZT_InOut(dm::TFormDM& dm, QWidget* owner) : QDialog(owner), 
     auto* chooseFolder = new QPushButton(QStringLiteral("..."), this);
     chooseFolder->setObjectName(QStringLiteral("Image1"));
     chooseFolder->setAutoDefault(false);
+    chooseFolder->setFixedWidth(
+        chooseFolder->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
     place->addWidget(chooseFolder);
     layout->addLayout(place);
 
@@ -127,9 +127,8 @@ void TFormZT_InOut::setFileType(TableFileType type)
 
 void TFormZT_InOut::Image1Click()
 {
-    const QString start = m_folder->text().trimmed().isEmpty()
-                              ? m_rules.folder()
-                              : m_folder->text().trimmed();
+    const QString start =
+        m_folder->text().trimmed().isEmpty() ? m_rules.folder() : m_folder->text().trimmed();
     const std::optional<QString> chosen =
         ui::Prompter::current().folderName(QStringLiteral("选择文件存放位置"), start);
     if (chosen && !chosen->isEmpty())

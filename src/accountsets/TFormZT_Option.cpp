@@ -5,8 +5,8 @@
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
 #include "platform/db/Dialect.h"
-#include "platform/ui/grid/GridDelegate.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/ui/grid/GridDelegate.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -213,6 +213,7 @@ QWidget* TFormZT_Option::generalPage()
         auto* choose = new QPushButton(QStringLiteral("..."), page);
         choose->setObjectName(QStringLiteral("bt_") + column);
         choose->setAutoDefault(false);
+        choose->setFixedWidth(choose->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
         connect(choose, &QPushButton::clicked, this, [this, supplier] { choosePartner(supplier); });
         auto* row = new QHBoxLayout;
         row->addWidget(edit);
@@ -237,6 +238,8 @@ QWidget* TFormZT_Option::generalPage()
     auto* chooseFile = new QPushButton(QStringLiteral("..."), page);
     chooseFile->setObjectName(QStringLiteral("bt_CodeBarStorage"));
     chooseFile->setAutoDefault(false);
+    chooseFile->setFixedWidth(chooseFile->fontMetrics().horizontalAdvance(QStringLiteral("...")) +
+                              16);
     connect(chooseFile, &QPushButton::clicked, this, [this] { chooseBarcodeLibrary(); });
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(m_codeBar);

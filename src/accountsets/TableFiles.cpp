@@ -71,8 +71,8 @@ public:
         const int rc =
             sqlite3_open_v2(QFile::encodeName(path).constData(), &m_handle, flags, nullptr);
         if (rc != SQLITE_OK) {
-            const QString why = QString::fromUtf8(m_handle ? sqlite3_errmsg(m_handle)
-                                                           : sqlite3_errstr(rc));
+            const QString why =
+                QString::fromUtf8(m_handle ? sqlite3_errmsg(m_handle) : sqlite3_errstr(rc));
             sqlite3_close_v2(m_handle);
             m_handle = nullptr;
             refuse(path, QStringLiteral("无法打开：") + why);
@@ -106,7 +106,10 @@ public:
             return nullptr;
         return m_statement;
     }
-    bool exec(const char* sql) { return sqlite3_exec(m_handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool exec(const char* sql)
+    {
+        return sqlite3_exec(m_handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
 
 private:
     sqlite3* m_handle = nullptr;
@@ -153,9 +156,9 @@ public:
         if (!isPlainName(name) || name.compare(table, Qt::CaseInsensitive) != 0)
             refuse(path, QStringLiteral("中的数据表不是[%1]").arg(table));
 
-        sqlite3_stmt* info = m_file->prepare(
-            QStringLiteral("select name,type from pragma_table_info(%1)").arg(
-                QLatin1Char('\'') + name + QLatin1Char('\'')));
+        sqlite3_stmt* info =
+            m_file->prepare(QStringLiteral("select name,type from pragma_table_info(%1)")
+                                .arg(QLatin1Char('\'') + name + QLatin1Char('\'')));
         QStringList selected;
         while (info && (rc = sqlite3_step(info)) == SQLITE_ROW) {
             const QString column = columnText(info, 0);
@@ -177,8 +180,8 @@ public:
         if (m_rowCount > TableFileLimits::MaxRows)
             refuse(path, QStringLiteral("的记录多于%1条").arg(TableFileLimits::MaxRows));
 
-        m_rows = m_file->prepare(QStringLiteral("select %1 from %2")
-                                     .arg(selected.join(QLatin1Char(',')), quoted(name)));
+        m_rows = m_file->prepare(
+            QStringLiteral("select %1 from %2").arg(selected.join(QLatin1Char(',')), quoted(name)));
         if (!m_rows)
             refuse(path, QStringLiteral("无法读取：") + m_file->error());
     }
@@ -360,7 +363,8 @@ public:
                         const qint64 seconds = std::llround(cell.number * 86400.0);
                         row << QVariant(db::dateTimeText(
                             QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addSecs(seconds)));
-                    } else if (std::isfinite(cell.number) && cell.number == std::trunc(cell.number) &&
+                    } else if (std::isfinite(cell.number) &&
+                               cell.number == std::trunc(cell.number) &&
                                std::abs(cell.number) < 9e15) {
                         row << QVariant(qlonglong(cell.number));
                     } else {
@@ -490,7 +494,8 @@ public:
             const int width = quint8(fields.at(at + 16));
             const int decimals = quint8(fields.at(at + 17));
             if (!QByteArrayLiteral("CNFDL").contains(type) || width == 0)
-                refuse(path, QStringLiteral("的字段[%1]类型不能导入").arg(QString::fromLatin1(name)));
+                refuse(path,
+                       QStringLiteral("的字段[%1]类型不能导入").arg(QString::fromLatin1(name)));
             const QString columnName = QString::fromLatin1(name).trimmed();
             if (!isPlainName(columnName))
                 refuse(path, QStringLiteral("的字段名[%1]无效").arg(columnName));
@@ -551,8 +556,8 @@ public:
                     break;
                 }
                 case 'D': {
-                    const QDate day = QDate::fromString(QString::fromLatin1(bytes),
-                                                        QStringLiteral("yyyyMMdd"));
+                    const QDate day =
+                        QDate::fromString(QString::fromLatin1(bytes), QStringLiteral("yyyyMMdd"));
                     row << (day.isValid() ? QVariant(db::dateText(day))
                                           : QVariant(QString::fromLatin1(bytes)));
                     break;
@@ -685,7 +690,8 @@ TableColumn columnOfDeclaredType(const QString& name, const QString& declared)
 {
     const QString type = declared.trimmed().toLower();
     TableColumn column{name, ValueKind::Text, 0, 0};
-    static const QRegularExpression sizes(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)"));
+    static const QRegularExpression sizes(
+        QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)"));
     const QRegularExpressionMatch match = sizes.match(type);
     if (type.contains(QLatin1String("int")) || type == QLatin1String("serial") ||
         type == QLatin1String("bigserial")) {

@@ -25,8 +25,8 @@ const QString exportAction = QStringLiteral("导出");
 
 [[noreturn]] void badValue(const QVariant& value, const TableColumn& column)
 {
-    throw TableFileError(QStringLiteral("字段[%1]的值[%2]无效")
-                             .arg(column.name, value.toString().left(40)));
+    throw TableFileError(
+        QStringLiteral("字段[%1]的值[%2]无效").arg(column.name, value.toString().left(40)));
 }
 
 // A date-time as "yyyy-MM-dd hh:mm:ss"; text already in that form is taken as it is, which
@@ -234,8 +234,7 @@ bool TableTransfer::start(const QObject* owner, TransferOperation operation, Tab
     }
     if (operation == TransferOperation::Export)
         return exportTables(owner, type, path, progress);
-    return importTables(owner, operation == TransferOperation::ImportReplace, type, path,
-                        progress);
+    return importTables(owner, operation == TransferOperation::ImportReplace, type, path, progress);
 }
 
 bool TableTransfer::importTables(const QObject* owner, bool replace, TableFileType type,
@@ -410,10 +409,10 @@ bool TableTransfer::exportTables(const QObject* owner, TableFileType type, const
         progress(0);
     QString done = QStringLiteral("导出成功！");
     if (!leftOut.isEmpty())
-        done += QStringLiteral("\n以下字段该类文件不能容纳，未导出：") +
-                leftOut.mid(0, 20).join(QStringLiteral("、")) +
-                (leftOut.size() > 20 ? QStringLiteral("等%1个字段").arg(leftOut.size())
-                                     : QString());
+        done +=
+            QStringLiteral("\n以下字段该类文件不能容纳，未导出：") +
+            leftOut.mid(0, 20).join(QStringLiteral("、")) +
+            (leftOut.size() > 20 ? QStringLiteral("等%1个字段").arg(leftOut.size()) : QString());
     ui::inform(done, caption);
     return true;
 }

@@ -51,8 +51,8 @@ public:
                const QString& folder, const std::function<void(int row)>& progress = {});
 
 private:
-    bool importTables(const QObject* owner, bool replace, TableFileType type,
-                      const QString& folder, const std::function<void(int row)>& progress);
+    bool importTables(const QObject* owner, bool replace, TableFileType type, const QString& folder,
+                      const std::function<void(int row)>& progress);
     bool exportTables(const QObject* owner, TableFileType type, const QString& folder,
                       const std::function<void(int row)>& progress);
     // The columns of a table of the account set in their order, typed by their declaration.

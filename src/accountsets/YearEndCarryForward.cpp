@@ -99,8 +99,7 @@ bool YearEndCarryForward::carriedForward(int year)
                .scalar(QStringLiteral("select count(*) from QCWLD_ZB where ") +
                            m_dm.MainConnection.dialect().sameDateTime(QStringLiteral("RQ")) +
                            QStringLiteral(" and ZY=?"),
-                       {openingDate(year), partnerItemsSummary},
-                       QStringLiteral("读取年终结转记录"))
+                       {openingDate(year), partnerItemsSummary}, QStringLiteral("读取年终结转记录"))
                .toInt() > 0;
 }
 
@@ -109,8 +108,9 @@ bool YearEndCarryForward::carryForward(const QString& yearText, const Progress& 
     const int year = yearOf(yearText);
     if (year == 0)
         return false;
-    if (!ui::askYesNo(QStringLiteral("为确保数据安全，在结转前应先备份[%1]年帐套，您确信已经备份了吗？")
-                          .arg(year)))
+    if (!ui::askYesNo(
+            QStringLiteral("为确保数据安全，在结转前应先备份[%1]年帐套，您确信已经备份了吗？")
+                .arg(year)))
         return false;
     db::Database& database = m_dm.MainConnection;
     try {
@@ -268,8 +268,8 @@ void YearEndCarryForward::writeOpeningAccounts(int year)
         const auto found = byCode.constFind(code);
         return code.isEmpty() || found == byCode.constEnd() ? nullptr : &lines[*found];
     };
-    const auto addSubLine = [&](const AccountLine& parent, const QString& code,
-                                const QString& name, int indent) -> AccountLine& {
+    const auto addSubLine = [&](const AccountLine& parent, const QString& code, const QString& name,
+                                int indent) -> AccountLine& {
         AccountLine line;
         line.FX = parent.FX;
         line.FL = parent.FL;
@@ -355,8 +355,8 @@ void YearEndCarryForward::writeOpeningPartnerItems(int year)
     db::Database& database = m_dm.MainConnection;
     const dm::Session& s = m_dm.session();
     const QString yearTest = database.dialect().yearOf(QStringLiteral("RQ")) + QStringLiteral("=?");
-    const QString lineColumns = QStringLiteral(
-        "ID,XH,DJLX,DJID,DJRQ,DWBM,DWMC,KXLX,YJS,EJS,WJS,JSQZ,JBRMC,ZDR,SHR,ZY,BZ");
+    const QString lineColumns =
+        QStringLiteral("ID,XH,DJLX,DJID,DJRQ,DWBM,DWMC,KXLX,YJS,EJS,WJS,JSQZ,JBRMC,ZDR,SHR,ZY,BZ");
     db::Statement insert = database.statement(
         QStringLiteral("insert into QCWLD_MX(%1) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
             .arg(lineColumns),
@@ -495,11 +495,13 @@ bool YearEndCarryForward::clearYear(const QString& yearText, const Progress& pro
             // A catalog table the account set does not have holds nothing to clear.
             if (!database.hasTable(table))
                 continue;
-            const bool deferred = table.compare(QLatin1String("FSD_ZB"), Qt::CaseInsensitive) == 0 ||
-                                  table.compare(QLatin1String("FSD_MX"), Qt::CaseInsensitive) == 0 ||
-                                  table.compare(QLatin1String("FSD_JS"), Qt::CaseInsensitive) == 0;
-            database.exec(QStringLiteral("delete from ") + table + (deferred ? toAmortise : QString()),
-                          {}, QStringLiteral("清理%1").arg(table));
+            const bool deferred =
+                table.compare(QLatin1String("FSD_ZB"), Qt::CaseInsensitive) == 0 ||
+                table.compare(QLatin1String("FSD_MX"), Qt::CaseInsensitive) == 0 ||
+                table.compare(QLatin1String("FSD_JS"), Qt::CaseInsensitive) == 0;
+            database.exec(
+                QStringLiteral("delete from ") + table + (deferred ? toAmortise : QString()), {},
+                QStringLiteral("清理%1").arg(table));
         }
         const QString date = openingDate(year);
         for (const char* kind : {"QCKCD", "QCKMD", "QCWLD"}) {

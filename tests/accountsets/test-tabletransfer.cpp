@@ -52,10 +52,12 @@ protected:
         module->session().DatabaseType = GetParam();
         folder = files.path();
         backups = QDir(fixture.home()).filePath(QStringLiteral("backup"));
-        exec("insert into BM_WLDW(BM,MC,JP,DWLX,YUSYE,DJRQ,BZ) "
-             "values('001','新华书店','XHSD',1,12.5,'2026-03-05 09:30:00',null)");
-        exec("insert into BM_WLDW(BM,MC,JP,DWLX,YUSYE,DJRQ,BZ) "
-             "values('002','三联书店 ''总店''','SLSD',2,-3.25,null,'换行\n第二行')");
+        exec(
+            "insert into BM_WLDW(BM,MC,JP,DWLX,YUSYE,DJRQ,BZ) "
+            "values('001','新华书店','XHSD',1,12.5,'2026-03-05 09:30:00',null)");
+        exec(
+            "insert into BM_WLDW(BM,MC,JP,DWLX,YUSYE,DJRQ,BZ) "
+            "values('002','三联书店 ''总店''','SLSD',2,-3.25,null,'换行\n第二行')");
         putPictures();
     }
 
@@ -72,8 +74,7 @@ protected:
     }
     int count(const QString& table)
     {
-        return module->MainConnection
-            .scalar(QStringLiteral("select count(*) from %1").arg(table))
+        return module->MainConnection.scalar(QStringLiteral("select count(*) from %1").arg(table))
             .toInt();
     }
     // The rows of a table as comparable text.
@@ -119,7 +120,8 @@ protected:
     void exportTables(const QStringList& ticked, TableFileType type)
     {
         test::ScriptedUi ui;
-        ui.prompter().expectMessage(QStringLiteral("您确信要导出吗?"), ui::Yes, QStringLiteral("提示"));
+        ui.prompter().expectMessage(QStringLiteral("您确信要导出吗?"), ui::Yes,
+                                    QStringLiteral("提示"));
         ui.prompter().expectMessageContaining(QStringLiteral("导出成功！"));
         ASSERT_TRUE(run(ticked, TransferOperation::Export, type));
     }
@@ -161,8 +163,8 @@ TEST_P(TransferTest, ExportThenImportWithReplaceRestoresTheRowsInEveryFileType)
             ui.prompter().expectMessage(QStringLiteral("您确信要导出吗?"), ui::Yes,
                                         QStringLiteral("提示"));
             ui.prompter().expectMessageContaining(QStringLiteral("导出成功！"));
-            ASSERT_TRUE(run(withPictures ? tables : tables.mid(0, 1), TransferOperation::Export,
-                            type));
+            ASSERT_TRUE(
+                run(withPictures ? tables : tables.mid(0, 1), TransferOperation::Export, type));
             EXPECT_EQ(ui.prompter().shownTexts().last().contains(QLatin1String("SP_PIC.PIC")),
                       false);
         }
@@ -277,8 +279,7 @@ TEST_P(TransferTest, FieldsAreCopiedByNameAndAFieldTheTableLacksIsIgnored)
     test::ScriptedUi ui;
     ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes, QStringLiteral("提示"));
     ui.prompter().expectMessage(QStringLiteral("导入成功！"), ui::Ok, caption);
-    ASSERT_TRUE(run({QStringLiteral("BM_WLDW")}, TransferOperation::ImportAdd,
-                    TableFileType::Dat));
+    ASSERT_TRUE(run({QStringLiteral("BM_WLDW")}, TransferOperation::ImportAdd, TableFileType::Dat));
     QSqlQuery q = module->MainConnection.exec(
         QStringLiteral("select MC,JP,YUSYE from BM_WLDW where BM='010'"));
     ASSERT_TRUE(q.next());
@@ -299,8 +300,8 @@ TEST_P(TransferTest, ImportedIdentitiesDoNotMeetNewRows)
         ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes,
                                     QStringLiteral("提示"));
         ui.prompter().expectMessage(QStringLiteral("导入成功！"), ui::Ok, caption);
-        ASSERT_TRUE(run({QStringLiteral("GG_LOG")}, TransferOperation::ImportAdd,
-                        TableFileType::Dat));
+        ASSERT_TRUE(
+            run({QStringLiteral("GG_LOG")}, TransferOperation::ImportAdd, TableFileType::Dat));
     }
     EXPECT_NO_THROW(exec("insert into GG_LOG(BM,MC,CONTENT) values('000','管理员','再登录')"));
     EXPECT_EQ(count(QStringLiteral("GG_LOG")), 3);
@@ -315,7 +316,8 @@ TEST_P(TransferTest, RefusalsComeBeforeAnyWork)
         const char* message;  // after the question, or alone
     };
     const Case cases[] = {
-        {"missing folder", "/nonexistent/tables", true, "文件存放位置[/nonexistent/tables]不存在。请重新设置！"},
+        {"missing folder", "/nonexistent/tables", true,
+         "文件存放位置[/nonexistent/tables]不存在。请重新设置！"},
         {"answered no", "", false, nullptr},
     };
     exportTables({QStringLiteral("BM_WLDW")}, TableFileType::Dat);
@@ -338,8 +340,8 @@ TEST_P(TransferTest, RefusalsComeBeforeAnyWork)
     exec("insert into GG_QX(BM,MC,ZJF) values('98','数据导入','SJIN')");
     test::ScriptedUi ui;
     ui.prompter().expectMessageContaining(QStringLiteral("对不起，您没有[数据导入]！"));
-    EXPECT_FALSE(run({QStringLiteral("BM_WLDW")}, TransferOperation::ImportReplace,
-                     TableFileType::Dat));
+    EXPECT_FALSE(
+        run({QStringLiteral("BM_WLDW")}, TransferOperation::ImportReplace, TableFileType::Dat));
 }
 
 TEST_P(TransferTest, TheWindowListsEveryGroupAndKeepsTheFolder)
@@ -369,9 +371,9 @@ TEST_P(TransferTest, TheWindowListsEveryGroupAndKeepsTheFolder)
         EXPECT_EQ(window.folderEdit()->text(), folder);
         window.reject();
     }
-    EXPECT_EQ(module->DefaultIni()->ReadString(QStringLiteral("Public"),
-                                               QStringLiteral("InOutPath"), {}),
-              folder);
+    EXPECT_EQ(
+        module->DefaultIni()->ReadString(QStringLiteral("Public"), QStringLiteral("InOutPath"), {}),
+        folder);
     accountsets::TFormZT_InOut again(*module, nullptr);
     EXPECT_EQ(again.folderEdit()->text(), folder);
 }
@@ -512,8 +514,7 @@ TEST(TableValues, AFileValueIsTakenAsTheColumnHoldsIt)
         SCOPED_TRACE(c.value.toString().toStdString());
         accountsets::TableColumn column{QStringLiteral("F"), c.kind};
         if (c.refused) {
-            EXPECT_THROW(accountsets::valueForColumn(c.value, column),
-                         accountsets::TableFileError);
+            EXPECT_THROW(accountsets::valueForColumn(c.value, column), accountsets::TableFileError);
         } else {
             const QVariant got = accountsets::valueForColumn(c.value, column);
             EXPECT_EQ(got.isNull(), c.expected.isNull());

@@ -74,7 +74,7 @@ protected:
                 bool number = false;
                 const double d = text.toDouble(&number);
                 const bool numeric = v.typeId() != QMetaType::QString || text.contains(u'.');
-                values << (v.isNull()            ? QStringLiteral("-")
+                values << (v.isNull()          ? QStringLiteral("-")
                            : number && numeric ? QString::number(d)
                                                : text.left(10));
             }
@@ -88,7 +88,8 @@ protected:
     {
         test::ScriptedUi ui;
         ui.prompter().expectMessage(
-            QStringLiteral("为确保数据安全，在结转前应先备份[%1]年帐套，您确信已经备份了吗？").arg(year),
+            QStringLiteral("为确保数据安全，在结转前应先备份[%1]年帐套，您确信已经备份了吗？")
+                .arg(year),
             ui::Yes, QStringLiteral("提示"));
         ui.prompter().expectMessage(QStringLiteral("帐套结转成功！"), ui::Ok, caption);
         return YearEndCarryForward(*module).carryForward(year);
@@ -98,32 +99,42 @@ protected:
     void fillYear()
     {
         exec("insert into BM_CK(BM,MC) values('01','门市'),('02','仓库')");
-        exec("insert into BM_SP(BM,MC,SX01,JLDW) values('G1','红楼梦','人民文学','本'),"
-             "('G2','三国演义',null,'本')");
-        exec("insert into KC_KCDTB(CKBM,SPBM,KCSL,KCJE,CBJJ) values"
-             "('01','G1',10,100,10),('01','G2',0,5,0),('02','G1',0,0,0)");
-        exec("insert into BM_KM(ID,BM,MC,FL,CC,FX,FZ_DW) values"
-             "('1001','1001','现金','1',0,'借','F'),('1131','1131','应收账款','1',0,'借','T')");
+        exec(
+            "insert into BM_SP(BM,MC,SX01,JLDW) values('G1','红楼梦','人民文学','本'),"
+            "('G2','三国演义',null,'本')");
+        exec(
+            "insert into KC_KCDTB(CKBM,SPBM,KCSL,KCJE,CBJJ) values"
+            "('01','G1',10,100,10),('01','G2',0,5,0),('02','G1',0,0,0)");
+        exec(
+            "insert into BM_KM(ID,BM,MC,FL,CC,FX,FZ_DW) values"
+            "('1001','1001','现金','1',0,'借','F'),('1131','1131','应收账款','1',0,'借','T')");
         exec("insert into QCKMD_ZB(ID,RQ,SH) values('Q0','2025-01-01 00:00:00','T')");
-        exec("insert into QCKMD_MX(ID,KMID,FX,NC_JF,NC_DF,YE_JF,YE_DF) values"
-             "('Q0','1001','借',100,0,100,0)");
-        exec("insert into JZPZ_ZB(ID,RQ,SH) values('P1','2025-05-01 00:00:00','T'),"
-             "('P2','2025-06-01 00:00:00','F')");
-        exec("insert into JZPZ_MX(ID,XH,KM1BM,KM2BM,KMQC,JFJE,DFJE,DWBM) values"
-             "('P1',1,'1001',null,'现金',30,0,null),('P1',2,'1001',null,'现金',0,50,null),"
-             "('P1',3,'1131','001','新华书店',70,0,'001'),('P2',1,'1001',null,'现金',999,0,null)");
-        exec("insert into XSD_ZB(ID,RQ,DWBM,DWMC,WJS,SKQZ,SH,ZY) values"
-             "('X1','2025-03-05 10:00:00','001','新华书店',120,'2025-04-05 00:00:00','T','春季'),"
-             "('X2','2025-03-06 10:00:00','001','新华书店',0,null,'T',null),"
-             "('X3','2025-03-07 10:00:00','001','新华书店',50,null,'F',null),"
-             "('X4','2024-03-07 10:00:00','001','新华书店',60,null,'T',null)");
-        exec("insert into SKD_ZB(ID,RQ,DWBM,WJS,BJ,SH) values"
-             "('S1','2025-02-01 00:00:00','001',40,'F','T'),('S2','2025-02-02 00:00:00','001',30,'T','T')");
-        exec("insert into BM_WLDW(BM,MC,QY_FLAG,CARD_CZ,CARD_XF,CARD_YE,LJXF,LJJF,DXJF,SYJF) values"
-             "('001','新华书店','T',0,0,0,0,0,0,0),"
-             "('H01','张三','T',500,320,180,900,90,20,70),"
-             "('H02','李四','T',100,100,0,0,0,0,0),"
-             "('H03','停用','F',500,0,500,10,0,0,5)");
+        exec(
+            "insert into QCKMD_MX(ID,KMID,FX,NC_JF,NC_DF,YE_JF,YE_DF) values"
+            "('Q0','1001','借',100,0,100,0)");
+        exec(
+            "insert into JZPZ_ZB(ID,RQ,SH) values('P1','2025-05-01 00:00:00','T'),"
+            "('P2','2025-06-01 00:00:00','F')");
+        exec(
+            "insert into JZPZ_MX(ID,XH,KM1BM,KM2BM,KMQC,JFJE,DFJE,DWBM) values"
+            "('P1',1,'1001',null,'现金',30,0,null),('P1',2,'1001',null,'现金',0,50,null),"
+            "('P1',3,'1131','001','新华书店',70,0,'001'),('P2',1,'1001',null,'现金',999,0,null)");
+        exec(
+            "insert into XSD_ZB(ID,RQ,DWBM,DWMC,WJS,SKQZ,SH,ZY) values"
+            "('X1','2025-03-05 10:00:00','001','新华书店',120,'2025-04-05 00:00:00','T','春季'),"
+            "('X2','2025-03-06 10:00:00','001','新华书店',0,null,'T',null),"
+            "('X3','2025-03-07 10:00:00','001','新华书店',50,null,'F',null),"
+            "('X4','2024-03-07 10:00:00','001','新华书店',60,null,'T',null)");
+        exec(
+            "insert into SKD_ZB(ID,RQ,DWBM,WJS,BJ,SH) values"
+            "('S1','2025-02-01 00:00:00','001',40,'F','T'),('S2','2025-02-02 "
+            "00:00:00','001',30,'T','T')");
+        exec(
+            "insert into BM_WLDW(BM,MC,QY_FLAG,CARD_CZ,CARD_XF,CARD_YE,LJXF,LJJF,DXJF,SYJF) values"
+            "('001','新华书店','T',0,0,0,0,0,0,0),"
+            "('H01','张三','T',500,320,180,900,90,20,70),"
+            "('H02','李四','T',100,100,0,0,0,0,0),"
+            "('H03','停用','F',500,0,500,10,0,0,5)");
     }
 
     testsupport::AccountSetFixture fixture;
@@ -145,16 +156,20 @@ TEST_P(YearEndTest, TheCarryForwardMakesTheOpeningDocumentsOfTheNextYear)
     // partner sub-account under its parent.
     EXPECT_EQ(rows("select KMID,KMBM,KMMC,FX,NC_JF,NC_DF,YE_JF,YE_DF,DWBM from QCKMD_MX where "
                    "ID in (select ID from QCKMD_ZB where RQ>='2026-01-01') order by KMID"),
-              "1001|1001|现金|借|80|0|80|0|-\n1131|1131|应收账款|借|70|0|70|0|DWBM\n1131,001|001|  新华书店|借|70|0|70|0|001");
+              "1001|1001|现金|借|80|0|80|0|-\n1131|1131|应收账款|借|70|0|70|0|DWBM\n1131,001|001|  "
+              "新华书店|借|70|0|70|0|001");
 
     // Partner items: approved open documents of 2025 and advance receipts only.
     EXPECT_EQ(rows("select M.XH,M.DJLX,M.DJID,M.DJRQ,M.KXLX,M.YJS,M.EJS,M.WJS,M.JSQZ,M.ZY "
                    "from QCWLD_MX M,QCWLD_ZB Z where M.ID=Z.ID and Z.ZY='年初结转-应收应付' "
                    "order by M.XH"),
-              "1|销售出库单|X1|2025-03-05|应收账款|120|-|120|2025-04-05|春季\n2|收款单|S2|2025-02-02|预收账款|30|-|30|-|-");
+              "1|销售出库单|X1|2025-03-05|应收账款|120|-|120|2025-04-05|春季\n2|收款单|S2|2025-02-"
+              "02|预收账款|30|-|30|-|-");
     EXPECT_EQ(rows("select Z.ZY,M.XH,M.DWBM,M.KXLX,M.YJS,M.EJS,M.WJS from QCWLD_MX M,QCWLD_ZB Z "
-                   "where M.ID=Z.ID and Z.ZY<>'年初结转-应收应付'", true),
-              "年初结转-会员充值|1|H01|会员充值|500|320|180\n年初结转-会员积分|1|H01|会员积分|90|20|70\n年初结转-累计消费|1|H01|累计消费|-|-|900");
+                   "where M.ID=Z.ID and Z.ZY<>'年初结转-应收应付'",
+                   true),
+              "年初结转-会员充值|1|H01|会员充值|500|320|180\n年初结转-会员积分|1|H01|会员积分|90|"
+              "20|70\n年初结转-累计消费|1|H01|累计消费|-|-|900");
 
     // The period moves to January of the next year, in the row and in the session.
     EXPECT_EQ(rows("select QYND,QYYF,DQYF from GG_XTBL"), "2026|1|1");
@@ -179,8 +194,8 @@ TEST_P(YearEndTest, ASecondCarryForwardOfTheYearIsRefused)
     const int documents = value("select count(*) from QCWLD_ZB").toInt();
     test::ScriptedUi ui;
     ui.prompter().expectMessage(
-        QStringLiteral("为确保数据安全，在结转前应先备份[2025]年帐套，您确信已经备份了吗？"), ui::Yes,
-        QStringLiteral("提示"));
+        QStringLiteral("为确保数据安全，在结转前应先备份[2025]年帐套，您确信已经备份了吗？"),
+        ui::Yes, QStringLiteral("提示"));
     ui.prompter().expectMessage(QStringLiteral("[2025]年的帐套已经结转过，不能重复结转！"), ui::Ok,
                                 caption);
     EXPECT_FALSE(YearEndCarryForward(*module).carryForward(QStringLiteral("2025")));
@@ -196,8 +211,8 @@ TEST_P(YearEndTest, AFailureRollsEverythingBack)
              : "alter table QCWLD_MX add constraint refuse check (XH < 0)");
     test::ScriptedUi ui;
     ui.prompter().expectMessage(
-        QStringLiteral("为确保数据安全，在结转前应先备份[2025]年帐套，您确信已经备份了吗？"), ui::Yes,
-        QStringLiteral("提示"));
+        QStringLiteral("为确保数据安全，在结转前应先备份[2025]年帐套，您确信已经备份了吗？"),
+        ui::Yes, QStringLiteral("提示"));
     ui.prompter().expectMessageContaining(QStringLiteral("帐套结转失败！原因："));
     EXPECT_FALSE(YearEndCarryForward(*module).carryForward(QStringLiteral("2025")));
     EXPECT_EQ(value("select count(*) from QCKCD_ZB").toInt(), 0);
@@ -235,7 +250,9 @@ TEST_P(YearEndTest, TheYearBoxIsChecked)
 TEST_P(YearEndTest, TheClearingNeedsTheCarryForwardAndKeepsWhatIsStillOpen)
 {
     fillYear();
-    exec("insert into FSD_ZB(ID,RQ) values('F1','2025-01-01 00:00:00'),('F2','2025-01-01 00:00:00')");
+    exec(
+        "insert into FSD_ZB(ID,RQ) values('F1','2025-01-01 00:00:00'),('F2','2025-01-01 "
+        "00:00:00')");
     exec("insert into FSD_MX(ID,XH,WTX) values('F1',1,0),('F2',1,0),('F2',2,12)");
     {
         test::ScriptedUi ui;
@@ -258,8 +275,8 @@ TEST_P(YearEndTest, TheClearingNeedsTheCarryForwardAndKeepsWhatIsStillOpen)
     ui.prompter().expectMessage(QStringLiteral("帐套清理成功！"), ui::Ok, caption);
     ASSERT_TRUE(YearEndCarryForward(*module).clearYear(QStringLiteral("2025")));
     for (const char* table : {"XSD_ZB", "SKD_ZB", "JZPZ_ZB", "JZPZ_MX"})
-        EXPECT_EQ(value(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt(),
-                  0)
+        EXPECT_EQ(
+            value(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt(), 0)
             << table;
     // Deferred expenses with something left to amortise stay, with all their lines.
     EXPECT_EQ(rows("select ID from FSD_ZB"), "F2");
