@@ -29,6 +29,16 @@ const QString exportAction = QStringLiteral("导出");
         QStringLiteral("字段[%1]的值[%2]无效").arg(column.name, value.toString().left(40)));
 }
 
+// Tells the failure of an import or export; the progress returns to 0.
+bool failed(const QString& action, const QString& reason,
+            const std::function<void(int row)>& progress)
+{
+    if (progress)
+        progress(0);
+    ui::showFailure(action, reason, caption);
+    return false;
+}
+
 // A date-time as "yyyy-MM-dd hh:mm:ss"; text already in that form is taken as it is, which
 // spares parsing on every row of a large table. Invalid when the value is no date-time.
 QString dateTimeValue(const QVariant& value)
@@ -232,30 +242,26 @@ bool TableTransfer::start(const QObject* owner, TransferOperation operation, Tab
         ui::warn(QStringLiteral("文件存放位置[%1]不存在。请重新设置！").arg(folder), caption);
         return false;
     }
-    if (operation == TransferOperation::Export)
-        return exportTables(owner, type, path, progress);
-    return importTables(owner, operation == TransferOperation::ImportReplace, type, path, progress);
+    const bool exporting = operation == TransferOperation::Export;
+    try {
+        if (m_dm.LacksOtherRight(owner, QString::fromLatin1(exporting ? ExportRight : ImportRight)))
+            return false;
+    } catch (const db::Error& error) {
+        return failed(exporting ? exportAction : importAction, error.text(), progress);
+    }
+    if (!ui::askYesNo(exporting ? QStringLiteral("您确信要导出吗?")
+                                : QStringLiteral("您确信要导入吗?")))
+        return false;
+    if (exporting)
+        return exportTables(type, path, progress);
+    return importTables(operation == TransferOperation::ImportReplace, type, path, progress);
 }
 
-bool TableTransfer::importTables(const QObject* owner, bool replace, TableFileType type,
-                                 const QString& folder,
+bool TableTransfer::importTables(bool replace, TableFileType type, const QString& folder,
                                  const std::function<void(int row)>& progress)
 {
     db::Database& database = m_dm.MainConnection;
-    const auto told = [&](const QString& reason) {
-        if (progress)
-            progress(0);
-        ui::showFailure(importAction, reason, caption);
-        return false;
-    };
-    try {
-        if (m_dm.LacksOtherRight(owner, QString::fromLatin1(ImportRight)))
-            return false;
-    } catch (const db::Error& error) {
-        return told(error.text());
-    }
-    if (!ui::askYesNo(QStringLiteral("您确信要导入吗?")))
-        return false;
+    const auto told = [&](const QString& reason) { return failed(importAction, reason, progress); };
 
     // Every file is opened and checked before anything is written.
     std::vector<ImportPlan> plans;
@@ -358,24 +364,11 @@ bool TableTransfer::importTables(const QObject* owner, bool replace, TableFileTy
     return true;
 }
 
-bool TableTransfer::exportTables(const QObject* owner, TableFileType type, const QString& folder,
+bool TableTransfer::exportTables(TableFileType type, const QString& folder,
                                  const std::function<void(int row)>& progress)
 {
     db::Database& database = m_dm.MainConnection;
-    const auto told = [&](const QString& reason) {
-        if (progress)
-            progress(0);
-        ui::showFailure(exportAction, reason, caption);
-        return false;
-    };
-    try {
-        if (m_dm.LacksOtherRight(owner, QString::fromLatin1(ExportRight)))
-            return false;
-    } catch (const db::Error& error) {
-        return told(error.text());
-    }
-    if (!ui::askYesNo(QStringLiteral("您确信要导出吗?")))
-        return false;
+    const auto told = [&](const QString& reason) { return failed(exportAction, reason, progress); };
     QStringList leftOut;
     try {
         for (std::size_t i = 0; i < m_tables.size(); ++i) {

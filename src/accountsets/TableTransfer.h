@@ -51,9 +51,10 @@ public:
                const QString& folder, const std::function<void(int row)>& progress = {});
 
 private:
-    bool importTables(const QObject* owner, bool replace, TableFileType type, const QString& folder,
+    // The work after the right and the question.
+    bool importTables(bool replace, TableFileType type, const QString& folder,
                       const std::function<void(int row)>& progress);
-    bool exportTables(const QObject* owner, TableFileType type, const QString& folder,
+    bool exportTables(TableFileType type, const QString& folder,
                       const std::function<void(int row)>& progress);
     // The columns of a table of the account set in their order, typed by their declaration.
     std::vector<TableColumn> tableColumns(const QString& table);

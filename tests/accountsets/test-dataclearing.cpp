@@ -1,5 +1,6 @@
 #include "accountsets/AccountSetCreation.h"
 #include "accountsets/BackupRules.h"
+#include "accountsets/CatalogFixture.h"
 #include "accountsets/DataClearing.h"
 #include "accountsets/SeedList.h"
 #include "accountsets/TFormZT_Clear.h"
@@ -23,30 +24,17 @@ namespace {
 
 const QString caption = QStringLiteral("提示：");
 
-// An account set whose GG_TB_ZB and GG_TB_MX hold the real catalog, with the data module on it.
-class ClearingTest : public ::testing::TestWithParam<db::DatabaseKind> {
+// The real catalog, a right for the clearing and a few rows of base data.
+class ClearingTest : public catalogtest::CatalogAccountSet {
 protected:
-    ClearingTest() : fixture(GetParam())
+    ClearingTest()
     {
-        const auto catalog = accountsets::TableCatalog::loadFolder(
-            QStringLiteral(STOREKEEP_SOURCE_DIR "/data/catalog"));
-        QTemporaryDir noSeeds;
-        accountsets::writeSeedList(noSeeds.path(), {});
-        accountsets::InputData(fixture.accountSet(), catalog, noSeeds.path(), false);
-        module = std::make_unique<dm::TFormDM>(fixture.home());
-        module->MainConnection.open(fixture.accountSet().settings());
-        module->session().OperatorLoginName = QStringLiteral("admin");
-        module->session().AccountSetName = QStringLiteral("测试帐套");
         exec("insert into GG_QX(BM,MC,ZJF) values('99','数据清理','SJQL')");
         exec("insert into BM_JSFS(BM,MC) values('01','现金')");
         exec("insert into BM_CK(BM,MC) values('01','门市')");
         exec("insert into BM_WLDW(BM,MC) values('001','新华书店')");
     }
 
-    void exec(const char* sql, const QVariantList& params = {})
-    {
-        module->MainConnection.exec(QString::fromUtf8(sql), params);
-    }
     int count(const char* table)
     {
         return module->MainConnection
@@ -60,8 +48,6 @@ protected:
                 row.ticked = true;
     }
 
-    testsupport::AccountSetFixture fixture;
-    std::unique_ptr<dm::TFormDM> module;
     QObject window;
 };
 

@@ -1,14 +1,12 @@
 // Table import and export: round trips through each file type, one transaction per import, files
 // refused before anything is touched, and the window.
-#include "accountsets/AccountSetCreation.h"
+#include "accountsets/CatalogFixture.h"
 #include "accountsets/DatabaseBackup.h"
-#include "accountsets/SeedList.h"
 #include "accountsets/TFormZT_InOut.h"
 #include "accountsets/TableFiles.h"
 #include "accountsets/TableTransfer.h"
 #include "datamodule/TFormDM.h"
 #include "platform/ini/IniFile.h"
-#include "support/AccountSetFixture.h"
 #include "support/ScriptedUi.h"
 #include "support/TestDatabases.h"
 
@@ -35,21 +33,11 @@ namespace {
 
 const QString caption = QStringLiteral("提示：");
 
-// An account set with the real catalog, the data module on it and a folder for the files.
-class TransferTest : public ::testing::TestWithParam<db::DatabaseKind> {
+// The real catalog, a folder for the files and rows with nulls, dates and pictures.
+class TransferTest : public catalogtest::CatalogAccountSet {
 protected:
-    TransferTest() : fixture(GetParam())
+    TransferTest()
     {
-        const auto catalog = accountsets::TableCatalog::loadFolder(
-            QStringLiteral(STOREKEEP_SOURCE_DIR "/data/catalog"));
-        QTemporaryDir noSeeds;
-        accountsets::writeSeedList(noSeeds.path(), {});
-        accountsets::InputData(fixture.accountSet(), catalog, noSeeds.path(), false);
-        module = std::make_unique<dm::TFormDM>(fixture.home());
-        module->MainConnection.open(fixture.accountSet().settings());
-        module->session().OperatorLoginName = QStringLiteral("admin");
-        module->session().AccountSetName = QStringLiteral("测试帐套");
-        module->session().DatabaseType = GetParam();
         folder = files.path();
         backups = QDir(fixture.home()).filePath(QStringLiteral("backup"));
         exec(
@@ -68,10 +56,6 @@ protected:
         exec("insert into SP_PIC(SPBM,PIC,FileName) values('9787108006721',null,'a.jpg')");
     }
 
-    void exec(const char* sql, const QVariantList& params = {})
-    {
-        module->MainConnection.exec(QString::fromUtf8(sql), params);
-    }
     int count(const QString& table)
     {
         return module->MainConnection.scalar(QStringLiteral("select count(*) from %1").arg(table))
@@ -134,8 +118,6 @@ protected:
         return int(QDir(backups).entryList({QStringLiteral("*.bak")}, QDir::Files).size());
     }
 
-    testsupport::AccountSetFixture fixture;
-    std::unique_ptr<dm::TFormDM> module;
     QTemporaryDir files;
     QString folder;
     QString backups;

@@ -1,11 +1,9 @@
 // The year-end: what the carry-forward makes of stock, vouchers, open documents and members,
 // its refusals, its rollback, and the clearing that follows it.
-#include "accountsets/AccountSetCreation.h"
-#include "accountsets/SeedList.h"
+#include "accountsets/CatalogFixture.h"
 #include "accountsets/TFormZT_JZ.h"
 #include "accountsets/YearEndCarryForward.h"
 #include "datamodule/TFormDM.h"
-#include "support/AccountSetFixture.h"
 #include "support/ScriptedUi.h"
 #include "support/TestDatabases.h"
 
@@ -27,35 +25,17 @@ namespace {
 const QString caption = QStringLiteral("提示：");
 const QString opening = QStringLiteral("2026-01-01 00:00:00");
 
-class YearEndTest : public ::testing::TestWithParam<db::DatabaseKind> {
+class YearEndTest : public catalogtest::CatalogAccountSet {
 protected:
-    YearEndTest() : fixture(GetParam())
+    YearEndTest()
     {
-        const auto catalog = accountsets::TableCatalog::loadFolder(
-            QStringLiteral(STOREKEEP_SOURCE_DIR "/data/catalog"));
-        QTemporaryDir noSeeds;
-        accountsets::writeSeedList(noSeeds.path(), {});
-        accountsets::InputData(fixture.accountSet(), catalog, noSeeds.path(), false);
-        module = std::make_unique<dm::TFormDM>(fixture.home());
-        module->MainConnection.open(fixture.accountSet().settings());
         dm::Session& s = module->session();
-        s.OperatorLoginName = QStringLiteral("admin");
         s.OperatorCode = QStringLiteral("000");
         s.OperatorName = QStringLiteral("管理员");
-        s.AccountSetName = QStringLiteral("测试帐套");
-        s.DatabaseType = GetParam();
         s.WorkDate = QDate(2026, 1, 3);
         exec("update GG_XTBL set QYND=2025,QYYF=3,DQYF=12");
     }
 
-    void exec(const QString& sql, const QVariantList& params = {})
-    {
-        module->MainConnection.exec(sql, params);
-    }
-    void exec(const char* sql, const QVariantList& params = {})
-    {
-        exec(QString::fromUtf8(sql), params);
-    }
     QVariant value(const QString& sql, const QVariantList& params = {})
     {
         return module->MainConnection.scalar(sql, params);
@@ -136,9 +116,6 @@ protected:
             "('H02','李四','T',100,100,0,0,0,0,0),"
             "('H03','停用','F',500,0,500,10,0,0,5)");
     }
-
-    testsupport::AccountSetFixture fixture;
-    std::unique_ptr<dm::TFormDM> module;
 };
 
 TEST_P(YearEndTest, TheCarryForwardMakesTheOpeningDocumentsOfTheNextYear)
