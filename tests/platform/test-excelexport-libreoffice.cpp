@@ -1,13 +1,12 @@
 #include "platform/files/TCovExcel.h"
 #include "support/QtPrinters.h"
+#include "support/Spreadsheets.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -56,8 +55,7 @@ QList<QStringList> parseCsv(const QString& text)
 // The exported workbook as another spreadsheet program reads it: LibreOffice converts it to CSV.
 TEST(ExcelExportInLibreOffice, CellsReadBackAsExported)
 {
-    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty())
+    if (testsupport::officeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
 
     QTemporaryDir folder;
@@ -78,17 +76,11 @@ TEST(ExcelExportInLibreOffice, CellsReadBackAsExported)
     };
     excel.exportRows(rows);
 
-    QProcess convert;
-    convert.setWorkingDirectory(folder.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), folder.path());  // a profile of its own, no user settings
-    convert.setProcessEnvironment(env);
-    convert.start(office, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                           QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                           QStringLiteral("--outdir"), folder.path(), workbook});
-    ASSERT_TRUE(convert.waitForFinished(120000)) << "LibreOffice did not finish";
+    const QString failed = testsupport::convertWithOffice(
+        {workbook}, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), folder.path());
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     QFile csv(folder.filePath(QStringLiteral("export.csv")));
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << convert.readAllStandardError().toStdString();
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QList<QStringList> cells = parseCsv(QString::fromUtf8(csv.readAll()));
 
     ASSERT_EQ(cells.size(), 5);

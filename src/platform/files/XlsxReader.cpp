@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <cmath>
 #include <vector>
 
 namespace files {
@@ -25,9 +26,69 @@ QString builtInFormat(int id)
         {20, "h:mm"},
         {21, "h:mm:ss"},
         {22, "yyyy-mm-dd h:mm"},
+        {45, "mm:ss"},
+        {46, "[h]:mm:ss"},
+        {47, "mm:ss.0"},
         {49, "@"},
     };
-    return formats.value(id, QStringLiteral("General"));
+    if (const auto found = formats.constFind(id); found != formats.constEnd())
+        return *found;
+    // The other built-in dates and times (the ones of Chinese Excel among them).
+    if ((id >= 15 && id <= 19) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 58))
+        return QStringLiteral("yyyy\"年\"m\"月\"d\"日\"");
+    if (id >= 32 && id <= 35)
+        return QStringLiteral("h\"时\"mm\"分\"ss\"秒\"");
+    return QStringLiteral("General");
+}
+
+// A number format that shows a date or a time: one with y, m, d, h or s outside quoted text,
+// escaped characters and [colour] or [$-804] parts.
+bool isDateFormat(QStringView format)
+{
+    bool quoted = false;
+    bool bracketed = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const char16_t c = format[i].unicode();
+        if (quoted) {
+            quoted = c != u'"';
+        } else if (bracketed) {
+            bracketed = c != u']';
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u'[') {
+            bracketed = true;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;  // the next character is shown as it is
+        } else if (c == u';') {
+            return false;  // only the first section decides
+        } else {
+            switch (c) {
+                case u'y': case u'Y': case u'm': case u'M': case u'd': case u'D':
+                case u'h': case u'H': case u's': case u'S':
+                    return true;
+                default:
+                    break;
+            }
+        }
+    }
+    return false;
+}
+
+// The moment a date serial stands for, as Excel counts (and Delphi after it): day 0 is
+// 1899-12-30, or 1904-01-01 in the 1904 date system; seconds are rounded.
+QDateTime momentOf(double serial, bool date1904)
+{
+    constexpr double lastDay = 2958465;  // 9999-12-31
+    if (!std::isfinite(serial) || serial < 0 || serial > lastDay)
+        return {};
+    qint64 days = qint64(std::floor(serial));
+    qint64 seconds = std::llround((serial - double(days)) * 86400);
+    if (seconds >= 86400) {
+        ++days;
+        seconds -= 86400;
+    }
+    const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    return QDateTime(base.addDays(days), QTime(0, 0).addSecs(int(seconds)));
 }
 
 struct Font {
@@ -189,6 +250,24 @@ bool parseReference(QStringView reference, int& row, int& column)
 
 XlsxSheet XlsxSheet::read(const QString& fileName)
 {
+    XlsxSheet sheet;
+    parse(fileName, QString(), [&sheet](int row, int column, const XlsxCell& cell) {
+        sheet.m_cells.insert(key(row, column), cell);
+        sheet.m_rowCount = std::max(sheet.m_rowCount, row + 1);
+        sheet.m_columnCount = std::max(sheet.m_columnCount, column + 1);
+    }, &sheet);
+    return sheet;
+}
+
+QString XlsxSheet::readCells(const QString& fileName, const QString& sheetName,
+                             const XlsxCellVisitor& visit)
+{
+    return parse(fileName, sheetName, visit, nullptr);
+}
+
+QString XlsxSheet::parse(const QString& fileName, const QString& sheetName,
+                         const XlsxCellVisitor& visit, XlsxSheet* layout)
+{
     ZipArchive zip;
     zip.open(fileName);
     const QString unreadable = QStringLiteral("不是可以读取的Excel文件：") + fileName;
@@ -196,22 +275,36 @@ XlsxSheet XlsxSheet::read(const QString& fileName)
         return ImportError(QStringLiteral("%1（%2）").arg(unreadable, why));
     };
 
-    // The first sheet of the workbook and the part that holds it.
+    // The sheet asked for (the first one by default), the part that holds it and the date
+    // system of the workbook.
     QString sheetId;
-    XlsxSheet sheet;
+    QString foundName;
+    bool date1904 = false;
     {
         QXmlStreamReader reader(zip.read(QStringLiteral("xl/workbook.xml")));
         while (!reader.atEnd() && sheetId.isEmpty()) {
-            if (reader.readNext() == QXmlStreamReader::StartElement &&
-                reader.name() == QLatin1String("sheet")) {
-                sheet.m_name = reader.attributes().value("name").toString();
-                for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const auto attributes = reader.attributes();
+            if (reader.name() == QLatin1String("workbookPr")) {
+                const QStringView flag = attributes.value("date1904");
+                date1904 = flag == QLatin1String("1") || flag == QLatin1String("true");
+            } else if (reader.name() == QLatin1String("sheet")) {
+                const QString name = attributes.value("name").toString();
+                if (!sheetName.isEmpty() && name.compare(sheetName, Qt::CaseInsensitive) != 0)
+                    continue;
+                foundName = name;
+                for (const QXmlStreamAttribute& attribute : attributes) {
                     if (attribute.name() == QLatin1String("id"))
                         sheetId = attribute.value().toString();
                 }
             }
         }
     }
+    if (!sheetName.isEmpty() && foundName.isEmpty() && zip.contains("xl/workbook.xml"))
+        throw ImportError(QStringLiteral("Excel文件%1中没有名为[%2]的工作表").arg(fileName, sheetName));
+    if (layout)
+        layout->m_name = foundName;
     QString sheetPart;
     {
         QXmlStreamReader reader(zip.read(QStringLiteral("xl/_rels/workbook.xml.rels")));
@@ -239,6 +332,7 @@ XlsxSheet XlsxSheet::read(const QString& fileName)
     int nextRow = 0;     // a <row> without r follows the one before
     int nextColumn = 0;  // a <c> without r follows the one before
     qint64 widthsSet = 0;
+    qint64 cells = 0;
     QString type;
     XlsxCell cell;
     while (!reader.atEnd()) {
@@ -296,12 +390,15 @@ XlsxSheet XlsxSheet::read(const QString& fileName)
                     cell.type = XlsxCell::Type::Number;
                     cell.number = value.toDouble();
                     cell.text = value;
+                    if (isDateFormat(cell.numberFormat))
+                        cell.moment = momentOf(cell.number, date1904);
                 }
             } else if (name == QLatin1String("is")) {
                 cell.type = XlsxCell::Type::Text;
                 cell.text = readStringItem(reader);
             } else if (name == QLatin1String("mergeCell")) {
-                sheet.m_merged << attributes.value("ref").toString();
+                if (layout)
+                    layout->m_merged << attributes.value("ref").toString();
             } else if (name == QLatin1String("col")) {
                 const int first = boundedNumber(attributes.value("min"), MaxColumns);
                 const int last = boundedNumber(attributes.value("max"), MaxColumns);
@@ -313,18 +410,18 @@ XlsxSheet XlsxSheet::read(const QString& fileName)
                 if (widthsSet > 4 * MaxColumns)
                     throw refuse(QStringLiteral("列宽设置太多"));
                 const double width = attributes.value("width").toDouble();
-                for (int c = first; c <= last; ++c)
-                    sheet.m_widths.insert(c - 1, width);
+                for (int c = first; layout && c <= last; ++c)
+                    layout->m_widths.insert(c - 1, width);
             }
         } else if (reader.isEndElement() && reader.name() == QLatin1String("c")) {
-            sheet.m_cells.insert(key(row, column), cell);
-            sheet.m_rowCount = std::max(sheet.m_rowCount, row + 1);
-            sheet.m_columnCount = std::max(sheet.m_columnCount, column + 1);
+            if (++cells > MaxCells)
+                throw refuse(QStringLiteral("单元格超过%1个").arg(MaxCells));
+            visit(row, column, cell);
         }
     }
     if (reader.hasError())
         throw refuse(QStringLiteral("第%1行：%2").arg(reader.lineNumber()).arg(reader.errorString()));
-    return sheet;
+    return foundName;
 }
 
 }  // namespace files
