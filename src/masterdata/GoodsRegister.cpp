@@ -535,13 +535,24 @@ void GoodsRegister::discountFlagChanged()
     m_pricing = false;
 }
 
+void GoodsRegister::setImportMode(bool on)
+{
+    m_importMode = on;
+    if (!on) {
+        m_goods.setOnNewRecord({});
+        return;
+    }
+    m_goods.setOnNewRecord([this](data::Dataset& goods) {
+        if (m_category != QLatin1String(AllGoods))
+            goods.field("LB").setAsString(m_category);
+        goods.field("QY_FLAG").setAsString(QStringLiteral("T"));
+    });
+}
+
 bool GoodsRegister::addRow()
 {
     if (m_importMode) {
         m_goods.append();
-        if (m_category != QLatin1String(AllGoods))
-            m_goods.field("LB").setAsString(m_category);
-        m_goods.field("QY_FLAG").setAsString(QStringLiteral("T"));
         return true;
     }
     if (m_category == QLatin1String(AllGoods) || m_category == QLatin1String(Unclassified) ||

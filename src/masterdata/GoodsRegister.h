@@ -78,8 +78,10 @@ public:
     // The commission rates may be changed only with the right TCTZ (asked silently).
     bool mayChangeCommissions();
 
-    // Import mode: new rows only get their category, and the barcode and ISBN pairing is off.
-    void setImportMode(bool on) { m_importMode = on; }
+    // Import mode: new rows only get their category and the in-use flag, however they are
+    // appended (the Excel import appends to goods() itself), and the barcode and ISBN pairing
+    // is off.
+    void setImportMode(bool on);
     // After an import: every row with an ISBN but no barcode gets the barcode made from it,
     // then every row with a barcode but no ISBN the ISBN made from it.
     void pairImportedRows();

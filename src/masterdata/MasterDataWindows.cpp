@@ -5,6 +5,7 @@
 #include "masterdata/CodeRegisterPanel.h"
 #include "masterdata/PickerWindows.h"
 #include "masterdata/TFormCapture.h"
+#include "masterdata/TFormImportData.h"
 #include "masterdata/TFormPrintTM.h"
 #include "masterdata/TFormSPSplit.h"
 #include "masterdata/TFormShowPicture.h"
@@ -19,6 +20,7 @@
 #include "masterdata/TFormZL_ZPCX.h"
 #include "masterdata/TFormZpcxManager.h"
 #include "platform/ui/QtDialogRunner.h"
+#include "platform/ui/grid/DataGrid.h"
 
 #include <stdexcept>
 
@@ -127,6 +129,17 @@ void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* r
             return std::unique_ptr<QDialog>(std::make_unique<TFormShowPicture>(
                 *dm::TFormDM::current(), arguments.value(QStringLiteral("warehouse")).toString(),
                 arguments.value(QStringLiteral("code")).toString(), owner));
+        });
+    // The Excel import into the grid of a register or document, under the caller's key.
+    runner->registerFactory(
+        QStringLiteral("TFormImportData"), [](QWidget* owner, const QVariantMap& arguments) {
+            auto* grid = qobject_cast<ui::DataGrid*>(
+                arguments.value(QStringLiteral("grid")).value<QObject*>());
+            if (!grid || !grid->dataset() || !grid->dataset()->isOpen())
+                throw std::invalid_argument("导入外部数据需要打开的表格");
+            return std::unique_ptr<QDialog>(std::make_unique<TFormImportData>(
+                dm::TFormDM::current()->MainConnection,
+                arguments.value(QStringLiteral("key")).toString(), *grid, owner));
         });
     runner->registerFactory(
         QStringLiteral("TFormCapture"), [](QWidget* owner, const QVariantMap& arguments) {

@@ -185,14 +185,25 @@ MemberLevel PartnerRegister::topMemberLevel() const
     return level;
 }
 
+void PartnerRegister::setImportMode(bool on)
+{
+    m_importMode = on;
+    if (!on) {
+        m_partners.setOnNewRecord({});
+        return;
+    }
+    m_partners.setOnNewRecord([this](data::Dataset& partners) {
+        partners.field("DWLX").setValue(m_type);
+        partners.field("QY_FLAG").setAsString(QStringLiteral("T"));
+    });
+}
+
 bool PartnerRegister::addRow()
 {
     if (m_partners.isEditing())
         m_partners.post();
     if (m_importMode) {
         m_partners.append();
-        m_partners.field("DWLX").setValue(m_type);
-        m_partners.field("QY_FLAG").setAsString(QStringLiteral("T"));
         return true;
     }
     QString candidate;

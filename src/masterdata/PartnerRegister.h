@@ -79,8 +79,9 @@ public:
 
     MemberLevel topMemberLevel() const;
 
-    // Import mode: new rows only get the type and the in-use flag.
-    void setImportMode(bool on) { m_importMode = on; }
+    // Import mode: new rows only get the type and the in-use flag, however they are appended
+    // (the Excel import appends to partners() itself).
+    void setImportMode(bool on);
 
 private:
     QString nextPartnerCode(int type, const QString& candidate);
