@@ -5,6 +5,7 @@
 #include "masterdata/CodeRegisterPanel.h"
 #include "masterdata/PickerWindows.h"
 #include "masterdata/TFormCapture.h"
+#include "masterdata/TFormCaptureChoice.h"
 #include "masterdata/TFormImportData.h"
 #include "masterdata/TFormPrintTM.h"
 #include "masterdata/TFormSPSplit.h"
@@ -129,6 +130,13 @@ void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* r
             return std::unique_ptr<QDialog>(std::make_unique<TFormShowPicture>(
                 *dm::TFormDM::current(), arguments.value(QStringLiteral("warehouse")).toString(),
                 arguments.value(QStringLiteral("code")).toString(), owner));
+        });
+    runner->registerFactory(
+        QStringLiteral("TFormCaptureChoice"), [](QWidget* owner, const QVariantMap& arguments) {
+            return std::unique_ptr<QDialog>(std::make_unique<TFormCaptureChoice>(
+                arguments.value(QStringLiteral("caption")).toString(),
+                arguments.value(QStringLiteral("items")).toStringList(),
+                arguments.value(QStringLiteral("current"), -1).toInt(), owner));
         });
     // The Excel import into the grid of a register or document, under the caller's key.
     runner->registerFactory(

@@ -46,40 +46,44 @@ public:
         const QImage frame = m_preview->videoSink()->videoFrame().toImage();
         return !frame.isNull() && frame.save(path, "BMP");
     }
-    // The resolutions the camera offers; the one nearest to 640x480 is taken.
-    void showFormatDialog() override
+    QStringList formats() override
     {
-        if (!m_camera)
-            return;
-        QCameraFormat best;
-        QStringList sizes;
-        for (const QCameraFormat& format : m_camera->cameraDevice().videoFormats()) {
-            const QSize size = format.resolution();
-            sizes << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-            const auto distance = [](const QSize& s) {
-                return std::abs(s.width() - 640) + std::abs(s.height() - 480);
-            };
-            if (best.isNull() || distance(size) < distance(best.resolution()))
-                best = format;
+        m_formats = m_camera ? m_camera->cameraDevice().videoFormats() : QList<QCameraFormat>();
+        QStringList texts;
+        for (const QCameraFormat& format : m_formats) {
+            texts << QStringLiteral("%1x%2 %3帧/秒")
+                         .arg(format.resolution().width())
+                         .arg(format.resolution().height())
+                         .arg(format.maxFrameRate(), 0, 'g', 3);
         }
-        if (!best.isNull())
-            m_camera->setCameraFormat(best);
-        sizes.removeDuplicates();
-        ui::inform(QStringLiteral("视频格式：%1x%2\n可用：%3")
-                       .arg(best.resolution().width())
-                       .arg(best.resolution().height())
-                       .arg(sizes.join(QStringLiteral("，"))));
+        return texts;
     }
-    // The next camera of the system.
-    void showSourceDialog() override
+    int currentFormat() override
     {
-        const QList<QCameraDevice> inputs = QMediaDevices::videoInputs();
-        if (inputs.size() < 2)
-            return;
-        m_device = (m_device + 1) % inputs.size();
+        return m_camera ? int(m_formats.indexOf(m_camera->cameraFormat())) : -1;
+    }
+    bool chooseFormat(int index) override
+    {
+        if (!m_camera || index < 0 || index >= m_formats.size())
+            return false;
+        m_camera->setCameraFormat(m_formats.at(index));
+        return m_camera->cameraFormat() == m_formats.at(index);
+    }
+    QStringList sources() override
+    {
+        QStringList names;
+        for (const QCameraDevice& device : QMediaDevices::videoInputs())
+            names << device.description();
+        return names;
+    }
+    int currentSource() override { return m_camera ? int(m_device) : -1; }
+    bool chooseSource(int index) override
+    {
+        if (index < 0 || index >= QMediaDevices::videoInputs().size())
+            return false;
+        m_device = index;
         close();
-        open();
-        ui::inform(QStringLiteral("视频来源：") + inputs.at(m_device).description());
+        return open();
     }
     void close() override
     {
@@ -98,6 +102,7 @@ public:
 private:
     QMediaCaptureSession m_session;
     std::unique_ptr<QCamera> m_camera;
+    QList<QCameraFormat> m_formats;  // as last listed
     QVideoWidget* m_preview = nullptr;
     qsizetype m_device = 0;
 };
@@ -153,8 +158,8 @@ TFormCapture::TFormCapture(dm::TFormDM& module, const QString& goodsCode,
              if (m_capture.savePhoto())
                  ui::inform(QStringLiteral("保存成功！"));
          }},
-        {QStringLiteral("视频格式"), [this] { m_camera->showFormatDialog(); }},
-        {QStringLiteral("视频来源"), [this] { m_camera->showSourceDialog(); }},
+        {QStringLiteral("视频格式"), [this] { m_capture.chooseFormat(this); }},
+        {QStringLiteral("视频来源"), [this] { m_capture.chooseSource(this); }},
         {QStringLiteral("退出(&E)"), [this] { reject(); }}};
     for (const auto& [text, work] : actions) {
         auto* push = new QPushButton(text, this);

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+#include <optional>
+
 namespace masterdata {
 
 namespace {
@@ -180,6 +182,63 @@ bool PhotoCapture::takePhoto()
     frame.save(&buffer, "JPEG", 75);
     m_photo = QImage::fromData(jpeg, "JPEG");
     return !m_photo.isNull();
+}
+
+namespace {
+
+// The choice window over `items` with `current` marked; the chosen position, or none.
+std::optional<int> chooseFrom(const QString& caption, const QStringList& items, int current,
+                              QObject* owner)
+{
+    const ui::DialogResult result = ui::runDialog(
+        QStringLiteral("TFormCaptureChoice"), owner,
+        {{QStringLiteral("caption"), caption},
+         {QStringLiteral("items"), items},
+         {QStringLiteral("current"), current}});
+    const int index = result.values.value(QStringLiteral("index"), -1).toInt();
+    if (!result.accepted() || index < 0 || index >= items.size())
+        return std::nullopt;
+    return index;
+}
+
+}  // namespace
+
+bool PhotoCapture::chooseFormat(QObject* owner)
+{
+    const QStringList formats = m_camera.formats();
+    if (formats.isEmpty()) {
+        ui::warn(QStringLiteral("摄像头没有可选的视频格式"));
+        return false;
+    }
+    const std::optional<int> chosen =
+        chooseFrom(QStringLiteral("视频格式"), formats, m_camera.currentFormat(), owner);
+    if (!chosen)
+        return false;
+    if (!m_camera.chooseFormat(*chosen)) {
+        ui::showFailure(QStringLiteral("设置视频格式"),
+                        QStringLiteral("摄像头不接受[%1]").arg(formats.at(*chosen)));
+        return false;
+    }
+    return true;
+}
+
+bool PhotoCapture::chooseSource(QObject* owner)
+{
+    const QStringList sources = m_camera.sources();
+    if (sources.isEmpty()) {
+        ui::warn(QStringLiteral("没有找到摄像头"));
+        return false;
+    }
+    const std::optional<int> chosen =
+        chooseFrom(QStringLiteral("视频来源"), sources, m_camera.currentSource(), owner);
+    if (!chosen)
+        return false;
+    if (!m_camera.chooseSource(*chosen)) {
+        ui::showFailure(QStringLiteral("打开摄像头"),
+                        QStringLiteral("[%1]不能打开").arg(sources.at(*chosen)));
+        return false;
+    }
+    return true;
 }
 
 bool PhotoCapture::savePhoto()

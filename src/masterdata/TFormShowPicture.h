@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 
@@ -59,8 +60,16 @@ public:
     virtual bool open() = 0;
     // Grabs the current frame into the image file `path`; false when it fails.
     virtual bool grabFrame(const QString& path) = 0;
-    virtual void showFormatDialog() = 0;
-    virtual void showSourceDialog() = 0;
+    // The video formats the camera offers ("640x480 30帧/秒"), the position of the one in use
+    // (-1 when none is known) and taking another by its position; false when it is refused.
+    virtual QStringList formats() = 0;
+    virtual int currentFormat() = 0;
+    virtual bool chooseFormat(int index) = 0;
+    // The cameras of the system by name, the one in use, and switching to another (opened again
+    // with the preview); false when it cannot be opened.
+    virtual QStringList sources() = 0;
+    virtual int currentSource() = 0;
+    virtual bool chooseSource(int index) = 0;
     virtual void close() = 0;
     // The live preview, shown on the tab 视频; null when the camera has none.
     virtual QWidget* createPreview(QWidget* parent)
@@ -82,6 +91,10 @@ public:
     // "保存(&S)": nothing without a photo; JPEG of quality 75 into the row (mode 0) or a file
     // chosen in the Picture folder (mode 1). Other modes save nothing.
     bool savePhoto();
+    // "视频格式" / "视频来源": the camera's formats or the system's cameras in the choice window
+    // "TFormCaptureChoice"; the chosen one is taken. False when cancelled or refused (told).
+    bool chooseFormat(QObject* owner = nullptr);
+    bool chooseSource(QObject* owner = nullptr);
 
 private:
     dm::TFormDM& m_module;

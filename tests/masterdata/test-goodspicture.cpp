@@ -1,10 +1,15 @@
 #include "masterdata/TFormCapture.h"
+#include "masterdata/TFormCaptureChoice.h"
 #include "masterdata/TFormShowPicture.h"
+
+#include "masterdata/MasterDataWindows.h"
 
 #include "RegisterFixture.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/QtDialogRunner.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <QBuffer>
@@ -37,8 +42,27 @@ public:
         ++grabs;
         return !frame.isNull() && frame.save(path, "BMP");
     }
-    void showFormatDialog() override {}
-    void showSourceDialog() override {}
+    QStringList formatList;
+    int format = -1;
+    bool formatsAccepted = true;
+    QStringList sourceList;
+    int source = -1;
+
+    QStringList formats() override { return formatList; }
+    int currentFormat() override { return format; }
+    bool chooseFormat(int index) override
+    {
+        if (formatsAccepted)
+            format = index;
+        return formatsAccepted;
+    }
+    QStringList sources() override { return sourceList; }
+    int currentSource() override { return source; }
+    bool chooseSource(int index) override
+    {
+        source = index;
+        return open();
+    }
     void close() override
     {
         if (closes)
@@ -245,6 +269,71 @@ TEST_P(Picture, TheCaptureWindowTakesAndSavesThePhoto)
         EXPECT_FALSE(module->DefaultIni()->ReadBool("Public", "Capture_Stretch", true));
     }
     EXPECT_EQ(closes, 1);
+}
+
+TEST_P(Picture, TheFormatAndSourceButtonsChooseFromTheCamerasOwnLists)
+{
+    ui::QtDialogRunner runner;
+    masterdata::registerMasterDataWindows({}, &runner);
+    EXPECT_TRUE(runner.isRegistered("TFormCaptureChoice"));
+
+    auto owned = std::make_unique<FakeCamera>();
+    FakeCamera& camera = *owned;
+    masterdata::TFormCapture window(*module, "A1", std::move(owned));
+    // Nothing to choose from is told.
+    prompter().expectMessage("摄像头没有可选的视频格式", ui::Ok, "提示：");
+    window.trigger("视频格式");
+    prompter().expectMessage("没有找到摄像头", ui::Ok, "提示：");
+    window.trigger("视频来源");
+
+    camera.formatList = {"320x240 30帧/秒", "640x480 30帧/秒", "1280x720 15帧/秒"};
+    camera.format = 0;
+    camera.sourceList = {"USB 摄像头", "集成摄像头"};
+    camera.source = 0;
+    const struct {
+        const char* button;
+        ui::DialogResult answer;
+        int format;
+        int source;
+    } steps[] = {
+        {"视频格式", {ui::Rejected, {{"index", 2}}}, 0, 0},  // cancelled: nothing changes
+        {"视频格式", {ui::Accepted, {{"index", 1}}}, 1, 0},
+        {"视频格式", {ui::Accepted, {{"index", 7}}}, 1, 0},  // not in the list
+        {"视频来源", {ui::Accepted, {{"index", 1}}}, 1, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.button);
+        const bool formats = QString::fromUtf8(step.button) == "视频格式";
+        const int current = formats ? camera.format : camera.source;
+        const QStringList items = formats ? camera.formatList : camera.sourceList;
+        ui->dialogs().expect("TFormCaptureChoice", [&](const QVariantMap& arguments) {
+            EXPECT_EQ(arguments.value("caption").toString(), step.button);
+            EXPECT_EQ(arguments.value("items").toStringList(), items);
+            EXPECT_EQ(arguments.value("current").toInt(), current);
+            return step.answer;
+        });
+        window.trigger(step.button);
+        EXPECT_EQ(camera.format, step.format);
+        EXPECT_EQ(camera.source, step.source);
+    }
+    EXPECT_EQ(camera.opens, 2);  // the other camera was opened
+    camera.formatsAccepted = false;
+    ui->dialogs().expect("TFormCaptureChoice", ui::Accepted, {{"index", 2}});
+    prompter().expectMessage("设置视频格式失败！原因：摄像头不接受[1280x720 15帧/秒]", ui::Ok,
+                             "提示：");
+    window.trigger("视频格式");
+    EXPECT_EQ(camera.format, 1);
+}
+
+TEST(CaptureChoice, MarksTheOneInUseAndHandsBackTheChosenOne)
+{
+    masterdata::TFormCaptureChoice window("视频格式", {"320x240", "640x480"}, 1);
+    EXPECT_EQ(window.windowTitle(), "视频格式");
+    ASSERT_EQ(window.list().count(), 2);
+    EXPECT_EQ(window.list().item(1)->text(), "640x480（当前）");
+    EXPECT_EQ(window.outputs().value("index").toInt(), 1);
+    window.list().setCurrentRow(0);
+    EXPECT_EQ(window.outputs().value("index").toInt(), 0);
 }
 
 // The machines the tests run on have no camera: the system camera says so and grabs nothing.
