@@ -194,7 +194,7 @@ bool ExcelImport::importRows()
         return false;
     }
 
-    try {
+    const bool imported = ui::runGuarded(QStringLiteral("导入"), [&] {
         std::vector<data::Field*> fields;
         for (const Mapped& m : mapped)
             fields.push_back(&m_target.field(m.field));
@@ -211,11 +211,9 @@ bool ExcelImport::importRows()
                 throw;
             }
         }
-    } catch (...) {
-        ui::showFailure(QStringLiteral("导入"),
-                        ui::failureReason(std::current_exception(), QStringLiteral("导入")));
+    });
+    if (!imported)
         return false;
-    }
     ui::inform(QStringLiteral("导入成功！"));
     return true;
 }

@@ -21,7 +21,7 @@
 
 #include <algorithm>
 
-#include <optional>
+#include <functional>
 
 namespace masterdata {
 
@@ -186,10 +186,17 @@ bool PhotoCapture::takePhoto()
 
 namespace {
 
-// The choice window over `items` with `current` marked; the chosen position, or none.
-std::optional<int> chooseFrom(const QString& caption, const QStringList& items, int current,
-                              QObject* owner)
+// The choice window `caption` over the camera's `items` with `current` marked (without items
+// `nothing` is told); the chosen position goes to `take`, whose refusal is told as
+// "<action>失败！原因：<refusal with the item>".
+bool chooseFrom(const QString& caption, const QStringList& items, int current,
+                const QString& nothing, const QString& action, const QString& refusal,
+                const std::function<bool(int)>& take, QObject* owner)
 {
+    if (items.isEmpty()) {
+        ui::warn(nothing);
+        return false;
+    }
     const ui::DialogResult result = ui::runDialog(
         QStringLiteral("TFormCaptureChoice"), owner,
         {{QStringLiteral("caption"), caption},
@@ -197,48 +204,30 @@ std::optional<int> chooseFrom(const QString& caption, const QStringList& items, 
          {QStringLiteral("current"), current}});
     const int index = result.values.value(QStringLiteral("index"), -1).toInt();
     if (!result.accepted() || index < 0 || index >= items.size())
-        return std::nullopt;
-    return index;
+        return false;
+    if (!take(index)) {
+        ui::showFailure(action, refusal.arg(items.at(index)));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 bool PhotoCapture::chooseFormat(QObject* owner)
 {
-    const QStringList formats = m_camera.formats();
-    if (formats.isEmpty()) {
-        ui::warn(QStringLiteral("摄像头没有可选的视频格式"));
-        return false;
-    }
-    const std::optional<int> chosen =
-        chooseFrom(QStringLiteral("视频格式"), formats, m_camera.currentFormat(), owner);
-    if (!chosen)
-        return false;
-    if (!m_camera.chooseFormat(*chosen)) {
-        ui::showFailure(QStringLiteral("设置视频格式"),
-                        QStringLiteral("摄像头不接受[%1]").arg(formats.at(*chosen)));
-        return false;
-    }
-    return true;
+    return chooseFrom(QStringLiteral("视频格式"), m_camera.formats(), m_camera.currentFormat(),
+                      QStringLiteral("摄像头没有可选的视频格式"), QStringLiteral("设置视频格式"),
+                      QStringLiteral("摄像头不接受[%1]"),
+                      [this](int index) { return m_camera.chooseFormat(index); }, owner);
 }
 
 bool PhotoCapture::chooseSource(QObject* owner)
 {
-    const QStringList sources = m_camera.sources();
-    if (sources.isEmpty()) {
-        ui::warn(QStringLiteral("没有找到摄像头"));
-        return false;
-    }
-    const std::optional<int> chosen =
-        chooseFrom(QStringLiteral("视频来源"), sources, m_camera.currentSource(), owner);
-    if (!chosen)
-        return false;
-    if (!m_camera.chooseSource(*chosen)) {
-        ui::showFailure(QStringLiteral("打开摄像头"),
-                        QStringLiteral("[%1]不能打开").arg(sources.at(*chosen)));
-        return false;
-    }
-    return true;
+    return chooseFrom(QStringLiteral("视频来源"), m_camera.sources(), m_camera.currentSource(),
+                      QStringLiteral("没有找到摄像头"), QStringLiteral("打开摄像头"),
+                      QStringLiteral("[%1]不能打开"),
+                      [this](int index) { return m_camera.chooseSource(index); }, owner);
 }
 
 bool PhotoCapture::savePhoto()

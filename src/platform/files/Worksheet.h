@@ -10,7 +10,8 @@
 namespace files {
 
 // One worksheet of an Excel workbook, read whole: an .xlsx workbook through our zip and sheet
-// readers, an .xls workbook (BIFF) through FreeXL. The kind is told by the file's first bytes,
+// readers, an .xls workbook (BIFF) through FreeXL in a child process (a crash there refuses the
+// file and nothing more). The kind is told by the file's first bytes,
 // not by its name. Every value keeps the cell's own type: a QString for text, a double for
 // numbers, a bool, a QDate for a date, a QDateTime for a date with a time or a time alone (on
 // 1899-12-30); an empty cell is a null QVariant.
@@ -23,7 +24,8 @@ public:
     static constexpr int MaxXlsColumns = 256;
     static constexpr int MaxXlsSheets = 4096;
 
-    // Reads the sheet named `sheetName`, letter case ignored. Throws ImportError naming the file
+    // Reads the sheet named `sheetName`, letter case ignored (in .xls workbooks that of Latin
+    // letters only). Throws ImportError naming the file
     // when it is missing, not a workbook, broken, protected by a password, declares more than
     // the bounds above or has no sheet of that name.
     static Worksheet read(const QString& fileName, const QString& sheetName);
