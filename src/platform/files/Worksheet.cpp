@@ -10,6 +10,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define STOREKEEP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STOREKEEP_SANITIZED 1
+#endif
+#endif
+#ifdef STOREKEEP_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -176,6 +187,11 @@ bool sameLatinCaseless(const char* a, const QByteArray& b)
 // The child: only FreeXL and plain writes, nothing of Qt.
 [[noreturn]] void readXlsInChild(const QByteArray& path, const QByteArray& sheetName, int fd)
 {
+#ifdef STOREKEEP_SANITIZED
+    // A fault found here is the child's: the fuzzer's death handler, inherited from the parent,
+    // would report it as the parent's crash.
+    __sanitizer_set_death_callback(nullptr);
+#endif
     {
         ChildOutput out(fd);
         const auto fail = [&out](int code) {
