@@ -6,6 +6,7 @@
 // the regression inputs the target makes itself. An input fails when the reader throws anything
 // but its own error, crashes, or takes more than the time limit; memory is limited as well.
 #include "FuzzSupport.h"
+#include "platform/system/Sanitized.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,14 +19,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define STOREKEEP_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STOREKEEP_SANITIZED 1
-#endif
-#endif
 
 #ifdef STOREKEEP_SANITIZED
 // Sanitizers are slower, and the address sanitizer keeps its own account of memory.

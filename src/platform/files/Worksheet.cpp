@@ -1,6 +1,7 @@
 #include "platform/files/Worksheet.h"
 
 #include "platform/files/XlsxReader.h"
+#include "platform/system/Sanitized.h"
 
 #include <QFile>
 
@@ -10,13 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define STOREKEEP_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STOREKEEP_SANITIZED 1
-#endif
-#endif
 #ifdef STOREKEEP_SANITIZED
 #include <sanitizer/common_interface_defs.h>
 #endif
