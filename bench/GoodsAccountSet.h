@@ -2,7 +2,8 @@
 
 // The account set the goods benchmarks share: goodsCount() goods in 20 categories and, for every
 // other one, a stock row in warehouse "01" (a few of them negative), made once per engine, with
-// a data module logged in as the administrator and the statistics a shop's database has.
+// a data module logged in as the administrator and the statistics and visibility map a shop's
+// database has.
 
 #include "datamodule/ShortSpelling.h"
 #include "platform/db/TextSearch.h"
@@ -97,7 +98,10 @@ struct GoodsAccountSet {
         indexSeconds = timer.elapsed() / 1000.0;
         std::fprintf(stderr, "\ntext index of %d goods built in %.1f s, %lld reports\n",
                      goodsCount(), indexSeconds, qlonglong(reports));
-        database.exec(QStringLiteral("analyze"));
+        // PostgreSQL's autovacuum would also have marked the pages all-visible, which lets a
+        // pass over an index skip the table rows.
+        database.exec(kind == db::DatabaseKind::PostgreSQL ? QStringLiteral("vacuum analyze")
+                                                           : QStringLiteral("analyze"));
         module = std::make_unique<dm::TFormDM>(fixture->home());
         module->MainConnection.open(database.settings());
         module->session().OperatorLoginName = QStringLiteral("admin");

@@ -292,6 +292,13 @@ QStringList laterIndexStatements()
     };
 }
 
+QStringList pagingIndexStatements(db::DatabaseKind kind)
+{
+    if (kind != db::DatabaseKind::PostgreSQL)
+        return {};
+    return {QStringLiteral("create index INDEX_BM_SP_PAGE on BM_SP(BM) include (LB,QY_FLAG)")};
+}
+
 QStringList indexStatements(const TableCatalog& catalog)
 {
     QStringList statements{

@@ -89,5 +89,9 @@ QStringList indexStatements(const TableCatalog& catalog);
 // The indexes of indexStatements added after the first account sets were made; older account
 // sets get them at login (AddLaterIndexes).
 QStringList laterIndexStatements();
+// PostgreSQL's index of the goods codes holding their category and in-use flag: the pass over the
+// codes before a page of the goods list then reads the index alone. None on SQLite, whose goods
+// search index already holds them. Older account sets get it at login too.
+QStringList pagingIndexStatements(db::DatabaseKind kind);
 
 }  // namespace accountsets

@@ -58,10 +58,34 @@ struct FilterCase {
 
 // The pass that finds a filtered page's keys reads the search index: on SQLite the whole
 // condition from it in code order, on PostgreSQL the matching rows through the trigram index.
+// Planned over analysed tables of a shop's kind, not over empty ones, so that the other indexes
+// of the tables (the paging index among them) compete as they would, for a text long enough to
+// have trigrams.
 TEST_P(SearchIndexes, RegisterFiltersAreServedByTheSearchIndex)
 {
     ASSERT_TRUE(CreateTable(database(), catalog, 0));
+    const int rows = 3000;
+    testsupport::insertRows(
+        database(), QStringLiteral("BM_SP"),
+        {"BM", "TM", "MC", "JP", "LB", "SX03", "HWBH", "QY_FLAG"}, rows, [](int i) {
+            const QString code = QStringLiteral("01%1").arg(i, 6, 10, QChar(u'0'));
+            return QVariantList{code,
+                                QStringLiteral("69") + code,
+                                QStringLiteral("图书%1").arg(i),
+                                QStringLiteral("TS%1").arg(i),
+                                QStringLiteral("01"),
+                                QStringLiteral("出版社%1").arg(i % 40),
+                                QStringLiteral("A%1").arg(i % 90),
+                                i % 10 == 0 ? "F" : "T"};
+        });
+    testsupport::insertRows(
+        database(), QStringLiteral("BM_WLDW"), {"BM", "MC", "SJ", "DWLX"}, rows, [](int i) {
+            return QVariantList{QStringLiteral("1%1").arg(i, 4, 10, QChar(u'0')),
+                                QStringLiteral("客户%1").arg(i),
+                                QStringLiteral("139%1").arg(i, 8, 10, QChar(u'0')), i % 3 + 1};
+        });
     const bool sqlite = GetParam() == db::DatabaseKind::SQLite;
+    database().exec(sqlite ? QStringLiteral("analyze") : QStringLiteral("vacuum analyze"));
     if (!sqlite)
         database().exec(QStringLiteral("set enable_seqscan = off"));
     const FilterCase cases[] = {
@@ -72,9 +96,9 @@ TEST_P(SearchIndexes, RegisterFiltersAreServedByTheSearchIndex)
     };
     for (const FilterCase& c : cases) {
         const QString table = QString::fromLatin1(c.table);
-        const QString where =
-            QStringLiteral(" where %1 and (%2)")
-                .arg(QLatin1String(c.condition), filter(QString::fromLatin1(c.column), "%书店%"));
+        const QString where = QStringLiteral(" where %1 and (%2)")
+                                  .arg(QLatin1String(c.condition),
+                                       filter(QString::fromLatin1(c.column), "%新华书店%"));
         const QString steps =
             sqlite ? plan("select BM from " + table + where + " order by BM limit 100")
                    : plan("select count(*) from " + table + where);
@@ -103,7 +127,7 @@ TEST_P(SearchIndexes, AnOlderAccountSetGetsTheLaterIndexes)
     ASSERT_TRUE(CreateTable(database(), catalog, 0));
     const QRegularExpression name(QStringLiteral("^create index (\\w+) on"));
     QStringList names;
-    for (const QString& sql : laterIndexStatements()) {
+    for (const QString& sql : laterIndexStatements() + pagingIndexStatements(GetParam())) {
         names << name.match(sql).captured(1);
         database().exec(QStringLiteral("drop index ") + names.last());
     }

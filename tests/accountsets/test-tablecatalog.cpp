@@ -359,7 +359,8 @@ LiveTable readPostgresTable(db::Database& database, const QString& table)
 }
 
 // The indexes a new account set gets, by table: the lookup indexes and the filters' own.
-QHash<QString, QMap<QString, LiveIndex>> expectedIndexes(const TableCatalog& catalog)
+QHash<QString, QMap<QString, LiveIndex>> expectedIndexes(const TableCatalog& catalog,
+                                                         db::DatabaseKind kind)
 {
     QHash<QString, QMap<QString, LiveIndex>> indexes;
     static const QRegularExpression statement(
@@ -374,6 +375,13 @@ QHash<QString, QMap<QString, LiveIndex>> expectedIndexes(const TableCatalog& cat
     // Over expressions on PostgreSQL: their columns are not compared.
     indexes[QStringLiteral("BM_SP")].insert(QStringLiteral("INDEX_BM_SP_SEARCH"), {});
     indexes[QStringLiteral("BM_WLDW")].insert(QStringLiteral("INDEX_BM_WLDW_SEARCH"), {});
+    // With included columns: neither are their columns compared.
+    static const QRegularExpression paging(QStringLiteral("^create index (\\w+) on (\\w+)\\("));
+    for (const QString& sql : pagingIndexStatements(kind)) {
+        const auto m = paging.match(sql);
+        EXPECT_TRUE(m.hasMatch()) << sql.toStdString();
+        indexes[m.captured(2).toUpper()].insert(m.captured(1).toUpper(), {});
+    }
     return indexes;
 }
 
@@ -384,7 +392,7 @@ QStringList differences(const TableCatalog& catalog, db::Database& database)
     QStringList found;
     const bool sqlite = database.kind() == db::DatabaseKind::SQLite;
     const db::Dialect& dialect = database.dialect();
-    QHash<QString, QMap<QString, LiveIndex>> expected = expectedIndexes(catalog);
+    QHash<QString, QMap<QString, LiveIndex>> expected = expectedIndexes(catalog, database.kind());
     if (!sqlite) {
         // The text indexes of the filters, over expressions (on SQLite tables of their own).
         expected[QStringLiteral("BM_SP")].insert(QStringLiteral("INDEX_BM_SP_GRAMS"), {});
