@@ -101,6 +101,11 @@ QKeyEvent* keyPressWithin(const QWidget& window, QObject* watched, QEvent* event
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != &window && !window.isAncestorOf(widget)))
         return nullptr;
+    // A key the focused control left unused travels on to its parents: it counts once, where it
+    // was typed (else Enter in the filter text would filter and then move the focus away).
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != widget && widget->isAncestorOf(focus))
+        return nullptr;
     return static_cast<QKeyEvent*>(event);
 }
 
