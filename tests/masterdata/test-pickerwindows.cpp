@@ -4,7 +4,12 @@
 #include "masterdata/TFormChoiceCode.h"
 #include "masterdata/TFormChoiceKM.h"
 #include "masterdata/TFormChoiceSP.h"
+#include "masterdata/TFormChoiceSP_KC.h"
 #include "masterdata/TFormChoiceWldw.h"
+#include "masterdata/TFormSearchSP.h"
+#include "masterdata/TFormShowSP.h"
+#include "masterdata/TFormShowWLDW.h"
+#include "platform/data/Dataset.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/QtDialogRunner.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -12,8 +17,11 @@
 #include "RegisterFixture.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +43,42 @@ protected:
                  {QString("01000%1").arg(i), QString("书%1").arg(i)});
     }
     static QLineEdit* filterBox(QWidget& window) { return window.findChild<QLineEdit*>(); }
+    // Shows a window as the active one, so that its keys reach it as a user's would.
+    static void showActive(QWidget& window)
+    {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    static QToolButton* pageButton(QWidget& panel, const char* name)
+    {
+        return panel.findChild<QToolButton*>(QString::fromUtf8(name));
+    }
+    // The pager's enabled buttons, as "首上下尾" with a dot for each disabled one.
+    static QString enabledPageButtons(QWidget& panel)
+    {
+        QString state;
+        for (const char* name : {"首页", "上页", "下页", "尾页"})
+            state += pageButton(panel, name)->isEnabled() ? QString::fromUtf8(name).left(1)
+                                                          : QStringLiteral(".");
+        return state;
+    }
+    // Chinese text as an input method hands it over.
+    static void typeChinese(QWidget* widget, const QString& text)
+    {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(widget, &event);
+    }
+    static QStringList codes(data::Dataset& rows)
+    {
+        QStringList list;
+        const int at = rows.recNo();
+        for (rows.first(); !rows.eof(); rows.next())
+            list << rows.field("BM").asString();
+        rows.setRecNo(at);
+        return list;
+    }
 };
 
 TEST_P(PickerWindows, OnlyTheChooseActionEndsWithOk)
@@ -180,6 +224,219 @@ TEST_P(PickerWindows, CodePickerFiltersAtOnceAndEnterChooses)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.outputs().value("code").toString(), "02");
     EXPECT_EQ(dialog.outputs().value("name").toString(), "盒");
+}
+
+// The goods-with-stock picker by keys alone: F1, F2 and F3 reach the filter, the grid and the
+// category tree, Up and Down in the filter move the row, Enter there filters, the pager pages
+// keeping the total, "+" hands back the current row and Esc nothing.
+TEST_P(PickerWindows, StockPickerIsDrivenByKeys)
+{
+    for (int i = 1; i <= 5; ++i)  // 010003 has none in stock
+        exec("insert into KC_KCDTB(CKBM,SPBM,KCSL) values('01',?,?)",
+             {QString("01000%1").arg(i), i == 3 ? 0 : i});
+    module->session().ForcePaging = true;
+    module->session().PageSizes[1] = 2;
+    PickerDialog dialog(new TFormChoiceSP_KC(*module, {"01", "LSJ", "XSD"}), nullptr);
+    showActive(dialog);
+    auto& panel = static_cast<TFormChoiceSP_KC&>(dialog.panel());
+    data::Dataset& goods = panel.rules().goods();
+    EXPECT_EQ(codes(goods), QStringList({"010001", "010002"}));
+    EXPECT_EQ(panel.pagerLabel()->text(), "第1页 共2页 记录总数：4");
+    EXPECT_EQ(enabledPageButtons(panel), "..下尾");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    EXPECT_EQ(QApplication::focusWidget(), &panel.grid());
+    QTest::keyClick(&panel.grid(), Qt::Key_F3);
+    EXPECT_EQ(QApplication::focusWidget(), panel.tree());
+    QTest::keyClick(panel.tree(), Qt::Key_F1);
+    QLineEdit* filter = panel.filterText();
+    EXPECT_EQ(QApplication::focusWidget(), filter);
+
+    QTest::mouseClick(pageButton(panel, "下页"), Qt::LeftButton);
+    EXPECT_EQ(codes(goods), QStringList({"010004", "010005"}));
+    EXPECT_EQ(panel.pagerLabel()->text(), "第2页 共2页 记录总数：4");
+    EXPECT_EQ(enabledPageButtons(panel), "首上..");
+    EXPECT_DOUBLE_EQ(goods.field("SL").asDouble(), 4);
+    QTest::mouseClick(pageButton(panel, "首页"), Qt::LeftButton);
+    EXPECT_EQ(codes(goods), QStringList({"010001", "010002"}));
+    QTest::mouseClick(pageButton(panel, "尾页"), Qt::LeftButton);
+    EXPECT_EQ(panel.pagerLabel()->text(), "第2页 共2页 记录总数：4");
+    QTest::mouseClick(pageButton(panel, "上页"), Qt::LeftButton);
+    EXPECT_EQ(panel.pagerLabel()->text(), "第1页 共2页 记录总数：4");
+
+    filter->setFocus();
+    typeChinese(filter, "书5");  // paging: typing alone does not filter
+    EXPECT_EQ(goods.recordCount(), 2);
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_EQ(codes(goods), QStringList({"010005"}));
+    EXPECT_EQ(panel.pagerLabel()->text(), "第1页 共1页 记录总数：1");
+    EXPECT_EQ(enabledPageButtons(panel), "....");
+    filter->clear();
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_EQ(panel.pagerLabel()->text(), "第1页 共2页 记录总数：4");
+
+    QTest::keyClick(filter, Qt::Key_Down);
+    EXPECT_EQ(goods.recNo(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), filter);  // the row moved, the focus stayed
+    QTest::keyClick(filter, Qt::Key_Down);
+    EXPECT_EQ(goods.recNo(), 2);  // the page's last row
+    QTest::keyClick(filter, Qt::Key_Up);
+    QTest::keyClick(filter, Qt::Key_Down);
+    QTest::keyClick(filter, Qt::Key_Plus);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.outputs().value("codes").toStringList(), QStringList({"010002"}));
+    EXPECT_EQ(module->DefaultIni()->ReadInteger("FormChoiceSP_KC", "PageSize", -1), 2);
+
+    PickerDialog again(new TFormChoiceSP_KC(*module, {"01", "LSJ", "XSD"}), nullptr);
+    showActive(again);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(again.result(), QDialog::Rejected);
+    EXPECT_FALSE(again.isVisible());
+    EXPECT_TRUE(again.outputs().value("codes").toStringList().isEmpty());
+}
+
+// The code-table picker by keys: typing filters at once, Up and Down move the row, Enter with no
+// text moves on, "+" saves a row added on the spot and hands it back; Esc with unsaved rows asks
+// first and stays when told No.
+TEST_P(PickerWindows, CodeTableEntryIsDrivenByKeys)
+{
+    exec("insert into BM_JLDW(BM,MC,JP,QY_FLAG) values('01','个','G','T')");
+    exec("insert into BM_JLDW(BM,MC,JP,QY_FLAG) values('02','盒','H','T')");
+    PickerDialog dialog(new TFormChoiceCode(*module, "", "BM_JLDW", "<<计量单位>>选择"), nullptr);
+    showActive(dialog);
+    auto& panel = static_cast<TFormChoiceCode&>(dialog.panel());
+    data::Dataset& rows = panel.rules().rows();
+    QLineEdit* filter = panel.filterText();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    ASSERT_EQ(QApplication::focusWidget(), filter);
+    typeChinese(filter, "盒");
+    EXPECT_EQ(codes(rows), QStringList({"02"}));
+    QTest::keyClick(filter, Qt::Key_Backspace);
+    EXPECT_EQ(codes(rows), QStringList({"01", "02"}));
+    QTest::keyClick(filter, Qt::Key_Down);
+    EXPECT_EQ(rows.recNo(), 2);
+    QTest::keyClick(filter, Qt::Key_Up);
+    EXPECT_EQ(rows.recNo(), 1);
+    QTest::keyClick(filter, Qt::Key_Return);  // no text: on to the next control
+    EXPECT_NE(QApplication::focusWidget(), filter);
+    EXPECT_TRUE(dialog.isVisible());
+
+    panel.trigger("+");  // the navigator's insert: a new row with the next code
+    EXPECT_EQ(rows.field("BM").asString(), "03");
+    rows.field("MC").setValue(QStringLiteral("套"));
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No);
+    QTest::keyClick(&panel.grid(), Qt::Key_Escape);
+    ui->verify();
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClick(&panel.grid(), Qt::Key_Plus);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.outputs().value("code").toString(), "03");
+    EXPECT_EQ(dialog.outputs().value("name").toString(), "套");
+    EXPECT_EQ(text("select MC from BM_JLDW where BM='03'"), "套");  // saved before handed back
+}
+
+// The match lists close by keys: Down moves the row, Enter or "+" choose it (the caller's rows
+// stand on it), Esc cancels; Space on the choose button chooses too.
+TEST_P(PickerWindows, MatchListsChooseByKeys)
+{
+    exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('10001','新华','1','T')");
+    exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('10002','三联','1','T')");
+    struct Case {
+        const char* table;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int result;
+    };
+    const Case cases[] = {
+        {"BM_SP", Qt::Key_Return, Qt::NoModifier, QDialog::Accepted},
+        {"BM_SP", Qt::Key_Enter, Qt::KeypadModifier, QDialog::Accepted},
+        {"BM_SP", Qt::Key_Plus, Qt::NoModifier, QDialog::Accepted},
+        {"BM_SP", Qt::Key_Escape, Qt::NoModifier, QDialog::Rejected},
+        {"BM_WLDW", Qt::Key_Return, Qt::NoModifier, QDialog::Accepted},
+        {"BM_WLDW", Qt::Key_Plus, Qt::NoModifier, QDialog::Accepted},
+        {"BM_WLDW", Qt::Key_Escape, Qt::NoModifier, QDialog::Rejected},
+    };
+    for (const Case& c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        SCOPED_TRACE(table.toStdString() + " key " + std::to_string(c.key));
+        data::Dataset rows(accountSet());
+        rows.setSql("select * from " + table + " order by BM");
+        rows.open();
+        const QVariantMap arguments{{"dataset", QVariant::fromValue<QObject*>(&rows)}};
+        std::unique_ptr<MatchList> list;
+        if (table == "BM_SP")
+            list = std::make_unique<TFormShowSP>(nullptr, arguments);
+        else
+            list = std::make_unique<TFormShowWLDW>(nullptr, arguments);
+        showActive(*list);
+        list->grid().setFocus();
+        QTest::keyClick(&list->grid(), Qt::Key_Down);
+        EXPECT_EQ(rows.recNo(), 2);
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_EQ(list->result(), c.result);
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(rows.recNo(), 2);
+    }
+    data::Dataset rows(accountSet());
+    rows.setSql("select * from BM_SP order by BM");
+    rows.open();
+    TFormShowSP list(nullptr, {{"dataset", QVariant::fromValue<QObject*>(&rows)}});
+    showActive(list);
+    auto* choose = list.findChild<QPushButton*>("btChoose");
+    EXPECT_EQ(choose->shortcut(), QKeySequence("Alt+O"));
+    choose->setFocus();
+    QTest::keyClick(choose, Qt::Key_Space);
+    EXPECT_EQ(list.result(), QDialog::Accepted);
+}
+
+// The goods search by keys: a code typed and left with Enter names the goods item, Space on the
+// search button walks the lines holding it and, past the last, asks to start again; F1 goes back
+// to the code, an unknown code is refused and emptied, Esc closes.
+TEST_P(PickerWindows, GoodsSearchWindowIsDrivenByKeys)
+{
+    data::Dataset lines;
+    lines.addField("SPBM", data::FieldKind::Text, 30);
+    lines.createDataset();
+    for (const char* code : {"010002", "010001", "010002", "010001"})
+        lines.appendRecord({QString::fromLatin1(code)});
+    lines.first();
+    TFormSearchSP search(nullptr, {{"dataset", QVariant::fromValue<QObject*>(&lines)}});
+    showActive(search);
+    QLineEdit* code = search.codeBox();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    ASSERT_EQ(QApplication::focusWidget(), code);
+    QTest::keyClicks(code, "010001");
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), code);
+    EXPECT_EQ(search.findChild<QLabel*>("stSPMC")->text(), "书1");
+    EXPECT_EQ(search.searchButton()->text(), "从开始处搜索[&S]");
+
+    QPushButton* button = search.searchButton();
+    EXPECT_EQ(button->shortcut(), QKeySequence("Alt+S"));
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(lines.recNo(), 2);
+    EXPECT_EQ(button->text(), "搜索下一处[&N]");
+    EXPECT_EQ(button->shortcut(), QKeySequence("Alt+N"));
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(lines.recNo(), 4);
+    prompter().expectMessage("已到结尾，没有搜索到该商品。是否从开始处搜索？", ui::Yes, "提示");
+    QTest::keyClick(button, Qt::Key_Space);
+    ui->verify();
+    EXPECT_EQ(lines.recNo(), 2);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    EXPECT_EQ(QApplication::focusWidget(), code);
+    code->selectAll();
+    QTest::keyClicks(code, "nothing");
+    EXPECT_EQ(search.findChild<QLabel*>("stSPMC")->text(), "");
+    prompter().expectMessage("无符合条件的商品！", ui::Ok, "提示：");
+    QTest::keyClick(code, Qt::Key_Return);
+    ui->verify();
+    EXPECT_EQ(code->text(), "");
+    QTest::keyClick(code, Qt::Key_Escape);
+    EXPECT_EQ(search.result(), QDialog::Rejected);
+    EXPECT_FALSE(search.isVisible());
 }
 
 MASTERDATA_ON_BOTH_ENGINES(PickerWindows);
