@@ -25,13 +25,14 @@ TFormDM& module()
     return *current;
 }
 
-// The caption of SX01 to SX04, or nothing for other fields.
+// The account set's caption of SX01 to SX04, or nothing for other fields and for an attribute
+// the account set gave no caption (the grid's own title, "属性一" and so on, stays).
 std::optional<QString> attributeCaption(const Session& session, const QString& field)
 {
     static const QStringList names = {QStringLiteral("SX01"), QStringLiteral("SX02"),
                                       QStringLiteral("SX03"), QStringLiteral("SX04")};
     const qsizetype index = names.indexOf(field.toUpper());
-    if (index < 0)
+    if (index < 0 || session.GoodsAttributeCaptions[std::size_t(index)].isEmpty())
         return std::nullopt;
     return session.GoodsAttributeCaptions[std::size_t(index)];
 }

@@ -167,6 +167,18 @@ TEST_P(GridLayoutTest, SavedWidthsCaptionsAndVisibilityOfTheOperatorApply)
     EXPECT_TRUE(unnamed.of("SL").visible);
 }
 
+// An attribute column takes the account set's caption; without one it keeps the design's title.
+TEST_P(GridLayoutTest, AttributeColumnsTakeTheAccountSetsCaptionOrKeepTheirOwn)
+{
+    for (const QString& caption : {QStringLiteral("作者"), QString()}) {
+        session().GoodsAttributeCaptions[0] = caption;
+        RecordedColumns grid(*lines);
+        grid.of("SX01").title = QStringLiteral("属性一");
+        dm::ApplyGridLayout(grid, QString());
+        EXPECT_EQ(grid.of("SX01").title, caption.isEmpty() ? QStringLiteral("属性一") : caption);
+    }
+}
+
 TEST_P(GridLayoutTest, CostColumnsHiddenWithoutTheCostRightWhateverWasSaved)
 {
     saveColumn("007", "XSD", 4, QString(), 80, "T");  // JHJ shown by the operator
