@@ -28,7 +28,8 @@ TFormChoiceSP_KC::TFormChoiceSP_KC(dm::TFormDM& module, const QStringList& optio
                       [this] { m_rules.untickPage(); }, [this] { m_rules.toggleCurrent(); },
                       [this] { setUpColumns(); }},
                      QString::fromLatin1(StockPicker::WindowName), m_rules.pageState());
-    resize(1000, 600);
+    // Wide enough for the quantity and the price beside the frozen names.
+    resize(1240, 600);
 }
 
 void TFormChoiceSP_KC::windowClosing()
