@@ -27,7 +27,7 @@ TFormChoiceYG::TFormChoiceYG(dm::TFormDM& module, const QString& filter, const Q
     filterField()->addItems(EmployeePicker::searchFields());
     filterText()->setText(filter);
     guarded([this] { filterEdited(false); });
-    resize(420, 440);
+    resize(470, 440);  // the navigator and the filter on one line
 }
 
 QVariantMap TFormChoiceYG::outputs() const
