@@ -7,7 +7,6 @@
 #include "datamodule/DatasetBinding.h"
 #include "datamodule/Isbn.h"
 #include "datamodule/QueryHelpers.h"
-#include "datamodule/Rounding.h"
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
 #include "masterdata/RegisterHelpers.h"
@@ -18,24 +17,9 @@
 
 #include <QSqlQuery>
 
-#include <array>
-
 namespace masterdata {
 
 namespace {
-
-struct PricePair {
-    const char* discount;
-    const char* price;
-    const char* discountCaption;
-    const char* priceCaption;
-};
-constexpr std::array<PricePair, 4> pairs{{
-    {"ZK_JH", "JHJ", "进货折扣", "进货价"},
-    {"ZK_PF", "PFJ", "批发折扣", "批发价"},
-    {"ZK_LS", "LSJ", "零售折扣", "零售价"},
-    {"ZK_HY", "HYJ", "会员折扣", "会员价"},
-}};
 
 // Values a new row takes over from the last row of the page.
 const QStringList rememberedFields{"SX02", "SX03", "JLDW", "ZK_JH", "ZK_PF", "ZK_LS", "ZK_HY"};
@@ -66,7 +50,8 @@ QList<CodeRow> codeMatches(db::Database& database, const QString& table, const Q
 
 }  // namespace
 
-GoodsRegister::GoodsRegister(dm::TFormDM& module) : m_module(module), m_goods(module.MainConnection)
+GoodsRegister::GoodsRegister(dm::TFormDM& module)
+    : m_module(module), m_goods(module.MainConnection), m_prices(module, m_goods)
 {
     m_goods.setUpdateTable(QStringLiteral("BM_SP"), {QStringLiteral("BM")});
     m_goods.setUpdateMode(data::Dataset::UpdateMode::Batch);
@@ -198,16 +183,7 @@ void GoodsRegister::hookFields()
             field->setDisplayLabel(label);
     }
     // Typed numbers are checked against the account set's decimals.
-    const QList<std::pair<const char*, int>> scales{{"PRICE", s.PriceDecimals},
-                                                    {"JHJ", s.PriceDecimals},
-                                                    {"PFJ", s.PriceDecimals},
-                                                    {"LSJ", s.PriceDecimals},
-                                                    {"HYJ", s.PriceDecimals},
-                                                    {"ZK_JH", s.DiscountDecimals},
-                                                    {"ZK_PF", s.DiscountDecimals},
-                                                    {"ZK_LS", s.DiscountDecimals},
-                                                    {"ZK_HY", s.DiscountDecimals},
-                                                    {"TCL_LR", 2},
+    const QList<std::pair<const char*, int>> scales{{"TCL_LR", 2},
                                                     {"TCL_JE", 2},
                                                     {"TCL_SL", 2},
                                                     {"MJSL", s.QuantityDecimals},
@@ -220,31 +196,9 @@ void GoodsRegister::hookFields()
                                               : QStringLiteral("0"));
         }
     }
-    for (const auto& p : pairs) {
-        m_goods.field(q(p.discount)).setDisplayLabel(q(p.discountCaption));
-        m_goods.field(q(p.price)).setDisplayLabel(q(p.priceCaption));
-    }
+    m_prices.describeFields();
     hookCodeEntry(m_goods.field("BM"), database, QStringLiteral("BM_SP"), 30);
-
-    // Discounts and prices of the three selling pairs have their own entry rules.
-    for (std::size_t i = 1; i < pairs.size(); ++i) {
-        m_goods.field(q(pairs[i].discount)).setTag(2);
-        m_goods.field(q(pairs[i].price)).setTag(2);
-    }
-    dm::HookBCDSetText(m_goods, dm::decimalEntryHook());
-    for (std::size_t i = 1; i < pairs.size(); ++i) {
-        m_goods.field(q(pairs[i].price)).setOnSetText(dm::decimalEntryHook());
-        m_goods.field(q(pairs[i].discount))
-            .setOnSetText([this, i](data::Field& field, const QString& text) {
-                if (dm::IsBadDecimalText(field, text, q(pairs[i].discountCaption)))
-                    return;
-                if (!flagIsTrue(m_goods.field("DZ_FLAG").value())) {
-                    ui::warn(QStringLiteral("该商品不允许打折！"));
-                    return;
-                }
-                dm::SetDecimalField(field, text, q(pairs[i].discountCaption));
-            });
-    }
+    m_prices.hookEntry(false);
 
     m_goods.field("TM").setOnSetText([this](data::Field& field, const QString& text) {
         if (!text.isEmpty()) {
@@ -286,16 +240,7 @@ void GoodsRegister::hookFields()
                                                               &m_module.MainConnection)
                                             .left(ShortSpellingWidth));
     });
-    m_goods.field("PRICE").setOnChange([this](data::Field&) { listPriceChanged(); });
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        m_goods.field(q(pairs[i].discount)).setOnChange([this, i](data::Field&) {
-            discountChanged(int(i));
-        });
-        m_goods.field(q(pairs[i].price)).setOnChange([this, i](data::Field&) {
-            priceChanged(int(i));
-        });
-    }
-    m_goods.field("DZ_FLAG").setOnChange([this](data::Field&) { discountFlagChanged(); });
+    m_prices.hookRecalculation();
     hookLookups();
 }
 
@@ -473,68 +418,6 @@ bool GoodsRegister::mayChangeCommissions()
     return !m_module.LacksOtherRight(nullptr, QStringLiteral("TCTZ"));
 }
 
-void GoodsRegister::listPriceChanged()
-{
-    if (m_pricing)
-        return;
-    m_pricing = true;
-    const auto& s = m_module.session();
-    const double listPrice = m_goods.field("PRICE").asDouble();
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const double discount = m_goods.field(q(pairs[i].discount)).asDouble();
-        if (discount <= 0)
-            continue;
-        const int decimals = i == 0 ? s.PriceDecimals : s.AmountDecimals;
-        m_goods.field(q(pairs[i].price))
-            .setValue(
-                dm::RoundToDigits(decimals, q(pairs[i].priceCaption), listPrice * discount / 100));
-    }
-    m_pricing = false;
-}
-
-void GoodsRegister::discountChanged(int pair)
-{
-    if (m_pricing)
-        return;
-    m_pricing = true;
-    const auto& p = pairs[std::size_t(pair)];
-    const double listPrice = m_goods.field("PRICE").asDouble();
-    const double discount = m_goods.field(q(p.discount)).asDouble();
-    m_goods.field(q(p.price))
-        .setValue(dm::RoundToDigits(m_module.session().PriceDecimals, q(p.priceCaption),
-                                    listPrice * discount / 100));
-    m_pricing = false;
-}
-
-void GoodsRegister::priceChanged(int pair)
-{
-    if (m_pricing)
-        return;
-    const double listPrice = m_goods.field("PRICE").asDouble();
-    if (listPrice <= 0)
-        return;
-    m_pricing = true;
-    const auto& p = pairs[std::size_t(pair)];
-    const double price = m_goods.field(q(p.price)).asDouble();
-    m_goods.field(q(p.discount))
-        .setValue(dm::RoundToDigits(m_module.session().DiscountDecimals, q(p.discountCaption),
-                                    price / listPrice * 100));
-    m_pricing = false;
-}
-
-void GoodsRegister::discountFlagChanged()
-{
-    if (flagIsTrue(m_goods.field("DZ_FLAG").value()) || m_pricing)
-        return;
-    m_pricing = true;
-    const QVariant listPrice = m_goods.field("PRICE").value();
-    for (std::size_t i = 1; i < pairs.size(); ++i) {
-        m_goods.field(q(pairs[i].discount)).setValue(100.0);
-        m_goods.field(q(pairs[i].price)).setValue(listPrice.isNull() ? 0.0 : listPrice);
-    }
-    m_pricing = false;
-}
-
 void GoodsRegister::setImportMode(bool on)
 {
     m_importMode = on;
@@ -585,9 +468,9 @@ bool GoodsRegister::addRow()
     m_goods.field("LB").setAsString(m_category);
     for (qsizetype i = 0; i < remembered.size(); ++i)
         m_goods.field(rememberedFields[i]).setValue(remembered[i]);
-    for (const auto& p : pairs) {
-        if (m_goods.field(q(p.price)).isNull())
-            m_goods.field(q(p.price)).setValue(0.0);
+    for (const char* price : {"JHJ", "PFJ", "LSJ", "HYJ"}) {
+        if (m_goods.field(q(price)).isNull())
+            m_goods.field(q(price)).setValue(0.0);
     }
     m_goods.field("ZP_FLAG").setAsString(QStringLiteral("F"));
     m_goods.field("DZ_FLAG").setAsString(QStringLiteral("T"));
@@ -616,13 +499,13 @@ bool GoodsRegister::pasteRow()
         m_goods.edit();
     // Commission rates are the operator's to change only with TCTZ; pasting is no way around.
     const bool commissions = mayChangeCommissions();
-    m_pricing = true;  // the copied prices and discounts already agree
+    m_prices.setHeld(true);  // the copied prices and discounts already agree
     for (const auto& [name, value] : m_copied) {
         if (!commissions && name.startsWith(QLatin1String("TCL_"), Qt::CaseInsensitive))
             continue;
         m_goods.field(name).setValue(value);
     }
-    m_pricing = false;
+    m_prices.setHeld(false);
     return true;
 }
 

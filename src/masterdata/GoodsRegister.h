@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masterdata/PagedQuery.h"
+#include "masterdata/PriceFamily.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/data/Dataset.h"
 
@@ -93,16 +94,13 @@ private:
     SaveSteps saveSteps();
     void hookFields();
     void onNewRow();
-    void listPriceChanged();
-    void discountChanged(int pair);
-    void priceChanged(int pair);
-    void discountFlagChanged();
     void hookLookups();
     bool pickCode(const QString& field, const QString& table, const QString& word,
                   const QString& filter);
 
     dm::TFormDM& m_module;
     data::Dataset m_goods;
+    PriceFamily m_prices;
     GeneratedCodes m_generated;  // codes proposed for new rows
     PageState m_page;
     QString m_category = QStringLiteral("%");
@@ -112,7 +110,6 @@ private:
     QString m_filterText;
     bool m_importMode = false;
     bool m_hooked = false;
-    bool m_pricing = false;  // one price rule runs; the others wait
     bool m_pairing = false;  // barcode and ISBN do not trigger each other
     QList<std::pair<QString, QVariant>> m_copied;
 };
