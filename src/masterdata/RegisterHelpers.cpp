@@ -279,6 +279,17 @@ bool saveRegister(data::Dataset& rows, const SaveSteps& steps)
     return true;
 }
 
+void offerReloadAfterConflict(data::Dataset& rows)
+{
+    const data::Dataset::Bookmark changed = rows.conflictBookmark();
+    if (changed == data::Dataset::NoBookmark)
+        return;
+    rows.gotoBookmark(changed);
+    if (ui::askYesNo(QStringLiteral("数据已被其他用户修改，现在重新读取吗？\r\r"
+                                    "重新读取将放弃本窗口没有保存的修改。")))
+        rows.requery();
+}
+
 bool regenerateShortSpellings(data::Dataset& rows, SaveSteps steps, int width)
 {
     if (!rows.isOpen() || !ui::askYesNo(QStringLiteral("您确信要重新生成简拼吗？")))

@@ -90,6 +90,10 @@ bool saveRegister(data::Dataset& rows, const RowCheck& check,
 // nothing is written.
 bool saveRegister(data::Dataset& rows, const SaveSteps& steps);
 
+// After a save refused because another user changed a row: shows that row and offers to read the
+// rows again (dropping the edits); else they stay pending. Nothing after any other failure.
+void offerReloadAfterConflict(data::Dataset& rows);
+
 // "简拼": after "您确信要重新生成简拼吗？" (default No), gives every row of the page the short
 // spelling of its name (at most `width` characters) and writes the page with the same checks as
 // its save: `steps` hold them; the caller has checked the save's right. Shows "生成简拼成功！" or

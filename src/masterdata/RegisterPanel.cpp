@@ -61,7 +61,7 @@ RegisterPanel::RegisterPanel(const QString& caption, Parts parts, QWidget* paren
             // Toolbar buttons take no focus: text still in a detail edit goes in first.
             ui::commitFieldEdits(*this);
             if (!saveRows())
-                offerReload();
+                offerReloadAfterConflict(rows());
         });
     });
     connect(m_toolBar->addAction(QStringLiteral("导出[&O]")), &QAction::triggered, this, [this] {
@@ -337,17 +337,6 @@ void RegisterPanel::navigate(int step)
                 dataset.last();
         }
     });
-}
-
-void RegisterPanel::offerReload()
-{
-    const data::Dataset::Bookmark changed = rows().conflictBookmark();
-    if (changed == data::Dataset::NoBookmark)
-        return;
-    rows().gotoBookmark(changed);
-    if (ui::askYesNo(QStringLiteral("数据已被其他用户修改，现在重新读取吗？\r\r"
-                                    "重新读取将放弃本窗口没有保存的修改。")))
-        rows().requery();
 }
 
 void RegisterPanel::guarded(const std::function<void()>& action)

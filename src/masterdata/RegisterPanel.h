@@ -119,9 +119,6 @@ protected:
 
 private:
     void navigate(int step);
-    // After a save refused because another user changed a row: shows that row and offers to
-    // read the rows again (dropping the edits); else they stay pending.
-    void offerReload();
 
     ui::DataGrid* m_grid = nullptr;
     QTreeWidget* m_tree = nullptr;
