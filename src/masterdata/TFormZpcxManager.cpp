@@ -1,9 +1,9 @@
 #include "masterdata/TFormZpcxManager.h"
 
-#include "datamodule/CategoryTree.h"
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
+#include "masterdata/GoodsCategoryTree.h"
 #include "platform/db/Database.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/ErrorGuard.h"
@@ -23,21 +23,6 @@
 #include <QVBoxLayout>
 
 namespace masterdata {
-
-namespace {
-
-constexpr int CodeRole = Qt::UserRole;
-
-void addNodes(QTreeWidgetItem& parent, const std::vector<dm::CategoryNode>& nodes)
-{
-    for (const dm::CategoryNode& node : nodes) {
-        auto* item = new QTreeWidgetItem(&parent, {node.caption});
-        item->setData(0, CodeRole, node.code);
-        addNodes(*item, node.children);
-    }
-}
-
-}  // namespace
 
 TFormZpcxManager::TFormZpcxManager(dm::TFormDM& module, QWidget* parent)
     : QWidget(parent), m_module(module), m_rules(module)
@@ -103,14 +88,7 @@ TFormZpcxManager::TFormZpcxManager(dm::TFormDM& module, QWidget* parent)
 
     ui::runGuarded(QString(), [this] {
         fillSchemes();
-        dm::CategoryTree tree = dm::FillCategoryTree(
-            m_module.MainConnection, QStringLiteral("商品类别"), 3, QStringLiteral("BM_SPLB"));
-        for (const dm::CategoryNode& node : tree.nodes) {
-            auto* item = new QTreeWidgetItem(m_tree, {node.caption});
-            item->setData(0, CodeRole, node.code);
-            addNodes(*item, node.children);
-            item->setExpanded(true);
-        }
+        fillGoodsCategoryTree(*m_tree, m_module.MainConnection);
     });
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this] { ui::runGuarded(QString(), [this] { listGoods(); }); });
@@ -158,8 +136,7 @@ void TFormZpcxManager::listGoods()
     m_rules.setScheme(m_scheme->currentData().toString());
     m_rules.setTab(m_tabs->currentIndex() == 0 ? GiftSchemeAssignment::SchemeGoods
                                                : GiftSchemeAssignment::OtherGoods);
-    const QTreeWidgetItem* node = m_tree->currentItem();
-    m_rules.setCategory(node ? node->data(0, CodeRole).toString() : QString());
+    m_rules.setCategory(categoryCodeOf(m_tree->currentItem()));
     for (int i = 0; i < 3; ++i)
         m_rules.conditions().set(i, m_fields[std::size_t(i)]->currentIndex(),
                                  m_values[std::size_t(i)]->text());
