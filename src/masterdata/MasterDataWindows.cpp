@@ -7,6 +7,7 @@
 #include "masterdata/TFormCapture.h"
 #include "masterdata/TFormCaptureChoice.h"
 #include "masterdata/TFormImportData.h"
+#include "masterdata/TFormPriceManager.h"
 #include "masterdata/TFormPrintTM.h"
 #include "masterdata/TFormSPSplit.h"
 #include "masterdata/TFormShowPicture.h"
@@ -75,6 +76,10 @@ void registerMasterDataWindows(const WindowRegistrar& mdi, ui::QtDialogRunner* r
         mdi(QStringLiteral("TFormPrintTM"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
                 return std::unique_ptr<QWidget>(std::make_unique<TFormPrintTM>(module, parent));
+            });
+        mdi(QStringLiteral("TFormPriceManager"),
+            [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {
+                return filling(std::make_unique<TFormPriceManager>(module, parent));
             });
         mdi(QStringLiteral("TFormZpcxManager"),
             [](dm::TFormDM& module, QWidget* parent, const QVariantMap&) {

@@ -379,7 +379,7 @@ TEST_P(Windows, TheMainWindowPlacesEachRegisterWhereItAsks)
             bool fills;
         } cases[] = {{"TFormZL_SP", true},    {"TFormZL_WLDW", true}, {"TFormZL_YG", true},
                      {"TFormZL_JSFS", true},  {"TFormZL_SPLB", false}, {"TFormZL_CK", false},
-                     {"TFormZL_KM", false}};
+                     {"TFormZL_KM", false},   {"TFormPriceManager", true}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.className);
             QMdiSubWindow* window = main.openMdiWindow(QString::fromLatin1(c.className));
