@@ -175,6 +175,14 @@ void LabelList::goodsCodeTyped(const QString& text)
     fillFromGoods(goods);
 }
 
+bool LabelList::removeCurrentLine()
+{
+    if (!m_lines.isOpen() || m_lines.isEmpty())
+        return false;
+    m_lines.remove();
+    return true;
+}
+
 bool LabelList::chooseGoods(QObject* owner)
 {
     QStringList codes{QString(), QStringLiteral("1")};

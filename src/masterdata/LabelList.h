@@ -45,6 +45,8 @@ public:
 
     // A new line at the end, numbered after the others.
     void appendLine();
+    // Deletes the current line (written with the next save); false on an empty list.
+    bool removeCurrentLine();
     // The goods picker in multi-selection: the first code fills the current line, each further
     // one a new line after it. False when nothing was chosen.
     bool chooseGoods(QObject* owner = nullptr);

@@ -66,6 +66,8 @@ TFormPrintTM::TFormPrintTM(dm::TFormDM& module, QWidget* parent)
     button(QStringLiteral("热键[&H]"), [this] {
         ui::runDialogIfProvided(QStringLiteral("TFormHotKeyDef"), this,
                                 {{QStringLiteral("windowCode"), QStringLiteral("SPTM")}});
+        if (m_keys)
+            m_keys->reload();
     });
     button(QStringLiteral("退出[&E]"), [this] { close(); });
 
@@ -157,10 +159,11 @@ TFormPrintTM::TFormPrintTM(dm::TFormDM& module, QWidget* parent)
                 m_rules.chooseGoods(this);
             });
     });
-    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] {
-        if (m_rules.lines().isOpen() && !m_rules.lines().isEmpty())
-            dm::ShowGoodsPicture(m_rules.lines().field(QStringLiteral("SPBM")).asString(),
-                                 m_rules.warehouse(), this);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this,
+            [this] { guarded([this] { showPicture(); }); });
+    guarded([this] {
+        m_keys = new dm::WindowKeys(*this, m_module.MainConnection, QStringLiteral("SPTM"),
+                                    [this](int action) { hotKey(action); });
     });
     connect(m_warehouse, &QComboBox::currentIndexChanged, this, [this] { takeConditions(); });
     takeConditions();
@@ -176,6 +179,42 @@ TFormPrintTM::~TFormPrintTM()
 void TFormPrintTM::guarded(const std::function<void()>& work)
 {
     ui::runGuarded(QString(), work);
+}
+
+void TFormPrintTM::hotKey(int action)
+{
+    guarded([this, action] {
+        switch (action) {
+            case 402:
+                if (const int column = m_grid->columnOfField(QStringLiteral("SPBM")); column >= 0) {
+                    m_grid->setFocus();
+                    m_grid->setCurrentIndex(
+                        m_grid->model()->index(qMax(0, m_rules.lines().currentRow()), column));
+                }
+                takeConditions();
+                m_rules.chooseGoods(this);
+                break;
+            case 403:
+                showPicture();
+                break;
+            case 404:
+                if (m_rules.lines().isOpen())
+                    dm::ShowGoodsSearch(m_rules.lines(), 0, this);
+                break;
+            case 801:
+                m_rules.removeCurrentLine();
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+void TFormPrintTM::showPicture()
+{
+    if (m_rules.lines().isOpen() && !m_rules.lines().isEmpty())
+        dm::ShowGoodsPicture(m_rules.lines().field(QStringLiteral("SPBM")).asString(),
+                             m_rules.warehouse(), this);
 }
 
 void TFormPrintTM::takeConditions()

@@ -7,6 +7,10 @@
 class QCheckBox;
 class QComboBox;
 
+namespace dm {
+class WindowKeys;
+}
+
 namespace ui {
 class DataGrid;
 }
@@ -31,8 +35,13 @@ public:
     QComboBox* categoryBox() const { return m_category; }
     QCheckBox* limitBox() const { return m_limit; }
 
+    // A hot key of the window code "SPTM": 402 the goods picker on the code column, 403 the
+    // current line's goods picture, 404 the goods search over the list, 801 deletes the line.
+    void hotKey(int action);
+
 private:
     void guarded(const std::function<void()>& work);
+    void showPicture();
     void takeConditions();
     void extractFromReceipt();
 
@@ -44,6 +53,7 @@ private:
     QComboBox* m_warehouse = nullptr;
     QComboBox* m_category = nullptr;
     QCheckBox* m_limit = nullptr;
+    dm::WindowKeys* m_keys = nullptr;
 };
 
 }  // namespace masterdata

@@ -4,6 +4,11 @@
 
 #include "RegisterFixture.h"
 
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QApplication>
+#include <QTest>
+
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -318,6 +323,61 @@ TEST_P(Labels, ThePrintedSheetScansAndReads)
     for (const QString& page : QDir(out.path()).entryList({"label*.png"}, QDir::Files, QDir::Name))
         decoded << run("zbarimg", {"--quiet", "--raw", out.filePath(page)}).trimmed();
     EXPECT_EQ(decoded, (QStringList{"9787020002207", "9787020002207", "2000000000015"}));
+}
+
+TEST_P(Labels, TheWindowsHotKeysPickShowSearchAndDelete)
+{
+    labels->setWarehouse("01");
+    typeCode("020001");
+    lines().post();
+    typeCode("010001");
+    lines().post();
+    ASSERT_TRUE(labels->save(true));
+    // The shipped keys: F6 picker, Ctrl+I picture, Ctrl+F search, Ctrl+Del delete.
+    for (const auto& [action, modifiers, key] :
+         {std::tuple{402, 0, 117}, {403, 2, 73}, {404, 2, 70}, {801, 2, 46}})
+        exec("insert into GG_KEY_HOT(XH,MOD_VALUE,KEY_VALUE,RANGE) values(?,?,?,'XSD,SPTM,')",
+             {action, modifiers, key});
+    module->session().DefaultWarehouse = "01";
+    masterdata::TFormPrintTM window(*module);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ui::DataGrid* grid = window.grid();
+    data::Dataset& shown = window.rules().lines();
+    ASSERT_EQ(shown.recordCount(), 2);
+    shown.first();
+    grid->setFocus();
+
+    ui->dialogs().expect("TFormShowPicture", [](const QVariantMap& arguments) {
+        EXPECT_EQ(arguments.value("code").toString(), "020001");
+        EXPECT_EQ(arguments.value("warehouse").toString(), "01");
+        return ui::DialogResult{ui::Accepted, {}};
+    });
+    QTest::keyClick(grid, Qt::Key_I, Qt::ControlModifier);
+    ui->dialogs().expect("TFormSearchSP", [&shown](const QVariantMap& arguments) {
+        EXPECT_EQ(arguments.value("dataset").value<QObject*>(), &shown);
+        EXPECT_EQ(arguments.value("mode").toInt(), 0);
+        shown.last();  // the search moves the list to what it found
+        return ui::DialogResult{ui::Accepted, {}};
+    });
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(shown.field("SPBM").asString(), "010001");
+
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    ui->dialogs().expect("TFormChoiceSP", [](const QVariantMap&) {
+        return ui::DialogResult{ui::Accepted, {{"codes", QStringList{"010002"}}}};
+    });
+    QTest::keyClick(grid, Qt::Key_F6);
+    EXPECT_EQ(grid->column(grid->currentIndex().column()).fieldName, "SPBM");
+    EXPECT_EQ(shown.field("SPBM").asString(), "010002");
+    EXPECT_EQ(shown.recordCount(), 2);
+
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(shown.recordCount(), 1);
+    EXPECT_EQ(shown.field("SPBM").asString(), "020001");
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(window.rules().save());
+    EXPECT_EQ(stored("000"), QStringList{"1:020001:12"});
 }
 
 MASTERDATA_ON_BOTH_ENGINES(Labels);
