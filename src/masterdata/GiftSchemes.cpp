@@ -8,6 +8,8 @@
 #include "platform/db/Database.h"
 #include "platform/prompts/Prompter.h"
 
+#include <QScopedValueRollback>
+
 namespace masterdata {
 
 namespace {
@@ -51,10 +53,35 @@ GiftSchemeRegister::GiftSchemeRegister(dm::TFormDM& module)
     m_rows.setUpdateMode(data::Dataset::UpdateMode::Batch);
 }
 
+void GiftSchemeRegister::showType(data::Dataset& rows)
+{
+    const QScopedValueRollback showing(m_showingType, true);
+    const bool single = rows.field(QStringLiteral("LX")).asString() != u"1";
+    rows.field(QString::fromLatin1(SingleItemTick))
+        .setAsString(single ? QStringLiteral("T") : QStringLiteral("F"));
+    rows.field(QString::fromLatin1(CombinationTick))
+        .setAsString(single ? QStringLiteral("F") : QStringLiteral("T"));
+}
+
 void GiftSchemeRegister::open()
 {
     const bool first = m_rows.fieldCount() == 0;
     m_rows.close();
+    if (first) {
+        // The promotion type LX shown as two ticks, 单品 ('0') and 组合 ('1').
+        for (const auto& [tick, type] :
+             {std::pair{SingleItemTick, "0"}, std::pair{CombinationTick, "1"}}) {
+            const QString value = QString::fromLatin1(type);
+            const QString other = QString::fromLatin1(type[0] == '0' ? "1" : "0");
+            m_rows.addField(QString::fromLatin1(tick), data::FieldKind::Text, 1)
+                .setOnChange([this, value, other](data::Field& changed) {
+                    if (!m_showingType)
+                        m_rows.field(QStringLiteral("LX"))
+                            .setAsString(changed.asString() == u"T" ? value : other);
+                });
+        }
+        m_rows.setOnCalcFields([this](data::Dataset& rows) { showType(rows); });
+    }
     m_rows.open();
     m_generated.clear();
     if (!first)
@@ -65,6 +92,7 @@ void GiftSchemeRegister::open()
         m_rows.field(QStringLiteral("JP"))
             .setAsString(dm::GetPinyinInitials(field.asString(), &m_module.MainConnection));
     });
+    m_rows.field(QStringLiteral("LX")).setOnChange([this](data::Field&) { showType(m_rows); });
     m_rows.field(QStringLiteral("ZPBM")).setOnSetText([this](data::Field&, const QString& text) {
         giftGoodsTyped(text.trimmed());
     });

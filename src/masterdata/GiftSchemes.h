@@ -31,6 +31,10 @@ void OpenGiftSchemesInForce(db::Database& database, data::Dataset& query,
 // with their defaults, the gift goods and the save.
 class GiftSchemeRegister {
 public:
+    // The two ticks of the promotion type: 单品 for LX '0', 组合 for LX '1'; ticking one sets LX.
+    static constexpr const char* SingleItemTick = "LX_DP";
+    static constexpr const char* CombinationTick = "LX_ZH";
+
     explicit GiftSchemeRegister(dm::TFormDM& module);
 
     data::Dataset& rows() { return m_rows; }
@@ -46,6 +50,7 @@ public:
     bool mayClose() const;
 
 private:
+    void showType(data::Dataset& rows);
     void giftGoodsTyped(const QString& text);
     void takeGiftGoods(const data::Dataset& goods);
     void clearGiftGoods();
@@ -53,6 +58,7 @@ private:
     dm::TFormDM& m_module;
     data::Dataset m_rows;
     GeneratedCodes m_generated;
+    bool m_showingType = false;
 };
 
 // The rules of the assignment window "赠品促销管理": the goods of a category in, or not yet in,

@@ -4,9 +4,14 @@
 
 #include "RegisterFixture.h"
 
+#include "platform/ui/FieldEdit.h"
+
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 using masterdata::GiftSchemeAssignment;
@@ -235,6 +240,61 @@ TEST_P(GiftSchemes, TheAssignmentWindowListsBySchemeCategoryAndTab)
     masterdata::TFormZL_ZPCX dialog(*module);
     EXPECT_EQ(dialog.windowTitle(), "赠品促销方案");
     EXPECT_EQ(dialog.panel().rules().rows().recordCount(), 1);
+}
+
+TEST_P(GiftSchemes, TheRegisterShowsTheDetailPageOfEachSchemesType)
+{
+    addScheme("01", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    exec(
+        "insert into BM_ZPCX(BM,MC,LX,QSSJ,JZSJ,QY_FLAG,MZSL,JE1,ZS1) "
+        "values('02','满百减十','1','2026-05-01 00:00:00','2026-05-03 00:00:00','T',5,100,10)");
+    addGoods("010001", "01", 20, 100);
+    masterdata::TFormZL_ZPCX dialog(*module);
+    dialog.show();
+    QTabWidget* pages = dialog.panel().pages();
+    data::Dataset& rows = dialog.panel().rules().rows();
+    const auto box = [&dialog](const char* field) {
+        return dialog.findChild<ui::FieldEdit*>(QStringLiteral("Edit_") + field);
+    };
+
+    ASSERT_TRUE(rows.locate("BM", {"01"}));
+    EXPECT_TRUE(pages->isTabVisible(0));
+    EXPECT_FALSE(pages->isTabVisible(1));
+    EXPECT_EQ(pages->tabText(0), "促销方案定义(方案01)");
+    EXPECT_EQ(rows.field("LX_DP").asString(), "T");
+    EXPECT_EQ(rows.field("LX_ZH").asString(), "F");
+
+    // The gift goods typed into the page's code box.
+    QApplication::setActiveWindow(&dialog);
+    box("ZPBM")->setFocus();
+    QTest::keyClicks(box("ZPBM"), "010001");
+    QTest::keyClick(box("ZPBM"), Qt::Key_Return);
+    EXPECT_EQ(box("ZPMC")->text(), "商品010001");
+    EXPECT_TRUE(box("ZPMC")->isReadOnly());
+    EXPECT_EQ(rows.field("ZPSL").asDouble(), 1);
+
+    ASSERT_TRUE(rows.locate("BM", {"02"}));
+    EXPECT_FALSE(pages->isTabVisible(0));
+    EXPECT_TRUE(pages->isTabVisible(1));
+    EXPECT_EQ(pages->tabText(1), "促销方案定义(满百减十)");
+    EXPECT_EQ(box("JE1")->text(), "100.00");
+
+    // Ticking 单品 makes the scheme type 0; ticking 组合 again keeps what either page holds.
+    rows.edit();
+    rows.field("LX_DP").setAsString("T");
+    EXPECT_EQ(rows.field("LX").asString(), "0");
+    EXPECT_EQ(rows.field("LX_ZH").asString(), "F");
+    EXPECT_TRUE(pages->isTabVisible(0));
+    EXPECT_EQ(box("MZSL")->text(), "5.00");
+    rows.field("LX_ZH").setAsString("T");
+    EXPECT_EQ(rows.field("LX").asString(), "1");
+    EXPECT_FALSE(pages->isTabVisible(0));
+
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(dialog.panel().rules().save());
+    EXPECT_EQ(text("select LX from BM_ZPCX where BM='02'"), "1");
+    EXPECT_EQ(count("select count(*) from BM_ZPCX where BM='02' and MZSL=5 and JE1=100"), 1);
+    EXPECT_EQ(text("select ZPBM from BM_ZPCX where BM='01'"), "010001");
 }
 
 MASTERDATA_ON_BOTH_ENGINES(GiftSchemes);
