@@ -4,6 +4,7 @@
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "masterdata/RegisterHelpers.h"
+#include "platform/db/LikePattern.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/Prompter.h"
 
@@ -46,8 +47,19 @@ bool PriceManagement::list()
 {
     if (m_category.isEmpty())
         return false;
-    QString sql = QStringLiteral("select * from BM_SP where LB like ?");
-    QVariantList params{m_category + QStringLiteral("%")};
+    // Changes of a whole list are not dropped by a click in the tree: the save is offered.
+    if (m_goods.isOpen() && !offerSave(m_goods, [this] { return save(); }))
+        return false;
+    // The root "%" takes every category; a code matches itself and the codes below it, its
+    // "_" or "%" no other codes.
+    const bool all = m_category == QLatin1String("%");
+    // Only the columns the list shows, edits or filters by: 200,000 goods open at once.
+    QString sql = QStringLiteral(
+                      "select BM,TM,MC,JP,LB,SX01,SX02,SX03,SX04,JLDW,HWBH,PRICE,"
+                      "ZK_JH,JHJ,ZK_PF,PFJ,ZK_LS,LSJ,ZK_HY,HYJ,ZP_FLAG,DZ_FLAG,JF_FLAG,"
+                      "QY_FLAG from BM_SP where ") +
+                  (all ? QStringLiteral("LB like ?") : db::likeEscaped(QStringLiteral("LB")));
+    QVariantList params{all ? m_category : db::prefixPattern(m_category)};
     m_conditions.append(sql, params);
     sql += QStringLiteral(" and QY_FLAG='T' order by LB,BM");
     m_goods.setFiltered(false);
@@ -127,6 +139,11 @@ bool PriceManagement::applyDiscounts()
     }
     ui::inform(QStringLiteral("调价成功！"));
     return true;
+}
+
+bool PriceManagement::mayClose() const
+{
+    return masterdata::mayClose(m_goods);
 }
 
 bool PriceManagement::save()

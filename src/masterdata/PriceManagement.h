@@ -32,7 +32,8 @@ public:
     void setFilter(const QString& searchField, const QString& text);
 
     // "汇总[&H]": the enabled goods of the category under the conditions, then the filter
-    // again. False (and nothing listed) while no category is selected.
+    // again. Pending changes are offered for saving first. False (and nothing listed anew)
+    // while no category is selected or when the offered save failed.
     bool list();
 
     // The discount boxes of "调价[&T]", remembered in [PriceManager] of Default.ini.
@@ -50,6 +51,8 @@ public:
 
     // "保存[&S]": every change in one transaction; "保存成功！" or the failure, the changes kept.
     bool save();
+    // Asks before pending changes are dropped; true when the window may close.
+    bool mayClose() const;
 
 private:
     void hookFields();

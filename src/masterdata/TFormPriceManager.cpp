@@ -11,6 +11,7 @@
 #include "platform/ui/WindowSize.h"
 #include "platform/ui/grid/DataGrid.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -150,6 +151,17 @@ TFormPriceManager::~TFormPriceManager()
     m_rules.writeDiscounts();
 }
 
+void TFormPriceManager::closeEvent(QCloseEvent* event)
+{
+    ui::commitFieldEdits(*this);
+    bool allowed = true;
+    guarded([this, &allowed] { allowed = m_rules.mayClose(); });
+    if (allowed)
+        event->accept();
+    else
+        event->ignore();
+}
+
 void TFormPriceManager::guarded(const std::function<void()>& work)
 {
     ui::runGuarded(QString(), work);
@@ -169,39 +181,41 @@ void TFormPriceManager::setUpGrid()
 {
     const auto& captions = m_module.session().GoodsAttributeCaptions;
     QList<ui::GridColumn> columns;
-    const auto add = [&columns](const QString& field, const QString& title, bool editable) {
+    const auto add = [&columns](const QString& field, const QString& title, bool editable,
+                                int width) {
         ui::GridColumn column;
         column.fieldName = field;
         column.title = title;
+        column.width = width;
         column.readOnly = !editable;
         if (editable)
             column.titleColor = Qt::blue;
         columns << column;
     };
-    add(QStringLiteral("BM"), QStringLiteral("商品编码"), false);
-    add(QStringLiteral("TM"), QStringLiteral("商品条码"), false);
-    add(QStringLiteral("MC"), QStringLiteral("商品名称"), false);
+    add(QStringLiteral("BM"), QStringLiteral("商品编码"), false, 90);
+    add(QStringLiteral("TM"), QStringLiteral("商品条码"), false, 110);
+    add(QStringLiteral("MC"), QStringLiteral("商品名称"), false, 180);
     for (int i = 0; i < 4; ++i)
         add(QStringLiteral("SX0%1").arg(i + 1),
             captions[std::size_t(i)].isEmpty() ? QStringLiteral("属性%1").arg(i + 1)
                                                : captions[std::size_t(i)],
-            false);
+            false, 80);
     columns[6].visible = false;
-    add(QStringLiteral("JLDW"), QStringLiteral("单位"), false);
-    add(QStringLiteral("PRICE"), QStringLiteral("定价"), true);
+    add(QStringLiteral("JLDW"), QStringLiteral("单位"), false, 40);
+    add(QStringLiteral("PRICE"), QStringLiteral("定价"), true, 60);
     for (const auto& [discount, price, title] : QList<std::tuple<QString, QString, QString>>{
              {QStringLiteral("ZK_JH"), QStringLiteral("JHJ"), QStringLiteral("进货价")},
              {QStringLiteral("ZK_PF"), QStringLiteral("PFJ"), QStringLiteral("批发价")},
              {QStringLiteral("ZK_LS"), QStringLiteral("LSJ"), QStringLiteral("零售价")},
              {QStringLiteral("ZK_HY"), QStringLiteral("HYJ"), QStringLiteral("会员价")}}) {
-        add(discount, title + QStringLiteral("|折扣(%)"), true);
-        add(price, title + QStringLiteral("|单价"), true);
+        add(discount, title + QStringLiteral("|折扣(%)"), true, 55);
+        add(price, title + QStringLiteral("|单价"), true, 60);
     }
     for (const auto& [flag, title] :
          QList<std::pair<QString, QString>>{{QStringLiteral("ZP_FLAG"), QStringLiteral("赠品")},
                                             {QStringLiteral("DZ_FLAG"), QStringLiteral("打折")},
                                             {QStringLiteral("JF_FLAG"), QStringLiteral("积分")}}) {
-        add(flag, title, true);
+        add(flag, title, true, 40);
         columns.last().checkBox = true;
     }
     m_grid->setDataset(&m_rules.goods());

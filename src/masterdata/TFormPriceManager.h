@@ -40,6 +40,9 @@ public:
     // "汇总[&H]" with the window's conditions.
     void listGoods();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void guarded(const std::function<void()>& work);
     void setUpGrid();

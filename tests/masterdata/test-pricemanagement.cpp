@@ -71,6 +71,11 @@ TEST_P(Prices, TheListHoldsTheEnabledGoodsOfTheCategoryUnderTheConditions)
     EXPECT_EQ(listed(prices.goods()),
               (QStringList{"010001", "010002", "010003", "01010001", "020001"}));
 
+    addGoods("0_0001", "0_", 20, 80);  // "_" in a category code is no wildcard
+    prices.setCategory("0_");
+    ASSERT_TRUE(prices.list());
+    EXPECT_EQ(listed(prices.goods()), QStringList{"0_0001"});
+
     prices.setCategory("01");
     prices.conditions().set(0, 0, "20");        // 等于 定  价 20
     prices.conditions().set(2, 7, "90");        // 小于 零售折扣 90
@@ -288,6 +293,38 @@ TEST_P(Prices, TheWindowListsAllGoodsAtOnceAndRemembersItsDiscounts)
     EXPECT_EQ(again.discountBox(PriceManagement::Retail)->text(), "80");
     EXPECT_EQ(again.discountBox(PriceManagement::Member)->text(), "92.5");
     EXPECT_EQ(again.discountBox(PriceManagement::Wholesale)->text(), "");
+}
+
+TEST_P(Prices, ChangedPricesAreNeitherDroppedByAnotherListingNorByClosingUnasked)
+{
+    addGoods("010001", "01", 20, 85);
+    addGoods("020001", "02", 20, 85);
+    masterdata::TFormPriceManager window(*module);
+    window.show();
+    PriceManagement& prices = window.rules();
+    prices.goods().first();
+    prices.goods().edit();
+    prices.goods().field("PRICE").setText("30");
+
+    const QList<QTreeWidgetItem*> stationery =
+        window.tree()->findItems("02.", Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_EQ(stationery.size(), 1);
+    prompter()
+        .expectMessage("数据没有保存，现在保存吗？", ui::Yes, "提示")
+        .expectMessage("保存成功！", ui::Ok, "提示：");
+    window.tree()->setCurrentItem(stationery.first());
+    EXPECT_EQ(stored("PRICE", "010001"), 30);
+    EXPECT_EQ(stored("LSJ", "010001"), 25.5);
+    EXPECT_EQ(listed(prices.goods()), QStringList{"020001"});
+
+    prices.goods().edit();
+    prices.goods().field("ZK_LS").setText("70");
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No, "提示");
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(prices.goods().field("ZK_LS").asDouble(), 70);
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::Yes, "提示");
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(stored("ZK_LS", "020001"), 85);
 }
 
 MASTERDATA_ON_BOTH_ENGINES(Prices);
