@@ -5,6 +5,7 @@
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
+#include "masterdata/GoodsComponents.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/ErrorGuard.h"
@@ -99,6 +100,9 @@ TFormPrintTM::TFormPrintTM(dm::TFormDM& module, QWidget* parent)
     connect(fromReceipt, &QPushButton::clicked, this,
             [this] { guarded([this] { extractFromReceipt(); }); });
 
+    m_navigator = new QToolBar(this);
+    m_navigator->setObjectName(QStringLiteral("navigator"));
+    layout->addWidget(m_navigator);
     m_grid = new ui::DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setToolTip(QStringLiteral("双击－显示商品图例(片) "));
@@ -107,36 +111,39 @@ TFormPrintTM::TFormPrintTM(dm::TFormDM& module, QWidget* parent)
     guarded([this] {
         m_rules.open();
         data::Dataset& lines = m_rules.lines();
+        addNavigator(*m_navigator, lines);
         const auto& captions = m_module.session().GoodsAttributeCaptions;
         QList<ui::GridColumn> columns;
-        auto add = [&columns](const QString& field, const QString& title, bool editable) {
+        auto add = [&columns](const QString& field, const QString& title, bool editable,
+                              int width) {
             ui::GridColumn column;
             column.fieldName = field;
             column.title = title;
+            column.width = width;
             column.readOnly = !editable;
             if (editable)
                 column.titleColor = Qt::blue;
             columns << column;
         };
-        add(QStringLiteral("XH"), QStringLiteral("序号"), false);
-        add(QStringLiteral("SPBM"), QStringLiteral("商品编码"), true);
+        add(QStringLiteral("XH"), QStringLiteral("序号"), false, 40);
+        add(QStringLiteral("SPBM"), QStringLiteral("商品编码"), true, 110);
         columns.last().ellipsisButton = true;
         columns.last().footerValue = ui::FooterValue::Text;
         columns.last().footerText = QStringLiteral("合  计");
-        add(QStringLiteral("SPTM"), QStringLiteral("商品条码"), true);
-        add(QStringLiteral("SPMC"), QStringLiteral("商品名称"), false);
+        add(QStringLiteral("SPTM"), QStringLiteral("商品条码"), true, 110);
+        add(QStringLiteral("SPMC"), QStringLiteral("商品名称"), false, 180);
         for (int i = 0; i < 4; ++i)
             add(QStringLiteral("SX0%1").arg(i + 1),
                 captions[std::size_t(i)].isEmpty() ? QStringLiteral("属性%1").arg(i + 1)
                                                    : captions[std::size_t(i)],
-                false);
-        add(QStringLiteral("JLDW"), QStringLiteral("单位"), false);
-        add(QStringLiteral("SL"), QStringLiteral("打印数量"), true);
+                false, 80);
+        add(QStringLiteral("JLDW"), QStringLiteral("单位"), false, 40);
+        add(QStringLiteral("SL"), QStringLiteral("打印数量"), true, 60);
         columns.last().footerValue = ui::FooterValue::Sum;
-        add(QStringLiteral("PRICE"), QStringLiteral("定价"), false);
-        add(QStringLiteral("PFJ"), QStringLiteral("批发价"), false);
-        add(QStringLiteral("LSJ"), QStringLiteral("零售价"), false);
-        add(QStringLiteral("HYJ"), QStringLiteral("会员价"), false);
+        add(QStringLiteral("PRICE"), QStringLiteral("定价"), false, 60);
+        add(QStringLiteral("PFJ"), QStringLiteral("批发价"), false, 60);
+        add(QStringLiteral("LSJ"), QStringLiteral("零售价"), false, 60);
+        add(QStringLiteral("HYJ"), QStringLiteral("会员价"), false, 60);
         m_grid->setDataset(&lines);
         m_grid->setColumns(columns);
         m_grid->setFooterRowCount(1);

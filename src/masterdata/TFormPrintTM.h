@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QToolBar;
 
 namespace dm {
 class WindowKeys;
@@ -34,6 +35,7 @@ public:
     QComboBox* warehouseBox() const { return m_warehouse; }
     QComboBox* categoryBox() const { return m_category; }
     QCheckBox* limitBox() const { return m_limit; }
+    QToolBar* navigator() const { return m_navigator; }
 
     // A hot key of the window code "SPTM": 402 the goods picker on the code column, 403 the
     // current line's goods picture, 404 the goods search over the list, 801 deletes the line.
@@ -53,6 +55,7 @@ private:
     QComboBox* m_warehouse = nullptr;
     QComboBox* m_category = nullptr;
     QCheckBox* m_limit = nullptr;
+    QToolBar* m_navigator = nullptr;
     dm::WindowKeys* m_keys = nullptr;
 };
 

@@ -6,8 +6,10 @@
 
 #include "platform/ui/grid/DataGrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <QToolBar>
 
 #include <QDir>
 #include <QProcess>
@@ -375,6 +377,14 @@ TEST_P(Labels, TheWindowsHotKeysPickShowSearchAndDelete)
     QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_EQ(shown.recordCount(), 1);
     EXPECT_EQ(shown.field("SPBM").asString(), "020001");
+
+    // A line typed by hand starts from the navigator's insert button.
+    for (QAction* action : window.navigator()->actions())
+        if (action->text() == "+")
+            action->trigger();
+    ASSERT_EQ(shown.recordCount(), 2);
+    EXPECT_EQ(shown.field("XH").asInt(), 2);
+    shown.cancel();
     prompter().expectMessage("保存成功！", ui::Ok, "提示：");
     ASSERT_TRUE(window.rules().save());
     EXPECT_EQ(stored("000"), QStringList{"1:020001:12"});
