@@ -7,6 +7,8 @@
 #include "platform/data/Dataset.h"
 #include "platform/prompts/Prompter.h"
 
+#include <QScopedValueRollback>
+
 #include <array>
 
 namespace masterdata {
@@ -30,18 +32,6 @@ QString q(const char* text)
 {
     return QString::fromUtf8(text);
 }
-
-// Writes while the guard is up and lowers it again, also when a write throws.
-class Running {
-public:
-    explicit Running(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~Running() { m_flag = false; }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 }  // namespace
 
@@ -118,7 +108,7 @@ void PriceFamily::listPriceChanged()
 {
     if (m_running)
         return;
-    const Running running(m_running);
+    const QScopedValueRollback running(m_running, true);
     const auto& s = m_module.session();
     const double listPrice = m_goods.field("PRICE").asDouble();
     for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -136,7 +126,7 @@ void PriceFamily::discountChanged(int pair)
 {
     if (m_running)
         return;
-    const Running running(m_running);
+    const QScopedValueRollback running(m_running, true);
     const auto& p = pairs[std::size_t(pair)];
     const double value =
         m_goods.field("PRICE").asDouble() * m_goods.field(q(p.discount)).asDouble() / 100;
@@ -154,7 +144,7 @@ void PriceFamily::priceChanged(int pair)
     const double listPrice = m_goods.field("PRICE").asDouble();
     if (listPrice <= 0)
         return;
-    const Running running(m_running);
+    const QScopedValueRollback running(m_running, true);
     const auto& p = pairs[std::size_t(pair)];
     const double price = m_goods.field(q(p.price)).asDouble();
     m_goods.field(q(p.discount))
@@ -166,7 +156,7 @@ void PriceFamily::discountFlagChanged()
 {
     if (flagIsTrue(m_goods.field("DZ_FLAG").value()) || m_running)
         return;
-    const Running running(m_running);
+    const QScopedValueRollback running(m_running, true);
     const QVariant listPrice = m_goods.field("PRICE").value();
     for (std::size_t i = 1; i < pairs.size(); ++i) {
         m_goods.field(q(pairs[i].discount)).setValue(100.0);

@@ -4,6 +4,7 @@
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
 #include "masterdata/GoodsCategoryTree.h"
+#include "masterdata/GoodsColumns.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/ErrorGuard.h"
@@ -179,27 +180,16 @@ void TFormPriceManager::listGoods()
 
 void TFormPriceManager::setUpGrid()
 {
-    const auto& captions = m_module.session().GoodsAttributeCaptions;
     QList<ui::GridColumn> columns;
     const auto add = [&columns](const QString& field, const QString& title, bool editable,
                                 int width) {
-        ui::GridColumn column;
-        column.fieldName = field;
-        column.title = title;
-        column.width = width;
-        column.readOnly = !editable;
-        if (editable)
-            column.titleColor = Qt::blue;
-        columns << column;
+        columns << goodsColumn(field, title, editable, width);
     };
     add(QStringLiteral("BM"), QStringLiteral("商品编码"), false, 90);
     add(QStringLiteral("TM"), QStringLiteral("商品条码"), false, 110);
     add(QStringLiteral("MC"), QStringLiteral("商品名称"), false, 180);
     for (int i = 0; i < 4; ++i)
-        add(QStringLiteral("SX0%1").arg(i + 1),
-            captions[std::size_t(i)].isEmpty() ? QStringLiteral("属性%1").arg(i + 1)
-                                               : captions[std::size_t(i)],
-            false, 80);
+        add(QStringLiteral("SX0%1").arg(i + 1), attributeCaption(m_module.session(), i), false, 80);
     columns[6].visible = false;
     add(QStringLiteral("JLDW"), QStringLiteral("单位"), false, 40);
     add(QStringLiteral("PRICE"), QStringLiteral("定价"), true, 60);

@@ -5,6 +5,7 @@
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
+#include "masterdata/GoodsColumns.h"
 #include "masterdata/GoodsComponents.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/DialogRunner.h"
@@ -112,19 +113,9 @@ TFormPrintTM::TFormPrintTM(dm::TFormDM& module, QWidget* parent)
         m_rules.open();
         data::Dataset& lines = m_rules.lines();
         addNavigator(*m_navigator, lines);
-        const auto& captions = m_module.session().GoodsAttributeCaptions;
         QList<ui::GridColumn> columns;
         auto add = [&columns](const QString& field, const QString& title, bool editable,
-                              int width) {
-            ui::GridColumn column;
-            column.fieldName = field;
-            column.title = title;
-            column.width = width;
-            column.readOnly = !editable;
-            if (editable)
-                column.titleColor = Qt::blue;
-            columns << column;
-        };
+                              int width) { columns << goodsColumn(field, title, editable, width); };
         add(QStringLiteral("XH"), QStringLiteral("序号"), false, 40);
         add(QStringLiteral("SPBM"), QStringLiteral("商品编码"), true, 110);
         columns.last().ellipsisButton = true;
@@ -133,10 +124,8 @@ TFormPrintTM::TFormPrintTM(dm::TFormDM& module, QWidget* parent)
         add(QStringLiteral("SPTM"), QStringLiteral("商品条码"), true, 110);
         add(QStringLiteral("SPMC"), QStringLiteral("商品名称"), false, 180);
         for (int i = 0; i < 4; ++i)
-            add(QStringLiteral("SX0%1").arg(i + 1),
-                captions[std::size_t(i)].isEmpty() ? QStringLiteral("属性%1").arg(i + 1)
-                                                   : captions[std::size_t(i)],
-                false, 80);
+            add(QStringLiteral("SX0%1").arg(i + 1), attributeCaption(m_module.session(), i), false,
+                80);
         add(QStringLiteral("JLDW"), QStringLiteral("单位"), false, 40);
         add(QStringLiteral("SL"), QStringLiteral("打印数量"), true, 60);
         columns.last().footerValue = ui::FooterValue::Sum;

@@ -1,6 +1,7 @@
 #include "masterdata/TFormZL_ZPCX.h"
 
 #include "datamodule/TFormDM.h"
+#include "masterdata/GoodsColumns.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/GridColumn.h"
 
@@ -21,7 +22,6 @@ GiftSchemePanel::GiftSchemePanel(dm::TFormDM& module, QWidget* parent)
     : RulesPanel(QStringLiteral("赠品促销方案"), {}, parent, module)
 {
     setObjectName(QStringLiteral("TFormZL_ZPCX"));
-    const auto& captions = module.session().GoodsAttributeCaptions;
     guarded([this] {
         rules().open();
         data::Dataset& rows = rules().rows();
@@ -48,7 +48,7 @@ GiftSchemePanel::GiftSchemePanel(dm::TFormDM& module, QWidget* parent)
         grid().setColumns(columns);
         grid().setFrozenColumns(2);
     });
-    buildPages(captions);
+    buildPages(module.session());
     belowGrid().addWidget(
         new QLabel(QStringLiteral("提示：触发条件从1到3的金额应由小到大填写。"), this));
     data::Dataset& rows = rules().rows();
@@ -62,7 +62,7 @@ GiftSchemePanel::GiftSchemePanel(dm::TFormDM& module, QWidget* parent)
     resize(900, 560);
 }
 
-void GiftSchemePanel::buildPages(const std::array<QString, 4>& captions)
+void GiftSchemePanel::buildPages(const dm::Session& session)
 {
     data::Dataset& rows = rules().rows();
     m_pages = new QTabWidget(this);
@@ -106,9 +106,7 @@ void GiftSchemePanel::buildPages(const std::array<QString, 4>& captions)
     giftLayout->addWidget(edit("ZPMC", gift, true), 0, 4);
     const char* attributes[] = {"SX01", "SX02", "SX03"};
     for (int i = 0; i < 3; ++i) {
-        const QString caption = captions[std::size_t(i)].isEmpty()
-                                    ? QStringLiteral("属性%1").arg(i + 1)
-                                    : captions[std::size_t(i)];
+        const QString caption = attributeCaption(session, i);
         giftLayout->addWidget(new QLabel(caption + QStringLiteral("："), gift), 1 + i / 2,
                               (i % 2) * 3);
         giftLayout->addWidget(edit(attributes[i], gift, true), 1 + i / 2, (i % 2) * 3 + 1);

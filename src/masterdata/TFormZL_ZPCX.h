@@ -3,9 +3,11 @@
 #include "masterdata/GiftSchemes.h"
 #include "masterdata/RegisterPanel.h"
 
-#include <array>
-
 class QTabWidget;
+
+namespace dm {
+struct Session;
+}
 
 namespace masterdata {
 
@@ -21,7 +23,7 @@ public:
     QTabWidget* pages() const { return m_pages; }
 
 private:
-    void buildPages(const std::array<QString, 4>& captions);
+    void buildPages(const dm::Session& session);
     // Shows only the page of the current scheme's type, both captioned with its name.
     void showPages();
 
