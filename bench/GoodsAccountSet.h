@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -134,6 +135,21 @@ inline GoodsAccountSet* accountSet(benchmark::State& state, db::DatabaseKind kin
 inline void release()
 {
     made().reset();
+}
+
+// The main of a goods benchmark program: the application object, `prompter` answering the
+// boxes, the benchmarks asked for, and the account set freed before the application.
+template <class AnsweringPrompter>
+int runBenchmarks(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    AnsweringPrompter prompter;
+    ui::Prompter::install(&prompter);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    release();
+    return 0;
 }
 
 }  // namespace goodsbench

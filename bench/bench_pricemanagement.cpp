@@ -7,8 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <memory>
 
 namespace {
@@ -106,12 +104,5 @@ BENCHMARK(BM_SaveAllChanged_PostgreSQL)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    AnsweringPrompter prompter;
-    ui::Prompter::install(&prompter);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    goodsbench::release();
-    return 0;
+    return goodsbench::runBenchmarks<AnsweringPrompter>(argc, argv);
 }
