@@ -1,0 +1,164 @@
+#include "sales/SalesData.h"
+
+#include "platform/db/Database.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace sales {
+
+namespace {
+
+QString text(const QSqlRecord& record, const char* name)
+{
+    const int index = record.indexOf(QLatin1String(name));
+    return index < 0 ? QString() : record.value(index).toString();
+}
+
+double number(const QSqlRecord& record, const char* name)
+{
+    const int index = record.indexOf(QLatin1String(name));
+    return index < 0 ? 0.0 : record.value(index).toDouble();
+}
+
+bool flag(const QSqlRecord& record, const char* name)
+{
+    return text(record, name).compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
+}
+
+const QString GoodsColumnsForLines = QStringLiteral(
+    "S.BM,S.TM,S.MC,S.SX01,S.SX02,S.SX03,S.SX04,S.JLDW,S.JFGZ,S.HWBH,S.ZPCX,S.LB,S.PRICE,S.PFJ,"
+    "S.LSJ,S.HYJ,S.ZK_HY,S.JHJ,S.KB_FLAG,S.JF_FLAG,S.ZP_FLAG,S.DZ_FLAG");
+
+// The price-list columns a caller may ask for.
+bool isPriceListColumn(const QString& column)
+{
+    for (const char* name : {"PFJ", "LSJ", "HYJ", "ZK_HY", "PRICE"})
+        if (column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+GoodsRow goodsRowFromRecord(const QSqlRecord& record)
+{
+    GoodsRow goods;
+    goods.BM = text(record, "BM");
+    goods.TM = text(record, "TM");
+    goods.MC = text(record, "MC");
+    goods.SX = {text(record, "SX01"), text(record, "SX02"), text(record, "SX03"),
+                text(record, "SX04")};
+    goods.JLDW = text(record, "JLDW");
+    goods.JFGZ = text(record, "JFGZ");
+    goods.HWBH = text(record, "HWBH");
+    goods.ZPCX = text(record, "ZPCX");
+    goods.LB = text(record, "LB");
+    goods.PRICE = number(record, "PRICE");
+    goods.PFJ = number(record, "PFJ");
+    goods.LSJ = number(record, "LSJ");
+    goods.HYJ = number(record, "HYJ");
+    goods.ZK_HY = number(record, "ZK_HY");
+    goods.JHJ = number(record, "JHJ");
+    goods.KB_FLAG = flag(record, "KB_FLAG");
+    goods.JF_FLAG = flag(record, "JF_FLAG");
+    goods.ZP_FLAG = flag(record, "ZP_FLAG");
+    goods.DZ_FLAG = flag(record, "DZ_FLAG");
+    const int stock = record.indexOf(QStringLiteral("SL"));
+    if (stock >= 0 && !record.isNull(stock))
+        goods.SL = record.value(stock).toDouble();
+    return goods;
+}
+
+std::optional<GoodsRow> DatabaseSalesData::goods(const QString& code)
+{
+    QSqlQuery query = m_database.exec(
+        QStringLiteral("select %1 from BM_SP S where S.BM=?").arg(GoodsColumnsForLines), {code},
+        QStringLiteral("读取商品"));
+    if (!query.next())
+        return std::nullopt;
+    return goodsRowFromRecord(query.record());
+}
+
+double DatabaseSalesData::stockCost(const QString& warehouse, const QString& goods,
+                                    bool stockedOnly)
+{
+    QString sql = QStringLiteral("select CBJJ from KC_KCDTB where CKBM=? and SPBM=?");
+    if (stockedOnly)
+        sql += QStringLiteral(" and KCSL>0");
+    return m_database.scalar(sql, {warehouse, goods}, QStringLiteral("读取成本均价")).toDouble();
+}
+
+double DatabaseSalesData::lastPrice(const QString& customer, const QString& goods)
+{
+    return m_database
+        .scalar(QStringLiteral("select M.DJ from XSD_ZB Z,XSD_MX M where Z.ID=M.ID"
+                               " and Z.DWBM=? and M.SPBM=? order by Z.RQ desc,Z.ID desc") +
+                    m_database.dialect().limit(1),
+                {customer, goods}, QStringLiteral("读取最近一次购买价格"))
+        .toDouble();
+}
+
+double DatabaseSalesData::promotionListValue(const QString& column, const QString& warehouse,
+                                             const QString& goods, const QDate& date)
+{
+    if (!isPriceListColumn(column))
+        throw std::invalid_argument("not a price-list column");
+    const db::Dialect& dialect = m_database.dialect();
+    // Compared by day, so a list is in force on its first and on its last day.
+    const QString sql = QStringLiteral(
+                            "select M.%1 from TJD_ZB Z,TJD_MX M where Z.ID=M.ID"
+                            " and (Z.CKBM=? or Z.CKBM='%') and M.SPBM=?"
+                            " and %2<=? and %3>=? and Z.SH='T' order by Z.RQ desc,Z.ID desc")
+                            .arg(column.toUpper(), dialect.dateText(QStringLiteral("Z.SSSJ1")),
+                                 dialect.dateText(QStringLiteral("Z.SSSJ2"))) +
+                        dialect.limit(1);
+    const QString day = db::dateText(date);
+    return m_database.scalar(sql, {warehouse, goods, day, day}, QStringLiteral("读取调价单"))
+        .toDouble();
+}
+
+std::vector<BundleComponent> DatabaseSalesData::bundleComponents(const QString& goods)
+{
+    QSqlQuery query = m_database.exec(
+        QStringLiteral("select %1,K.KBSL from BM_SP S,SP_KB K where S.BM=K.KBBM and K.SPBM=?"
+                       " order by K.XH")
+            .arg(GoodsColumnsForLines),
+        {goods}, QStringLiteral("读取捆绑商品"));
+    std::vector<BundleComponent> components;
+    while (query.next()) {
+        const QSqlRecord record = query.record();
+        components.push_back({goodsRowFromRecord(record), number(record, "KBSL")});
+    }
+    return components;
+}
+
+GiftPromotions loadPromotionsInForce(db::Database& database)
+{
+    const db::Dialect& dialect = database.dialect();
+    // In force from QSSJ to the end of JZSJ's day.
+    QSqlQuery query = database.exec(
+        QStringLiteral("select * from BM_ZPCX where %1>=QSSJ and %1<%2 and QY_FLAG='T'"
+                       " order by BM")
+            .arg(dialect.currentTime(), dialect.dayStartOf(QStringLiteral("JZSJ"), 1)),
+        {}, QStringLiteral("读取赠品促销方案"));
+    GiftPromotions promotions;
+    while (query.next()) {
+        const QSqlRecord record = query.record();
+        GiftPromotion promotion;
+        promotion.BM = text(record, "BM");
+        promotion.LX = text(record, "LX");
+        promotion.MZSL = number(record, "MZSL");
+        promotion.MZJE = number(record, "MZJE");
+        promotion.ZSSL = number(record, "ZSSL");
+        promotion.ZSJE = number(record, "ZSJE");
+        promotion.ZPBM = text(record, "ZPBM");
+        promotion.ZPSL = number(record, "ZPSL");
+        promotion.JE = {number(record, "JE1"), number(record, "JE2"), number(record, "JE3")};
+        promotion.ZS = {number(record, "ZS1"), number(record, "ZS2"), number(record, "ZS3")};
+        promotions.push_back(promotion);
+    }
+    return promotions;
+}
+
+}  // namespace sales

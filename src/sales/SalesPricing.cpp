@@ -1,0 +1,181 @@
+#include "sales/SalesPricing.h"
+
+#include "datamodule/Rounding.h"
+#include "datamodule/Session.h"
+#include "platform/prompts/Prompter.h"
+#include "sales/SalesData.h"
+
+#include <algorithm>
+
+namespace sales {
+
+namespace {
+
+bool isPriceColumn(const QString& column)
+{
+    return column.compare(QLatin1String(PriceColumnPRICE), Qt::CaseInsensitive) == 0;
+}
+
+double unitPrice(const PricingContext& context, double columnPrice)
+{
+    const double discount = std::min(context.customerDiscount, context.periodDiscount);
+    return dm::RoundToDigits(context.decimals.price, QStringLiteral("单价"),
+                             columnPrice * discount / 100);
+}
+
+// The discount of a sale at list price: the price list's ZK_HY, else the goods' own, 0 being
+// 100, then lowered to the customer's and the period's discount when either is smaller.
+double listPriceDiscount(const PricingContext& context, SalesData& data, const QString& goods,
+                         double goodsDiscount, bool withPeriod)
+{
+    double discount =
+        data.promotionListValue(QStringLiteral("ZK_HY"), context.warehouse, goods, context.date);
+    if (discount == 0)
+        discount = goodsDiscount;
+    if (discount == 0)
+        discount = 100;
+    discount = std::min(discount, context.customerDiscount);
+    if (withPeriod)
+        discount = std::min(discount, context.periodDiscount);
+    return discount;
+}
+
+double lastPriceIfAny(const PricingContext& context, SalesData& data, const QString& goods)
+{
+    if (!context.useLastPrice)
+        return 0;
+    return data.lastPrice(context.customer, goods);
+}
+
+void fromPrice(SalesLine& line, const PricingContext& context)
+{
+    SalesLineFields fields(line);
+    dm::CalcLineFromPrice(fields, false, context.decimals);
+}
+
+void fromDiscount(SalesLine& line, double discount, const PricingContext& context)
+{
+    line.ZK = discount;
+    SalesLineFields fields(line);
+    dm::CalcLineFromDiscount(fields, false, discount, context.decimals);
+}
+
+}  // namespace
+
+PriceChoice choosePriceColumn(const CustomerPricing& customer, const QString& saleType,
+                              double otherDiscount)
+{
+    PriceChoice choice;
+    if (customer.isMember) {
+        choice.customerDiscount = customer.SYZK == 0 ? 100 : customer.SYZK;
+        const QString basis = customer.SYJG;
+        if (basis == QStringLiteral("零售价"))
+            choice.priceColumn = QString::fromLatin1(PriceColumnLSJ);
+        else if (basis == QStringLiteral("会员价"))
+            choice.priceColumn = QString::fromLatin1(PriceColumnHYJ);
+        else if (basis == QStringLiteral("定  价"))
+            choice.priceColumn = QString::fromLatin1(PriceColumnPRICE);
+        else
+            choice.priceColumn = QString::fromLatin1(PriceColumnPFJ);
+        return choice;
+    }
+    choice.priceColumn = QString::fromLatin1(
+        saleType == QLatin1String(SaleTypeWholesale) ? PriceColumnPFJ : PriceColumnLSJ);
+    choice.customerDiscount = otherDiscount;
+    return choice;
+}
+
+PricingContext PricingContext::fromSession(const dm::Session& session)
+{
+    PricingContext context;
+    context.decimals = dm::LineDecimals::fromSession(session);
+    context.quantityDecimals = session.QuantityDecimals;
+    context.pointsDecimals = session.PointsDecimals;
+    context.amountPerPoint = session.AmountPerPoint;
+    context.warehouse = session.DefaultWarehouse;
+    context.date = session.WorkDate;
+    return context;
+}
+
+void fillLineWithGoods(SalesLine& line, const GoodsRow& goods, const PricingContext& context,
+                       SalesData& data)
+{
+    line.takeGoods(goods);
+    line.SSSP.clear();
+    line.SL = 1;
+    line.CBJJ = data.stockCost(context.warehouse, goods.BM, false);
+    if (line.CBJJ == 0)
+        line.CBJJ = goods.JHJ;
+    priceNewLine(line, goods, context, data);
+}
+
+void priceNewLine(SalesLine& line, const GoodsRow& goods, const PricingContext& context,
+                  SalesData& data)
+{
+    if (const double last = lastPriceIfAny(context, data, goods.BM); last > 0) {
+        line.DJ = last;
+        fromPrice(line, context);
+        return;
+    }
+    if (!goods.DZ_FLAG) {
+        line.DJ = goods.PRICE;
+        fromPrice(line, context);
+        return;
+    }
+    if (!isPriceColumn(context.priceColumn)) {
+        const double listed =
+            data.promotionListValue(context.priceColumn, context.warehouse, goods.BM, context.date);
+        line.DJ = listed != 0 ? listed : unitPrice(context, goods.price(context.priceColumn));
+        fromPrice(line, context);
+        return;
+    }
+    fromDiscount(line, listPriceDiscount(context, data, goods.BM, goods.ZK_HY, true), context);
+}
+
+void repriceLine(SalesLine& line, const PricingContext& context, SalesData& data)
+{
+    if (const double last = lastPriceIfAny(context, data, line.SPBM); last > 0) {
+        line.DJ = last;
+        fromPrice(line, context);
+        return;
+    }
+    if (line.DZ && !isPriceColumn(context.priceColumn)) {
+        double price = data.promotionListValue(context.priceColumn, context.warehouse, line.SPBM,
+                                               context.date);
+        if (price == 0) {
+            const std::optional<GoodsRow> goods = data.goods(line.SPBM);
+            price = unitPrice(context, goods ? goods->price(context.priceColumn) : 0);
+        }
+        line.DJ = price;
+        fromPrice(line, context);
+        return;
+    }
+    if (line.DZ) {
+        const std::optional<GoodsRow> goods = data.goods(line.SPBM);
+        fromDiscount(line,
+                     listPriceDiscount(context, data, line.SPBM, goods ? goods->ZK_HY : 0, true),
+                     context);
+        return;
+    }
+    line.DJ = line.PRICE;
+    fromPrice(line, context);
+}
+
+void applyDocumentDiscount(SalesLine& line, double discount, const dm::LineDecimals& decimals)
+{
+    if (!line.DZ)
+        return;
+    line.ZK = discount;
+    SalesLineFields fields(line);
+    dm::CalcLineFromDiscount(fields, false, discount, decimals);
+}
+
+bool mayTypeDiscount(const SalesLine& line)
+{
+    if (line.DZ)
+        return true;
+    ui::warn(QStringLiteral("该商品不允许打折！"));
+    return false;
+}
+
+}  // namespace sales

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "sales/SalesData.h"
+#include "sales/SalesLine.h"
+#include "sales/SalesPricing.h"
+#include "sales/SalesPromotions.h"
+
+namespace sales {
+
+// The lines of one sales slip with everything they are priced by, and the order in which a
+// change of one of them recomputes the others: the line, its gift lines, the tier reduction,
+// its bundle components, then costs, totals and points. Every change answers the new totals
+// (with TJE when the promotions were refilled); the caller writes them to the head and runs
+// the settlement rule of the totals.
+class SalesSlipLines {
+public:
+    SalesSlipLines(SalesData& data, GiftPromotions promotions);
+
+    SalesLines& lines() { return m_lines; }
+    const SalesLines& lines() const { return m_lines; }
+    PricingContext& context() { return m_context; }
+    const GiftPromotions& promotions() const { return m_promotions; }
+    bool isMember() const { return m_isMember; }
+    void setMember(bool isMember) { m_isMember = isMember; }
+
+    // Fills the line at `index` (appended when index is the line count) with the goods as a new
+    // line, then Calculate with refill for it.
+    SlipTotals fillGoods(int index, const GoodsRow& goods);
+    // The user changed `field` (SL, PRICE, ZK, DJ or JE; JF only recomputes) of the line at
+    // `index`: RecalcLine, then Calculate with refill for it.
+    SlipTotals lineEdited(int index, const QString& field);
+    // Removes the line at `index`, then Calculate with refill for the line then current.
+    SlipTotals removeLine(int index);
+    // Prices every line again after a customer, option or sale-type change; gift lines get
+    // their amount from the gift rule again, so an amount gift stays. Calculate without refill.
+    SlipTotals reprice();
+    // The whole-document discount ZDZK: it becomes the customer discount and every discountable
+    // line's discount; amount gifts stay. Calculate without refill.
+    SlipTotals setDocumentDiscount(double discount);
+    // Calculate: with `refillLine` its gifts and bundle components and the tier reduction first.
+    SlipTotals calculate(std::optional<int> refillLine = std::nullopt);
+
+private:
+    // The gift rule again for every goods item that has a gift line.
+    void refreshGifts();
+
+    SalesData& m_data;
+    GiftPromotions m_promotions;
+    PricingContext m_context;
+    SalesLines m_lines;
+    bool m_isMember = false;
+};
+
+}  // namespace sales
