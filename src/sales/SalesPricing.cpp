@@ -80,7 +80,7 @@ PriceChoice choosePriceColumn(const CustomerPricing& customer, const QString& sa
         return choice;
     }
     choice.priceColumn = QString::fromLatin1(
-        saleType == QLatin1String(SaleTypeWholesale) ? PriceColumnPFJ : PriceColumnLSJ);
+        saleType == QString::fromUtf8(SaleTypeWholesale) ? PriceColumnPFJ : PriceColumnLSJ);
     choice.customerDiscount = otherDiscount;
     return choice;
 }
