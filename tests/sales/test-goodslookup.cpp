@@ -1,0 +1,84 @@
+#include "SalesFixture.h"
+
+#include "sales/GoodsLookup.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList codes(const std::vector<sales::GoodsRow>& rows)
+{
+    QStringList list;
+    for (const sales::GoodsRow& row : rows)
+        list << row.BM;
+    return list;
+}
+
+class GoodsLookupTest : public salestest::SalesDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        SalesDatabaseTest::SetUp();
+        addGoods("4711", 10, 10, true, "6900000000017", "QT");
+        addGoods("B1", 10, 10, true, "6912345674711", "HLM");
+        addGoods("B2", 10, 10, true, "690000000002", "X4711Y");
+        addGoods("B3", 10, 10, true, "9787111111115", "SG");
+        exec("update BM_SP set SX04='7111111117' where BM='B3'");
+        addGoods("B4", 10, 10, true, "47110", "JJ");  // 4711 inside, not at the end
+        addGoods("OFF", 10, 10, true, "6900000004711", "OFF");
+        exec("update BM_SP set QY_FLAG='F' where BM='OFF'");
+        addGoods("E", 10, 10, true, "100%", "E");
+        for (const char* code : {"4711", "B1", "B2", "B3", "B4", "OFF", "E"})
+            addStock(QString::fromLatin1(code), 5, 4);
+    }
+    sales::GoodsLookup lookup(const QString& warehouse = QStringLiteral("01"))
+    {
+        return sales::GoodsLookup(*module, warehouse);
+    }
+};
+
+TEST_P(GoodsLookupTest, ATypedTextFindsBarcodeEndingsTheCodeAndShortSpellings)
+{
+    EXPECT_EQ(codes(lookup().typed("4711")), (QStringList{"4711", "B1", "B2"}));
+    EXPECT_EQ(codes(lookup().typed("hl")), (QStringList{"B1"}));
+    EXPECT_EQ(codes(lookup().typed("1111117")), (QStringList{"B3"}));
+    // Taken literally: "%" and "_" match only themselves.
+    EXPECT_EQ(codes(lookup().typed("%")), (QStringList{"E"}));
+    EXPECT_TRUE(lookup().typed("_").empty());
+    EXPECT_TRUE(lookup().typed("' or 1=1 --").empty());
+    const sales::GoodsRow row = lookup().typed("4711").front();
+    EXPECT_EQ(row.SL, 5.0);
+    EXPECT_EQ(row.LSJ, 10.0);
+}
+
+TEST_P(GoodsLookupTest, AnExactTextFindsCodeBarcodeAndIsbnInBothForms)
+{
+    EXPECT_EQ(codes(lookup().exact("4711")), (QStringList{"4711"}));
+    EXPECT_EQ(codes(lookup().exact("6912345674711")), (QStringList{"B1"}));
+    EXPECT_EQ(codes(lookup().exact("9787111111115")), (QStringList{"B3"}));
+    EXPECT_EQ(codes(lookup().exact("7111111117")), (QStringList{"B3"}));
+    EXPECT_EQ(codes(lookup().exact("978-7-111-11111-5")), (QStringList{"B3"}));
+    exec("update BM_SP set SX04='' where BM='B3'");
+    // An ISBN-10 finds the goods by the EAN-13 of its barcode.
+    EXPECT_EQ(codes(lookup().exact("7-111-11111-7")), (QStringList{"B3"}));
+    EXPECT_TRUE(lookup().exact("711").empty());
+    EXPECT_EQ(codes(lookup().byCode("B2")), (QStringList{"B2"}));
+    EXPECT_TRUE(lookup().byCode("OFF").empty());
+}
+
+TEST_P(GoodsLookupTest, OnlyGoodsInStockUnlessNegativeStockIsAllowed)
+{
+    exec("update KC_KCDTB set KCSL=0 where SPBM='B1'");
+    EXPECT_TRUE(lookup().byCode("B1").empty());
+    EXPECT_TRUE(lookup("02").byCode("4711").empty());
+    module->session().AllowNegativeStock = true;
+    EXPECT_EQ(codes(lookup().byCode("B1")), (QStringList{"B1"}));
+    const std::vector<sales::GoodsRow> rows = lookup("02").byCode("4711");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows.front().SL.has_value());
+    EXPECT_TRUE(lookup().byCode("OFF").empty());
+}
+
+SALES_ON_BOTH_ENGINES(GoodsLookupTest);
+
+}  // namespace
