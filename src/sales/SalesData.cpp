@@ -133,6 +133,47 @@ std::vector<BundleComponent> DatabaseSalesData::bundleComponents(const QString& 
     return components;
 }
 
+SalesLines referenceLines(db::Database& database, const QString& lineTable,
+                          const QString& documentNumber, const QString& warehouse)
+{
+    if (lineTable != QLatin1String("XDD_MX") && lineTable != QLatin1String("XSD_MX"))
+        throw std::invalid_argument("not a sales line table");
+    QSqlQuery query = database.exec(
+        QStringLiteral("select M.*,S.HWBH as GOODS_HWBH,S.JHJ as GOODS_JHJ,K.CBJJ as STOCK_CBJJ"
+                       " from %1 M left join BM_SP S on S.BM=M.SPBM"
+                       " left join KC_KCDTB K on K.CKBM=? and K.SPBM=M.SPBM"
+                       " where M.ID=? order by M.XH")
+            .arg(lineTable),
+        {warehouse, documentNumber}, QStringLiteral("读取参考单据"));
+    SalesLines lines;
+    while (query.next()) {
+        const QSqlRecord record = query.record();
+        SalesLine line;
+        line.SPBM = text(record, "SPBM");
+        line.SPTM = text(record, "SPTM");
+        line.SPMC = text(record, "SPMC");
+        line.SX = {text(record, "SX01"), text(record, "SX02"), text(record, "SX03"),
+                   text(record, "SX04")};
+        line.JLDW = text(record, "JLDW");
+        line.JFGZ = text(record, "JFGZ");
+        line.SL = number(record, "SL");
+        line.PRICE = number(record, "PRICE");
+        line.ZK = number(record, "ZK");
+        line.DJ = number(record, "DJ");
+        line.JE = number(record, "JE");
+        line.HJ = number(record, "HJ");
+        line.ZP = flag(record, "ZP");
+        line.DZ = flag(record, "DZ");
+        line.JF = flag(record, "JF");
+        line.HWBH = text(record, "GOODS_HWBH");
+        line.CBJJ = number(record, "STOCK_CBJJ");
+        if (line.CBJJ == 0)
+            line.CBJJ = number(record, "GOODS_JHJ");
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 GiftPromotions loadPromotionsInForce(db::Database& database)
 {
     const db::Dialect& dialect = database.dialect();

@@ -83,6 +83,13 @@ private:
 // day, QY_FLAG 'T'). Throws db::Error.
 GiftPromotions loadPromotionsInForce(db::Database& database);
 
+// The lines of an earlier sales order ("XDD_MX") or sales slip ("XSD_MX") copied onto a slip of
+// `warehouse`: goods, quantities, prices and flags as they were, the shelf position from the
+// goods register, the cost from the warehouse's stock row (the goods' JHJ when 0 or none).
+// Throws std::invalid_argument for another table and db::Error.
+SalesLines referenceLines(db::Database& database, const QString& lineTable,
+                          const QString& documentNumber, const QString& warehouse);
+
 // The goods row of a record of BM_SP read by a query (columns by name; missing ones stay
 // empty), for the lookups that read goods themselves.
 GoodsRow goodsRowFromRecord(const QSqlRecord& record);

@@ -19,6 +19,28 @@ SlipTotals SalesSlipLines::fillGoods(int index, const GoodsRow& goods)
     return calculate(index);
 }
 
+SlipTotals SalesSlipLines::enterScanned(int current, const GoodsRow& goods, bool addUp, int* filled)
+{
+    int target = std::clamp(current, -1, int(m_lines.size()) - 1);
+    if (addUp) {
+        for (int i = 0; i < int(m_lines.size()); ++i) {
+            SalesLine& line = m_lines[i];
+            if (!line.ZP && line.SPBM.compare(goods.BM, Qt::CaseInsensitive) == 0) {
+                line.SL += 1;
+                if (filled)
+                    *filled = i;
+                return lineEdited(i, QStringLiteral("SL"));
+            }
+        }
+        target = int(m_lines.size()) - 1;
+    }
+    if (target < 0 || m_lines[target].hasGoods())
+        target = int(m_lines.size());
+    if (filled)
+        *filled = target;
+    return fillGoods(target, goods);
+}
+
 SlipTotals SalesSlipLines::lineEdited(int index, const QString& field)
 {
     if (index < 0 || index >= int(m_lines.size()))

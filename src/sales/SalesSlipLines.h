@@ -26,6 +26,10 @@ public:
     // Fills the line at `index` (appended when index is the line count) with the goods as a new
     // line, then Calculate with refill for it.
     SlipTotals fillGoods(int index, const GoodsRow& goods);
+    // A goods item entered in the barcode box: with `addUp` a line of the same goods (not a gift)
+    // gets one more; otherwise the goods fill the current line when it has none, else (or with
+    // `addUp`, after the last line) a new line. `filled` receives the line's index.
+    SlipTotals enterScanned(int current, const GoodsRow& goods, bool addUp, int* filled = nullptr);
     // The user changed `field` (SL, PRICE, ZK, DJ or JE; JF only recomputes) of the line at
     // `index`: RecalcLine, then Calculate with refill for it.
     SlipTotals lineEdited(int index, const QString& field);
