@@ -53,6 +53,14 @@ void fromPrice(SalesLine& line, const PricingContext& context)
     dm::CalcLineFromPrice(fields, false, context.decimals);
 }
 
+// A new line's price entered as the user would: the line follows by RecalcLine.
+void enterField(SalesLine& line, const char* field, const PricingContext& context)
+{
+    bool guard = true;
+    SalesLineFields fields(line);
+    dm::RecalcLine(QLatin1String(field), fields, guard, false, context.decimals);
+}
+
 void fromDiscount(SalesLine& line, double discount, const PricingContext& context)
 {
     line.ZK = discount;
@@ -114,22 +122,23 @@ void priceNewLine(SalesLine& line, const GoodsRow& goods, const PricingContext& 
 {
     if (const double last = lastPriceIfAny(context, data, goods.BM); last > 0) {
         line.DJ = last;
-        fromPrice(line, context);
+        enterField(line, "DJ", context);
         return;
     }
     if (!goods.DZ_FLAG) {
         line.DJ = goods.PRICE;
-        fromPrice(line, context);
+        enterField(line, "DJ", context);
         return;
     }
     if (!isPriceColumn(context.priceColumn)) {
         const double listed =
             data.promotionListValue(context.priceColumn, context.warehouse, goods.BM, context.date);
         line.DJ = listed != 0 ? listed : unitPrice(context, goods.price(context.priceColumn));
-        fromPrice(line, context);
+        enterField(line, "DJ", context);
         return;
     }
-    fromDiscount(line, listPriceDiscount(context, data, goods.BM, goods.ZK_HY, true), context);
+    line.ZK = listPriceDiscount(context, data, goods.BM, goods.ZK_HY, true);
+    enterField(line, "ZK", context);
 }
 
 void repriceLine(SalesLine& line, const PricingContext& context, SalesData& data)

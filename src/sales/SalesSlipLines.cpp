@@ -57,7 +57,10 @@ SlipTotals SalesSlipLines::removeLine(int index)
 {
     if (index < 0 || index >= int(m_lines.size()))
         throw std::out_of_range("no such sales line");
+    const SalesLine removed = m_lines[index];
     m_lines.erase(m_lines.begin() + index);
+    if (!removed.ZP && !removed.ZPCX.isEmpty())
+        refreshGiftsOf(removed.SPBM);
     if (m_lines.empty())
         return calculate();
     return calculate(std::min(index, int(m_lines.size()) - 1));
@@ -95,6 +98,23 @@ SlipTotals SalesSlipLines::calculate(std::optional<int> refillLine)
         return totals;
     }
     return calculateTotals(m_lines, m_context, m_isMember);
+}
+
+void SalesSlipLines::refreshGiftsOf(const QString& goods)
+{
+    const auto same = [&goods](const QString& code) {
+        return code.compare(goods, Qt::CaseInsensitive) == 0;
+    };
+    for (int i = 0; i < int(m_lines.size()); ++i) {
+        if (!m_lines[i].ZP && same(m_lines[i].SPBM)) {
+            fillGifts(m_lines, i, m_promotions, m_context, m_data);
+            return;
+        }
+    }
+    // The last line of the goods went: so do its gifts.
+    std::erase_if(m_lines, [&same](const SalesLine& line) {
+        return line.ZP && ((same(line.SPBM) && line.SSSP.isEmpty()) || same(line.SSSP));
+    });
 }
 
 void SalesSlipLines::refreshGifts()

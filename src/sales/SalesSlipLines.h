@@ -33,7 +33,8 @@ public:
     // The user changed `field` (SL, PRICE, ZK, DJ or JE; JF only recomputes) of the line at
     // `index`: RecalcLine, then Calculate with refill for it.
     SlipTotals lineEdited(int index, const QString& field);
-    // Removes the line at `index`, then Calculate with refill for the line then current.
+    // Removes the line at `index`, then Calculate with refill for the line then current; the
+    // gifts of the removed line's goods follow too, whichever line is current.
     SlipTotals removeLine(int index);
     // Prices every line again after a customer, option or sale-type change; gift lines get
     // their amount from the gift rule again, so an amount gift stays. Calculate without refill.
@@ -45,8 +46,10 @@ public:
     SlipTotals calculate(std::optional<int> refillLine = std::nullopt);
 
 private:
-    // The gift rule again for every goods item that has a gift line.
+    // The gift rule again for every goods item under a gift promotion.
     void refreshGifts();
+    // The gift rule again for one goods item; its gift lines go with its last line.
+    void refreshGiftsOf(const QString& goods);
 
     SalesData& m_data;
     GiftPromotions m_promotions;

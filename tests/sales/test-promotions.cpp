@@ -335,6 +335,18 @@ TEST_F(SlipTest, ALineDeletionRefillsTheGifts)
     lines.removeLine(0);
     EXPECT_FALSE(giftOf("A"));
     EXPECT_EQ(lines.lines().size(), 1u);
+
+    // The gift goes with the last line of its goods even when another line becomes current.
+    data.add("B", 5, 5);
+    lines.lines()[0].SL = 2;
+    lines.lineEdited(0, "SL");
+    lines.fillGoods(2, data.goodsRows["B"]);
+    ASSERT_EQ(lines.lines().size(), 3u);
+    ASSERT_TRUE(giftOf("A"));
+    EXPECT_EQ(lines.removeLine(0).ZJE, sales::Decimal(5));
+    EXPECT_FALSE(giftOf("A"));
+    ASSERT_EQ(lines.lines().size(), 1u);
+    EXPECT_EQ(lines.lines()[0].SPBM, "B");
 }
 
 }  // namespace
