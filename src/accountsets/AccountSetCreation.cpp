@@ -190,7 +190,7 @@ void CreateSearchIndexes(db::Database& target)
     const QString key = QStringLiteral("BM");
     target.tryExec(dialect.searchIndex(
         QStringLiteral("INDEX_BM_SP_SEARCH"), QStringLiteral("BM_SP"), key,
-        {key, "TM", "MC", "JP", "SX01", "SX02", "SX03", "HWBH"}, {"LB", "QY_FLAG"}));
+        {key, "TM", "MC", "JP", "SX01", "SX02", "SX03", "SX04", "HWBH"}, {"LB", "QY_FLAG"}));
     target.tryExec(dialect.searchIndex(QStringLiteral("INDEX_BM_WLDW_SEARCH"),
                                        QStringLiteral("BM_WLDW"), key,
                                        {key, "MC", "DZ", "DH", "SJ", "CZ", "JP", "SR"}, {"DWLX"}));

@@ -32,7 +32,7 @@ std::vector<GoodsRow> GoodsLookup::byCode(const QString& code)
 {
     if (code.isEmpty())
         return {};
-    return run(QStringLiteral("S.BM=?"), {code});
+    return run({{QStringLiteral("BM=?"), {code}}});
 }
 
 std::vector<GoodsRow> GoodsLookup::exact(const QString& text)
@@ -40,17 +40,16 @@ std::vector<GoodsRow> GoodsLookup::exact(const QString& text)
     const QString code = text.trimmed();
     if (code.isEmpty())
         return {};
-    QString condition = QStringLiteral("S.BM=? or S.TM=? or S.SX04=?");
-    QVariantList params{code, code, code};
-    if (const QString isbn10 = dm::ConvertIsbn13To10(code); !isbn10.isEmpty()) {
-        condition += QStringLiteral(" or S.SX04=?");
-        params << isbn10;
-    }
+    // One branch per index: an OR over several columns would let the planner walk the table.
+    std::vector<dm::SqlCondition> branches{{QStringLiteral("BM=?"), {code}},
+                                           {QStringLiteral("TM=?"), {code}}};
+    if (const QString isbn10 = dm::ConvertIsbn13To10(code); !isbn10.isEmpty())
+        branches.push_back({QStringLiteral("SX04=?"), {isbn10}});
     if (const QString ean = dm::ConvertIsbn10To13(code); !ean.isEmpty()) {
-        condition += QStringLiteral(" or S.TM=?");
-        params << ean;
+        branches.push_back({QStringLiteral("SX04=?"), {code}});
+        branches.push_back({QStringLiteral("TM=?"), {ean}});
     }
-    return run(condition, params);
+    return run(branches);
 }
 
 std::vector<GoodsRow> GoodsLookup::typed(const QString& text)
@@ -59,36 +58,46 @@ std::vector<GoodsRow> GoodsLookup::typed(const QString& text)
         return {};
     const db::Dialect& dialect = m_module.MainConnection.dialect();
     const QString ending = literalEndingPattern(text);
-    QString condition =
-        dialect.literalContainsMatch(QStringLiteral("S.TM")) + QStringLiteral(" or ") +
-        dialect.literalContainsMatch(QStringLiteral("S.SX04")) + QStringLiteral(" or S.BM=?");
-    QVariantList params{ending, ending, text};
+    dm::SqlCondition condition{
+        dialect.literalContainsMatch(QStringLiteral("TM")) + QStringLiteral(" or ") +
+            dialect.literalContainsMatch(QStringLiteral("SX04")) + QStringLiteral(" or BM=?"),
+        {ending, ending, text}};
     // The short spelling as the pickers' filter matches it.
     dm::SqlCondition spelling;
-    dm::BuildLiteralGoodsCondition(m_module.session(), QStringLiteral("简拼"), text,
-                                   QStringLiteral("S"), spelling, dialect);
+    dm::BuildLiteralGoodsCondition(m_module.session(), QStringLiteral("简拼"), text, {}, spelling,
+                                   dialect);
     if (!spelling.text.isEmpty()) {
-        condition += QStringLiteral(" or ") + spelling.text;
-        params += spelling.params;
+        condition.text += QStringLiteral(" or ") + spelling.text;
+        condition.params += spelling.params;
     }
-    return run(condition, params);
+    // The search index holds every column tested, so the test reads the index, not the table.
+    return run({condition});
 }
 
-std::vector<GoodsRow> GoodsLookup::run(const QString& condition, const QVariantList& params)
+std::vector<GoodsRow> GoodsLookup::run(const std::vector<dm::SqlCondition>& branches)
 {
     db::Database& database = m_module.MainConnection;
     const bool negativeAllowed = m_module.session().AllowNegativeStock;
-    QVariantList all{m_warehouse};
-    QString sql = QStringLiteral(
-                      "select S.*,K.SL from BM_SP S %1 join"
-                      " (select SPBM,KCSL as SL from KC_KCDTB where CKBM=?%2) K"
-                      " on S.BM=K.SPBM where (%3) and ")
-                      .arg(negativeAllowed ? QStringLiteral("left") : QStringLiteral("inner"),
-                           negativeAllowed ? QString() : QStringLiteral(" and KCSL>0"), condition);
-    all += params;
-    sql += masterdata::inUseCondition(database.dialect(), QStringLiteral("S.QY_FLAG"), all);
+    // The goods codes are found first, through the indexes of the conditions; the stock is
+    // then read by its key (warehouse, goods) for each of them. Joined to the stock or ordered
+    // by category at once, the planner would walk the warehouse's stock or the category index.
+    const QString stock =
+        QStringLiteral("select K.KCSL from KC_KCDTB K where K.CKBM=? and K.SPBM=S.BM");
+    QVariantList params{m_warehouse};
+    QStringList selects;
+    for (const dm::SqlCondition& branch : branches) {
+        selects << QStringLiteral("select BM from BM_SP where ") + branch.text;
+        params += branch.params;
+    }
+    QString sql = QStringLiteral("select S.*,(%1) as SL from BM_SP S where S.BM in (%2) and ")
+                      .arg(stock, selects.join(QStringLiteral(" union ")));
+    sql += masterdata::inUseCondition(database.dialect(), QStringLiteral("S.QY_FLAG"), params);
+    if (!negativeAllowed) {
+        sql += QStringLiteral(" and exists (%1 and K.KCSL>0)").arg(stock);
+        params << m_warehouse;
+    }
     sql += QStringLiteral(" order by S.LB,S.BM");
-    QSqlQuery query = database.exec(sql, all, QStringLiteral("查找商品"));
+    QSqlQuery query = database.exec(sql, params, QStringLiteral("查找商品"));
     std::vector<GoodsRow> rows;
     while (query.next())
         rows.push_back(goodsRowFromRecord(query.record()));

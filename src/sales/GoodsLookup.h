@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamodule/Rights.h"
 #include "sales/SalesLine.h"
 
 #include <QString>
@@ -21,16 +22,16 @@ public:
 
     // By exact goods code (pickers, split, reference copy).
     std::vector<GoodsRow> byCode(const QString& code);
-    // A scanned or typed code, barcode or ISBN, exactly: the code, the barcode TM or the ISBN
-    // SX04, and the other form of an ISBN (an ISBN-13 finds its ISBN-10 in SX04, an ISBN-10 its
-    // EAN-13 in TM).
+    // A scanned or typed code, barcode or ISBN, exactly: the code or the barcode TM; an ISBN-13
+    // also finds its ISBN-10 in SX04, an ISBN-10 itself in SX04 and its EAN-13 in TM.
     std::vector<GoodsRow> exact(const QString& text);
     // A typed text (the goods cell or the barcode box): a barcode or SX04 ending in it, the
     // exact code, or a short spelling containing it, all taken literally.
     std::vector<GoodsRow> typed(const QString& text);
 
 private:
-    std::vector<GoodsRow> run(const QString& condition, const QVariantList& params);
+    // The goods of any of the branches (each a condition on BM_SP without alias).
+    std::vector<GoodsRow> run(const std::vector<dm::SqlCondition>& branches);
 
     dm::TFormDM& m_module;
     QString m_warehouse;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using sales::Decimal;
@@ -27,6 +29,11 @@ struct TextCase {
     bool valid;
     const char* shown;
 };
+
+void PrintTo(const TextCase& row, std::ostream* os)
+{
+    *os << '"' << row.text << '"';
+}
 
 class DecimalText : public ::testing::TestWithParam<TextCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using sales::BarcodeBoxEntry;
@@ -16,6 +18,11 @@ struct BoxCase {
     double number;
     const char* value;
 };
+
+void PrintTo(const BoxCase& row, std::ostream* os)
+{
+    *os << '"' << row.text << '"';
+}
 
 class BarcodeBox : public ::testing::TestWithParam<BoxCase> {};
 

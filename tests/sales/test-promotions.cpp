@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using sales::Decimal;
@@ -123,6 +125,11 @@ struct TierCase {
     const char* amount;
     const char* reduction;
 };
+
+void PrintTo(const TierCase& row, std::ostream* os)
+{
+    *os << row.amount;
+}
 
 class Tiers : public SlipTest, public ::testing::WithParamInterface<TierCase> {};
 
@@ -252,6 +259,11 @@ struct RuleCase {
     double cost;
     const char* points;
 };
+
+void PrintTo(const RuleCase& row, std::ostream* os)
+{
+    *os << row.rule;
+}
 
 class PointRules : public ::testing::TestWithParam<RuleCase> {};
 
