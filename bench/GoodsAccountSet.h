@@ -6,8 +6,8 @@
 // database has.
 
 #include "datamodule/ShortSpelling.h"
-#include "platform/db/TextSearch.h"
 #include "datamodule/TFormDM.h"
+#include "platform/db/TextSearch.h"
 #include "platform/prompts/Prompter.h"
 #include "support/AccountSetFixture.h"
 #include "support/TestDatabases.h"
@@ -18,7 +18,9 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace goodsbench {
 
@@ -135,6 +137,25 @@ inline GoodsAccountSet* accountSet(benchmark::State& state, db::DatabaseKind kin
 inline void release()
 {
     made().reset();
+}
+
+// Adds one benchmark, timed in milliseconds, under its name and the engine's.
+using AddBenchmark = std::function<void(const char* name, std::function<void(benchmark::State&)>)>;
+
+// Registers the benchmarks of `benchmarks` for SQLite first, then for PostgreSQL.
+inline void registerOnBothEngines(
+    const std::function<void(db::DatabaseKind kind, const AddBenchmark& add)>& benchmarks)
+{
+    using Kind = db::DatabaseKind;
+    const std::pair<Kind, const char*> engines[] = {{Kind::SQLite, "SQLite"},
+                                                    {Kind::PostgreSQL, "PostgreSQL"}};
+    for (const auto& [kind, engine] : engines) {
+        const std::string suffix = std::string("_") + engine;
+        benchmarks(kind, [&suffix](const char* name, std::function<void(benchmark::State&)> run) {
+            benchmark::RegisterBenchmark((std::string(name) + suffix).c_str(), std::move(run))
+                ->Unit(benchmark::kMillisecond);
+        });
+    }
 }
 
 // The main of a goods benchmark program: the application object, `prompter` answering the

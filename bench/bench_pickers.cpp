@@ -112,39 +112,25 @@ void codeInUse(benchmark::State& state, db::DatabaseKind kind)
 // Every benchmark on SQLite first, then on PostgreSQL.
 void registerBenchmarks()
 {
-    using Kind = db::DatabaseKind;
-    const std::pair<Kind, const char*> engines[] = {{Kind::SQLite, "SQLite"},
-                                                    {Kind::PostgreSQL, "PostgreSQL"}};
-    for (const auto& [kind, engine] : engines) {
-        const std::string suffix = std::string("_") + engine;
-        const auto add = [&suffix](const char* name, auto run) {
-            benchmark::RegisterBenchmark((std::string(name) + suffix).c_str(), run)
-                ->Unit(benchmark::kMillisecond);
-        };
-        add("BM_GoodsFirstPage", [kind](benchmark::State& s) { goodsFirstPage(s, kind); });
-        add("BM_GoodsLastPage", [kind](benchmark::State& s) { goodsLastPage(s, kind); });
-        add("BM_GoodsFilterAll", [kind](benchmark::State& s) {
-            goodsFilterAll(s, kind, QStringLiteral("6900000123456"));
+    goodsbench::registerOnBothEngines(
+        [](db::DatabaseKind kind, const goodsbench::AddBenchmark& add) {
+            add("BM_GoodsFirstPage", [kind](benchmark::State& s) { goodsFirstPage(s, kind); });
+            add("BM_GoodsLastPage", [kind](benchmark::State& s) { goodsLastPage(s, kind); });
+            add("BM_GoodsFilterAll", [kind](benchmark::State& s) {
+                goodsFilterAll(s, kind, QStringLiteral("6900000123456"));
+            });
+            // A name a tenth of the goods hold: the first page is full and the total is counted.
+            add("BM_GoodsFilterAllCommon",
+                [kind](benchmark::State& s) { goodsFilterAll(s, kind, QStringLiteral("红楼梦")); });
+            add("BM_StockFirstPage", [kind](benchmark::State& s) { stockFirstPage(s, kind); });
+            add("BM_IsCodeInUse", [kind](benchmark::State& s) { codeInUse(s, kind); });
         });
-        // A name a tenth of the goods hold: the first page is full and the total is counted.
-        add("BM_GoodsFilterAllCommon",
-            [kind](benchmark::State& s) { goodsFilterAll(s, kind, QStringLiteral("红楼梦")); });
-        add("BM_StockFirstPage", [kind](benchmark::State& s) { stockFirstPage(s, kind); });
-        add("BM_IsCodeInUse", [kind](benchmark::State& s) { codeInUse(s, kind); });
-    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    goodsbench::SilentPrompter prompter;
-    ui::Prompter::install(&prompter);
     registerBenchmarks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    goodsbench::release();
-    return 0;
+    return goodsbench::runBenchmarks<goodsbench::SilentPrompter>(argc, argv);
 }

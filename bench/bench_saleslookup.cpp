@@ -8,11 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
-#include <string>
-#include <utility>
-
 namespace {
 
 using goodsbench::accountSet;
@@ -40,39 +35,25 @@ void lookUp(benchmark::State& state, db::DatabaseKind kind, bool exact, const QS
 
 void registerBenchmarks()
 {
-    using Kind = db::DatabaseKind;
-    const std::pair<Kind, const char*> engines[] = {{Kind::SQLite, "SQLite"},
-                                                    {Kind::PostgreSQL, "PostgreSQL"}};
-    for (const auto& [kind, engine] : engines) {
-        const std::string suffix = std::string("_") + engine;
-        const auto add = [&suffix](const char* name, auto run) {
-            benchmark::RegisterBenchmark((std::string(name) + suffix).c_str(), run)
-                ->Unit(benchmark::kMillisecond);
-        };
-        add("BM_ExactBarcode",
-            [kind](benchmark::State& s) { lookUp(s, kind, true, barcode(123456)); });
-        add("BM_ExactCode",
-            [kind](benchmark::State& s) { lookUp(s, kind, true, QStringLiteral("17123456")); });
-        // The last five digits of a barcode: a few goods end so.
-        add("BM_TypedBarcodeEnd",
-            [kind](benchmark::State& s) { lookUp(s, kind, false, QStringLiteral("23456")); });
-        // A part of the short spelling of a volume ("...D12342C"): two goods.
-        add("BM_TypedSpelling",
-            [kind](benchmark::State& s) { lookUp(s, kind, false, QStringLiteral("D12342")); });
-    }
+    goodsbench::registerOnBothEngines(
+        [](db::DatabaseKind kind, const goodsbench::AddBenchmark& add) {
+            add("BM_ExactBarcode",
+                [kind](benchmark::State& s) { lookUp(s, kind, true, barcode(123456)); });
+            add("BM_ExactCode",
+                [kind](benchmark::State& s) { lookUp(s, kind, true, QStringLiteral("17123456")); });
+            // The last five digits of a barcode: a few goods end so.
+            add("BM_TypedBarcodeEnd",
+                [kind](benchmark::State& s) { lookUp(s, kind, false, QStringLiteral("23456")); });
+            // A part of the short spelling of a volume ("...D12342C"): a few goods.
+            add("BM_TypedSpelling",
+                [kind](benchmark::State& s) { lookUp(s, kind, false, QStringLiteral("D12342")); });
+        });
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    goodsbench::SilentPrompter prompter;
-    ui::Prompter::install(&prompter);
     registerBenchmarks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    goodsbench::release();
-    return 0;
+    return goodsbench::runBenchmarks<goodsbench::SilentPrompter>(argc, argv);
 }

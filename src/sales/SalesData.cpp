@@ -1,6 +1,7 @@
 #include "sales/SalesData.h"
 
 #include "platform/db/Database.h"
+#include "sales/SalesLineRecords.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -148,23 +149,17 @@ SalesLines referenceLines(db::Database& database, const QString& lineTable,
     SalesLines lines;
     while (query.next()) {
         const QSqlRecord record = query.record();
-        SalesLine line;
-        line.SPBM = text(record, "SPBM");
-        line.SPTM = text(record, "SPTM");
-        line.SPMC = text(record, "SPMC");
-        line.SX = {text(record, "SX01"), text(record, "SX02"), text(record, "SX03"),
-                   text(record, "SX04")};
-        line.JLDW = text(record, "JLDW");
-        line.JFGZ = text(record, "JFGZ");
-        line.SL = number(record, "SL");
-        line.PRICE = number(record, "PRICE");
-        line.ZK = number(record, "ZK");
-        line.DJ = number(record, "DJ");
-        line.JE = number(record, "JE");
-        line.HJ = number(record, "HJ");
-        line.ZP = flag(record, "ZP");
-        line.DZ = flag(record, "DZ");
-        line.JF = flag(record, "JF");
+        // Only what the reference line holds; the rest stays empty.
+        SalesLine line = salesLineFromValues([&record](const char* name) {
+            const int index = record.indexOf(QLatin1String(name));
+            return index < 0 ? QVariant() : record.value(index);
+        });
+        line.SSSP.clear();
+        line.ZPCX.clear();
+        line.KB = false;
+        line.XSCB = 0;
+        line.XSML = 0;
+        line.ZKJE.reset();
         line.HWBH = text(record, "GOODS_HWBH");
         line.CBJJ = number(record, "STOCK_CBJJ");
         if (line.CBJJ == 0)

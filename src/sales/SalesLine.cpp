@@ -41,21 +41,30 @@ void SalesLine::takeGoods(const GoodsRow& goods)
     DZ = goods.DZ_FLAG;
 }
 
+namespace {
+
+// The fields of the line arithmetic.
+double* arithmeticSlot(SalesLine& line, const QString& field)
+{
+    struct Entry {
+        const char* name;
+        double SalesLine::*member;
+    };
+    static constexpr Entry entries[] = {{"SL", &SalesLine::SL}, {"PRICE", &SalesLine::PRICE},
+                                        {"ZK", &SalesLine::ZK}, {"DJ", &SalesLine::DJ},
+                                        {"JE", &SalesLine::JE}, {"HJ", &SalesLine::HJ}};
+    for (const Entry& entry : entries)
+        if (is(field, entry.name))
+            return &(line.*entry.member);
+    return nullptr;
+}
+
+}  // namespace
+
 double SalesLineFields::number(const QString& field) const
 {
-    if (is(field, "SL"))
-        return m_line.SL;
-    if (is(field, "PRICE"))
-        return m_line.PRICE;
-    if (is(field, "ZK"))
-        return m_line.ZK;
-    if (is(field, "DJ"))
-        return m_line.DJ;
-    if (is(field, "JE"))
-        return m_line.JE;
-    if (is(field, "HJ"))
-        return m_line.HJ;
-    return 0;
+    const double* value = arithmeticSlot(m_line, field);
+    return value ? *value : 0.0;
 }
 
 bool SalesLineFields::flag(const QString& field) const
@@ -65,18 +74,8 @@ bool SalesLineFields::flag(const QString& field) const
 
 void SalesLineFields::setNumber(const QString& field, double value)
 {
-    if (is(field, "SL"))
-        m_line.SL = value;
-    else if (is(field, "PRICE"))
-        m_line.PRICE = value;
-    else if (is(field, "ZK"))
-        m_line.ZK = value;
-    else if (is(field, "DJ"))
-        m_line.DJ = value;
-    else if (is(field, "JE"))
-        m_line.JE = value;
-    else if (is(field, "HJ"))
-        m_line.HJ = value;
+    if (double* target = arithmeticSlot(m_line, field))
+        *target = value;
 }
 
 }  // namespace sales

@@ -93,13 +93,9 @@ void writeRow(data::Dataset& lines, const SalesLine& line)
 
 }  // namespace
 
-SalesLine readSalesLine(const data::Dataset& lines, int row)
+SalesLine salesLineFromValues(const std::function<QVariant(const char* column)>& value)
 {
     SalesLine line;
-    const auto value = [&lines, row](const char* name) {
-        const data::Field* field = lines.findField(QLatin1String(name));
-        return field ? lines.valueAt(row, field->index()) : QVariant();
-    };
     for (const TextColumn& column : TextColumns)
         line.*column.member = value(column.name).toString();
     for (int i = 0; i < 4; ++i)
@@ -114,6 +110,14 @@ SalesLine readSalesLine(const data::Dataset& lines, int row)
     if (const QVariant discount = value("ZKJE"); !discount.isNull())
         line.ZKJE = discount.toDouble();
     return line;
+}
+
+SalesLine readSalesLine(const data::Dataset& lines, int row)
+{
+    return salesLineFromValues([&lines, row](const char* name) {
+        const data::Field* field = lines.findField(QLatin1String(name));
+        return field ? lines.valueAt(row, field->index()) : QVariant();
+    });
 }
 
 SalesLines readSalesLines(const data::Dataset& lines)

@@ -2,11 +2,19 @@
 
 #include "sales/SalesLine.h"
 
+#include <QVariant>
+
+#include <functional>
+
 namespace data {
 class Dataset;
 }
 
 namespace sales {
+
+// A line of the values of its columns by name (a null value keeps the default): goods, text
+// columns, quantities, prices, cost, flags ('T') and ZKJE.
+SalesLine salesLineFromValues(const std::function<QVariant(const char* column)>& value);
 
 // The values of a line dataset's row (XSD_MX and the line tables like it); fields the dataset
 // lacks stay at their defaults.

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "datamodule/TFormDM.h"
+#include "masterdata/RegisterFixture.h"
 #include "sales/SalesData.h"
-#include "support/AccountSetFixture.h"
-#include "support/ScriptedUi.h"
-#include "support/TestDatabases.h"
 
 #include <gtest/gtest.h>
 
@@ -14,38 +11,14 @@
 
 namespace salestest {
 
-// An account set from the real catalog with a data module on it and scripted boxes; one engine
-// per parameter.
-class SalesDatabaseTest : public ::testing::TestWithParam<db::DatabaseKind> {
+// The account set and data module of the register tests, with warehouse "01" as the default.
+class SalesDatabaseTest : public mdtest::RegisterTest {
 protected:
     void SetUp() override
     {
-        fixture = std::make_unique<testsupport::AccountSetFixture>(GetParam());
-        module = std::make_unique<dm::TFormDM>(fixture->home());
-        module->MainConnection.open(fixture->accountSet().settings());
-        auto& s = module->session();
-        s.OperatorLoginName = QStringLiteral("admin");
-        s.OperatorCode = QStringLiteral("000");
-        s.WorkDate = QDate(2026, 3, 15);
-        s.PriceDecimals = 2;
-        s.DiscountDecimals = 2;
-        s.AmountDecimals = 2;
-        s.DefaultWarehouse = QStringLiteral("01");
-        ui = std::make_unique<test::ScriptedUi>();
+        RegisterTest::SetUp();
+        module->session().DefaultWarehouse = QStringLiteral("01");
     }
-    void TearDown() override
-    {
-        ui.reset();
-        module.reset();
-        fixture.reset();
-    }
-
-    db::Database& accountSet() { return fixture->accountSet(); }
-    void exec(const QString& sql, const QVariantList& params = {})
-    {
-        accountSet().exec(sql, params);
-    }
-    ui::ScriptedPrompter& prompter() { return ui->prompter(); }
 
     // A goods item in use with its prices; `discountable` sets DZ_FLAG.
     void addGoods(const QString& code, double price, double retail, bool discountable = true,
@@ -74,20 +47,9 @@ protected:
         exec(QStringLiteral("insert into TJD_MX(ID,XH,SPBM,%1) values(?,1,?,?)").arg(column),
              {id, goods, value});
     }
-
-    std::unique_ptr<testsupport::AccountSetFixture> fixture;
-    std::unique_ptr<dm::TFormDM> module;
-    std::unique_ptr<test::ScriptedUi> ui;
 };
 
-inline std::string kindName(const ::testing::TestParamInfo<db::DatabaseKind>& info)
-{
-    return testsupport::kindName(info.param);
-}
-
-#define SALES_ON_BOTH_ENGINES(Suite)                                                             \
-    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(testsupport::availableKinds()), \
-                             salestest::kindName)
+#define SALES_ON_BOTH_ENGINES(Suite) MASTERDATA_ON_BOTH_ENGINES(Suite)
 
 // Goods, stock costs, last prices, price lists and bundles held in memory.
 class MemorySalesData : public sales::SalesData {

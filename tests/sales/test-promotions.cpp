@@ -39,6 +39,16 @@ protected:
         m_slip->context().decimals = {2, 2, 2};
         return *m_slip;
     }
+    // A slip of `quantity` pieces of new goods `code` at `price` under `promotion`.
+    sales::SlipTotals sell(const QString& code, double price, const GiftPromotion& promotion,
+                           double quantity)
+    {
+        data.add(code, price, price).ZPCX = promotion.BM;
+        SalesSlipLines& lines = slip({promotion});
+        lines.fillGoods(0, data.goodsRows[code]);
+        lines.lines()[0].SL = quantity;
+        return lines.lineEdited(0, "SL");
+    }
     const SalesLine* giftOf(const QString& goods)
     {
         for (const SalesLine& line : m_slip->lines())
@@ -82,14 +92,10 @@ TEST_F(SlipTest, AQuantityGiftFollowsTheQuantity)
 
 TEST_F(SlipTest, AnAmountGiftLowersTheTotalAndShowsNoDiscount)
 {
-    data.add("A", 25, 25).ZPCX = "J100";
     GiftPromotion promotion = singleGoods("J100");
     promotion.MZJE = 100;
     promotion.ZSJE = 10;
-    SalesSlipLines& lines = slip({promotion});
-    lines.fillGoods(0, data.goodsRows["A"]);
-    lines.lines()[0].SL = 10;
-    const sales::SlipTotals totals = lines.lineEdited(0, "SL");
+    const sales::SlipTotals totals = sell("A", 25, promotion, 10);
     const SalesLine* gift = giftOf("A");
     ASSERT_TRUE(gift);
     EXPECT_EQ(gift->SL, 0.0);
@@ -100,16 +106,12 @@ TEST_F(SlipTest, AnAmountGiftLowersTheTotalAndShowsNoDiscount)
 
 TEST_F(SlipTest, OtherGoodsAreGivenAtTheirListPrice)
 {
-    data.add("A", 50, 50).ZPCX = "X";
     data.add("G", 8, 6);
     GiftPromotion promotion = singleGoods("X");
     promotion.MZSL = 2;
     promotion.ZPBM = "G";
     promotion.ZPSL = 2;
-    SalesSlipLines& lines = slip({promotion});
-    lines.fillGoods(0, data.goodsRows["A"]);
-    lines.lines()[0].SL = 5;
-    const sales::SlipTotals totals = lines.lineEdited(0, "SL");
+    const sales::SlipTotals totals = sell("A", 50, promotion, 5);
     const SalesLine* gift = giftOf("A");
     ASSERT_TRUE(gift);
     EXPECT_EQ(gift->SPBM, "G");
@@ -314,14 +316,11 @@ TEST_F(SlipTest, TotalsCostsAndMarginsOfTheLines)
 
 TEST_F(SlipTest, RepricingKeepsAnAmountGift)
 {
-    data.add("A", 20, 20).ZPCX = "J";
     GiftPromotion promotion = singleGoods("J");
     promotion.MZJE = 200;
     promotion.ZSJE = 20;
-    SalesSlipLines& lines = slip({promotion});
-    lines.fillGoods(0, data.goodsRows["A"]);
-    lines.lines()[0].SL = 10;
-    EXPECT_EQ(lines.lineEdited(0, "SL").ZJE, Decimal(180));
+    EXPECT_EQ(sell("A", 20, promotion, 10).ZJE, Decimal(180));
+    SalesSlipLines& lines = *m_slip;
 
     EXPECT_EQ(lines.reprice().ZJE, Decimal(180));
     ASSERT_TRUE(giftOf("A"));
