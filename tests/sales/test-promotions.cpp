@@ -28,6 +28,15 @@ GiftPromotion singleGoods(const QString& code)
     return promotion;
 }
 
+// Each `threshold` pieces bring `gift` pieces more.
+GiftPromotion quantityGift(const QString& code, double threshold, double gift)
+{
+    GiftPromotion promotion = singleGoods(code);
+    promotion.MZSL = threshold;
+    promotion.ZSSL = gift;
+    return promotion;
+}
+
 // A slip of lines over goods held in memory, priced at the retail column.
 class SlipTest : public ::testing::Test {
 protected:
@@ -65,10 +74,7 @@ protected:
 TEST_F(SlipTest, AQuantityGiftFollowsTheQuantity)
 {
     data.add("A", 10, 10).ZPCX = "Q10";
-    GiftPromotion promotion = singleGoods("Q10");
-    promotion.MZSL = 10;
-    promotion.ZSSL = 1;
-    SalesSlipLines& lines = slip({promotion});
+    SalesSlipLines& lines = slip({quantityGift("Q10", 10, 1)});
     lines.fillGoods(0, data.goodsRows["A"]);
 
     struct Row {
@@ -335,10 +341,7 @@ TEST_F(SlipTest, RepricingKeepsAnAmountGift)
 TEST_F(SlipTest, ALineDeletionRefillsTheGifts)
 {
     data.add("A", 10, 10).ZPCX = "Q";
-    GiftPromotion promotion = singleGoods("Q");
-    promotion.MZSL = 2;
-    promotion.ZSSL = 1;
-    SalesSlipLines& lines = slip({promotion});
+    SalesSlipLines& lines = slip({quantityGift("Q", 2, 1)});
     lines.fillGoods(0, data.goodsRows["A"]);
     lines.fillGoods(1, data.goodsRows["A"]);
     ASSERT_TRUE(giftOf("A"));
