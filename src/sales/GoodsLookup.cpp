@@ -65,7 +65,7 @@ std::vector<GoodsRow> GoodsLookup::typed(const QString& text)
     // The short spelling as the pickers' filter matches it.
     dm::SqlCondition spelling;
     dm::BuildLiteralGoodsCondition(m_module.session(), QStringLiteral("简拼"), text, {}, spelling,
-                                   dialect);
+                                   m_module.MainConnection);
     if (!spelling.text.isEmpty()) {
         condition.text += QStringLiteral(" or ") + spelling.text;
         condition.params += spelling.params;
