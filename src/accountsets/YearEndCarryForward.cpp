@@ -113,16 +113,23 @@ bool YearEndCarryForward::carryForward(const QString& yearText, const Progress& 
                 .arg(year)))
         return false;
     db::Database& database = m_dm.MainConnection;
+    const auto refusedTwice = [&] {
+        ui::warn(QStringLiteral("[%1]年的帐套已经结转过，不能重复结转！").arg(year), caption);
+        return false;
+    };
     try {
-        if (carriedForward(year)) {
-            ui::warn(QStringLiteral("[%1]年的帐套已经结转过，不能重复结转！").arg(year), caption);
-            return false;
-        }
+        if (carriedForward(year))
+            return refusedTwice();
         report(progress, QStringLiteral("正在备份帐套..."), -1);
         BackupRules(m_dm).automaticBackup(carryAction, QStringLiteral("结转前"));
         db::Transaction transaction(database);
         database.execute(QStringLiteral("update GG_XTBL set QYND=?,QYYF=1,DQYF=1"), {year + 1},
                          QStringLiteral("设置会计期间"));
+        // Asked again under the lock: another program may have carried the year meanwhile.
+        if (carriedForward(year)) {
+            transaction.rollback();
+            return refusedTwice();
+        }
         writeOpeningStock(year, progress);
         report(progress, QStringLiteral("正在结转科目余额..."), 60);
         writeOpeningAccounts(year);

@@ -1,6 +1,7 @@
 // Account-set creation as one step: interrupted, refused or failed, it never leaves a half-built
 // account set under the row's name, and it never replaces a database someone is using.
 #include "accountsets/ZTSetupFixture.h"
+#include "support/ChildProcess.h"
 #include "support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
@@ -132,14 +133,9 @@ TEST(CreationChild, RunsTheRequestOfItsParent)
 
 QProcess* startChild(const QString& request, QObject* owner)
 {
-    auto* child = new QProcess(owner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(childRequest), request);
-    child->setProcessEnvironment(environment);
-    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=CreationChild.RunsTheRequestOfItsParent")});
-    return child;
+    return testsupport::startTestChild(childRequest, request,
+                                       QStringLiteral("CreationChild.RunsTheRequestOfItsParent"),
+                                       owner);
 }
 
 class CreationSafety : public ::testing::TestWithParam<db::DatabaseKind> {

@@ -4,12 +4,17 @@
 #include "accountsets/TFormZT_JZ.h"
 #include "accountsets/YearEndCarryForward.h"
 #include "datamodule/TFormDM.h"
+#include "support/ChildProcess.h"
 #include "support/ScriptedUi.h"
 #include "support/TestDatabases.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -24,15 +29,55 @@ namespace {
 
 const QString caption = QStringLiteral("提示：");
 const QString opening = QStringLiteral("2026-01-01 00:00:00");
+const char* const childRequest = "STOREKEEP_TEST_YEAREND_CHILD";
+
+// The operator who carries the year: the administrator, working early in 2026.
+void logIn(dm::Session& s)
+{
+    s.OperatorCode = QStringLiteral("000");
+    s.OperatorName = QStringLiteral("管理员");
+    s.WorkDate = QDate(2026, 1, 3);
+}
+
+bool carryWithAnswers(dm::TFormDM& module)
+{
+    test::ScriptedUi ui;
+    ui.prompter().expectMessage(
+        QStringLiteral("为确保数据安全，在结转前应先备份[2025]年帐套，您确信已经备份了吗？"),
+        ui::Yes, QStringLiteral("提示"));
+    ui.prompter().expectMessage(QStringLiteral("帐套结转成功！"), ui::Ok, caption);
+    return YearEndCarryForward(module).carryForward(QStringLiteral("2025"));
+}
+
+// Run as a child process: "<home>|<engine>|<file or database>" carries 2025 forward there.
+TEST(YearEndChild, CarriesTheYearOfItsParent)
+{
+    const QStringList request = qEnvironmentVariable(childRequest).split(QLatin1Char('|'));
+    if (request.size() != 3)
+        GTEST_SKIP() << "only run as the child of the year-end tests";
+    const bool sqlite = request.at(1) == QLatin1String("SQLite");
+    db::ConnectionSettings settings;
+    if (sqlite) {
+        settings = db::ConnectionSettings::sqliteFile(request.at(2));
+    } else {
+        settings = *testsupport::postgresServer();
+        settings.database = request.at(2);
+    }
+    dm::TFormDM module(request.at(0));
+    module.MainConnection.open(settings);
+    dm::Session& s = module.session();
+    logIn(s);
+    s.OperatorLoginName = QStringLiteral("admin");
+    s.AccountSetName = QStringLiteral("测试帐套");
+    s.DatabaseType = sqlite ? db::DatabaseKind::SQLite : db::DatabaseKind::PostgreSQL;
+    EXPECT_TRUE(carryWithAnswers(module));
+}
 
 class YearEndTest : public catalogtest::CatalogAccountSet {
 protected:
     YearEndTest()
     {
-        dm::Session& s = module->session();
-        s.OperatorCode = QStringLiteral("000");
-        s.OperatorName = QStringLiteral("管理员");
-        s.WorkDate = QDate(2026, 1, 3);
+        logIn(module->session());
         exec("update GG_XTBL set QYND=2025,QYYF=3,DQYF=12");
     }
 
@@ -64,15 +109,14 @@ protected:
             result.sort();
         return result.join(u'\n').toStdString();
     }
-    bool carry(const QString& year = QStringLiteral("2025"))
+    bool carry() { return carryWithAnswers(*module); }
+    // What a child process needs to carry this account set forward.
+    QString childRequestFor() const
     {
-        test::ScriptedUi ui;
-        ui.prompter().expectMessage(
-            QStringLiteral("为确保数据安全，在结转前应先备份[%1]年帐套，您确信已经备份了吗？")
-                .arg(year),
-            ui::Yes, QStringLiteral("提示"));
-        ui.prompter().expectMessage(QStringLiteral("帐套结转成功！"), ui::Ok, caption);
-        return YearEndCarryForward(*module).carryForward(year);
+        const db::ConnectionSettings& settings = module->MainConnection.settings();
+        return QStringLiteral("%1|%2|%3").arg(
+            fixture.home(), QString::fromLatin1(testsupport::kindName(GetParam())),
+            GetParam() == db::DatabaseKind::SQLite ? settings.file : settings.database);
     }
 
     // Stock, accounts, vouchers, documents and members of 2025.
@@ -177,6 +221,135 @@ TEST_P(YearEndTest, ASecondCarryForwardOfTheYearIsRefused)
                                 caption);
     EXPECT_FALSE(YearEndCarryForward(*module).carryForward(QStringLiteral("2025")));
     EXPECT_EQ(value("select count(*) from QCWLD_ZB").toInt(), documents);
+}
+
+TEST_P(YearEndTest, TwoProgramsCarryingForwardTogetherCarryTheYearOnce)
+{
+    fillYear();
+    // A second program on the same account set carries the year forward while this one is
+    // taking its backup, after this one had found the year not yet carried.
+    QObject owner;
+    bool otherRan = false;
+    const auto progress = [&](const QString& step, int) {
+        if (otherRan || !step.contains(QStringLiteral("备份")))
+            return;
+        otherRan = true;
+        QProcess* other = testsupport::startTestChild(
+            childRequest, childRequestFor(), QStringLiteral("YearEndChild.CarriesTheYearOfItsParent"),
+            &owner);
+        ASSERT_TRUE(other->waitForFinished(60000));
+        EXPECT_EQ(other->exitCode(), 0);
+    };
+    test::ScriptedUi ui;
+    ui.prompter().expectMessage(
+        QStringLiteral("为确保数据安全，在结转前应先备份[2025]年帐套，您确信已经备份了吗？"),
+        ui::Yes, QStringLiteral("提示"));
+    ui.prompter().expectMessage(QStringLiteral("[2025]年的帐套已经结转过，不能重复结转！"), ui::Ok,
+                                caption);
+    EXPECT_FALSE(YearEndCarryForward(*module).carryForward(QStringLiteral("2025"), progress));
+    ui.verify();
+    EXPECT_TRUE(otherRan);
+    EXPECT_EQ(value("select count(*) from QCWLD_ZB").toInt(), 4);
+    EXPECT_EQ(value("select count(*) from QCKCD_ZB").toInt(), 1);
+    EXPECT_EQ(value("select count(*) from QCKMD_ZB where RQ>='2026-01-01'").toInt(), 1);
+    EXPECT_EQ(rows("select QYND,QYYF,DQYF from GG_XTBL"), "2026|1|1");
+}
+
+// The whole year carried, or nothing of it, whenever the program doing it is killed.
+TEST_P(YearEndTest, AKilledCarryForwardLeavesTheYearCarriedOrUntouched)
+{
+    fillYear();
+    // Enough stock for the run to last a while.
+    testsupport::insertRows(module->MainConnection, QStringLiteral("BM_SP"),
+                            {QStringLiteral("BM"), QStringLiteral("MC")}, 4000, [](int i) {
+                                return QVariantList{QStringLiteral("B%1").arg(i),
+                                                    QStringLiteral("图书%1").arg(i)};
+                            });
+    testsupport::insertRows(module->MainConnection, QStringLiteral("KC_KCDTB"),
+                            {QStringLiteral("CKBM"), QStringLiteral("SPBM"), QStringLiteral("KCSL"),
+                             QStringLiteral("KCJE"), QStringLiteral("CBJJ")},
+                            4000, [](int i) {
+                                return QVariantList{QStringLiteral("02"),
+                                                    QStringLiteral("B%1").arg(i), 1, 2.5, 2.5};
+                            });
+    const bool sqlite = GetParam() == db::DatabaseKind::SQLite;
+    const QString request = childRequestFor();
+    // A killed client's statement (a commit) still runs on the server: wait until no session
+    // but this program's own is left on the database.
+    const QString sessions = QStringLiteral(
+        "select count(*) from pg_stat_activity where backend_type='client backend' and "
+        "datname=current_database()");
+    const int ownSessions = sqlite ? 0 : value(sessions).toInt();
+    const auto settle = [&] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!sqlite && waited.elapsed() < 20000 && value(sessions).toInt() > ownSessions)
+            QThread::msleep(20);
+    };
+    // "carried", "untouched" or what was found.
+    const auto state = [&] {
+        const QString counts =
+            QStringLiteral("%1|%2|%3|%4")
+                .arg(value(QStringLiteral("select count(*) from QCWLD_ZB")).toInt())
+                .arg(value(QStringLiteral("select count(*) from QCWLD_MX")).toInt())
+                .arg(value(QStringLiteral("select count(*) from QCKCD_ZB")).toInt())
+                .arg(value(QStringLiteral("select count(*) from QCKMD_ZB")).toInt()) +
+            QStringLiteral("|") + QString::fromStdString(rows("select QYND,QYYF,DQYF from GG_XTBL"));
+        return counts == QLatin1String("4|5|2|2|2026|1|1")   ? QStringLiteral("carried")
+               : counts == QLatin1String("0|0|0|1|2025|3|12") ? QStringLiteral("untouched")
+                                                              : counts;
+    };
+    const auto undo = [&] {
+        for (const char* kind : {"QCWLD", "QCKCD", "QCKMD"}) {
+            const QString prefix = QLatin1String(kind);
+            module->MainConnection.exec(
+                QStringLiteral("delete from %1_MX where ID in (select ID from %1_ZB where "
+                               "RQ>='2026-01-01')")
+                    .arg(prefix));
+            module->MainConnection.exec(
+                QStringLiteral("delete from %1_ZB where RQ>='2026-01-01'").arg(prefix));
+        }
+        exec("update GG_XTBL set QYND=2025,QYYF=3,DQYF=12");
+    };
+
+    QObject owner;
+    const QString filter = QStringLiteral("YearEndChild.CarriesTheYearOfItsParent");
+    QElapsedTimer timer;
+    timer.start();
+    QProcess* first = testsupport::startTestChild(childRequest, request, filter, &owner);
+    ASSERT_TRUE(first->waitForFinished(60000));
+    ASSERT_EQ(first->exitCode(), 0);
+    const int whole = int(timer.elapsed());
+    ASSERT_EQ(state(), QStringLiteral("carried"));
+    undo();
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    int interrupted = 0;
+    for (int run = 0; run < 12; ++run) {
+        const int delay = random.bounded(whole + 1);
+        SCOPED_TRACE(QStringLiteral("seed %1, run %2, killed after %3 of %4 ms")
+                         .arg(seed)
+                         .arg(run)
+                         .arg(delay)
+                         .arg(whole)
+                         .toStdString());
+        QProcess* child = testsupport::startTestChild(childRequest, request, filter, &owner);
+        ASSERT_TRUE(child->waitForStarted());
+        if (!child->waitForFinished(delay)) {
+            child->kill();  // SIGKILL: no clean-up of any kind
+            child->waitForFinished();
+            ++interrupted;
+        }
+        settle();
+        const QString found = state();
+        ASSERT_TRUE(found == QLatin1String("carried") || found == QLatin1String("untouched"))
+            << found.toStdString();
+        if (found == QLatin1String("carried"))
+            undo();
+        delete child;
+    }
+    EXPECT_GT(interrupted, 3);
 }
 
 TEST_P(YearEndTest, AFailureRollsEverythingBack)
