@@ -132,6 +132,10 @@ public:
             refuse(path, QStringLiteral("不是数据表文件"));
         file.close();
         m_file = std::make_unique<SQLiteHandle>(path, SQLITE_OPEN_READONLY);
+        // One read transaction from the check to the last row: what is read is what was checked,
+        // whatever another program writes into the file meanwhile.
+        if (!m_file->exec("begin"))
+            refuse(path, QStringLiteral("无法读取：") + m_file->error());
 
         sqlite3_stmt* check = m_file->prepare(QStringLiteral("pragma quick_check"));
         if (!check || sqlite3_step(check) != SQLITE_ROW ||
@@ -517,6 +521,16 @@ public:
         if (!m_handle || DBFGetFieldCount(m_handle) != int(m_columns.size()) ||
             DBFGetRecordCount(m_handle) != int(records))
             refuse(path, QStringLiteral("无法读取"));
+        // The library read the header again: it must be the one checked above.
+        for (int c = 0; c < int(m_columns.size()); ++c) {
+            int width = 0;
+            int decimals = 0;
+            DBFGetFieldInfo(m_handle, c, nullptr, &width, &decimals);
+            if (DBFGetNativeFieldType(m_handle, c) != m_types[std::size_t(c)] ||
+                width != m_columns[std::size_t(c)].width ||
+                decimals != m_columns[std::size_t(c)].scale)
+                refuse(path, QStringLiteral("在检查后被改动"));
+        }
         m_rowCount = records;
     }
     ~DbfReader() override
@@ -532,6 +546,10 @@ public:
         if (m_next >= m_rowCount)
             return false;
         const int record = int(m_next++);
+        // A record the file no longer holds (cut short since the check) reads as all nulls in
+        // the library: it is refused instead.
+        if (!DBFReadTuple(m_handle, record))
+            refuse(m_path, QStringLiteral("第%1条记录无法读取").arg(record + 1));
         row.clear();
         for (int c = 0; c < int(m_columns.size()); ++c) {
             if (DBFIsAttributeNULL(m_handle, record, c)) {

@@ -7,6 +7,7 @@
 #include "accountsets/TableTransfer.h"
 #include "datamodule/TFormDM.h"
 #include "platform/ini/IniFile.h"
+#include "platform/system/Gbk.h"
 #include "support/ScriptedUi.h"
 #include "support/TestDatabases.h"
 
@@ -126,6 +127,11 @@ protected:
 
 const TableFileType allTypes[] = {TableFileType::Dat, TableFileType::Xlsx, TableFileType::Dbf};
 
+int littleEndianWord(const QByteArray& bytes, int at)
+{
+    return quint8(bytes.at(at)) | quint8(bytes.at(at + 1)) << 8;
+}
+
 const char* typeName(TableFileType type)
 {
     return type == TableFileType::Dat ? "dat" : type == TableFileType::Xlsx ? "xlsx" : "dbf";
@@ -177,6 +183,22 @@ TEST_P(TransferTest, ExportThenImportWithReplaceRestoresTheRowsInEveryFileType)
              QDir(backups).entryList({QStringLiteral("*导入前*.bak")}, QDir::Files))
             EXPECT_NO_THROW(accountsets::checkBackupFile(GetParam(), QDir(backups).filePath(name)));
     }
+}
+
+TEST_P(TransferTest, ADbaseExportHoldsTheTextsInGbk)
+{
+    exportTables({QStringLiteral("BM_WLDW")}, TableFileType::Dbf);
+    QFile file(fileOf(QStringLiteral("BM_WLDW"), TableFileType::Dbf));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GT(bytes.size(), 32);
+    EXPECT_EQ(quint8(bytes.at(29)), 77);  // language driver: GBK
+    // The records as the old Chinese programs read them.
+    const QString records = sys::fromGbk(bytes.mid(littleEndianWord(bytes, 8)));
+    EXPECT_FALSE(records.contains(QChar::ReplacementCharacter));
+    for (const char* text : {"新华书店", "三联书店 '总店'", "换行"})
+        EXPECT_TRUE(records.contains(QString::fromUtf8(text))) << text;
+    EXPECT_FALSE(bytes.contains(QStringLiteral("新华书店").toUtf8()));
 }
 
 TEST_P(TransferTest, ADuplicateKeyOnImportWithAddChangesNothing)
@@ -437,6 +459,47 @@ TEST_F(TableFileBounds, ADbaseFileIsCheckedBeforeTheLibraryReadsIt)
             EXPECT_TRUE(refusal(TableFileType::Dbf, path).isEmpty());
         }
     }
+}
+
+TEST_F(TableFileBounds, AFileChangedAfterTheCheckGivesTheCheckedRowsOrARefusal)
+{
+    // dBASE: cut short in place after the check, its records are refused, not read as nulls.
+    {
+        const QString path = write(QStringLiteral("BM_CK.dbf"), dbfFile(5000, 65, 5, 5000));
+        const auto reader = accountsets::openTableFile(TableFileType::Dbf, path,
+                                                       QStringLiteral("BM_CK"));
+        QFile::resize(path, 65 + 5 * 10);
+        QVariantList row;
+        int read = 0;
+        EXPECT_THROW(
+            while (reader->next(row)) {
+                ASSERT_EQ(row.value(0).toString(), QStringLiteral("01"));
+                ++read;
+            },
+            accountsets::TableFileError);
+        EXPECT_LT(read, 5000);
+    }
+    // One-table file: another program writing into it after the check changes nothing read.
+    const QString path = dir.filePath(QStringLiteral("BM_CK.dat"));
+    const auto run = [&](const char* sql) {
+        sqlite3* handle = nullptr;
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &handle), SQLITE_OK);
+        sqlite3_busy_timeout(handle, 0);
+        const int rc = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(handle);
+        return rc;
+    };
+    ASSERT_EQ(run("create table BM_CK(BM text); insert into BM_CK values('01'),('02');"),
+              SQLITE_OK);
+    const auto reader =
+        accountsets::openTableFile(TableFileType::Dat, path, QStringLiteral("BM_CK"));
+    ASSERT_EQ(reader->rowCount(), 2);
+    run("delete from BM_CK; insert into BM_CK values('x1'),('x2'),('x3');");
+    QStringList read;
+    QVariantList row;
+    while (reader->next(row))
+        read << row.value(0).toString();
+    EXPECT_EQ(read, (QStringList{QStringLiteral("01"), QStringLiteral("02")}));
 }
 
 TEST_F(TableFileBounds, AOneTableFileMustHoldOnePlainTable)
