@@ -270,6 +270,13 @@ void checkPostgresFile(const QString& file)
 
 void restoreSQLite(db::Database& live, const QString& file, const Progress& progress)
 {
+    // Another program on the file would go on working on data replaced under it.
+    const db::ConnectionSettings settings = live.settings();
+    live.close();
+    const bool inUse = sqliteFileInUse(settings.file);
+    live.open(settings);
+    if (inUse)
+        throw db::Error(restoreAction, restoreInUseText(shown(settings.file)));
     SQLiteFile source(file);
     sqlite3* target = sqliteHandle(live);
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source.handle(), "main");

@@ -7,10 +7,12 @@
 #include "accountsets/TFormZT_Restore.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QThread>
 
 using accountsets::BackupChoices;
 using accountsets::BackupRules;
@@ -272,12 +274,12 @@ TEST(SQLiteBackup, HoldsRowsStillInTheWriteAheadLog)
               QStringLiteral("日志里的行"));
 }
 
-// PostgreSQL: another program on the database stops the swap; the current data stay.
-TEST(PostgresRestore, IsRefusedWhileAnotherProgramUsesTheDatabase)
+// Another program on the database stops the restore; the current data stay.
+class RestoreInUse : public ::testing::TestWithParam<db::DatabaseKind> {};
+
+TEST_P(RestoreInUse, IsRefusedWhileAnotherProgramUsesTheDatabase)
 {
-    if (!testsupport::postgresServer())
-        GTEST_SKIP() << "no PostgreSQL server";
-    testsupport::AccountSetFixture fixture(db::DatabaseKind::PostgreSQL);
+    testsupport::AccountSetFixture fixture(GetParam());
     db::Database& other = fixture.accountSet();
     db::Database live(testsupport::nextConnectionName("restore_live"));
     live.open(other.settings());
@@ -285,17 +287,40 @@ TEST(PostgresRestore, IsRefusedWhileAnotherProgramUsesTheDatabase)
     const QString file = QDir(fixture.home()).filePath(QStringLiteral("p.bak"));
     accountsets::writeBackup(live, file);
     live.exec(QStringLiteral("insert into BM_SP(BM,MC) values('B','二')"));
+    const bool sqlite = GetParam() == db::DatabaseKind::SQLite;
+    const QString name =
+        sqlite ? QDir::toNativeSeparators(other.settings().file) : other.settings().database;
     try {
         accountsets::restoreBackup(live, file);
         FAIL() << "restored while in use";
     } catch (const db::Error& e) {
-        EXPECT_EQ(e.databaseText(), accountsets::restoreInUseText(other.settings().database));
+        EXPECT_EQ(e.databaseText(), accountsets::restoreInUseText(name));
     }
     EXPECT_EQ(live.scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 2);
-    db::Database admin(testsupport::nextConnectionName("restore_admin"));
-    admin.open(*testsupport::postgresServer());
-    EXPECT_FALSE(accountsets::postgresDatabaseExists(
-        admin, accountsets::buildingDatabaseName(other.settings().database)));
+    EXPECT_EQ(other.scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 2);
+    if (!sqlite) {
+        db::Database admin(testsupport::nextConnectionName("restore_admin"));
+        admin.open(*testsupport::postgresServer());
+        EXPECT_FALSE(accountsets::postgresDatabaseExists(
+            admin, accountsets::buildingDatabaseName(other.settings().database)));
+    }
+    // Alone on the database, the same restore goes through (once the server has ended the
+    // other program's session).
+    other.close();
+    if (!sqlite) {
+        db::Database admin(testsupport::nextConnectionName("restore_admin"));
+        admin.open(*testsupport::postgresServer());
+        QElapsedTimer waited;
+        waited.start();
+        while (accountsets::otherPostgresSessions(admin, other.settings().database) > 1 &&
+               waited.elapsed() < 10000)
+            QThread::msleep(20);
+    }
+    accountsets::restoreBackup(live, file);
+    EXPECT_EQ(live.scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RestoreInUse, ::testing::ValuesIn(testsupport::availableKinds()),
+                         [](const auto& info) { return testsupport::kindName(info.param); });
 
 }  // namespace
