@@ -369,10 +369,43 @@ void restorePostgres(db::Database& live, const QString& file, const Progress& pr
     report(progress, QStringLiteral("正在恢复数据..."), 100);
 }
 
+// The file a path names, also when it does not exist yet: its folder with links resolved.
+QString resolved(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = QDir(info.absolutePath()).canonicalPath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
+// A backup replaces only an older backup: never the account set's own database file nor a file
+// of another kind that happens to have the name.
+void refuseToReplace(db::Database& live, const QString& target)
+{
+    const QString file = resolved(target);
+    if (live.kind() == db::DatabaseKind::SQLite) {
+        const QString database = resolved(live.settings().file);
+        for (const char* companion : {"", "-wal", "-shm", "-journal"})
+            if (file == database + QLatin1String(companion))
+                throw db::Error(backupAction,
+                                QStringLiteral("备份文件[%1]是帐套的数据库文件，不能覆盖")
+                                    .arg(shown(target)));
+    }
+    const QFileInfo existing(target);
+    if ((existing.exists() || existing.isSymLink()) &&
+        (!existing.isFile() || existing.isSymLink() ||
+         existing.suffix().compare(QStringLiteral("bak"), Qt::CaseInsensitive) != 0))
+        throw db::Error(backupAction,
+                        QStringLiteral("文件[%1]已存在且不是备份文件(*.bak)，不能覆盖")
+                            .arg(shown(target)));
+}
+
 }  // namespace
 
 void writeBackup(db::Database& live, const QString& target, const Progress& progress)
 {
+    refuseToReplace(live, target);
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
     report(progress, QStringLiteral("正在备份数据..."), -1);

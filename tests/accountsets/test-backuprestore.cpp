@@ -160,6 +160,49 @@ TEST_P(BackupRestore, AFailedBackupKeepsTheOlderFileOfThatName)
         << "a failed backup leaves no log row";
 }
 
+TEST_P(BackupRestore, ABackupNeverReplacesTheDatabaseOrAFileThatIsNoBackup)
+{
+    addGoods(1, 3);
+    const bool sqlite = GetParam() == db::DatabaseKind::SQLite;
+    const QString live = database().settings().file;
+    const QString other = QDir(backupFolder()).filePath(QStringLiteral("notes.txt"));
+    writeFile(other, "not a backup");
+    struct Case {
+        QString folder;
+        QString name;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {backupFolder(), QStringLiteral("notes.txt"), "已存在且不是备份文件(*.bak)，不能覆盖"},
+    };
+    if (sqlite)
+        for (const char* companion : {"", "-wal", "-shm"})
+            cases.push_back({QFileInfo(live).absolutePath(),
+                             QFileInfo(live).fileName() + QLatin1String(companion),
+                             "是帐套的数据库文件，不能覆盖"});
+    BackupRules rules(*module);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        BackupChoices choices = rules.loadChoices();
+        choices.local = true;
+        choices.backupPath = c.folder;
+        prompter.expectMessageContaining(QStringLiteral("数据备份失败，原因："));
+        EXPECT_TRUE(rules.Backup(choices, c.name).isEmpty());
+        EXPECT_TRUE(prompter.shownTexts().last().contains(QString::fromUtf8(c.reason)))
+            << prompter.shownTexts().last().toStdString();
+    }
+    EXPECT_EQ(readAll(other), QByteArray("not a backup"));
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 3);
+    if (sqlite) {
+        db::Database fresh(testsupport::nextConnectionName("backup_fresh"));
+        fresh.open(database().settings());
+        EXPECT_EQ(fresh.scalar(QStringLiteral("pragma quick_check")).toString(),
+                  QStringLiteral("ok"));
+        EXPECT_EQ(fresh.scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 3);
+    }
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from GG_LOG_BF")).toInt(), 0);
+}
+
 TEST_P(BackupRestore, BackingUpTwiceReplacesTheFileAndLogsTwice)
 {
     const QString first = backUp(QStringLiteral("day.bak"));
