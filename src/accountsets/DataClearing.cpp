@@ -45,6 +45,15 @@ void DataClearing::load()
     m_tables = readCatalogTables(m_dm.MainConnection, QStringLiteral("5"));
 }
 
+bool DataClearing::activatedInDatabase()
+{
+    return m_dm.MainConnection
+               .scalar(QStringLiteral("select QYBJ from GG_XTBL"), {},
+                       QStringLiteral("读取帐套启用标志"))
+               .toString()
+               .trimmed() == QLatin1String("T");
+}
+
 bool DataClearing::usableTable(const QString& name) const
 {
     return isSafeDatabaseName(name) && m_dm.MainConnection.hasTable(name);
@@ -53,22 +62,20 @@ bool DataClearing::usableTable(const QString& name) const
 bool DataClearing::clear(const QObject* owner, const std::function<void(int row)>& progress)
 {
     const QString action = QStringLiteral("帐套数据清理");
+    const auto refusedActivated = [] {
+        ui::warn(QStringLiteral("该帐套已启用，不能再执行数据清理操作！"), caption);
+        return false;
+    };
     // Another program may have activated the period since the settings were read.
     bool activated = m_dm.session().AccountingPeriod.activated;
     try {
-        activated = activated || m_dm.MainConnection
-                                         .scalar(QStringLiteral("select QYBJ from GG_XTBL"), {},
-                                                 QStringLiteral("读取帐套启用标志"))
-                                         .toString()
-                                         .trimmed() == QLatin1String("T");
+        activated = activated || activatedInDatabase();
     } catch (const db::Error& error) {
         ui::showFailure(action, error.text(), caption);
         return false;
     }
-    if (activated) {
-        ui::warn(QStringLiteral("该帐套已启用，不能再执行数据清理操作！"), caption);
-        return false;
-    }
+    if (activated)
+        return refusedActivated();
     try {
         if (m_dm.LacksOtherRight(owner, QString::fromLatin1(ClearingRight)))
             return false;
@@ -89,6 +96,14 @@ bool DataClearing::clear(const QObject* owner, const std::function<void(int row)
     try {
         BackupRules(m_dm).automaticBackup(action, QStringLiteral("清理前"));
         db::Transaction transaction(database);
+        // Asked again under the lock of the settings row: the question may have stayed open
+        // while another program activated the account set.
+        database.exec(QStringLiteral("update GG_XTBL set QYBJ=QYBJ"), {},
+                      QStringLiteral("读取帐套启用标志"));
+        if (activatedInDatabase()) {
+            transaction.rollback();
+            return refusedActivated();
+        }
         for (std::size_t i = 0; i < m_tables.size(); ++i) {
             if (progress)
                 progress(static_cast<int>(i + 1));

@@ -62,6 +62,8 @@ public:
 private:
     // A catalog table name that may go into SQL: an identifier of a table that exists.
     bool usableTable(const QString& name) const;
+    // GG_XTBL says the account set is activated.
+    bool activatedInDatabase();
 
     dm::TFormDM& m_dm;
     std::vector<ClearingTable> m_tables;

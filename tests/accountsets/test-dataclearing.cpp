@@ -5,6 +5,7 @@
 #include "accountsets/SeedList.h"
 #include "accountsets/TFormZT_Clear.h"
 #include "datamodule/TFormDM.h"
+#include "platform/prompts/ScriptedPrompter.h"
 #include "support/AccountSetFixture.h"
 #include "support/ScriptedUi.h"
 #include "support/TestDatabases.h"
@@ -16,13 +17,36 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using accountsets::DataClearing;
 
 namespace {
 
 const QString caption = QStringLiteral("提示：");
+
+// A scripted prompter that lets another program act while one box is open.
+class ActingPrompter : public ui::ScriptedPrompter {
+public:
+    ActingPrompter(QString text, std::function<void()> action)
+        : m_text(std::move(text)), m_action(std::move(action)), m_previous(install(this))
+    {
+    }
+    ~ActingPrompter() override { install(m_previous); }
+    ui::Button message(const ui::Message& message) override
+    {
+        if (m_action && message.text == m_text)
+            std::exchange(m_action, {})();
+        return ScriptedPrompter::message(message);
+    }
+
+private:
+    QString m_text;
+    std::function<void()> m_action;
+    ui::Prompter* m_previous;
+};
 
 // The real catalog, a right for the clearing and a few rows of base data.
 class ClearingTest : public catalogtest::CatalogAccountSet {
@@ -132,6 +156,23 @@ TEST_P(ClearingTest, ClearsTheTickedTablesAfterTheRightAndTheQuestion)
     const QStringList kept = backups.entryList({QStringLiteral("测试帐套(清理前*).bak")});
     ASSERT_EQ(kept.size(), 1);
     EXPECT_NO_THROW(accountsets::checkBackupFile(GetParam(), backups.filePath(kept.first())));
+}
+
+TEST_P(ClearingTest, AnActivationByAnotherProgramDuringTheQuestionStopsTheClearing)
+{
+    DataClearing clearing(*module);
+    clearing.load();
+    tick(clearing, "BM_JSFS");
+    const QString question = QStringLiteral("您确信要清理吗?");
+    ActingPrompter prompter(question, [&] {
+        fixture.accountSet().exec(QStringLiteral("update GG_XTBL set QYBJ='T'"));
+    });
+    prompter.expectMessage(question, ui::Yes);
+    prompter.expectMessage(QStringLiteral("该帐套已启用，不能再执行数据清理操作！"), ui::Ok,
+                           caption);
+    EXPECT_FALSE(clearing.clear(&window));
+    EXPECT_TRUE(prompter.remaining().isEmpty());
+    EXPECT_EQ(count("BM_JSFS"), 1);
 }
 
 TEST_P(ClearingTest, AFailingTableLeavesEveryTableAsItWas)
