@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -342,27 +343,42 @@ void restorePostgres(db::Database& live, const QString& file, const Progress& pr
     report(progress, QStringLiteral("正在替换数据库..."), -1);
     live.close();
     const auto reopen = [&] { live.open(settings); };
+    // The server ends the session of the connection just closed a moment later.
+    QElapsedTimer waited;
+    waited.start();
+    while (otherPostgresSessions(server, name) > 0 && waited.elapsed() < 3000)
+        QThread::msleep(50);
     if (otherPostgresSessions(server, name) > 0) {
         dropBuilding();
         reopen();
         throw db::Error(restoreAction, restoreInUseText(name));
     }
-    server.exec(QStringLiteral("drop database if exists %1 with (force)").arg(old), {},
-                QStringLiteral("删除数据库"));
+    // A leftover of an earlier restore; when it stays, the rename below fails and tells.
+    server.tryExec(QStringLiteral("drop database if exists %1 with (force)").arg(old));
+    // Both renames in one transaction: a program killed between them must not leave the
+    // account set without a database under its name.
     QString error;
-    if (!server.tryExec(QStringLiteral("alter database %1 rename to %2").arg(name, old), {},
-                        &error)) {
-        // Someone connected since the check: the current data stay as they were.
-        dropBuilding();
-        reopen();
-        throw db::Error(restoreAction, restoreInUseText(name));
+    bool inUse = false;
+    bool swapped = false;
+    try {
+        db::Transaction swap(server);
+        if (!server.tryExec(QStringLiteral("alter database %1 rename to %2").arg(name, old), {},
+                            &error))
+            inUse = true;  // someone connected since the check
+        else if (server.tryExec(
+                     QStringLiteral("alter database %1 rename to %2").arg(building, name), {},
+                     &error)) {
+            swap.commit();
+            swapped = true;
+        }
+    } catch (const db::Error& e) {
+        error = e.text();
     }
-    if (!server.tryExec(QStringLiteral("alter database %1 rename to %2").arg(building, name), {},
-                        &error)) {
-        server.tryExec(QStringLiteral("alter database %1 rename to %2").arg(old, name));
+    if (!swapped) {
+        // The current data stay as they were.
         dropBuilding();
         reopen();
-        throw db::Error(restoreAction, error);
+        throw db::Error(restoreAction, inUse ? restoreInUseText(name) : error);
     }
     server.tryExec(QStringLiteral("drop database if exists %1 with (force)").arg(old));
     reopen();
