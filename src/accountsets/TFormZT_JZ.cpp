@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace accountsets {
 
 namespace {
@@ -71,16 +73,25 @@ void TFormZT_JZ::BackupClick()
 
 void TFormZT_JZ::CarryForwardClick()
 {
-    ProgressWindow progress(this);
-    BusyCursor busy;
-    m_rules.carryForward(m_year->text(), progress.callback());
+    runStep(&YearEndCarryForward::carryForward);
 }
 
 void TFormZT_JZ::ClearClick()
 {
+    runStep(&YearEndCarryForward::clearYear);
+}
+
+void TFormZT_JZ::runStep(bool (YearEndCarryForward::*step)(const QString&, const Progress&))
+{
+    // The hourglass from the first piece of work on, not over the question before it.
     ProgressWindow progress(this);
-    BusyCursor busy;
-    m_rules.clearYear(m_year->text(), progress.callback());
+    const Progress show = progress.callback();
+    std::optional<BusyCursor> busy;
+    (m_rules.*step)(m_year->text(), [&](const QString& text, int percent) {
+        if (!busy)
+            busy.emplace();
+        show(text, percent);
+    });
 }
 
 void TFormZT_JZ::keyPressEvent(QKeyEvent* event)

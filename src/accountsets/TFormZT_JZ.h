@@ -25,6 +25,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void runStep(bool (YearEndCarryForward::*step)(const QString&, const Progress&));
+
     YearEndCarryForward m_rules;
     QLineEdit* m_year = nullptr;
 };

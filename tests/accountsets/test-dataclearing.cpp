@@ -5,8 +5,8 @@
 #include "accountsets/SeedList.h"
 #include "accountsets/TFormZT_Clear.h"
 #include "datamodule/TFormDM.h"
-#include "platform/prompts/ScriptedPrompter.h"
 #include "support/AccountSetFixture.h"
+#include "support/ActingPrompter.h"
 #include "support/ScriptedUi.h"
 #include "support/TestDatabases.h"
 
@@ -17,9 +17,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
-#include <functional>
 #include <memory>
-#include <utility>
 
 using accountsets::DataClearing;
 
@@ -27,26 +25,6 @@ namespace {
 
 const QString caption = QStringLiteral("提示：");
 
-// A scripted prompter that lets another program act while one box is open.
-class ActingPrompter : public ui::ScriptedPrompter {
-public:
-    ActingPrompter(QString text, std::function<void()> action)
-        : m_text(std::move(text)), m_action(std::move(action)), m_previous(install(this))
-    {
-    }
-    ~ActingPrompter() override { install(m_previous); }
-    ui::Button message(const ui::Message& message) override
-    {
-        if (m_action && message.text == m_text)
-            std::exchange(m_action, {})();
-        return ScriptedPrompter::message(message);
-    }
-
-private:
-    QString m_text;
-    std::function<void()> m_action;
-    ui::Prompter* m_previous;
-};
 
 // The real catalog, a right for the clearing and a few rows of base data.
 class ClearingTest : public catalogtest::CatalogAccountSet {
@@ -164,7 +142,7 @@ TEST_P(ClearingTest, AnActivationByAnotherProgramDuringTheQuestionStopsTheCleari
     clearing.load();
     tick(clearing, "BM_JSFS");
     const QString question = QStringLiteral("您确信要清理吗?");
-    ActingPrompter prompter(question, [&] {
+    test::ActingPrompter prompter(question, [&] {
         fixture.accountSet().exec(QStringLiteral("update GG_XTBL set QYBJ='T'"));
     });
     prompter.expectMessage(question, ui::Yes);

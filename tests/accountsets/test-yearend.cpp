@@ -4,12 +4,14 @@
 #include "accountsets/TFormZT_JZ.h"
 #include "accountsets/YearEndCarryForward.h"
 #include "datamodule/TFormDM.h"
+#include "support/ActingPrompter.h"
 #include "support/ChildProcess.h"
 #include "support/ScriptedUi.h"
 #include "support/TestDatabases.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -450,6 +452,24 @@ TEST_P(YearEndTest, TheWindowStartsOnLastYearAndOpensTheBackup)
     ui.prompter().expectMessage(QStringLiteral("请先填写[结转数据所属年度]!"), ui::Ok, caption);
     window.yearEdit()->clear();
     window.findChild<QPushButton*>(QStringLiteral("btCarryForward"))->click();
+}
+
+TEST_P(YearEndTest, TheHourglassShowsOnlyWhileAStepWorks)
+{
+    fillYear();
+    accountsets::TFormZT_JZ window(*module, nullptr);
+    const QString question =
+        QStringLiteral("为确保数据安全，在结转前应先备份[2025]年帐套，您确信已经备份了吗？");
+    bool busyAtTheQuestion = true;
+    test::ActingPrompter prompter(
+        question, [&] { busyAtTheQuestion = QApplication::overrideCursor() != nullptr; });
+    prompter.expectMessage(question, ui::Yes, QStringLiteral("提示"));
+    prompter.expectMessage(QStringLiteral("帐套结转成功！"), ui::Ok, caption);
+    window.findChild<QPushButton*>(QStringLiteral("btCarryForward"))->click();
+    EXPECT_TRUE(prompter.remaining().isEmpty());
+    EXPECT_FALSE(busyAtTheQuestion);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(value("select count(*) from QCWLD_ZB").toInt(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, YearEndTest, ::testing::ValuesIn(testsupport::availableKinds()),
