@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QThread>
 
 #include <cstdio>
@@ -204,33 +203,20 @@ TEST_P(CreationSafety, AKilledCreationLeavesAFinishedAccountSetOrOneARetryCreate
     const int whole = int(timer.elapsed());
     ASSERT_EQ(finished(), std::optional<bool>(true));
 
-    const quint32 seed = QRandomGenerator::global()->generate();
-    QRandomGenerator random(seed);
-    int interrupted = 0;
-    for (int run = 0; run < 20; ++run) {
-        const int delay = random.bounded(whole + 1);
-        SCOPED_TRACE(QStringLiteral("seed %1, run %2, killed after %3 of %4 ms")
-                         .arg(seed)
-                         .arg(run)
-                         .arg(delay)
-                         .arg(whole)
-                         .toStdString());
-        QProcess* child = startChild(QStringLiteral("create") + request, &owner);
-        ASSERT_TRUE(child->waitForStarted());
-        if (!child->waitForFinished(delay)) {
-            child->kill();  // SIGKILL: no clean-up of any kind
-            child->waitForFinished();
-            ++interrupted;
-        }
-        waitForTheServerToSettle(GetParam(), database);
-        const std::optional<bool> state = finished();
-        ASSERT_NE(state, std::optional<bool>(false)) << "a half-built account set under the name";
-        if (!state) {
-            ASSERT_NO_FATAL_FAILURE(createInProcess());
-            ASSERT_EQ(finished(), std::optional<bool>(true)) << "the retry did not create it";
-        }
-        delete child;
-    }
+    const int interrupted = testsupport::killAtRandomMoments(
+        20, whole, [&] { return startChild(QStringLiteral("create") + request, &owner); },
+        [&] {
+            waitForTheServerToSettle(GetParam(), database);
+            const std::optional<bool> state = finished();
+            ASSERT_NE(state, std::optional<bool>(false))
+                << "a half-built account set under the name";
+            if (!state) {
+                ASSERT_NO_FATAL_FAILURE(createInProcess());
+                ASSERT_EQ(finished(), std::optional<bool>(true)) << "the retry did not create it";
+            }
+        });
+    if (HasFatalFailure())
+        return;
     EXPECT_GT(interrupted, 5);
     // The last creation leaves nothing it built on the way.
     ASSERT_NO_FATAL_FAILURE(createInProcess());

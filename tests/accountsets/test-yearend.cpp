@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QThread>
 #include <QLineEdit>
 #include <QPushButton>
@@ -112,6 +111,15 @@ protected:
         return result.join(u'\n').toStdString();
     }
     bool carry() { return carryWithAnswers(*module); }
+    // The answers when 2025 turns out to be carried already.
+    static void expectRefusedAsCarried(test::ScriptedUi& ui)
+    {
+        ui.prompter().expectMessage(
+            QStringLiteral("为确保数据安全，在结转前应先备份[2025]年帐套，您确信已经备份了吗？"),
+            ui::Yes, QStringLiteral("提示"));
+        ui.prompter().expectMessage(QStringLiteral("[2025]年的帐套已经结转过，不能重复结转！"),
+                                    ui::Ok, caption);
+    }
     // What a child process needs to carry this account set forward.
     QString childRequestFor() const
     {
@@ -216,11 +224,7 @@ TEST_P(YearEndTest, ASecondCarryForwardOfTheYearIsRefused)
     ASSERT_TRUE(carry());
     const int documents = value("select count(*) from QCWLD_ZB").toInt();
     test::ScriptedUi ui;
-    ui.prompter().expectMessage(
-        QStringLiteral("为确保数据安全，在结转前应先备份[2025]年帐套，您确信已经备份了吗？"),
-        ui::Yes, QStringLiteral("提示"));
-    ui.prompter().expectMessage(QStringLiteral("[2025]年的帐套已经结转过，不能重复结转！"), ui::Ok,
-                                caption);
+    expectRefusedAsCarried(ui);
     EXPECT_FALSE(YearEndCarryForward(*module).carryForward(QStringLiteral("2025")));
     EXPECT_EQ(value("select count(*) from QCWLD_ZB").toInt(), documents);
 }
@@ -243,11 +247,7 @@ TEST_P(YearEndTest, TwoProgramsCarryingForwardTogetherCarryTheYearOnce)
         EXPECT_EQ(other->exitCode(), 0);
     };
     test::ScriptedUi ui;
-    ui.prompter().expectMessage(
-        QStringLiteral("为确保数据安全，在结转前应先备份[2025]年帐套，您确信已经备份了吗？"),
-        ui::Yes, QStringLiteral("提示"));
-    ui.prompter().expectMessage(QStringLiteral("[2025]年的帐套已经结转过，不能重复结转！"), ui::Ok,
-                                caption);
+    expectRefusedAsCarried(ui);
     EXPECT_FALSE(YearEndCarryForward(*module).carryForward(QStringLiteral("2025"), progress));
     ui.verify();
     EXPECT_TRUE(otherRan);
@@ -325,32 +325,17 @@ TEST_P(YearEndTest, AKilledCarryForwardLeavesTheYearCarriedOrUntouched)
     ASSERT_EQ(state(), QStringLiteral("carried"));
     undo();
 
-    const quint32 seed = QRandomGenerator::global()->generate();
-    QRandomGenerator random(seed);
-    int interrupted = 0;
-    for (int run = 0; run < 12; ++run) {
-        const int delay = random.bounded(whole + 1);
-        SCOPED_TRACE(QStringLiteral("seed %1, run %2, killed after %3 of %4 ms")
-                         .arg(seed)
-                         .arg(run)
-                         .arg(delay)
-                         .arg(whole)
-                         .toStdString());
-        QProcess* child = testsupport::startTestChild(childRequest, request, filter, &owner);
-        ASSERT_TRUE(child->waitForStarted());
-        if (!child->waitForFinished(delay)) {
-            child->kill();  // SIGKILL: no clean-up of any kind
-            child->waitForFinished();
-            ++interrupted;
-        }
-        settle();
-        const QString found = state();
-        ASSERT_TRUE(found == QLatin1String("carried") || found == QLatin1String("untouched"))
-            << found.toStdString();
-        if (found == QLatin1String("carried"))
-            undo();
-        delete child;
-    }
+    const int interrupted = testsupport::killAtRandomMoments(
+        12, whole,
+        [&] { return testsupport::startTestChild(childRequest, request, filter, &owner); },
+        [&] {
+            settle();
+            const QString found = state();
+            ASSERT_TRUE(found == QLatin1String("carried") || found == QLatin1String("untouched"))
+                << found.toStdString();
+            if (found == QLatin1String("carried"))
+                undo();
+        });
     EXPECT_GT(interrupted, 3);
 }
 

@@ -1,7 +1,12 @@
 #include "support/ChildProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
+
+#include <memory>
 
 namespace testsupport {
 
@@ -16,6 +21,36 @@ QProcess* startTestChild(const char* variable, const QString& request, const QSt
     child->start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--gtest_filter=") + filter});
     return child;
+}
+
+int killAtRandomMoments(int runs, int wholeMs, const std::function<QProcess*()>& start,
+                        const std::function<void()>& check)
+{
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    int interrupted = 0;
+    for (int run = 0; run < runs && !::testing::Test::HasFatalFailure(); ++run) {
+        const int delay = random.bounded(wholeMs + 1);
+        SCOPED_TRACE(QStringLiteral("seed %1, run %2, killed after %3 of %4 ms")
+                         .arg(seed)
+                         .arg(run)
+                         .arg(delay)
+                         .arg(wholeMs)
+                         .toStdString());
+        const std::unique_ptr<QProcess> child(start());
+        child->setParent(nullptr);
+        if (!child->waitForStarted()) {
+            ADD_FAILURE() << "the child did not start";
+            break;
+        }
+        if (!child->waitForFinished(delay)) {
+            child->kill();
+            child->waitForFinished();
+            ++interrupted;
+        }
+        check();
+    }
+    return interrupted;
 }
 
 }  // namespace testsupport
