@@ -90,7 +90,8 @@ void GiftSchemeRegister::open()
                   QStringLiteral("BM_ZPCX"), 3);
     m_rows.field(QStringLiteral("MC")).setOnChange([this](data::Field& field) {
         m_rows.field(QStringLiteral("JP"))
-            .setAsString(dm::GetPinyinInitials(field.asString(), &m_module.MainConnection));
+            .setAsString(dm::GetPinyinInitials(field.asString(), &m_module.MainConnection)
+                             .left(ShortSpellingWidth));
     });
     m_rows.field(QStringLiteral("LX")).setOnChange([this](data::Field&) { showType(m_rows); });
     m_rows.field(QStringLiteral("ZPBM")).setOnSetText([this](data::Field&, const QString& text) {
@@ -205,7 +206,7 @@ bool GiftSchemeRegister::clearScheme()
     return true;
 }
 
-bool GiftSchemeRegister::save()
+SaveSteps GiftSchemeRegister::saveSteps()
 {
     SaveSteps steps;
     steps.check = [](data::Dataset& rows) {
@@ -220,7 +221,17 @@ bool GiftSchemeRegister::save()
                         QStringLiteral("BM_ZPCX"));
         return code;
     };
-    return saveRegister(m_rows, steps);
+    return steps;
+}
+
+bool GiftSchemeRegister::save()
+{
+    return saveRegister(m_rows, saveSteps());
+}
+
+bool GiftSchemeRegister::regenerateShortSpellings()
+{
+    return masterdata::regenerateShortSpellings(m_rows, saveSteps(), ShortSpellingWidth);
 }
 
 bool GiftSchemeRegister::mayClose() const

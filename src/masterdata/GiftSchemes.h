@@ -47,9 +47,14 @@ public:
     // "清空[&C]": after the question, empties the triggers, the free quantities and the gift.
     bool clearScheme();
     bool save();
+    // "简拼[&J]": every listed scheme's JP from its name, written like a save.
+    bool regenerateShortSpellings();
     bool mayClose() const;
 
 private:
+    static constexpr int ShortSpellingWidth = 50;
+
+    SaveSteps saveSteps();
     void showType(data::Dataset& rows);
     void giftGoodsTyped(const QString& text);
     void takeGiftGoods(const data::Dataset& goods);

@@ -7,6 +7,7 @@
 
 #include "platform/ui/FieldEdit.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -48,6 +49,8 @@ GiftSchemePanel::GiftSchemePanel(dm::TFormDM& module, QWidget* parent)
         grid().setColumns(columns);
         grid().setFrozenColumns(2);
     });
+    connect(addToolButton(QStringLiteral("简拼[&J]")), &QAction::triggered, this,
+            [this] { guarded([this] { rules().regenerateShortSpellings(); }); });
     buildPages(module.session());
     belowGrid().addWidget(
         new QLabel(QStringLiteral("提示：触发条件从1到3的金额应由小到大填写。"), this));

@@ -297,6 +297,28 @@ TEST_P(GiftSchemes, TheRegisterShowsTheDetailPageOfEachSchemesType)
     EXPECT_EQ(text("select ZPBM from BM_ZPCX where BM='01'"), "010001");
 }
 
+TEST_P(GiftSchemes, ShortSpellingsOfAllSchemesAreRegeneratedAfterTheQuestion)
+{
+    addScheme("01", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    addScheme("02", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    exec("update BM_ZPCX set MC='买书送书签',JP='OLD' where BM='01'");
+    exec("update BM_ZPCX set MC=?,JP=null where BM='02'", {QString(60, u'a')});
+    masterdata::TFormZL_ZPCX dialog(*module);
+    dialog.show();
+
+    prompter().expectMessage("您确信要重新生成简拼吗？", ui::No, "提示");
+    dialog.panel().trigger("简拼[&J]");
+    EXPECT_EQ(text("select JP from BM_ZPCX where BM='01'"), "OLD");
+
+    prompter()
+        .expectMessage("您确信要重新生成简拼吗？", ui::Yes, "提示")
+        .expectMessage("生成简拼成功！");
+    dialog.panel().trigger("简拼[&J]");
+    EXPECT_EQ(text("select JP from BM_ZPCX where BM='01'"), "MSSSQ");
+    EXPECT_EQ(text("select JP from BM_ZPCX where BM='02'"), QString(50, u'a'));  // the column's width
+    EXPECT_FALSE(dialog.panel().rules().rows().hasChanges());
+}
+
 MASTERDATA_ON_BOTH_ENGINES(GiftSchemes);
 
 }  // namespace
