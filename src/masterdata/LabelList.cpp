@@ -9,6 +9,7 @@
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/print/ReportOutput.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace masterdata {
@@ -24,10 +25,12 @@ const QString GenerateQuestion = QStringLiteral(
     "3.“商品编码”必须由数字构成，中间不能有除0-9以外的字符，否则自动以该[商品编码]作为条码。\r\r"
     "    4.“校验码”共1位，是由软件依据相关算法生成。\r\r您确信要依据该规则生成条码吗?");
 
-// The stock or received quantity as a number of labels.
+// The stock or received quantity as a number of labels; a count beyond what a print holds
+// stays just beyond it, so a huge stock never overflows the count.
 int wholeNumber(double quantity)
 {
-    return int(std::llround(quantity));
+    const double bound = double(LabelList::MaxLabels) + 1;
+    return int(std::llround(std::clamp(quantity, -bound, bound)));
 }
 
 void setBarcode(db::Database& database, const QString& goodsCode, const QString& barcode)
@@ -120,6 +123,11 @@ void LabelList::hookFields()
         const double value = text.trimmed().toDouble(&ok);
         if (!ok && !text.trimmed().isEmpty()) {
             ui::warn(QStringLiteral("[打印数量]的值[%1]不是合法的数字！").arg(text),
+                     QStringLiteral("提示"));
+            return;
+        }
+        if (value > MaxLabels) {
+            ui::warn(QStringLiteral("[打印数量]的值[%1]超过了%2！").arg(text).arg(MaxLabels),
                      QStringLiteral("提示"));
             return;
         }
@@ -362,7 +370,7 @@ bool LabelList::deleteAll()
     return true;
 }
 
-void LabelList::fillLabels(data::Dataset& copies)
+bool LabelList::fillLabels(data::Dataset& copies)
 {
     if (m_lines.isEditing())
         m_lines.post();
@@ -370,6 +378,16 @@ void LabelList::fillLabels(data::Dataset& copies)
     copies.copyStructureFrom(m_lines);
     copies.createDataset();
     const int quantity = m_lines.field(QStringLiteral("SL")).index();
+    qint64 total = 0;
+    for (int row = 0; row < m_lines.recordCount(); ++row)
+        total += std::max(0, wholeNumber(m_lines.valueAt(row, quantity).toDouble()));
+    if (total > MaxLabels) {
+        ui::showFailure(QStringLiteral("打印"),
+                        QStringLiteral("共%1张标签，一次最多打印%2张，请分批打印。")
+                            .arg(total)
+                            .arg(MaxLabels));
+        return false;
+    }
     for (int row = 0; row < m_lines.recordCount(); ++row) {
         QVariantList values;
         for (int column = 0; column < m_lines.fieldCount(); ++column)
@@ -379,6 +397,7 @@ void LabelList::fillLabels(data::Dataset& copies)
             copies.appendRecord(values);
     }
     copies.first();
+    return true;
 }
 
 bool LabelList::print(QWidget* parent, const QString& pdfFile)
@@ -387,7 +406,8 @@ bool LabelList::print(QWidget* parent, const QString& pdfFile)
         return false;
     const dm::DocPrintFormat format = dm::GetDocPrintFormat(m_module, QStringLiteral("SPTM"));
     data::Dataset copies;
-    fillLabels(copies);
+    if (!fillLabels(copies))
+        return false;
     print::DatasetReportData report(&copies, &copies);
     dm::PrintVariables variables(m_module, copies, &copies, 0, QString());
     report.setVariableLookup([&copies, &variables](const QString& name, int line) -> QVariant {

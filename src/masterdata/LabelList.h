@@ -64,8 +64,12 @@ public:
     // After the question, deletes every line and writes that.
     bool deleteAll();
 
-    // The labels as report lines: every line `SL` times (none for 0 or less).
-    void fillLabels(data::Dataset& copies);
+    // The most labels one print makes, and the most one line may ask for.
+    static constexpr int MaxLabels = 100000;
+
+    // The labels as report lines: every line `SL` times (none for 0 or less). More than
+    // MaxLabels in all are refused with a message and leave `copies` empty.
+    bool fillLabels(data::Dataset& copies);
     // Saves silently, then prints the labels with the label format "SPTM": in its preview when
     // the format says so, else straight to the printer ("打印完成！"). `pdfFile` sends it there
     // instead. False when nothing was printed.

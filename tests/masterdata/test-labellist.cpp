@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -275,7 +276,7 @@ TEST_P(Labels, EachLinePrintsItsNumberOfLabels)
         lines().post();
     }
     data::Dataset copies;
-    labels->fillLabels(copies);
+    ASSERT_TRUE(labels->fillLabels(copies));
     QStringList printed;
     for (copies.first(); !copies.eof(); copies.next())
         printed << copies.field("SPBM").asString();
@@ -284,6 +285,43 @@ TEST_P(Labels, EachLinePrintsItsNumberOfLabels)
     prompter().expectMessage("[打印数量]的值[3x]不是合法的数字！", ui::Ok, "提示");
     lines().field("SL").setText("3x");
     EXPECT_EQ(lines().field("SL").asInt(), 1);
+}
+
+TEST_P(Labels, LabelCountsStayWithinWhatOnePrintCanHold)
+{
+    labels->setWarehouse("01");
+    typeCode("010001");
+    const struct {
+        const char* typed;
+        int count;  // the line's count afterwards
+        bool refused;
+    } cases[] = {
+        {"100000", 100000, false}, {"-2", -2, false},        {"100001", -2, true},
+        {"1e12", -2, true},        {"99999999999", -2, true}, {"0", 0, false},
+    };
+    for (const auto& row : cases) {
+        if (row.refused)
+            prompter().expectMessage(
+                QStringLiteral("[打印数量]的值[%1]超过了100000！").arg(row.typed), ui::Ok, "提示");
+        lines().field("SL").setText(row.typed);
+        EXPECT_EQ(lines().field("SL").asInt(), row.count) << row.typed;
+    }
+    lines().post();
+
+    // Lines whose counts add up to more than one print holds: nothing is printed.
+    for (const char* code : {"010002", "020001"}) {
+        typeCode(code);
+        lines().field("SL").setText("60000");
+        lines().post();
+    }
+    data::Dataset copies;
+    prompter().expectMessage("打印失败！原因：共120000张标签，一次最多打印100000张，请分批打印。");
+    EXPECT_FALSE(labels->fillLabels(copies));
+    EXPECT_EQ(copies.recordCount(), 0);
+    QTemporaryDir out;
+    prompter().expectMessage("打印失败！原因：共120000张标签，一次最多打印100000张，请分批打印。");
+    EXPECT_FALSE(labels->print(nullptr, out.filePath("labels.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(out.filePath("labels.pdf")));
 }
 
 // Runs a program of the system's tools; its standard output, or a failure naming it.
