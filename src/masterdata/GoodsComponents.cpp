@@ -29,9 +29,15 @@ bool findComponentGoods(dm::TFormDM& module, data::Dataset& goods, const QString
     return goods.isOpen() && !goods.isEmpty();
 }
 
-void fillComponentRow(data::Dataset& rows, const data::Dataset& goods, const QString& codeField,
-                      const QString& nameField, const QString& quantityField)
+bool fillComponentRow(data::Dataset& rows, const data::Dataset& goods, const QString& ownCode,
+                      const QString& codeField, const QString& nameField,
+                      const QString& quantityField)
 {
+    // A goods item made of itself would feed its own quantity back into every sale.
+    if (goods.field(QStringLiteral("BM")).asString() == ownCode) {
+        ui::warn(QStringLiteral("不能选择当前商品本身！"));
+        return false;
+    }
     if (!rows.isEditing())
         rows.isEmpty() ? rows.append() : rows.edit();
     rows.field(codeField).setValue(goods.field(QStringLiteral("BM")).value());
@@ -39,6 +45,7 @@ void fillComponentRow(data::Dataset& rows, const data::Dataset& goods, const QSt
     for (const char* name : {"SX01", "SX02", "SX03", "SX04", "JLDW"})
         rows.field(QString::fromLatin1(name)).setValue(goods.field(QString::fromLatin1(name)).value());
     rows.field(quantityField).setValue(1);
+    return true;
 }
 
 QString chooseComponentCode(QObject* owner)

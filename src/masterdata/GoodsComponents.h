@@ -27,8 +27,10 @@ bool findComponentGoods(dm::TFormDM& module, data::Dataset& goods, const QString
 
 // Fills the current row of `rows` (editing it, or a new one in an empty list) from the found
 // goods: code and name into the given fields, the attributes and the unit, a quantity of 1.
-void fillComponentRow(data::Dataset& rows, const data::Dataset& goods, const QString& codeField,
-                      const QString& nameField, const QString& quantityField);
+// The goods `ownCode` itself is refused with a message and changes nothing.
+bool fillComponentRow(data::Dataset& rows, const data::Dataset& goods, const QString& ownCode,
+                      const QString& codeField, const QString& nameField,
+                      const QString& quantityField);
 
 // The goods picker with no supplier filter and a single choice; the chosen code, or empty.
 QString chooseComponentCode(QObject* owner);

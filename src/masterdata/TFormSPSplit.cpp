@@ -78,9 +78,8 @@ bool SplitDefinition::enterComponent(const QString& text, QObject* owner)
                                            "order by LB,BM"),
                             {text, containsPattern(text)}, owner))
         return false;
-    fillComponentRow(m_rows, m_lookup, QStringLiteral("SPLIT_SPBM"), QStringLiteral("SPMC"),
-                     QStringLiteral("SPLIT_NUM"));
-    return true;
+    return fillComponentRow(m_rows, m_lookup, m_code, QStringLiteral("SPLIT_SPBM"),
+                            QStringLiteral("SPMC"), QStringLiteral("SPLIT_NUM"));
 }
 
 bool SplitDefinition::chooseComponent(QObject* owner)

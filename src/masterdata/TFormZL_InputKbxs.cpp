@@ -65,9 +65,8 @@ bool BundleDefinition::enterComponent(const QString& text, bool chosen, QObject*
                      {text, containsPattern(text)}, owner);
     if (!found)
         return false;
-    fillComponentRow(m_rows, m_lookup, QStringLiteral("KBBM"), QStringLiteral("KBMC"),
-                     QStringLiteral("KBSL"));
-    return true;
+    return fillComponentRow(m_rows, m_lookup, m_code, QStringLiteral("KBBM"),
+                            QStringLiteral("KBMC"), QStringLiteral("KBSL"));
 }
 
 bool BundleDefinition::chooseComponent(QObject* owner)

@@ -233,6 +233,30 @@ TEST_P(GoodsComponents, SplitRowsNeedACodeAndAQuantity)
     EXPECT_TRUE(splitRows().isEmpty());
 }
 
+TEST_P(GoodsComponents, NeitherABundleNorASplitTakesItsOwnGoods)
+{
+    BundleDefinition bundle(*module, "P1", "礼盒", "套");
+    SplitDefinition split(*module, "P1");
+    for (const bool chosen : {false, true}) {
+        for (auto [rows, field] : {std::pair{&bundle.rows(), "KBBM"},
+                                   std::pair{&split.rows(), "SPLIT_SPBM"}}) {
+            SCOPED_TRACE(std::string(field) + (chosen ? " chosen" : " typed"));
+            rows->append();
+            rows->field(field).setText("A1");
+            prompter().expectMessage("不能选择当前商品本身！", ui::Ok, "提示：");
+            if (chosen) {
+                ui->dialogs().expect("TFormChoiceSP", ui::Accepted, {{"codes", QStringList{"P1"}}});
+                EXPECT_FALSE(rows == &bundle.rows() ? bundle.chooseComponent()
+                                                    : split.chooseComponent());
+            } else {
+                rows->field(field).setText("px");  // its short spelling
+            }
+            EXPECT_EQ(rows->field(field).asString(), "A1");
+            rows->cancel();
+        }
+    }
+}
+
 TEST_P(GoodsComponents, OnlyGoodsInUseAreSplitComponents)
 {
     SplitDefinition split(*module, "P1");
