@@ -10,9 +10,11 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "support/Spreadsheets.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using masterdata::ExcelImport;
@@ -266,6 +268,46 @@ TEST_P(Import, AValueTheFieldRefusesStopsTheImportAndKeepsTheRowsBefore)
     EXPECT_EQ(rows.recordCount(), 1);
     partners.setImportMode(false);
     rows.cancelUpdates();
+}
+
+TEST_P(Import, RepeatedCodesAreToldOnSaveAndNothingIsWritten)
+{
+    exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('0013','围城','02','T')");
+    QTemporaryDir folder;
+    const QString file = folder.filePath("repeated.xlsx");
+    {
+        QByteArray rows;
+        const char* codes[] = {"0099", "0099", "0013"};
+        for (int row = 0; row < 4; ++row) {
+            const QByteArray r = QByteArray::number(row + 1);
+            const QByteArray code = row == 0 ? "0" : QByteArray::number(row + 1);
+            rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + code +
+                    "</v></c><c r=\"B" + r + "\" t=\"s\"><v>1</v></c></row>";
+        }
+        QByteArray strings = "<sst><si><t>商品编码</t></si><si><t>书</t></si>";
+        for (const char* code : codes)
+            strings += QByteArray("<si><t>") + code + "</t></si>";
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(fuzz::workbookWithSheet("<worksheet><sheetData>" + rows +
+                                              "</sheetData></worksheet>",
+                                          strings + "</sst>"));
+    }
+    GoodsRegister goods(*module);
+    ASSERT_TRUE(goods.selectCategory("02", "02.文具"));
+    goods.setImportMode(true);
+    ExcelImport import(module->MainConnection, "ZL_SP", goods.goods(), goodsColumns);
+    ASSERT_TRUE(import.openFile(file));
+    map(import, {{"BM", "商品编码"}});
+    expectImport();
+    prompter().expectMessage("导入成功！", ui::Ok, "提示：");
+    EXPECT_TRUE(import.importRows());
+    goods.setImportMode(false);
+    // A code twice in the file and one already in the table: the save writes none of them.
+    prompter().expectMessage("该编码已存在!", ui::Ok, "提示：");
+    EXPECT_FALSE(goods.save());
+    EXPECT_EQ(count("select count(*) from BM_SP"), 1);
+    EXPECT_TRUE(goods.goods().hasChanges());
 }
 
 TEST_P(Import, TheWindowShowsTheRulesAndTheWorksheetsColumns)
