@@ -126,6 +126,13 @@ QString Dialect::lockTableForWrites(const QString& table) const
     return QStringLiteral("lock table %1 in share row exclusive mode").arg(table);
 }
 
+QString Dialect::forUpdate() const
+{
+    if (m_kind == DatabaseKind::SQLite)
+        return {};
+    return QStringLiteral(" for update");
+}
+
 QString Dialect::containsMatch(const QString& column) const
 {
     if (m_kind == DatabaseKind::SQLite)

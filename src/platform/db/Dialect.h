@@ -42,6 +42,9 @@ public:
     // Run in a transaction before choosing free codes of `table`: keeps other writers of the
     // table out until the commit. Empty on SQLite, whose write transactions hold the whole file.
     QString lockTableForWrites(const QString& table) const;
+    // Appended to a select inside a transaction: locks the rows read until the commit
+    // (" for update"). Empty on SQLite, whose write transactions hold the whole file.
+    QString forUpdate() const;
     // "<column>=?" for a bound "yyyy-MM-dd hh:mm:ss" text, whichever text form SQLite holds.
     QString sameDateTime(const QString& column) const;
 

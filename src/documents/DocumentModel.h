@@ -1,0 +1,224 @@
+#pragma once
+
+#include "documents/DocumentState.h"
+#include "documents/DocumentType.h"
+#include "documents/StockPosting.h"
+#include "platform/data/Dataset.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace db {
+class Database;
+}
+namespace dm {
+class TFormDM;
+}
+
+namespace documents {
+
+// What load() did with a number.
+enum class LoadResult {
+    Nothing,  // empty number, or no right to see documents of the type (told by the check)
+    Refused,  // another maker's document without SEE_ALL_DJ, or unknown without "Add": the
+              // number box is to be emptied
+    Created,  // an unknown number became a new document (not stored yet)
+    Loaded,   // a stored document
+};
+
+// What the posting steps of an approval see inside its transaction.
+struct PostingContext {
+    db::Database& database;
+    bool approve;           // true: approving; false: un-approving
+    QString label;          // "审核通过" or "取消审核"
+    data::Dataset* partner; // the head's partner row, locked and read again; null without one
+};
+
+// One business document of one type with the rules every document window follows, without
+// widgets: loading or creating by number, states, the recalculation switch, saving with its
+// checks, deleting, and approval as a template whose steps a document type overrides.
+//
+// The head, lines and settlement datasets are the window's queries: grids and editors bind
+// to them. Every message goes through the Prompter; a failed check also asks the window to
+// focus the field (focusRequested / lineFocusRequested).
+//
+// Saving goes through the datasets' conflict check: a head or line changed by another user
+// since it was read refuses the save with its message and writes nothing.
+class DocumentModel : public QObject {
+    Q_OBJECT
+
+public:
+    DocumentModel(dm::TFormDM& module, const DocumentType& type, QObject* parent = nullptr);
+    ~DocumentModel() override;
+
+    const DocumentType& type() const { return m_type; }
+    dm::TFormDM& module() const { return m_module; }
+    db::Database& database() const;
+
+    data::Dataset& head() { return m_head; }
+    data::Dataset& lines() { return m_lines; }
+    // Closed for documents without settlement rows.
+    data::Dataset& settlements() { return m_settlements; }
+
+    // --- The number box ---
+    // A change of the number box: closes head, lines and settlement rows (Edit_IDChange).
+    void close();
+    // Leaving the number box (Edit_IDExit): loads the number, or creates a new document when it
+    // is unknown, with the rights checks of the type ("See", SEE_ALL_DJ, "Add").
+    LoadResult load(const QString& number);
+    // Reads the loaded document again from the database (after another window changed it).
+    void reload();
+    // GetNewDocNo / GetAdjacentDocNo for the type; the caller puts the number into the box and
+    // calls load(). Database errors are told ("读取单据编号失败！原因：...") and give "".
+    QString newDocNo();
+    QString adjacentDocNo(const QString& current, const QString& direction);
+
+    const QString& docNo() const { return m_docNo; }
+    bool isOpen() const { return m_head.isOpen() && !m_head.isEmpty(); }
+    // Created in this model and not stored yet (IsNewDoc).
+    bool isNewDoc() const { return m_isNewDoc; }
+    bool isApproved() const;
+    DocumentState state() const;
+    StateControls controls() const { return ControlsFor(state()); }
+    // Head or lines hold changes not yet saved (HasUnsavedChanges).
+    bool hasUnsavedChanges() const;
+
+    // --- The recalculation switch ---
+    // While off, field-change events recompute neither the line nor the totals; windows and
+    // rules test it in their handlers.
+    bool recalcEnabled() const { return m_recalcEnabled; }
+    void setRecalcEnabled(bool enabled) { m_recalcEnabled = enabled; }
+    // Turns the switch off for a scope and puts the former value back.
+    class RecalcPause {
+    public:
+        explicit RecalcPause(DocumentModel& model)
+            : m_model(model), m_previous(model.recalcEnabled())
+        {
+            model.setRecalcEnabled(false);
+        }
+        ~RecalcPause() { m_model.setRecalcEnabled(m_previous); }
+        RecalcPause(const RecalcPause&) = delete;
+        RecalcPause& operator=(const RecalcPause&) = delete;
+
+    private:
+        DocumentModel& m_model;
+        bool m_previous;
+    };
+
+    // --- Actions; each tells its outcome ---
+    // Save: head check, line check, then head, lines and settlement rows in one transaction;
+    // "保存成功！" unless silent; "保存失败！原因：..." and nothing written on error. A new
+    // document's serial is stored (SaveDocNo) only after its first save. An approved document
+    // writes only the head fields of approvedWritableFields(). Answers true when written.
+    bool save(bool silent);
+    // Delete (after the window's "Delete" right check): refused when approved, confirmed with
+    // "您确信要删除该单吗?", settlement rows, lines and head deleted in one transaction only
+    // while the stored head is still unapproved. Answers true when deleted (the document is
+    // then closed).
+    bool remove();
+    // Approve (WriteKC 1): silent save, the checks and questions of checkBeforePosting, then
+    // the posting transaction (see approvalTemplate below), "审核通过成功！", afterCommit.
+    bool approve();
+    // Un-approve (WriteKC 0) with the refusals of unapproveRefusal(), read again from the
+    // database; then the posting transaction in reverse and "取消审核成功！".
+    bool unapprove();
+
+    // The approval template, inside one transaction (BEGIN IMMEDIATE on SQLite):
+    //   1. lock the stock rows of every line's moves in key order, then the partner row, then
+    //      the head (FOR UPDATE on PostgreSQL); the head's SH must still be as loaded;
+    //   2. checkInPosting (re-checks against the locked rows: hard refusals only, no question);
+    //   3. for each line from the last to the first: checkLineInPosting, then PostStockLine for
+    //      each of its stockMoves;
+    //   4. postPartner (balances and member totals on the locked partner row), written;
+    //   5. "update <head> set SH=?,SHR=? where ID=? and SH=?" touching exactly one row;
+    //   6. commit, then the head is read again, stateChanged, label + "成功！", afterCommit.
+    // Any error rolls everything back and shows label + "失败！原因：" + its text.
+
+    // The label of the posting ("审核通过" / "取消审核").
+    static QString postingLabel(bool approve);
+
+Q_SIGNALS:
+    // After every load, close, save, approval and un-approval.
+    void stateChanged(documents::DocumentState state);
+    // A check refused a head field; the window focuses its editor.
+    void focusRequested(const QString& fieldName);
+    // A check refused a line (row of lines(), from 0) at this field.
+    void lineFocusRequested(int row, const QString& fieldName);
+
+protected:
+    // --- Hooks of a document type ---
+
+    // Defaults of a new head, after ID, ZDR (OperatorName) and SH 'F' are set; the head is
+    // in insert state.
+    virtual void fillNewHead(data::Dataset& head);
+    // After a document was opened (created or loaded), before stateChanged.
+    virtual void afterOpen(bool created);
+
+    // CheckZB: answers false after telling why (warn + focusRequested). Default: none.
+    virtual bool checkHead();
+    // The line check's quantity test: true when the current line lacks its quantity.
+    // Default: SL = 0 on a line that is not a gift (ZP <> 'T').
+    virtual bool lineLacksQuantity(data::Dataset& lines);
+    // Caption of the quantity in "当前行的[<caption>]还没有填写呢！"; default "数量".
+    virtual QString quantityCaption() const;
+    // "还没有填写商品明细呢！" by default.
+    virtual QString noLinesText() const;
+    // Sets the summary ZY from the first line (default: SetSummaryFromDocType with the type
+    // code and the SPMC of line 1).
+    virtual void setSummary(data::Dataset& head, data::Dataset& lines);
+    // Last changes of the rows before they are written, inside the save's transaction.
+    virtual void beforeWrite();
+    // Head fields an approved document may still save; default {"BZ"}.
+    virtual QStringList approvedWritableFields() const;
+
+    // Refusals and questions before the posting transaction (no transaction is open). Answers
+    // false to stop; a refusal shows its own message first, a "No" answer stops silently.
+    virtual bool checkBeforePosting(bool approve);
+    // The un-approval refusal read from the stored head (PZH, and EJS <> XJS for documents with
+    // money), empty when none. Called before the posting and again under the head's lock.
+    virtual QString unapproveRefusal(const QVariant& voucherNo, double settled, double paid) const;
+    // Inside the transaction, before the lines: hard refusals only (throw db::Refusal).
+    virtual void checkInPosting(PostingContext& context);
+    // Inside the transaction for the current line, before its stock moves.
+    virtual void checkLineInPosting(PostingContext& context, data::Dataset& lines);
+    // The stock moves of the current line (approving: the document's signs; un-approving the
+    // opposite). Default: none (a document without stock).
+    virtual std::vector<StockMove> stockMoves(data::Dataset& lines, bool approve);
+    // The head's partner code whose BM_WLDW row the posting locks and hands to postPartner;
+    // empty when the document moves no partner balance. Default: empty.
+    virtual QString partnerCode();
+    // Balances and member totals on the locked partner row (UpdatePartnerBalance with keepOpen,
+    // UpdateMemberTotals); the base writes the row afterwards. Default: nothing.
+    virtual void postPartner(PostingContext& context);
+    // After the commit and the success message (the consumption notice of a sale). Never
+    // undoes the posting; errors here are told and swallowed.
+    virtual void afterCommit(bool approve);
+
+    // The value of the head field, or null without one.
+    QVariant headValue(const QString& field) const;
+    // Shows a warning titled "提示：" and asks the window to focus the field.
+    bool refuseField(const QString& text, const QString& field);
+
+private:
+    bool writeDocument();
+    bool checkLines();
+    bool runPosting(bool approve);
+    void postInTransaction(PostingContext& context, bool approve);
+    void openDetails();
+    void revertUnwritableHeadFields();
+    void emitState();
+
+    dm::TFormDM& m_module;
+    DocumentType m_type;
+    data::Dataset m_head;
+    data::Dataset m_lines;
+    data::Dataset m_settlements;
+    QString m_docNo;
+    bool m_isNewDoc = false;
+    bool m_recalcEnabled = true;
+};
+
+}  // namespace documents

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <vector>
+
+namespace db {
+class Database;
+}
+
+namespace documents {
+
+// How a posting sets the stock row's moving-average cost CBJJ.
+enum class StockCostRule {
+    Average,  // KCJE / KCSL at PriceDecimals while KCSL > 0; kept at 0 or below
+    Keep,     // CBJJ untouched (a cost-difference adjustment moves only KCJE)
+    Given,    // CBJJ := StockMove::cost (cost already worked out by the document)
+};
+
+// One change of one stock row, as a document line feeds it.
+struct StockMove {
+    QString warehouse;  // KC_KCDTB.CKBM
+    QString goods;      // KC_KCDTB.SPBM
+    double quantity = 0;  // signed: + into stock, - out of stock
+    double amount = 0;    // signed, added to KCJE without rounding
+    StockCostRule costRule = StockCostRule::Average;
+    double cost = 0;  // for StockCostRule::Given
+    // The negative-stock refusal; off also when the account set allows negative stock.
+    bool checkNegative = true;
+    // Who the refusal names: "<label>后，<subject>的库存数量(<before>)将为负数！".
+    QString subject = QStringLiteral("当前行商品");
+    // Other columns written with the row: only DWBM, DWMC, RKRQ, THTS and THQZ are taken
+    // (last supplier, receipt date, return days and deadline of a purchase receipt).
+    QVariantMap otherColumns;
+};
+
+// The stock row before and after one posting.
+struct StockPostingResult {
+    double quantityBefore = 0;
+    double quantity = 0;
+    double amount = 0;
+    double cost = 0;  // CBJJ after the posting (0 when null)
+};
+
+// The refusal text of a stock row going negative: label + "后，" + subject + "的库存数量(" +
+// the quantity before in its shortest decimal form + ")将为负数！".
+QString NegativeStockText(const QString& label, const QString& subject, double quantityBefore);
+
+// Posts one document line to the stock row of its warehouse and goods, inside the caller's
+// transaction. A missing row is created. KCSL and KCJE move by the signed quantity and amount;
+// CBJJ follows the move's cost rule. Unless negative stock is allowed (`allowNegative`, the
+// account set's ALLOW_FKC) or the move does not check it, a KCSL below 0 throws db::Refusal
+// with NegativeStockText and writes nothing, so the caller rolls the whole posting back. The
+// row is written at once: a later line of the same goods sees it. Database errors throw
+// db::Error.
+StockPostingResult PostStockLine(db::Database& database, const StockMove& move,
+                                 const QString& label, bool allowNegative, int priceDecimals);
+
+// Locks the stock rows of these moves (FOR UPDATE on PostgreSQL) in key order, creating the
+// missing ones (with empty quantity, amount and cost) in key order too, so that two postings
+// over the same goods do not wait on each other in a cycle. Call it once at the start of a
+// posting transaction, before any row is changed.
+void LockStockRows(db::Database& database, const std::vector<StockMove>& moves);
+
+}  // namespace documents
