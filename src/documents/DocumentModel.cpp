@@ -1,0 +1,632 @@
+#include "documents/DocumentModel.h"
+
+#include "datamodule/FormHelpers.h"
+#include "datamodule/Numbering.h"
+#include "datamodule/TFormDM.h"
+#include "documents/OpenAmounts.h"
+#include "platform/db/Database.h"
+#include "platform/prompts/Prompter.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace documents {
+
+namespace {
+
+const QString approvedFlag = QStringLiteral("T");
+const QString unapprovedFlag = QStringLiteral("F");
+
+void prepare(data::Dataset& dataset, const QString& table, const QStringList& keys)
+{
+    dataset.setUpdateTable(table, keys);
+    dataset.setUpdateMode(data::Dataset::UpdateMode::Batch);
+}
+
+void applyIfOpen(data::Dataset& dataset)
+{
+    if (dataset.isOpen())
+        dataset.applyUpdates();
+}
+
+void commitIfOpen(data::Dataset& dataset)
+{
+    if (dataset.isOpen())
+        dataset.commitUpdates();
+}
+
+}  // namespace
+
+DocumentModel::DocumentModel(dm::TFormDM& module, const DocumentType& type, QObject* parent)
+    : QObject(parent),
+      m_module(module),
+      m_type(type),
+      m_head(module.MainConnection),
+      m_lines(module.MainConnection),
+      m_settlements(module.MainConnection)
+{
+    prepare(m_head, type.headTable, {QStringLiteral("ID")});
+    prepare(m_lines, type.lineTable, {QStringLiteral("ID"), QStringLiteral("XH")});
+    if (type.hasSettlements())
+        prepare(m_settlements, type.settlementTable, {QStringLiteral("ID"), QStringLiteral("XH")});
+}
+
+DocumentModel::~DocumentModel() = default;
+
+db::Database& DocumentModel::database() const
+{
+    return m_module.MainConnection;
+}
+
+QString DocumentModel::postingLabel(bool approve)
+{
+    return approve ? QStringLiteral("审核通过") : QStringLiteral("取消审核");
+}
+
+// --- Loading ---
+
+void DocumentModel::close()
+{
+    m_head.close();
+    m_lines.close();
+    m_settlements.close();
+    m_docNo.clear();
+    m_isNewDoc = false;
+    emitState();
+}
+
+LoadResult DocumentModel::load(const QString& number)
+{
+    close();
+    if (number.isEmpty())
+        return LoadResult::Nothing;
+    if (number.size() > DocNoMaxLength) {
+        ui::warn(QStringLiteral("单据编号不能超过%1个字符！").arg(DocNoMaxLength));
+        return LoadResult::Refused;
+    }
+    try {
+        if (m_module.LacksDocRight(m_type.code, QStringLiteral("See")))
+            return LoadResult::Nothing;
+        m_head.setSql(m_type.headSql(), {number});
+        m_head.open();
+        const bool found = !m_head.isEmpty();
+        if (found) {
+            const QString maker = m_head.field(QStringLiteral("ZDR")).asString();
+            if (maker != m_module.session().OperatorName &&
+                m_module.LacksOtherRight(this, QStringLiteral("SEE_ALL_DJ"))) {
+                close();
+                return LoadResult::Refused;
+            }
+        } else if (m_module.LacksDocRight(m_type.code, QStringLiteral("Add"))) {
+            close();
+            return LoadResult::Refused;
+        }
+        m_docNo = number;
+        openDetails();
+        if (found) {
+            m_isNewDoc = false;
+            afterOpen(false);
+            emitState();
+            return LoadResult::Loaded;
+        }
+        m_isNewDoc = true;
+        m_head.append();
+        m_head.field(QStringLiteral("ID")).setValue(number);
+        m_head.field(QStringLiteral("ZDR")).setValue(m_module.session().OperatorName);
+        m_head.field(QStringLiteral("SH")).setValue(unapprovedFlag);
+        fillNewHead(m_head);
+        m_head.post();
+        m_lines.append();
+        afterOpen(true);
+        emitState();
+        return LoadResult::Created;
+    } catch (const db::Error& error) {
+        close();
+        ui::showFailure(QStringLiteral("读取单据"), error.text());
+        return LoadResult::Refused;
+    }
+}
+
+void DocumentModel::openDetails()
+{
+    m_lines.setSql(m_type.lineSql(), {m_docNo});
+    m_lines.open();
+    if (m_type.hasSettlements()) {
+        m_settlements.setSql(m_type.settlementSql(), {m_docNo});
+        m_settlements.open();
+    }
+}
+
+void DocumentModel::reload()
+{
+    if (m_docNo.isEmpty() || m_isNewDoc)
+        return;
+    const QString number = m_docNo;
+    try {
+        m_head.setSql(m_type.headSql(), {number});
+        m_head.open();
+        if (m_head.isEmpty()) {
+            close();
+            return;
+        }
+        openDetails();
+        afterOpen(false);
+    } catch (const db::Error& error) {
+        close();
+        ui::showFailure(QStringLiteral("读取单据"), error.text());
+        return;
+    }
+    emitState();
+}
+
+QString DocumentModel::newDocNo()
+{
+    QString number;
+    try {
+        dm::GetNewDocNo(m_module, m_type.code, number);
+    } catch (const db::Error& error) {
+        ui::showFailure(QStringLiteral("读取单据编号"), error.text());
+        return {};
+    }
+    return number;
+}
+
+QString DocumentModel::adjacentDocNo(const QString& current, const QString& direction)
+{
+    QString number = current;
+    try {
+        dm::GetAdjacentDocNo(m_module, m_type.code, current, direction, number);
+    } catch (const db::Error& error) {
+        ui::showFailure(QStringLiteral("读取单据编号"), error.text());
+        return current;
+    }
+    return number;
+}
+
+// --- State ---
+
+bool DocumentModel::isApproved() const
+{
+    if (!isOpen())
+        return false;
+    return m_head.field(QStringLiteral("SH")).asBool();
+}
+
+DocumentState DocumentModel::state() const
+{
+    if (!isOpen())
+        return DocumentState::None;
+    if (m_isNewDoc)
+        return DocumentState::New;
+    return isApproved() ? DocumentState::Approved : DocumentState::Saved;
+}
+
+bool DocumentModel::hasUnsavedChanges() const
+{
+    return isOpen() && (m_head.hasChanges() || m_lines.hasChanges());
+}
+
+void DocumentModel::emitState()
+{
+    Q_EMIT stateChanged(state());
+}
+
+QVariant DocumentModel::headValue(const QString& field) const
+{
+    if (!isOpen())
+        return {};
+    const data::Field* f = m_head.findField(field);
+    return f ? f->value() : QVariant();
+}
+
+bool DocumentModel::refuseField(const QString& text, const QString& field)
+{
+    ui::warn(text);
+    Q_EMIT focusRequested(field);
+    return false;
+}
+
+// --- Saving ---
+
+bool DocumentModel::checkLines()
+{
+    if (m_lines.isEditing())
+        m_lines.post();
+    for (int row = m_lines.recordCount() - 1; row >= 0; --row) {
+        m_lines.moveTo(row);
+        if (m_lines.field(QStringLiteral("SPBM")).asString().trimmed().isEmpty())
+            m_lines.remove();
+    }
+    for (int row = 0; row < m_lines.recordCount(); ++row) {
+        m_lines.moveTo(row);
+        if (lineLacksQuantity(m_lines)) {
+            ui::warn(QStringLiteral("当前行的[") + quantityCaption() +
+                     QStringLiteral("]还没有填写呢！"));
+            Q_EMIT lineFocusRequested(row, QStringLiteral("SL"));
+            return false;
+        }
+        const int position = row + 1;
+        if (m_lines.field(QStringLiteral("XH")).asInt() != position ||
+            m_lines.field(QStringLiteral("ID")).asString() != m_docNo) {
+            m_lines.edit();
+            m_lines.field(QStringLiteral("XH")).setValue(position);
+            m_lines.field(QStringLiteral("ID")).setValue(m_docNo);
+            m_lines.post();
+        }
+        if (position == 1)
+            setSummary(m_head, m_lines);
+    }
+    if (m_lines.isEmpty()) {
+        ui::warn(noLinesText());
+        return false;
+    }
+    m_lines.first();
+    if (m_head.isEditing())
+        m_head.post();
+    return true;
+}
+
+void DocumentModel::revertUnwritableHeadFields()
+{
+    if (m_head.isEditing())
+        m_head.post();
+    const QStringList writable = approvedWritableFields();
+    bool changed = false;
+    for (int i = 0; i < m_head.fieldCount(); ++i) {
+        const data::Field& field = m_head.fieldAt(i);
+        if (field.isAdded() || writable.contains(field.name(), Qt::CaseInsensitive))
+            continue;
+        if (field.value() != field.oldValue())
+            changed = true;
+    }
+    if (!changed)
+        return;
+    m_head.edit();
+    for (int i = 0; i < m_head.fieldCount(); ++i) {
+        data::Field& field = m_head.fieldAt(i);
+        if (field.isAdded() || writable.contains(field.name(), Qt::CaseInsensitive))
+            continue;
+        if (field.value() != field.oldValue())
+            field.setValue(field.oldValue());
+    }
+    m_head.post();
+}
+
+bool DocumentModel::writeDocument()
+{
+    db::Transaction transaction(database(), db::Transaction::Mode::Immediate);
+    if (m_isNewDoc) {
+        const QVariant stored = database().scalar(
+            QStringLiteral("select count(*) from %1 where ID=?").arg(m_type.headTable), {m_docNo},
+            QStringLiteral("读取单据"));
+        if (stored.toInt() > 0)
+            throw db::Refusal(QStringLiteral("单据编号[%1]已被其他单据使用！").arg(m_docNo));
+    }
+    beforeWrite();
+    m_head.applyUpdates();
+    applyIfOpen(m_lines);
+    applyIfOpen(m_settlements);
+    transaction.commit();
+    return true;
+}
+
+bool DocumentModel::save(bool silent)
+{
+    if (!isOpen())
+        return false;
+    const bool approved = isApproved();
+    try {
+        if (approved) {
+            // Only the fields the window leaves open on an approved document are written;
+            // voucher number and settled amounts belong to other documents.
+            revertUnwritableHeadFields();
+            if (m_lines.isOpen())
+                m_lines.cancelUpdates();
+            if (m_settlements.isOpen())
+                m_settlements.cancelUpdates();
+            db::Transaction transaction(database(), db::Transaction::Mode::Immediate);
+            m_head.applyUpdates();
+            transaction.commit();
+        } else {
+            if (!checkHead())
+                return false;
+            if (!checkLines())
+                return false;
+            writeDocument();
+        }
+    } catch (const db::Error& error) {
+        ui::showFailure(QStringLiteral("保存"), error.text());
+        return false;
+    }
+    m_head.commitUpdates();
+    commitIfOpen(m_lines);
+    commitIfOpen(m_settlements);
+    if (!silent)
+        ui::inform(QStringLiteral("保存成功！"));
+    if (m_isNewDoc) {
+        m_isNewDoc = false;
+        try {
+            dm::SaveDocNo(m_module, m_type.code, m_docNo);
+        } catch (const db::Error& error) {
+            // The document is stored; only the day's serial counter lags behind, which the
+            // next number passes over anyway.
+            ui::warn(QStringLiteral("单据已保存，但记录单据流水号失败！原因：") + error.text());
+        }
+    }
+    emitState();
+    return true;
+}
+
+// --- Deleting ---
+
+bool DocumentModel::remove()
+{
+    if (!isOpen())
+        return false;
+    if (isApproved()) {
+        ui::warn(QStringLiteral("该单已审核通过，不能删除！"));
+        return false;
+    }
+    if (!ui::askYesNo(QStringLiteral("您确信要删除该单吗?"), QStringLiteral("提示：")))
+        return false;
+    if (m_isNewDoc) {
+        // Nothing is stored yet: the number's serial stays free.
+        close();
+        ui::inform(QStringLiteral("删除成功！"));
+        return true;
+    }
+    try {
+        db::Transaction transaction(database(), db::Transaction::Mode::Immediate);
+        const QVariant stored = database().scalar(
+            QStringLiteral("select SH from %1 where ID=?").arg(m_type.headTable) +
+                database().dialect().forUpdate(),
+            {m_docNo}, QStringLiteral("锁定单据"));
+        if (stored.toString() == approvedFlag)
+            throw db::Refusal(QStringLiteral("该单已审核通过，不能删除！"));
+        if (m_type.hasSettlements())
+            database().execute(
+                QStringLiteral("delete from %1 where ID=?").arg(m_type.settlementTable),
+                {m_docNo}, QStringLiteral("删除结算记录"));
+        database().execute(QStringLiteral("delete from %1 where ID=?").arg(m_type.lineTable),
+                           {m_docNo}, QStringLiteral("删除单据明细"));
+        database().execExpectingOne(
+            QStringLiteral("delete from %1 where ID=? and SH='F'").arg(m_type.headTable),
+            {m_docNo}, QStringLiteral("删除单据"));
+        transaction.commit();
+    } catch (const db::Error& error) {
+        ui::showFailure(QStringLiteral("删除"), error.text());
+        return false;
+    }
+    close();
+    ui::inform(QStringLiteral("删除成功！"));
+    return true;
+}
+
+// --- Approval ---
+
+bool DocumentModel::approve()
+{
+    if (!isOpen())
+        return false;
+    if (!save(true))
+        return false;
+    if (isApproved())
+        return false;
+    if (!checkBeforePosting(true))
+        return false;
+    return runPosting(true);
+}
+
+bool DocumentModel::unapprove()
+{
+    if (!isOpen() || !isApproved())
+        return false;
+    try {
+        // The refusals are read from the stored head: a voucher or a receipt made elsewhere
+        // since the document was loaded counts.
+        QSqlQuery stored = database().exec(
+            QStringLiteral("select * from %1 where ID=?").arg(m_type.headTable), {m_docNo},
+            QStringLiteral("读取单据"));
+        if (stored.next()) {
+            const QString refusal =
+                unapproveRefusal(stored.value(QStringLiteral("PZH")),
+                                 m_type.hasSettlements() ? stored.value("EJS").toDouble() : 0,
+                                 m_type.hasSettlements() ? stored.value("XJS").toDouble() : 0);
+            if (!refusal.isEmpty()) {
+                ui::warn(refusal);
+                return false;
+            }
+        }
+    } catch (const db::Error& error) {
+        ui::showFailure(postingLabel(false), error.text());
+        return false;
+    }
+    // A remark typed on the approved document is kept before the posting reads the head again.
+    if (m_head.hasChanges() && !save(true))
+        return false;
+    if (!checkBeforePosting(false))
+        return false;
+    return runPosting(false);
+}
+
+bool DocumentModel::runPosting(bool approve)
+{
+    const QString label = postingLabel(approve);
+    try {
+        db::Transaction transaction(database(), db::Transaction::Mode::Immediate);
+        PostingContext context{database(), approve, label, nullptr};
+        postInTransaction(context, approve);
+        transaction.commit();
+    } catch (const db::Error& error) {
+        ui::showFailure(label, error.text());
+        return false;
+    }
+    // The posting wrote SH and SHR by a statement: the head is read as stored.
+    try {
+        m_head.requery();
+    } catch (const db::Error& error) {
+        ui::showFailure(QStringLiteral("读取单据"), error.text());
+    }
+    emitState();
+    ui::inform(label + QStringLiteral("成功！"));
+    try {
+        afterCommit(approve);
+    } catch (const std::exception& error) {
+        ui::warn(QString::fromUtf8(error.what()));
+    }
+    return true;
+}
+
+void DocumentModel::postInTransaction(PostingContext& context, bool approve)
+{
+    db::Database& db = context.database;
+
+    // 1. Locks in key order: stock rows, partner row, head.
+    std::vector<std::vector<StockMove>> movesByLine;
+    std::vector<StockMove> allMoves;
+    movesByLine.reserve(std::size_t(m_lines.recordCount()));
+    for (int row = 0; row < m_lines.recordCount(); ++row) {
+        m_lines.moveTo(row);
+        movesByLine.push_back(stockMoves(m_lines, approve));
+        allMoves.insert(allMoves.end(), movesByLine.back().begin(), movesByLine.back().end());
+    }
+    if (!allMoves.empty())
+        LockStockRows(db, allMoves);
+
+    std::unique_ptr<data::Dataset> partner;
+    const QString partnerKey = partnerCode();
+    if (!partnerKey.isEmpty()) {
+        partner = std::make_unique<data::Dataset>(db);
+        partner->setSql(QStringLiteral("select * from BM_WLDW where BM=?") +
+                            db.dialect().forUpdate(),
+                        {partnerKey});
+        partner->setUpdateTable(QStringLiteral("BM_WLDW"), {QStringLiteral("BM")});
+        partner->setUpdateMode(data::Dataset::UpdateMode::Batch);
+        partner->open();
+        context.partner = partner.get();
+    }
+
+    const QString expected = approve ? unapprovedFlag : approvedFlag;
+    QSqlQuery stored = db.exec(
+        QStringLiteral("select SH,PZH%1 from %2 where ID=?")
+                .arg(m_type.hasSettlements() ? QStringLiteral(",EJS,XJS") : QString(),
+                     m_type.headTable) +
+            db.dialect().forUpdate(),
+        {m_docNo}, QStringLiteral("锁定单据"));
+    if (!stored.next())
+        throw db::Refusal(QStringLiteral("该单已被其他用户删除！"));
+    if (stored.value(0).toString() != expected)
+        throw db::Refusal(approve ? QStringLiteral("该单已由其他用户审核通过！")
+                                  : QStringLiteral("该单已由其他用户取消审核！"));
+    if (!approve) {
+        const bool money = m_type.hasSettlements();
+        const QString refusal = unapproveRefusal(stored.value(1), money ? stored.value(2).toDouble() : 0,
+                                                 money ? stored.value(3).toDouble() : 0);
+        if (!refusal.isEmpty())
+            throw db::Refusal(refusal);
+    }
+
+    // 2. Re-checks against the locked rows.
+    checkInPosting(context);
+
+    // 3. Lines from the last to the first.
+    const dm::Session& session = m_module.session();
+    for (int row = m_lines.recordCount() - 1; row >= 0; --row) {
+        m_lines.moveTo(row);
+        checkLineInPosting(context, m_lines);
+        for (const StockMove& move : movesByLine[std::size_t(row)])
+            PostStockLine(db, move, context.label, session.AllowNegativeStock,
+                          session.PriceDecimals);
+    }
+
+    // 4. Partner balances and member totals.
+    if (partner) {
+        postPartner(context);
+        if (partner->isEditing())
+            partner->post();
+        partner->applyUpdates();
+    }
+
+    // 5. The head, only while still in the state it was loaded in.
+    db.execExpectingOne(
+        QStringLiteral("update %1 set SH=?,SHR=? where ID=? and SH=?").arg(m_type.headTable),
+        {approve ? approvedFlag : unapprovedFlag, session.OperatorName, m_docNo, expected},
+        QStringLiteral("写入单据审核标志"));
+}
+
+// --- Default hooks ---
+
+void DocumentModel::fillNewHead(data::Dataset&) {}
+
+void DocumentModel::afterOpen(bool) {}
+
+bool DocumentModel::checkHead()
+{
+    return true;
+}
+
+bool DocumentModel::lineLacksQuantity(data::Dataset& lines)
+{
+    const data::Field* gift = lines.findField(QStringLiteral("ZP"));
+    const bool isGift = gift && gift->asString() == approvedFlag;
+    return lines.field(QStringLiteral("SL")).asDouble() == 0 && !isGift;
+}
+
+QString DocumentModel::quantityCaption() const
+{
+    return QStringLiteral("数量");
+}
+
+QString DocumentModel::noLinesText() const
+{
+    return QStringLiteral("还没有填写商品明细呢！");
+}
+
+void DocumentModel::setSummary(data::Dataset& head, data::Dataset& lines)
+{
+    dm::SetSummaryFromDocType(database(), m_type.code, head,
+                              lines.field(QStringLiteral("SPMC")).asString());
+}
+
+void DocumentModel::beforeWrite() {}
+
+QStringList DocumentModel::approvedWritableFields() const
+{
+    return {QStringLiteral("BZ")};
+}
+
+bool DocumentModel::checkBeforePosting(bool)
+{
+    return true;
+}
+
+QString DocumentModel::unapproveRefusal(const QVariant& voucherNo, double settled,
+                                        double paid) const
+{
+    if (!voucherNo.toString().trimmed().isEmpty())
+        return QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！");
+    if (m_type.hasSettlements() && SettledByOthers(settled, paid))
+        return QStringLiteral("该单已有其它相关结算记录，不能取消审核！");
+    return {};
+}
+
+void DocumentModel::checkInPosting(PostingContext&) {}
+
+void DocumentModel::checkLineInPosting(PostingContext&, data::Dataset&) {}
+
+std::vector<StockMove> DocumentModel::stockMoves(data::Dataset&, bool)
+{
+    return {};
+}
+
+QString DocumentModel::partnerCode()
+{
+    return {};
+}
+
+void DocumentModel::postPartner(PostingContext&) {}
+
+void DocumentModel::afterCommit(bool) {}
+
+}  // namespace documents
