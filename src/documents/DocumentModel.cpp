@@ -41,6 +41,7 @@ void commitIfOpen(data::Dataset& dataset)
 DocumentModel::DocumentModel(dm::TFormDM& module, const DocumentType& type, QObject* parent)
     : QObject(parent),
       m_module(module),
+      m_connection(&module.MainConnection),
       m_type(type),
       m_head(module.MainConnection),
       m_lines(module.MainConnection),
@@ -56,7 +57,16 @@ DocumentModel::~DocumentModel() = default;
 
 db::Database& DocumentModel::database() const
 {
-    return m_module.MainConnection;
+    return *m_connection;
+}
+
+void DocumentModel::useConnection(db::Database& connection)
+{
+    close();
+    m_connection = &connection;
+    m_head.setDatabase(&connection);
+    m_lines.setDatabase(&connection);
+    m_settlements.setDatabase(&connection);
 }
 
 QString DocumentModel::postingLabel(bool approve)
@@ -164,7 +174,7 @@ QString DocumentModel::newDocNo()
 {
     QString number;
     try {
-        dm::GetNewDocNo(m_module, m_type.code, number);
+        dm::GetNewDocNo(database(), m_module.session(), m_type.code, number);
     } catch (const db::Error& error) {
         ui::showFailure(QStringLiteral("读取单据编号"), error.text());
         return {};
@@ -176,7 +186,8 @@ QString DocumentModel::adjacentDocNo(const QString& current, const QString& dire
 {
     QString number = current;
     try {
-        dm::GetAdjacentDocNo(m_module, m_type.code, current, direction, number);
+        dm::GetAdjacentDocNo(database(), m_module.session(), m_type.code, current, direction,
+                              number);
     } catch (const db::Error& error) {
         ui::showFailure(QStringLiteral("读取单据编号"), error.text());
         return current;
@@ -347,7 +358,7 @@ bool DocumentModel::save(bool silent)
     if (m_isNewDoc) {
         m_isNewDoc = false;
         try {
-            dm::SaveDocNo(m_module, m_type.code, m_docNo);
+            dm::SaveDocNo(database(), m_module.session(), m_type.code, m_docNo);
         } catch (const db::Error& error) {
             // The document is stored; only the day's serial counter lags behind, which the
             // next number passes over anyway.

@@ -56,7 +56,11 @@ public:
 
     const DocumentType& type() const { return m_type; }
     dm::TFormDM& module() const { return m_module; }
+    // The connection of the datasets, saves and postings: the module's MainConnection unless
+    // another one is given (a second terminal's connection in one process). Call it before
+    // loading.
     db::Database& database() const;
+    void useConnection(db::Database& connection);
 
     data::Dataset& head() { return m_head; }
     data::Dataset& lines() { return m_lines; }
@@ -212,6 +216,7 @@ private:
     void emitState();
 
     dm::TFormDM& m_module;
+    db::Database* m_connection;
     DocumentType m_type;
     data::Dataset m_head;
     data::Dataset m_lines;

@@ -202,8 +202,8 @@ void SalesDocument::postPartner(PostingContext& context)
     dm::UpdatePartnerBalance(partner, balanceField(), context.approve, true,
                              headValue(QStringLiteral("WJS")).toDouble());
     const bool post = context.approve == postsMemberTotalsOnApproval();
-    dm::UpdateMemberTotals(module(), partner, head(),
-                           post ? dm::PostMemberTotals : dm::ReverseMemberTotals);
+    dm::UpdateMemberTotals(partner, head(), post ? dm::PostMemberTotals : dm::ReverseMemberTotals,
+                           module().session().WorkDate);
 }
 
 // --- Sales slip ---

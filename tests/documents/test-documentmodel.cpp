@@ -1,0 +1,277 @@
+#include "DocumentFixture.h"
+
+#include "documents/OpenAmounts.h"
+
+#include <functional>
+
+namespace {
+
+using doctest::SlipLine;
+using documents::DocumentState;
+using documents::LoadResult;
+
+class DocumentModel : public doctest::DocumentTest {};
+
+TEST_P(DocumentModel, NewSlipTakesTheDefaultsAndOneEmptyLine)
+{
+    documents::SalesSlipDocument slip(*module);
+    std::vector<DocumentState> states;
+    QObject::connect(&slip, &documents::DocumentModel::stateChanged,
+                     [&](DocumentState state) { states.push_back(state); });
+    EXPECT_EQ(slip.load(""), LoadResult::Nothing);
+    ASSERT_EQ(slip.load("N1"), LoadResult::Created);
+    EXPECT_EQ(slip.state(), DocumentState::New);
+    EXPECT_TRUE(slip.isNewDoc());
+    const data::Dataset& h = slip.head();
+    EXPECT_EQ(h.field("ID").asString(), "N1");
+    EXPECT_EQ(h.field("ZDR").asString(), "管理员");
+    EXPECT_EQ(h.field("SH").asString(), "F");
+    EXPECT_EQ(h.field("DY").asString(), "F");
+    EXPECT_DOUBLE_EQ(h.field("ZDZK").asDouble(), 100);
+    EXPECT_EQ(h.field("CKBM").asString(), "01");
+    EXPECT_EQ(h.field("CKMC").asString(), "门市");
+    EXPECT_EQ(h.field("JSFSBM").asString(), "01");
+    EXPECT_EQ(h.field("JSFSMC").asString(), "现金");
+    EXPECT_EQ(h.field("JQH").asString(), "TILL1");
+    EXPECT_EQ(h.field("LX").asString(), "零售");
+    EXPECT_EQ(slip.lines().recordCount(), 1);
+    EXPECT_TRUE(slip.hasUnsavedChanges());
+    EXPECT_EQ(stored("select count(*) from XSD_ZB").toInt(), 0);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), DocumentState::New);
+
+    const documents::StateControls controls = slip.controls();
+    EXPECT_TRUE(controls.approve);
+    EXPECT_FALSE(controls.unapprove);
+    EXPECT_TRUE(controls.blueColumnsEditable);
+}
+
+TEST_P(DocumentModel, AnAbandonedNewSlipLeavesItsSerial)
+{
+    documents::SalesSlipDocument slip(*module);
+    // A new slip reads the server's date, which becomes the work date of its number.
+    ASSERT_EQ(slip.load("X0"), LoadResult::Created);
+    slip.close();
+    const QString first = slip.newDocNo();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_EQ(slip.load(first), LoadResult::Created);
+    slip.close();
+    EXPECT_EQ(slip.newDocNo(), first);
+
+    auto saved = saveSlip(first, {{"G1", 1, 10, 8}});
+    EXPECT_FALSE(saved->isNewDoc());
+    EXPECT_EQ(saved->state(), DocumentState::Saved);
+    const QString next = slip.newDocNo();
+    EXPECT_NE(next, first);
+    EXPECT_EQ(next.right(4), "0002");
+}
+
+struct SaveCheckCase {
+    const char* name;
+    std::function<void(documents::SalesSlipDocument&)> change;
+    const char* message;
+    const char* focus;
+};
+
+TEST_P(DocumentModel, SaveChecksComeInOrderWithTheirMessages)
+{
+    auto clearHead = [](const char* field) {
+        return [field](documents::SalesSlipDocument& slip) {
+            slip.head().edit();
+            slip.head().field(QLatin1String(field)).clear();
+            slip.head().post();
+        };
+    };
+    const SaveCheckCase cases[] = {
+        {"Customer", clearHead("DWBM"), "还没有填写[客户]呢！", "DWBM"},
+        {"Warehouse", clearHead("CKBM"), "还没有填写[仓库]呢！", "CKBM"},
+        {"Employee", clearHead("JBRBM"), "还没有填写[经办人]呢！", "JBRBM"},
+        {"Method", clearHead("JSFSBM"), "还没有填写[结算方式]呢！", "JSFSBM"},
+        {"StoredValueForWalkIn",
+         [](documents::SalesSlipDocument& slip) {
+             slip.head().edit();
+             slip.head().field("JSFSLX").setValue(2);
+             slip.head().post();
+         },
+         "普通客户不能使用[储值卡]结算方式！", "JSFSBM"},
+        {"ZeroQuantity",
+         [](documents::SalesSlipDocument& slip) {
+             slip.lines().append();
+             slip.lines().field("SPBM").setValue("G2");
+             slip.lines().field("SL").setValue(0);
+             slip.lines().post();
+         },
+         "当前行的[数量]还没有填写呢！", ""},
+        {"NoLines",
+         [](documents::SalesSlipDocument& slip) {
+             slip.lines().first();
+             slip.lines().edit();
+             slip.lines().field("SPBM").clear();
+             slip.lines().post();
+         },
+         "还没有填写商品明细呢！", ""},
+    };
+    for (const SaveCheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        documents::SalesSlipDocument slip(*module);
+        ASSERT_EQ(slip.load("S1"), LoadResult::Created);
+        fillSlip(slip, {{"G1", 1, 10, 8}}, "C1", 0, 0);
+        QString focused;
+        QObject::connect(&slip, &documents::DocumentModel::focusRequested,
+                         [&](const QString& field) { focused = field; });
+        c.change(slip);
+        prompter().expectMessage(QString::fromUtf8(c.message), ui::Ok, "提示：");
+        EXPECT_FALSE(slip.save(false));
+        EXPECT_EQ(focused, QString::fromUtf8(c.focus));
+        EXPECT_EQ(slip.state(), DocumentState::New);
+        EXPECT_EQ(stored("select count(*) from XSD_ZB").toInt(), 0);
+    }
+}
+
+TEST_P(DocumentModel, SaveDropsEmptyLinesKeepsGiftsAndRenumbers)
+{
+    documents::SalesSlipDocument slip(*module);
+    ASSERT_EQ(slip.load("S1"), LoadResult::Created);
+    fillSlip(slip, {{"G1", 2, 10, 16}, {"", 0, 0, 0}, {"G2", 0, 0, 0, true}, {"G3", -1, 10, -8}},
+             "C1", 0, 0);
+    prompter().expectMessage("保存成功！");
+    ASSERT_TRUE(slip.save(false));
+    QSqlQuery q = database().exec("select XH,SPBM from XSD_MX where ID='S1' order by XH");
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + ":" + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList({"1:G1", "2:G2", "3:G3"}));
+    EXPECT_EQ(stored("select SH from XSD_ZB where ID='S1'").toString(), "F");
+}
+
+TEST_P(DocumentModel, AHeadChangedElsewhereRefusesTheSave)
+{
+    auto slip = saveSlip("S1", {{"G1", 1, 10, 8}});
+    exec("update XSD_ZB set ZJE=99 where ID='S1'");  // another terminal, same stored row
+    slip->head().edit();
+    slip->head().field("ZJE").setValue(12);
+    slip->head().post();
+    prompter().expectMessageContaining("保存失败！原因：");
+    EXPECT_FALSE(slip->save(false));
+    EXPECT_DOUBLE_EQ(stored("select ZJE from XSD_ZB where ID='S1'").toDouble(), 99);
+}
+
+TEST_P(DocumentModel, SavingAnApprovedSlipWritesOnlyTheRemark)
+{
+    exec("insert into KC_KCDTB(CKBM,SPBM,KCSL,KCJE,CBJJ) values('01','G1',10,100,10)");
+    auto slip = saveSlip("S1", {{"G1", 1, 10, 10}});
+    prompter().expectMessage("审核通过成功！");
+    ASSERT_TRUE(slip->approve());
+    // Meanwhile a voucher and a receipt were booked on it.
+    exec("update XSD_ZB set PZH='记-7',EJS=10,WJS=0 where ID='S1'");
+    data::Dataset& h = slip->head();
+    h.edit();
+    h.field("BZ").setValue("送货上门");
+    h.field("WJS").setValue(10);
+    h.field("EJS").setValue(0);
+    h.field("PZH").clear();
+    h.post();
+    prompter().expectMessage("保存成功！");
+    ASSERT_TRUE(slip->save(false));
+    EXPECT_EQ(stored("select BZ from XSD_ZB where ID='S1'").toString(), "送货上门");
+    EXPECT_EQ(stored("select PZH from XSD_ZB where ID='S1'").toString(), "记-7");
+    EXPECT_DOUBLE_EQ(stored("select EJS from XSD_ZB where ID='S1'").toDouble(), 10);
+    EXPECT_DOUBLE_EQ(stored("select WJS from XSD_ZB where ID='S1'").toDouble(), 0);
+}
+
+TEST_P(DocumentModel, DeleteAsksThenRemovesEveryRow)
+{
+    auto slip = saveSlip("S1", {{"G1", 1, 10, 8}});
+    exec("insert into XSD_JS(ID,XH,BM,JSJE) values('S1',1,'01',10)");
+    prompter().expectMessage("您确信要删除该单吗?", ui::No);
+    EXPECT_FALSE(slip->remove());
+    EXPECT_EQ(stored("select count(*) from XSD_ZB").toInt(), 1);
+    prompter().expectMessage("您确信要删除该单吗?", ui::Yes).expectMessage("删除成功！");
+    EXPECT_TRUE(slip->remove());
+    EXPECT_EQ(slip->state(), DocumentState::None);
+    for (const char* table : {"XSD_ZB", "XSD_MX", "XSD_JS"})
+        EXPECT_EQ(stored(QStringLiteral("select count(*) from %1").arg(table)).toInt(), 0)
+            << table;
+}
+
+TEST_P(DocumentModel, RecalcPauseRestoresTheSwitch)
+{
+    documents::SalesSlipDocument slip(*module);
+    EXPECT_TRUE(slip.recalcEnabled());
+    {
+        documents::DocumentModel::RecalcPause pause(slip);
+        EXPECT_FALSE(slip.recalcEnabled());
+        {
+            documents::DocumentModel::RecalcPause inner(slip);
+        }
+        EXPECT_FALSE(slip.recalcEnabled());
+    }
+    EXPECT_TRUE(slip.recalcEnabled());
+}
+
+TEST_P(DocumentModel, ReturnRefusesPayingBackMoreThanIsDue)
+{
+    documents::SalesReturnDocument ret(*module);
+    ASSERT_EQ(ret.load("R1"), LoadResult::Created);
+    fillSlip(ret, {{"G1", 1, 10, 8}}, "C1", 15, 0);
+    QString focused;
+    QObject::connect(&ret, &documents::DocumentModel::focusRequested,
+                     [&](const QString& field) { focused = field; });
+    prompter().expectMessage("[本次现付]不能大于[应付]！");
+    EXPECT_FALSE(ret.save(true));
+    EXPECT_EQ(focused, "XJS");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DocumentModel,
+                         ::testing::ValuesIn(testsupport::availableKinds()), dmtest::engineName);
+
+struct AmountCase {
+    double due;
+    double received;
+    QVariant paid, unsettled, change;
+};
+
+TEST(OpenAmounts, ReceivedAndPaidNowRules)
+{
+    const AmountCase received[] = {
+        {100, 120, 100.0, QVariant(), 20.0},
+        {100, 100, 100.0, 0.0, QVariant()},
+        {100, 30, 30.0, 70.0, QVariant()},
+        {100, 0, 0.0, 100.0, QVariant()},
+    };
+    for (const AmountCase& c : received) {
+        const documents::OpenAmounts a = documents::ReceivedAmounts(c.due, c.received);
+        EXPECT_EQ(a.paid, c.paid) << c.received;
+        EXPECT_EQ(a.settled, c.paid) << c.received;
+        EXPECT_EQ(a.unsettled, c.unsettled) << c.received;
+        EXPECT_EQ(a.change, c.change) << c.received;
+    }
+    const documents::OpenAmounts back = documents::PaidNowAmounts(50, 20);
+    EXPECT_EQ(back.unsettled, 30.0);
+    EXPECT_EQ(back.settled, 20.0);
+    EXPECT_TRUE(back.change.isNull());
+    EXPECT_DOUBLE_EQ(documents::DueAmount(100.1, 0.1), 100);
+    EXPECT_FALSE(documents::SettledByOthers(10.001, 10));
+    EXPECT_TRUE(documents::SettledByOthers(15, 10));
+}
+
+TEST(DocumentTypes, DescribeTheirTables)
+{
+    const documents::DocumentType& slip = documents::SalesSlipType();
+    EXPECT_EQ(slip.code, "XSD");
+    EXPECT_EQ(slip.headSql(), "select * from XSD_ZB where ID=?");
+    EXPECT_EQ(slip.lineSql(), "select * from XSD_MX where ID=? order by XH");
+    EXPECT_EQ(slip.settlementSql(), "select * from XSD_JS where ID=? order by XH");
+    EXPECT_EQ(slip.caption, "销售出库单");
+    const documents::DocumentType& ret = documents::SalesReturnType();
+    EXPECT_EQ(ret.headTable, "XTD_ZB");
+    EXPECT_EQ(ret.iniSection, "XTD");
+    EXPECT_EQ(ret.printTitle, "销售退货单");
+    const documents::DocumentType& price = documents::PriceChangeType();
+    EXPECT_FALSE(price.hasSettlements());
+    EXPECT_TRUE(price.settlementSql().isEmpty());
+    EXPECT_EQ(price.gridName, "XS_QDYH");
+    EXPECT_EQ(price.caption, "店长签单优惠");
+}
+
+}  // namespace

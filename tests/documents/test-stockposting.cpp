@@ -1,0 +1,144 @@
+#include "documents/StockPosting.h"
+
+#include "DocumentFixture.h"
+
+#include <optional>
+
+namespace {
+
+using documents::StockMove;
+
+StockMove moveOf(const char* goods, double quantity, double amount)
+{
+    StockMove move;
+    move.warehouse = "01";
+    move.goods = goods;
+    move.quantity = quantity;
+    move.amount = amount;
+    return move;
+}
+
+using documents::StockCostRule;
+
+struct PostingCase {
+    const char* name;
+    std::optional<std::array<double, 3>> before;  // KCSL, KCJE, CBJJ; none: no row
+    double quantity;
+    double amount;
+    StockCostRule rule;
+    bool allowNegative;
+    std::array<double, 3> after;  // checked when `refusal` is empty
+    bool costNull;                // CBJJ stays null
+    const char* refusal;
+};
+
+const PostingCase postingCases[] = {
+    {"SaleAtLineCost", std::array{10.0, 100.0, 10.0}, -4, -40, StockCostRule::Average, false,
+     {6, 60, 10}, false, ""},
+    {"ReturnOfThatSale", std::array{6.0, 60.0, 10.0}, 4, 40, StockCostRule::Average, false,
+     {10, 100, 10}, false, ""},
+    {"ReceiptMovesAverage", std::array{10.0, 100.0, 10.0}, 5, 65, StockCostRule::Average, false,
+     {15, 165, 11}, false, ""},
+    {"AverageRoundsHalfAwayFromZero", std::array{0.0, 0.0, 0.0}, 3, 10, StockCostRule::Average,
+     false, {3, 10, 3.33}, false, ""},
+    {"ToZeroKeepsLastCost", std::array{4.0, 40.01, 10.0}, -4, -40, StockCostRule::Average, false,
+     {0, 0.01, 10}, false, ""},
+    {"ShortStockRefused", std::array{3.0, 30.0, 10.0}, -5, -50, StockCostRule::Average, false,
+     {}, false, "审核通过后，当前行商品的库存数量(3)将为负数！"},
+    {"FractionBeforeInMessage", std::array{2.5, 25.0, 10.0}, -3, -30, StockCostRule::Average,
+     false, {}, false, "审核通过后，当前行商品的库存数量(2.5)将为负数！"},
+    {"NegativeAllowedKeepsCost", std::array{3.0, 30.0, 10.0}, -5, -50, StockCostRule::Average,
+     true, {-2, -20, 10}, false, ""},
+    {"MissingRowCreatedInto", std::nullopt, 4, 48, StockCostRule::Average, false, {4, 48, 12},
+     false, ""},
+    {"MissingRowOutAllowed", std::nullopt, -2, -20, StockCostRule::Average, true, {-2, -20, 0},
+     true, ""},
+    {"MissingRowOutRefused", std::nullopt, -2, -20, StockCostRule::Average, false, {}, false,
+     "审核通过后，当前行商品的库存数量(0)将为负数！"},
+    {"KeepRuleMovesOnlyAmount", std::array{10.0, 100.0, 10.0}, 0, -15, StockCostRule::Keep,
+     false, {10, 85, 10}, false, ""},
+};
+
+class StockPosting : public doctest::DocumentTest {};
+
+TEST_P(StockPosting, FollowsTheRuleForEveryCase)
+{
+    for (const PostingCase& c : postingCases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from KC_KCDTB");
+        if (c.before)
+            setStock("G1", (*c.before)[0], (*c.before)[1], (*c.before)[2]);
+        StockMove move;
+        move.warehouse = "01";
+        move.goods = "G1";
+        move.quantity = c.quantity;
+        move.amount = c.amount;
+        move.costRule = c.rule;
+        const doctest::StockRow before = stock("G1");
+        try {
+            db::Transaction transaction(database());
+            documents::LockStockRows(database(), {move});
+            documents::PostStockLine(database(), move, "审核通过", c.allowNegative, 2);
+            transaction.commit();
+            EXPECT_STREQ(c.refusal, "");
+        } catch (const db::Refusal& refusal) {
+            EXPECT_EQ(refusal.text(), QString::fromUtf8(c.refusal));
+        }
+        const doctest::StockRow after = stock("G1");
+        if (*c.refusal) {
+            EXPECT_EQ(after.exists, before.exists);
+            EXPECT_DOUBLE_EQ(after.quantity, before.quantity);
+            EXPECT_DOUBLE_EQ(after.amount, before.amount);
+            continue;
+        }
+        ASSERT_TRUE(after.exists);
+        EXPECT_DOUBLE_EQ(after.quantity, c.after[0]);
+        EXPECT_NEAR(after.amount, c.after[1], 1e-9);
+        EXPECT_EQ(after.cost.isNull(), c.costNull);
+        if (!c.costNull) {
+            EXPECT_DOUBLE_EQ(after.cost.toDouble(), c.after[2]);
+        }
+    }
+}
+
+TEST_P(StockPosting, GivenCostSubjectAndOtherColumns)
+{
+    setStock("G1", 1, 10, 10);
+    StockMove move = moveOf("G1", -2, -20);
+    move.subject = "拆零商品";
+    db::Transaction transaction(database());
+    try {
+        documents::PostStockLine(database(), move, "取消审核", false, 2);
+        ADD_FAILURE() << "no refusal";
+    } catch (const db::Refusal& refusal) {
+        EXPECT_EQ(refusal.text(), "取消审核后，拆零商品的库存数量(1)将为负数！");
+    }
+    move = moveOf("G1", 4, 30);
+    move.costRule = StockCostRule::Given;
+    move.cost = 7.5;
+    move.otherColumns = {{"DWBM", "S1"}, {"DWMC", "供货商"}, {"KCSL", 999}};
+    documents::PostStockLine(database(), move, "审核通过", false, 2);
+    transaction.commit();
+    EXPECT_DOUBLE_EQ(stock("G1").quantity, 5);  // KCSL among the other columns is not taken
+    EXPECT_DOUBLE_EQ(stock("G1").cost.toDouble(), 7.5);
+    EXPECT_EQ(stored("select DWMC from KC_KCDTB where SPBM='G1'").toString(), "供货商");
+}
+
+TEST_P(StockPosting, TwoPostingsOfOneGoodsSeeEachOther)
+{
+    setStock("G1", 5, 50, 10);
+    db::Transaction transaction(database());
+    const StockMove move = moveOf("G1", -3, -30);
+    documents::PostStockLine(database(), move, "审核通过", false, 2);
+    try {
+        documents::PostStockLine(database(), move, "审核通过", false, 2);
+        ADD_FAILURE() << "no refusal";
+    } catch (const db::Refusal& refusal) {
+        EXPECT_EQ(refusal.text(), "审核通过后，当前行商品的库存数量(2)将为负数！");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StockPosting,
+                         ::testing::ValuesIn(testsupport::availableKinds()), dmtest::engineName);
+
+}  // namespace
