@@ -306,6 +306,10 @@ void DocumentModel::revertUnwritableHeadFields()
 
 bool DocumentModel::writeDocument()
 {
+    const bool pending = m_isNewDoc || m_head.hasChanges() || m_lines.hasChanges() ||
+                         (m_settlements.isOpen() && m_settlements.hasChanges());
+    if (!pending)
+        return true;
     db::Transaction transaction(database(), db::Transaction::Mode::Immediate);
     if (m_isNewDoc) {
         const QVariant stored = database().scalar(
