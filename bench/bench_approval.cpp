@@ -112,7 +112,8 @@ void ApproveSlip(benchmark::State& state, db::DatabaseKind kind, bool bare)
     for (auto _ : state) {
         state.PauseTiming();
         const QString number = storeSlip(database, lines);
-        if (!bare && slip.load(number) != documents::LoadResult::Loaded)
+        // As at the counter, the slip was saved before it is approved.
+        if (!bare && (slip.load(number) != documents::LoadResult::Loaded || !slip.save(true)))
             state.SkipWithError("slip not loaded");
         state.ResumeTiming();
         if (bare)
@@ -138,9 +139,15 @@ void ApproveSlipsConcurrently(benchmark::State& state, bool bare)
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<QStringList> numbers(terminals);
+        documents::SalesSlipDocument saver(*set->module);
         for (int t = 0; t < terminals; ++t)
-            for (int n = 0; n < perTerminal; ++n)
+            for (int n = 0; n < perTerminal; ++n) {
                 numbers[std::size_t(t)] << storeSlip(set->module->MainConnection, lines);
+                if (!bare && (saver.load(numbers[std::size_t(t)].back()) !=
+                                  documents::LoadResult::Loaded ||
+                              !saver.save(true)))
+                    state.SkipWithError("slip not saved");
+            }
         state.ResumeTiming();
         std::vector<std::thread> workers;
         for (int t = 0; t < terminals; ++t) {

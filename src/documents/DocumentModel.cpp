@@ -497,7 +497,8 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
 {
     db::Database& db = context.database;
 
-    // 1. Locks in key order: stock rows, partner row, head.
+    // 1. Locks in key order: stock rows, then (step 4) the partner row; the head is locked
+    //    here but by its own key, which no other document's posting takes.
     std::vector<std::vector<StockMove>> movesByLine;
     std::vector<StockMove> allMoves;
     movesByLine.reserve(std::size_t(m_lines.recordCount()));
@@ -508,19 +509,6 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
     }
     if (!allMoves.empty())
         LockStockRows(db, allMoves);
-
-    std::unique_ptr<data::Dataset> partner;
-    const QString partnerKey = partnerCode();
-    if (!partnerKey.isEmpty()) {
-        partner = std::make_unique<data::Dataset>(db);
-        partner->setSql(QStringLiteral("select * from BM_WLDW where BM=?") +
-                            db.dialect().forUpdate(),
-                        {partnerKey});
-        partner->setUpdateTable(QStringLiteral("BM_WLDW"), {QStringLiteral("BM")});
-        partner->setUpdateMode(data::Dataset::UpdateMode::Batch);
-        partner->open();
-        context.partner = partner.get();
-    }
 
     const QString expected = approve ? unapprovedFlag : approvedFlag;
     QSqlQuery stored = db.exec(
@@ -555,7 +543,21 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
                           session.PriceDecimals);
     }
 
-    // 4. Partner balances and member totals.
+    // 4. Partner balances and member totals. The partner row is locked only now, after the
+    //    stock rows and before the head's write, so that it is held for the shortest time.
+    std::unique_ptr<data::Dataset> partner;
+    const QString partnerKey = partnerCode();
+    if (!partnerKey.isEmpty()) {
+        partner = std::make_unique<data::Dataset>(db);
+        partner->setSql(QStringLiteral("select * from BM_WLDW where BM=?") +
+                            db.dialect().forUpdate(),
+                        {partnerKey});
+        partner->setUpdateTable(QStringLiteral("BM_WLDW"), {QStringLiteral("BM")});
+        partner->setUpdateMode(data::Dataset::UpdateMode::Batch);
+        partner->open();
+        context.partner = partner.get();
+    }
+
     if (partner) {
         postPartner(context);
         if (partner->isEditing())

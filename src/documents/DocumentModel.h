@@ -34,7 +34,7 @@ struct PostingContext {
     db::Database& database;
     bool approve;           // true: approving; false: un-approving
     QString label;          // "审核通过" or "取消审核"
-    data::Dataset* partner; // the head's partner row, locked and read again; null without one
+    data::Dataset* partner; // the partner row, locked and read again; set for postPartner only
 };
 
 // One business document of one type with the rules every document window follows, without
@@ -131,12 +131,13 @@ public:
     bool unapprove();
 
     // The approval template, inside one transaction (BEGIN IMMEDIATE on SQLite):
-    //   1. lock the stock rows of every line's moves in key order, then the partner row, then
-    //      the head (FOR UPDATE on PostgreSQL); the head's SH must still be as loaded;
+    //   1. lock the stock rows of every line's moves in key order, then the head (FOR UPDATE on
+    //      PostgreSQL); the head's SH must still be as loaded;
     //   2. checkInPosting (re-checks against the locked rows: hard refusals only, no question);
     //   3. for each line from the last to the first: checkLineInPosting, then PostStockLine for
     //      each of its stockMoves;
-    //   4. postPartner (balances and member totals on the locked partner row), written;
+    //   4. lock and read the partner row again, postPartner (balances and member totals),
+    //      the row written;
     //   5. "update <head> set SH=?,SHR=? where ID=? and SH=?" touching exactly one row;
     //   6. commit, then the head is read again, stateChanged, label + "成功！", afterCommit.
     // Any error rolls everything back and shows label + "失败！原因：" + its text.
