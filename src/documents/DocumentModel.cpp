@@ -507,8 +507,9 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
         movesByLine.push_back(stockMoves(m_lines, approve));
         allMoves.insert(allMoves.end(), movesByLine.back().begin(), movesByLine.back().end());
     }
+    LockedStockRows stockRows;
     if (!allMoves.empty())
-        LockStockRows(db, allMoves);
+        stockRows = LockStockRows(db, allMoves);
 
     const QString expected = approve ? unapprovedFlag : approvedFlag;
     QSqlQuery stored = db.exec(
@@ -540,7 +541,7 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
         checkLineInPosting(context, m_lines);
         for (const StockMove& move : movesByLine[std::size_t(row)])
             PostStockLine(db, move, context.label, session.AllowNegativeStock,
-                          session.PriceDecimals);
+                          session.PriceDecimals, stockRows);
     }
 
     // 4. Partner balances and member totals. The partner row is locked only now, after the

@@ -79,6 +79,7 @@ void SalesDocument::fillNewHead(data::Dataset& head)
 void SalesDocument::afterOpen(bool created)
 {
     m_memberCardNo.clear();
+    m_postedForMember = false;
     if (created)
         m_documentDate = module().ReadServerDate();
     else
@@ -198,6 +199,7 @@ QString SalesDocument::partnerCode()
 void SalesDocument::postPartner(PostingContext& context)
 {
     data::Dataset& partner = *context.partner;
+    m_postedForMember = !partner.isEmpty() && partner.field(QStringLiteral("DWLX")).asInt() == 2;
     // The row was read again under its lock by the posting.
     dm::UpdatePartnerBalance(partner, balanceField(), context.approve, true,
                              headValue(QStringLiteral("WJS")).toDouble());
@@ -283,7 +285,7 @@ void SalesSlipDocument::checkLineInPosting(PostingContext& context, data::Datase
 
 void SalesSlipDocument::afterCommit(bool approve)
 {
-    if (!approve || !isMember())
+    if (!approve || !postedForMember())
         return;
     ConsumptionNoticeSender sender;
     {

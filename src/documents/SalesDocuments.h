@@ -64,8 +64,11 @@ protected:
     // The member card check: expiry, state and password. False after telling why (a cancelled
     // password stops silently).
     bool checkMemberCard();
+    // The partner of the last posting was a member (DWLX 2), as read under its lock.
+    bool postedForMember() const { return m_postedForMember; }
 
 private:
+    bool m_postedForMember = false;
     QDateTime m_documentDate;
     QString m_saleType = QStringLiteral("零售");
     QString m_memberCardNo;

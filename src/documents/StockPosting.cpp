@@ -5,10 +5,8 @@
 
 #include <QSqlQuery>
 
-#include <algorithm>
 #include <map>
 #include <set>
-#include <utility>
 
 namespace documents {
 
@@ -27,11 +25,8 @@ double number(const QVariant& value)
     return value.isNull() ? 0 : value.toDouble();
 }
 
-using StockKey = std::pair<QString, QString>;
-
-// Rows of the keys found, in the order the database locked them.
-std::set<StockKey> lockRows(db::Database& database, const QString& warehouse,
-                            const QStringList& goods)
+void lockRows(db::Database& database, const QString& warehouse, const QStringList& goods,
+              LockedStockRows& rows)
 {
     QStringList marks;
     QVariantList params{warehouse};
@@ -40,84 +35,31 @@ std::set<StockKey> lockRows(db::Database& database, const QString& warehouse,
         params << code;
     }
     QSqlQuery query = database.exec(
-        QStringLiteral("select CKBM,SPBM from KC_KCDTB where CKBM=? and SPBM in (%1) "
-                       "order by CKBM,SPBM")
+        QStringLiteral("select CKBM,SPBM,KCSL,KCJE,CBJJ from KC_KCDTB where CKBM=? and SPBM in "
+                       "(%1) order by CKBM,SPBM")
                 .arg(marks.join(u',')) +
             database.dialect().forUpdate(),
         params, lockPurpose);
-    std::set<StockKey> found;
     while (query.next())
-        found.emplace(query.value(0).toString(), query.value(1).toString());
-    return found;
+        rows.insert(query.value(0).toString(), query.value(1).toString(),
+                    {number(query.value(2)), number(query.value(3)), query.value(4)});
 }
 
-bool sameKey(const StockKey& a, const StockKey& b)
+// The new quantity, amount and cost of a row after a move; throws the refusals.
+StockPostingResult applyMove(const LockedStockRows::Row& before, const StockMove& move,
+                             const QString& label, bool allowNegative, int priceDecimals,
+                             QVariant& cost)
 {
-    // Codes compare ignoring letter case, as the text columns do.
-    return a.first.compare(b.first, Qt::CaseInsensitive) == 0 &&
-           a.second.compare(b.second, Qt::CaseInsensitive) == 0;
-}
-
-}  // namespace
-
-QString NegativeStockText(const QString& label, const QString& subject, double quantityBefore)
-{
-    return label + QStringLiteral("后，") + subject + QStringLiteral("的库存数量(") +
-           dm::rangeText(quantityBefore) + QStringLiteral(")将为负数！");
-}
-
-void LockStockRows(db::Database& database, const std::vector<StockMove>& moves)
-{
-    std::map<QString, std::set<QString>> byWarehouse;
-    for (const StockMove& move : moves)
-        byWarehouse[move.warehouse].insert(move.goods);
-    for (const auto& [warehouse, goodsSet] : byWarehouse) {
-        const QStringList goods(goodsSet.begin(), goodsSet.end());
-        const std::set<StockKey> found = lockRows(database, warehouse, goods);
-        bool created = false;
-        for (const QString& code : goods) {
-            const StockKey key{warehouse, code};
-            const bool exists = std::any_of(found.begin(), found.end(), [&](const StockKey& row) {
-                return sameKey(row, key);
-            });
-            if (exists)
-                continue;
-            // Another terminal may create the same row at the same time: the second insert
-            // then waits for the first and does nothing.
-            database.execute(QStringLiteral("insert into KC_KCDTB(CKBM,SPBM) values(?,?) "
-                                            "on conflict do nothing"),
-                             {warehouse, code}, postPurpose);
-            created = true;
-        }
-        if (created)
-            lockRows(database, warehouse, goods);
-    }
-}
-
-StockPostingResult PostStockLine(db::Database& database, const StockMove& move,
-                                 const QString& label, bool allowNegative, int priceDecimals)
-{
-    QSqlQuery row = database.exec(
-        QStringLiteral("select KCSL,KCJE,CBJJ from KC_KCDTB where CKBM=? and SPBM=?") +
-            database.dialect().forUpdate(),
-        {move.warehouse, move.goods}, postPurpose);
-    const bool exists = row.next();
     StockPostingResult result;
-    QVariant cost;
-    double amountBefore = 0;
-    if (exists) {
-        result.quantityBefore = number(row.value(0));
-        amountBefore = number(row.value(1));
-        cost = row.value(2);
-    }
-    result.quantity = result.quantityBefore + move.quantity;
-    result.amount = amountBefore + move.amount;
-
+    result.quantityBefore = before.quantity;
+    result.quantity = before.quantity + move.quantity;
+    result.amount = before.amount + move.amount;
+    cost = before.cost;
     switch (move.costRule) {
     case StockCostRule::Average:
         if (result.quantity > 0) {
-            const double average = result.amount / result.quantity;
-            const double rounded = dm::roundHalfAwayFromZero(average, priceDecimals);
+            const double rounded =
+                dm::roundHalfAwayFromZero(result.amount / result.quantity, priceDecimals);
             // A value too long for the column is refused here rather than in a box, since the
             // posting's transaction is open.
             if (dm::isOutOfRange(rounded))
@@ -132,10 +74,15 @@ StockPostingResult PostStockLine(db::Database& database, const StockMove& move,
         cost = move.cost;
         break;
     }
-
     if (move.checkNegative && !allowNegative && result.quantity < 0)
         throw db::Refusal(NegativeStockText(label, move.subject, result.quantityBefore));
+    result.cost = number(cost);
+    return result;
+}
 
+void writeRow(db::Database& database, const StockMove& move, bool exists,
+              const StockPostingResult& result, const QVariant& cost)
+{
     QStringList columns{QStringLiteral("KCSL"), QStringLiteral("KCJE"), QStringLiteral("CBJJ")};
     QVariantList values{result.quantity, result.amount, cost};
     for (const QString& column : otherStockColumns) {
@@ -158,7 +105,88 @@ StockPostingResult PostStockLine(db::Database& database, const StockMove& move,
                              .arg(columns.join(u','), marks.join(u',')),
                          QVariantList{move.warehouse, move.goods} + values, postPurpose);
     }
-    result.cost = number(cost);
+}
+
+}  // namespace
+
+QString NegativeStockText(const QString& label, const QString& subject, double quantityBefore)
+{
+    return label + QStringLiteral("后，") + subject + QStringLiteral("的库存数量(") +
+           dm::rangeText(quantityBefore) + QStringLiteral(")将为负数！");
+}
+
+QString LockedStockRows::key(const QString& warehouse, const QString& goods)
+{
+    return warehouse.toUpper() + QChar(u'\x1f') + goods.toUpper();
+}
+
+LockedStockRows::Row* LockedStockRows::find(const QString& warehouse, const QString& goods)
+{
+    const auto it = m_rows.find(key(warehouse, goods));
+    return it == m_rows.end() ? nullptr : &it.value();
+}
+
+void LockedStockRows::insert(const QString& warehouse, const QString& goods, const Row& row)
+{
+    m_rows.insert(key(warehouse, goods), row);
+}
+
+LockedStockRows LockStockRows(db::Database& database, const std::vector<StockMove>& moves)
+{
+    std::map<QString, std::set<QString>> byWarehouse;
+    for (const StockMove& move : moves)
+        byWarehouse[move.warehouse].insert(move.goods);
+    LockedStockRows rows;
+    for (const auto& [warehouse, goodsSet] : byWarehouse) {
+        const QStringList goods(goodsSet.begin(), goodsSet.end());
+        lockRows(database, warehouse, goods, rows);
+        bool created = false;
+        for (const QString& code : goods) {
+            if (rows.find(warehouse, code))
+                continue;
+            // Another terminal may create the same row at the same time: the second insert
+            // then waits for the first and does nothing.
+            database.execute(QStringLiteral("insert into KC_KCDTB(CKBM,SPBM) values(?,?) "
+                                            "on conflict do nothing"),
+                             {warehouse, code}, postPurpose);
+            created = true;
+        }
+        if (created)
+            lockRows(database, warehouse, goods, rows);
+    }
+    return rows;
+}
+
+StockPostingResult PostStockLine(db::Database& database, const StockMove& move,
+                                 const QString& label, bool allowNegative, int priceDecimals)
+{
+    QSqlQuery row = database.exec(
+        QStringLiteral("select KCSL,KCJE,CBJJ from KC_KCDTB where CKBM=? and SPBM=?") +
+            database.dialect().forUpdate(),
+        {move.warehouse, move.goods}, postPurpose);
+    const bool exists = row.next();
+    LockedStockRows::Row before;
+    if (exists)
+        before = {number(row.value(0)), number(row.value(1)), row.value(2)};
+    QVariant cost;
+    const StockPostingResult result =
+        applyMove(before, move, label, allowNegative, priceDecimals, cost);
+    writeRow(database, move, exists, result, cost);
+    return result;
+}
+
+StockPostingResult PostStockLine(db::Database& database, const StockMove& move,
+                                 const QString& label, bool allowNegative, int priceDecimals,
+                                 LockedStockRows& rows)
+{
+    LockedStockRows::Row* locked = rows.find(move.warehouse, move.goods);
+    if (!locked)
+        return PostStockLine(database, move, label, allowNegative, priceDecimals);
+    QVariant cost;
+    const StockPostingResult result =
+        applyMove(*locked, move, label, allowNegative, priceDecimals, cost);
+    writeRow(database, move, true, result, cost);
+    *locked = {result.quantity, result.amount, cost};
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -58,10 +59,35 @@ QString NegativeStockText(const QString& label, const QString& subject, double q
 StockPostingResult PostStockLine(db::Database& database, const StockMove& move,
                                  const QString& label, bool allowNegative, int priceDecimals);
 
+// The stock rows a posting locked, as they stand after its postings so far.
+class LockedStockRows {
+public:
+    struct Row {
+        double quantity = 0;
+        double amount = 0;
+        QVariant cost;
+    };
+    // The row of a warehouse and goods (codes compare ignoring letter case); null when it was
+    // not locked.
+    Row* find(const QString& warehouse, const QString& goods);
+    void insert(const QString& warehouse, const QString& goods, const Row& row);
+    int size() const { return int(m_rows.size()); }
+
+private:
+    static QString key(const QString& warehouse, const QString& goods);
+    QHash<QString, Row> m_rows;
+};
+
 // Locks the stock rows of these moves (FOR UPDATE on PostgreSQL) in key order, creating the
 // missing ones (with empty quantity, amount and cost) in key order too, so that two postings
-// over the same goods do not wait on each other in a cycle. Call it once at the start of a
-// posting transaction, before any row is changed.
-void LockStockRows(db::Database& database, const std::vector<StockMove>& moves);
+// over the same goods do not wait on each other in a cycle, and answers them as read. Call it
+// once at the start of a posting transaction, before any row is changed.
+LockedStockRows LockStockRows(db::Database& database, const std::vector<StockMove>& moves);
+
+// PostStockLine on a row locked by LockStockRows: the row is taken from `rows` instead of being
+// read again, and `rows` follows the posting. A row not among them is read as above.
+StockPostingResult PostStockLine(db::Database& database, const StockMove& move,
+                                 const QString& label, bool allowNegative, int priceDecimals,
+                                 LockedStockRows& rows);
 
 }  // namespace documents

@@ -46,6 +46,37 @@ TEST_P(DocumentModel, NewSlipTakesTheDefaultsAndOneEmptyLine)
     EXPECT_TRUE(controls.blueColumnsEditable);
 }
 
+TEST_P(DocumentModel, RightsDecideWhatANumberOpens)
+{
+    auto theirs = saveSlip("T1", {{"G1", 1, 10, 8}});
+    theirs.reset();
+    exec("update XSD_ZB set ZDR='周七' where ID='T1'");
+    exec("insert into GG_QX(BM,ZJF,MC) values('0902','SEE_ALL_DJ','查看所有单据')");
+    dm::Session& s = session();
+    s.OperatorLoginName = "wang";
+    s.OperatorName = "王五";
+    documents::SalesSlipDocument slip(*module);
+
+    s.DocumentRights = "'XSD1'";  // may see, may not add
+    prompter().expectMessage(
+        "对不起，您没有[查看所有单据]！\r\r请在[系统维护->权限设置->其它]中设置！");
+    EXPECT_EQ(slip.load("T1"), LoadResult::Refused);
+    EXPECT_EQ(slip.state(), DocumentState::None);
+    prompter().expectMessage(
+        "对不起，您没有该单据的[新增权]！\r\r请在[系统维护->权限设置->单据]中设置！");
+    EXPECT_EQ(slip.load("T2"), LoadResult::Refused);
+
+    s.OtherRights = "'SEE_ALL_DJ'";
+    EXPECT_EQ(slip.load("T1"), LoadResult::Loaded);
+    s.DocumentRights = "'XSD2'";  // may add, may not see: nothing opens
+    prompter().expectMessage(
+        "对不起，您没有该单据的[查看权]！\r\r请在[系统维护->权限设置->单据]中设置！");
+    EXPECT_EQ(slip.load("T1"), LoadResult::Nothing);
+    EXPECT_FALSE(slip.isOpen());
+    prompter().expectMessage("单据编号不能超过16个字符！");
+    EXPECT_EQ(slip.load("12345678901234567"), LoadResult::Refused);
+}
+
 TEST_P(DocumentModel, AnAbandonedNewSlipLeavesItsSerial)
 {
     documents::SalesSlipDocument slip(*module);
