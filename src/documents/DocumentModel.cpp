@@ -63,6 +63,7 @@ db::Database& DocumentModel::database() const
 void DocumentModel::useConnection(db::Database& connection)
 {
     close();
+    m_partner.reset();
     m_connection = &connection;
     m_head.setDatabase(&connection);
     m_lines.setDatabase(&connection);
@@ -265,7 +266,8 @@ bool DocumentModel::checkLines()
             m_lines.field(QStringLiteral("ID")).setValue(m_docNo);
             m_lines.post();
         }
-        if (position == 1)
+        // The summary follows the first line; unchanged lines of a stored document keep it.
+        if (position == 1 && (m_isNewDoc || m_lines.hasChanges()))
             setSummary(m_head, m_lines);
     }
     if (m_lines.isEmpty()) {
@@ -497,8 +499,8 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
 {
     db::Database& db = context.database;
 
-    // 1. Locks in key order: stock rows, then (step 4) the partner row; the head is locked
-    //    here but by its own key, which no other document's posting takes.
+    // 1. Locks in one order: the head (below), the stock rows in key order, then (step 4) the
+    //    partner row. No other document's posting takes this head.
     std::vector<std::vector<StockMove>> movesByLine;
     std::vector<StockMove> allMoves;
     movesByLine.reserve(std::size_t(m_lines.recordCount()));
@@ -507,35 +509,47 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
         movesByLine.push_back(stockMoves(m_lines, approve));
         allMoves.insert(allMoves.end(), movesByLine.back().begin(), movesByLine.back().end());
     }
+    // The head: approving, one conditional write both locks it and proves it still
+    // unapproved; un-approving, it is read under lock for the refusals first.
+    const QString expected = approve ? unapprovedFlag : approvedFlag;
+    const dm::Session& session = m_module.session();
+    const auto writeHead = [&] {
+        const int touched = db.execute(
+            QStringLiteral("update %1 set SH=?,SHR=? where ID=? and SH=?").arg(m_type.headTable),
+            {approve ? approvedFlag : unapprovedFlag, session.OperatorName, m_docNo, expected},
+            QStringLiteral("写入单据审核标志"));
+        if (touched != 1)
+            throw db::Refusal(approve ? QStringLiteral("该单已由其他用户审核通过或删除！")
+                                      : QStringLiteral("该单已由其他用户取消审核或删除！"));
+    };
+    if (approve) {
+        writeHead();
+    } else {
+        QSqlQuery stored = db.exec(
+            QStringLiteral("select SH,PZH%1 from %2 where ID=?")
+                    .arg(m_type.hasSettlements() ? QStringLiteral(",EJS,XJS") : QString(),
+                         m_type.headTable) +
+                db.dialect().forUpdate(),
+            {m_docNo}, QStringLiteral("锁定单据"));
+        if (!stored.next() || stored.value(0).toString() != expected)
+            throw db::Refusal(QStringLiteral("该单已由其他用户取消审核或删除！"));
+        const bool money = m_type.hasSettlements();
+        const QString refusal =
+            unapproveRefusal(stored.value(1), money ? stored.value(2).toDouble() : 0,
+                             money ? stored.value(3).toDouble() : 0);
+        if (!refusal.isEmpty())
+            throw db::Refusal(refusal);
+        writeHead();
+    }
+
     LockedStockRows stockRows;
     if (!allMoves.empty())
         stockRows = LockStockRows(db, allMoves);
-
-    const QString expected = approve ? unapprovedFlag : approvedFlag;
-    QSqlQuery stored = db.exec(
-        QStringLiteral("select SH,PZH%1 from %2 where ID=?")
-                .arg(m_type.hasSettlements() ? QStringLiteral(",EJS,XJS") : QString(),
-                     m_type.headTable) +
-            db.dialect().forUpdate(),
-        {m_docNo}, QStringLiteral("锁定单据"));
-    if (!stored.next())
-        throw db::Refusal(QStringLiteral("该单已被其他用户删除！"));
-    if (stored.value(0).toString() != expected)
-        throw db::Refusal(approve ? QStringLiteral("该单已由其他用户审核通过！")
-                                  : QStringLiteral("该单已由其他用户取消审核！"));
-    if (!approve) {
-        const bool money = m_type.hasSettlements();
-        const QString refusal = unapproveRefusal(stored.value(1), money ? stored.value(2).toDouble() : 0,
-                                                 money ? stored.value(3).toDouble() : 0);
-        if (!refusal.isEmpty())
-            throw db::Refusal(refusal);
-    }
 
     // 2. Re-checks against the locked rows.
     checkInPosting(context);
 
     // 3. Lines from the last to the first.
-    const dm::Session& session = m_module.session();
     for (int row = m_lines.recordCount() - 1; row >= 0; --row) {
         m_lines.moveTo(row);
         checkLineInPosting(context, m_lines);
@@ -546,17 +560,11 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
 
     // 4. Partner balances and member totals. The partner row is locked only now, after the
     //    stock rows and before the head's write, so that it is held for the shortest time.
-    std::unique_ptr<data::Dataset> partner;
+    data::Dataset* partner = nullptr;
     const QString partnerKey = partnerCode();
     if (!partnerKey.isEmpty()) {
-        partner = std::make_unique<data::Dataset>(db);
-        partner->setSql(QStringLiteral("select * from BM_WLDW where BM=?") +
-                            db.dialect().forUpdate(),
-                        {partnerKey});
-        partner->setUpdateTable(QStringLiteral("BM_WLDW"), {QStringLiteral("BM")});
-        partner->setUpdateMode(data::Dataset::UpdateMode::Batch);
-        partner->open();
-        context.partner = partner.get();
+        partner = &lockPartnerRow(db, partnerKey);
+        context.partner = partner;
     }
 
     if (partner) {
@@ -565,12 +573,33 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
             partner->post();
         partner->applyUpdates();
     }
+}
 
-    // 5. The head, only while still in the state it was loaded in.
-    db.execExpectingOne(
-        QStringLiteral("update %1 set SH=?,SHR=? where ID=? and SH=?").arg(m_type.headTable),
-        {approve ? approvedFlag : unapprovedFlag, session.OperatorName, m_docNo, expected},
-        QStringLiteral("写入单据审核标志"));
+data::Dataset& DocumentModel::lockPartnerRow(db::Database& database, const QString& code)
+{
+    const QString sql =
+        QStringLiteral("select * from BM_WLDW where BM=?") + database.dialect().forUpdate();
+    if (!m_partner) {
+        m_partner = std::make_unique<data::Dataset>(database);
+        m_partner->setUpdateTable(QStringLiteral("BM_WLDW"), {QStringLiteral("BM")});
+        m_partner->setUpdateMode(data::Dataset::UpdateMode::Batch);
+        m_partner->setSql(sql, {code});
+        m_partner->open();
+        return *m_partner;
+    }
+    // The fields stay; only the row is read again, under its lock, as the stored values.
+    m_partner->cancelUpdates();
+    m_partner->emptyDataset();
+    QSqlQuery row = database.exec(sql, {code}, QStringLiteral("锁定往来单位"));
+    if (row.next()) {
+        QVariantList values;
+        values.reserve(m_partner->fieldCount());
+        for (int i = 0; i < m_partner->fieldCount(); ++i)
+            values << row.value(m_partner->fieldAt(i).name());
+        m_partner->appendRecord(values);
+        m_partner->commitUpdates();
+    }
+    return *m_partner;
 }
 
 // --- Default hooks ---

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace db {
@@ -131,15 +132,15 @@ public:
     bool unapprove();
 
     // The approval template, inside one transaction (BEGIN IMMEDIATE on SQLite):
-    //   1. lock the stock rows of every line's moves in key order, then the head (FOR UPDATE on
-    //      PostgreSQL); the head's SH must still be as loaded;
+    //   1. the head: "update <head> set SH=?,SHR=? where ID=? and SH=?" must touch exactly one
+    //      row (un-approving, the head is first read under lock for unapproveRefusal); then the
+    //      stock rows of every line's moves are locked in key order (FOR UPDATE on PostgreSQL);
     //   2. checkInPosting (re-checks against the locked rows: hard refusals only, no question);
     //   3. for each line from the last to the first: checkLineInPosting, then PostStockLine for
     //      each of its stockMoves;
-    //   4. lock and read the partner row again, postPartner (balances and member totals),
+    //   4. the partner row locked and read again, postPartner (balances and member totals),
     //      the row written;
-    //   5. "update <head> set SH=?,SHR=? where ID=? and SH=?" touching exactly one row;
-    //   6. commit, then the head is read again, stateChanged, label + "成功！", afterCommit.
+    //   5. commit, then the head is read again, stateChanged, label + "成功！", afterCommit.
     // Any error rolls everything back and shows label + "失败！原因：" + its text.
 
     // The label of the posting ("审核通过" / "取消审核").
@@ -213,6 +214,7 @@ private:
     bool runPosting(bool approve);
     void postInTransaction(PostingContext& context, bool approve);
     void openDetails();
+    data::Dataset& lockPartnerRow(db::Database& database, const QString& code);
     void revertUnwritableHeadFields();
     void emitState();
 
@@ -222,6 +224,7 @@ private:
     data::Dataset m_head;
     data::Dataset m_lines;
     data::Dataset m_settlements;
+    std::unique_ptr<data::Dataset> m_partner;  // kept between postings: its fields are built once
     QString m_docNo;
     bool m_isNewDoc = false;
     bool m_recalcEnabled = true;

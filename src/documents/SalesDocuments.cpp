@@ -53,8 +53,8 @@ void SalesDocument::fillNewHead(data::Dataset& head)
     head.field(QStringLiteral("ZDZK")).setValue(100);
     head.field(QStringLiteral("CKBM")).setValue(session.DefaultWarehouse);
     head.field(QStringLiteral("JQH")).setValue(session.MachineName);
-    head.field(QStringLiteral("ZY")).setValue(QString());
-    head.field(QStringLiteral("BZ")).setValue(QString());
+    head.field(QStringLiteral("ZY")).setValue(QStringLiteral(""));
+    head.field(QStringLiteral("BZ")).setValue(QStringLiteral(""));
     head.field(QStringLiteral("LX")).setValue(m_saleType);
     if (data::Field* printed = head.findField(QStringLiteral("DY")))
         printed->setValue(QStringLiteral("F"));

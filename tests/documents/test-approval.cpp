@@ -183,7 +183,7 @@ TEST_P(Approval, ApprovalAndDeletionFollowTheStoredState)
     prompter().expectMessage("审核通过成功！");
     ASSERT_TRUE(slip->approve());
     // The second window still shows it unapproved: neither a second approval nor a deletion.
-    prompter().expectMessage("审核通过失败！原因：该单已由其他用户审核通过！");
+    prompter().expectMessage("审核通过失败！原因：该单已由其他用户审核通过或删除！");
     EXPECT_FALSE(other->approve());
     EXPECT_DOUBLE_EQ(stock("G1").quantity, 9);
     prompter()
