@@ -58,8 +58,10 @@ bool WritePriceChange(db::Database& database, const QString& number, const QStri
 {
     try {
         db::Transaction transaction(database, db::Transaction::Mode::Immediate);
-        database.execExpectingOne(QStringLiteral("update XSD_ZB set QDR=? where ID=?"),
-                                  {signerName, number}, QStringLiteral("保存签单人"));
+        // An approved slip keeps the prices it was posted with.
+        if (database.execute(QStringLiteral("update XSD_ZB set QDR=? where ID=? and SH='F'"),
+                             {signerName, number}, QStringLiteral("保存签单人")) != 1)
+            throw db::Refusal(QStringLiteral("该单已审核通过或已删除，不能再调整价格！"));
         lines.applyUpdates();
         transaction.commit();
     } catch (const db::Error& error) {

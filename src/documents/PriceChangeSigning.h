@@ -26,7 +26,7 @@ PriceChangeSigner CheckPriceChangeSigner(db::Database& database, const QString& 
                                          const QString& typedPassword);
 
 // Writes the signer's name into QDR of slip `number` and the changed lines (a batch-mode
-// dataset over XSD_MX) in one transaction. Answers true when written; on error rolls back, tells
+// dataset over XSD_MX) in one transaction, only while the stored slip is unapproved. Answers true when written; on error rolls back, tells
 // "保存失败！原因：..." and keeps the line changes pending.
 bool WritePriceChange(db::Database& database, const QString& number, const QString& signerName,
                       data::Dataset& lines);

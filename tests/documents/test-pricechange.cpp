@@ -75,12 +75,17 @@ TEST_P(PriceChange, WritesTheSignerAndTheChangedLinesTogether)
     EXPECT_EQ(stored("select QDR from XSD_ZB where ID='S1'").toString(), "王店长");
     EXPECT_DOUBLE_EQ(stored("select DJ from XSD_MX where ID='S1'").toDouble(), 8);
 
-    // A slip deleted meanwhile: nothing of it is written.
+    // A slip approved or deleted meanwhile: nothing of it is written.
     lines.edit();
     lines.field("DJ").setValue(7);
     lines.post();
-    prompter().expectMessageContaining("保存失败！原因：");
-    EXPECT_FALSE(documents::WritePriceChange(database(), "S9", "王店长", lines));
+    exec("update XSD_ZB set SH='T' where ID='S1'");
+    for (const char* number : {"S1", "S9"}) {
+        prompter().expectMessage(
+            "保存失败！原因：该单已审核通过或已删除，不能再调整价格！");
+        EXPECT_FALSE(documents::WritePriceChange(database(), number, "赵组长", lines));
+    }
+    EXPECT_EQ(stored("select QDR from XSD_ZB where ID='S1'").toString(), "王店长");
     EXPECT_DOUBLE_EQ(stored("select DJ from XSD_MX where ID='S1'").toDouble(), 8);
     EXPECT_EQ(lines.pendingCount(), 1);
 }
