@@ -213,7 +213,11 @@ void SalesDocument::postPartner(PostingContext& context)
 SalesSlipDocument::SalesSlipDocument(dm::TFormDM& module, QObject* parent)
     : SalesDocument(module, SalesSlipType(), parent)
 {
-    m_noSaleBelowCost = module.LacksOtherRight(nullptr, QStringLiteral("CanLowPrice"));
+}
+
+bool SalesSlipDocument::noSaleBelowCost() const
+{
+    return module().LacksOtherRight(nullptr, QStringLiteral("CanLowPrice"));
 }
 
 bool SalesSlipDocument::checkBeforePosting(bool approve)
@@ -227,8 +231,8 @@ bool SalesSlipDocument::checkBeforePosting(bool approve)
     }
     if (!SalesDocument::checkBeforePosting(true))
         return false;
-    const dm::Session& session = module().session();
-    if (!m_noSaleBelowCost && !session.WarnBelowCost)
+    const bool noSaleBelowCost = this->noSaleBelowCost();
+    if (!noSaleBelowCost && !module().session().WarnBelowCost)
         return true;
     // The below-cost question comes before the posting's transaction, never inside it.
     try {
@@ -256,7 +260,7 @@ bool SalesSlipDocument::checkBeforePosting(bool approve)
             const double cost = costs.value(l.field(QStringLiteral("SPBM")).asString().toUpper());
             if (cost <= l.field(QStringLiteral("DJ")).asDouble())
                 continue;
-            if (m_noSaleBelowCost) {
+            if (noSaleBelowCost) {
                 ui::showFailure(postingLabel(true), QStringLiteral("当前行商品的售价低于成本均价！"));
                 return false;
             }
@@ -272,7 +276,7 @@ bool SalesSlipDocument::checkBeforePosting(bool approve)
 
 void SalesSlipDocument::checkLineInPosting(PostingContext& context, data::Dataset& lines)
 {
-    if (!context.approve || !m_noSaleBelowCost || isGift(lines))
+    if (!context.approve || isGift(lines) || !noSaleBelowCost())
         return;
     // The cost may have moved since the question: the locked row decides.
     const QVariant cost = context.database.scalar(

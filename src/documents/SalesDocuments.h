@@ -82,8 +82,9 @@ class SalesSlipDocument : public SalesDocument {
 public:
     explicit SalesSlipDocument(dm::TFormDM& module, QObject* parent = nullptr);
 
-    // The operator lacks CanLowPrice: a sale below the average cost is refused.
-    bool noSaleBelowCost() const { return m_noSaleBelowCost; }
+    // The operator lacks CanLowPrice: a sale below the average cost is refused. Read from the
+    // session at each approval (an operator switch changes it).
+    bool noSaleBelowCost() const;
 
 protected:
     bool checkBeforePosting(bool approve) override;
@@ -94,9 +95,6 @@ protected:
     QString balanceField() const override { return QStringLiteral("YINSYE"); }
     int stockSign() const override { return -1; }
     bool postsMemberTotalsOnApproval() const override { return true; }
-
-private:
-    bool m_noSaleBelowCost = false;
 };
 
 // The sales return slip: goods back into stock, the unsettled amount a payable to the
