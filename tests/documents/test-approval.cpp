@@ -173,6 +173,22 @@ TEST_P(Approval, BelowCostIsAskedBeforeTheTransaction)
     EXPECT_DOUBLE_EQ(stock("G1").quantity, 8);
 }
 
+TEST_P(Approval, WithoutTheBelowCostRightTheSaleIsRefused)
+{
+    setStock("G1", 10, 120, 12);
+    session().OperatorLoginName = "wang";
+    session().DocumentRights = "'XSD1','XSD2'";
+    auto slip = saveSlip("A1", {{"G1", 1, 10, 12}});
+    prompter().expectMessage("审核通过失败！原因：当前行商品的售价低于成本均价！");
+    EXPECT_FALSE(slip->approve());
+    EXPECT_DOUBLE_EQ(stock("G1").quantity, 10);
+
+    session().OtherRights = "'CanLowPrice'";
+    prompter().expectMessage("审核通过成功！");
+    EXPECT_TRUE(slip->approve());
+    EXPECT_DOUBLE_EQ(stock("G1").quantity, 9);
+}
+
 TEST_P(Approval, ApprovalAndDeletionFollowTheStoredState)
 {
     setStock("G1", 10, 100, 10);
