@@ -5,8 +5,6 @@
 #include "GoodsAccountSet.h"
 #include "documents/SalesDocuments.h"
 
-#include <QCoreApplication>
-
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -179,9 +177,6 @@ void ApproveSlipsConcurrently(benchmark::State& state, bool bare)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    AcceptingPrompter prompter;
-    ui::Prompter::install(&prompter);
     for (const auto& [name, kind] : {std::pair{"SQLite", db::DatabaseKind::SQLite},
                                      std::pair{"PostgreSQL", db::DatabaseKind::PostgreSQL}}) {
         benchmark::RegisterBenchmark((std::string("ApproveSlip/") + name).c_str(), ApproveSlip,
@@ -203,9 +198,5 @@ int main(int argc, char** argv)
                                  ApproveSlipsConcurrently, true)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    goodsbench::release();
-    return 0;
+    return goodsbench::runBenchmarks<AcceptingPrompter>(argc, argv);
 }
