@@ -59,15 +59,10 @@ TFormPrintTM::TFormPrintTM(dm::TFormDM& module, QWidget* parent)
         dm::ShowPrintFormatSetup(m_module, QStringLiteral("DJ"), QStringLiteral("SPTM"), this);
     });
     button(QStringLiteral("生成[&G]"), [this] { m_rules.generateBarcodes(); });
-    button(QStringLiteral("表栏[&B]"), [this] {
-        ui::runDialogIfProvided(
-            QStringLiteral("TFormSetDisplayStyle"), this,
-            {{QStringLiteral("grid"), QVariant::fromValue(static_cast<QObject*>(m_grid))},
-             {QStringLiteral("gridName"), QStringLiteral("SPTM")}});
-    });
+    button(QStringLiteral("表栏[&B]"),
+           [this] { dm::ShowGridSetup(*m_grid, QStringLiteral("SPTM"), this); });
     button(QStringLiteral("热键[&H]"), [this] {
-        ui::runDialogIfProvided(QStringLiteral("TFormHotKeyDef"), this,
-                                {{QStringLiteral("windowCode"), QStringLiteral("SPTM")}});
+        dm::ShowHotKeySetup(QStringLiteral("SPTM"), this);
         if (m_keys)
             m_keys->reload();
     });

@@ -1,5 +1,6 @@
 #include "accountsets/TFormZT_Setup.h"
 #include "admin/ToolWindows.h"
+#include "documentwindows/DocumentWindows.h"
 #include "masterdata/MasterDataWindows.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/QtDialogRunner.h"
@@ -23,6 +24,11 @@ void registerWindows()
     if (runner)
         print::registerPrinterSetup(*runner);
     masterdata::registerMasterDataWindows(
+        [](const QString& className, masterdata::WindowFactory factory) {
+            shell::MdiWindows::registerWindow(className, std::move(factory));
+        },
+        runner);
+    documentwindows::registerDocumentWindows(
         [](const QString& className, masterdata::WindowFactory factory) {
             shell::MdiWindows::registerWindow(className, std::move(factory));
         },

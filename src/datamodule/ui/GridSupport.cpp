@@ -2,6 +2,7 @@
 
 #include "datamodule/HotKeys.h"
 #include "datamodule/Session.h"
+#include "platform/prompts/DialogRunner.h"
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QAbstractItemView>
@@ -191,6 +192,22 @@ void ShowPriceColumns(ui::DataGrid& grid, const QString& priceFields)
 {
     DataGridColumns columns(grid);
     dm::ShowPriceColumns(columns, priceFields);
+}
+
+void ShowGridSetup(ui::DataGrid& grid, const QString& gridName, QObject* owner,
+                   const QString& costFields)
+{
+    QVariantMap arguments{{QStringLiteral("grid"), QVariant::fromValue(static_cast<QObject*>(&grid))},
+                          {QStringLiteral("gridName"), gridName}};
+    if (!costFields.isEmpty())
+        arguments.insert(QStringLiteral("costFields"), costFields);
+    ui::runDialogIfProvided(QStringLiteral("TFormSetDisplayStyle"), owner, arguments);
+}
+
+void ShowHotKeySetup(const QString& windowCode, QObject* owner)
+{
+    ui::runDialogIfProvided(QStringLiteral("TFormHotKeyDef"), owner,
+                            {{QStringLiteral("windowCode"), windowCode}});
 }
 
 void SetupGridFooter(ui::DataGrid& grid, const QString& countField, const QString& sumFields)

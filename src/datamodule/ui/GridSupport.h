@@ -61,6 +61,12 @@ void SetBlueColumnsReadOnly(ui::DataGrid& grid, bool readOnly);
 void ShowPriceColumns(ui::DataGrid& grid, const QString& priceFields);
 void SetupGridFooter(ui::DataGrid& grid, const QString& countField, const QString& sumFields);
 void SortQueryByColumn(data::Dataset& query, ui::DataGrid& grid, int column);
+// The column settings window "表栏设置" for a grid and its layout name, modal over `owner`.
+void ShowGridSetup(ui::DataGrid& grid, const QString& gridName, QObject* owner,
+                   const QString& costFields = {});
+// The hot-key definitions of a window code, modal over `owner`; the window reads its keys again
+// afterwards.
+void ShowHotKeySetup(const QString& windowCode, QObject* owner);
 
 // The tag of a widget: its dynamic property "tag", 0 when it has none.
 int WidgetTag(const QWidget& widget);

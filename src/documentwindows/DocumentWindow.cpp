@@ -1,0 +1,506 @@
+#include "documentwindows/DocumentWindow.h"
+
+#include "datamodule/Choosers.h"
+#include "datamodule/PrintFormats.h"
+#include "datamodule/TFormDM.h"
+#include "datamodule/ui/GridSupport.h"
+#include "datamodule/ui/Printing.h"
+#include "platform/data/Dataset.h"
+#include "platform/prompts/DialogRunner.h"
+#include "platform/prompts/ErrorGuard.h"
+#include "platform/prompts/Prompter.h"
+#include "platform/ui/FieldEdit.h"
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace documentwindows {
+
+namespace {
+
+enum HotKey : int {
+    NumberBox = 101,
+    GoodsPicture = 403,
+    GoodsSearch = 404,
+    PrintFormatSetup = 421,
+    Approve = 501,
+    Unapprove = 502,
+    PreviousDocument = 701,
+    NextDocument = 702,
+    DeleteLine = 801,
+};
+
+QPushButton* stateButton(const QString& caption, QWidget* parent, const char* name)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+}  // namespace
+
+DocumentWindow::DocumentWindow(dm::TFormDM& module,
+                               std::unique_ptr<documents::DocumentModel> document, QWidget* parent)
+    : QWidget(parent), m_module(module), m_owned(std::move(document)), m_document(*m_owned)
+{
+    setWindowTitle(type().caption);
+    buildFrame();
+    connect(&m_document, &documents::DocumentModel::focusRequested, this,
+            [this](const QString& fieldName) { focusField(fieldName); });
+    connect(&m_document, &documents::DocumentModel::lineFocusRequested, this,
+            [this](int row, const QString& fieldName) {
+                if (row >= 0 && row < m_document.lines().recordCount())
+                    m_document.lines().moveTo(row);
+                focusField(fieldName);
+            });
+}
+
+DocumentWindow::~DocumentWindow() = default;
+
+void DocumentWindow::buildFrame()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(m_toolbar);
+    const auto guarded = [this](void (DocumentWindow::*handler)()) {
+        return [this, handler] { ui::runGuarded(QString(), [this, handler] { (this->*handler)(); }); };
+    };
+    m_toolbar->addAction(QStringLiteral("新增[&A]"), this, guarded(&DocumentWindow::tbADDClick));
+    m_toolbar->addAction(QStringLiteral("保存[&S]"), this, guarded(&DocumentWindow::tbSaveClick));
+    m_toolbar->addAction(QStringLiteral("删除[&D]"), this,
+                         guarded(&DocumentWindow::tbDeleteClick));
+    m_toolbar->addAction(QStringLiteral("导出[&O]"), this, guarded(&DocumentWindow::tbDCClick));
+    m_toolbar->addAction(QStringLiteral("打印[&P]"), this, guarded(&DocumentWindow::tbPrintClick));
+    m_toolbar->addSeparator();
+    m_exit = m_toolbar->addAction(QStringLiteral("退出[&E]"), this, [this] { close(); });
+
+    auto* title = new QLabel(type().caption, this);
+    QFont titleFont = title->font();
+    titleFont.setPointSize(titleFont.pointSize() + 6);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+
+    auto* numberRow = new QHBoxLayout;
+    layout->addLayout(numberRow);
+    m_number = new QLineEdit(this);
+    m_number->setObjectName(QStringLiteral("Edit_ID"));
+    m_number->setMaxLength(documents::DocNoMaxLength);
+    m_number->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 20);
+    auto* numberLabel = new QLabel(QStringLiteral("单号(&N)："), this);
+    numberLabel->setBuddy(m_number);
+    numberRow->addWidget(numberLabel);
+    numberRow->addWidget(m_number);
+    numberRow->addSpacing(16);
+    m_date = new QDateTimeEdit(this);
+    m_date->setObjectName(QStringLiteral("DateTimePicker1"));
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_date->setCalendarPopup(true);
+    m_date->setProperty("tag", StateTag);
+    auto* dateLabel = new QLabel(QStringLiteral("日期："), this);
+    dateLabel->setBuddy(m_date);
+    numberRow->addWidget(dateLabel);
+    numberRow->addWidget(m_date);
+    numberRow->addStretch();
+    bindField(QStringLiteral("RQ"), m_date);
+    bindFocusKey(102, m_date);
+
+    m_headLayout = new QGridLayout;
+    layout->addLayout(m_headLayout);
+
+    m_grid = new ui::DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setProperty("tag", NoEnterTag);
+    layout->addWidget(m_grid, 1);
+
+    m_footLayout = new QGridLayout;
+    layout->addLayout(m_footLayout);
+
+    m_buttonRow = new QHBoxLayout;
+    layout->addLayout(m_buttonRow);
+    m_approve = stateButton(QStringLiteral("审核通过(&T)"), this, "btOK");
+    m_unapprove = stateButton(QStringLiteral("取消审核(&Q)"), this, "btNotOK");
+    m_history = stateButton(QStringLiteral("结算历程(&H)"), this, "btJSLC");
+    m_voucher = stateButton(QStringLiteral("调阅凭证(&L)"), this, "btDYPZ");
+    m_maker = new QLabel(this);
+    m_maker->setObjectName(QStringLiteral("ZDR"));
+    m_approver = new QLabel(this);
+    m_approver->setObjectName(QStringLiteral("SHR"));
+    m_buttonRow->addWidget(m_maker);
+    m_buttonRow->addSpacing(16);
+    m_buttonRow->addWidget(m_approver);
+    m_buttonRow->addStretch();
+    m_buttonRow->addWidget(m_approve);
+    m_buttonRow->addWidget(m_unapprove);
+    m_buttonRow->addWidget(m_history);
+    m_buttonRow->addWidget(m_voucher);
+    connect(m_approve, &QPushButton::clicked, this, guarded(&DocumentWindow::btOKClick));
+    connect(m_unapprove, &QPushButton::clicked, this, guarded(&DocumentWindow::btNotOKClick));
+    connect(m_history, &QPushButton::clicked, this, [this] {
+        ui::runDialogIfProvided(
+            QStringLiteral("TFormCX_JSLC"), this,
+            {{QStringLiteral("head"), QVariant::fromValue(static_cast<QObject*>(&m_document.head()))},
+             {QStringLiteral("type"), type().code}});
+    });
+    connect(m_voucher, &QPushButton::clicked, this, [this] {
+        ui::runDialogIfProvided(
+            QStringLiteral("TFormCX_JZPZ"), this,
+            {{QStringLiteral("voucherNo"),
+              m_document.head().field(QStringLiteral("PZH")).asString()}});
+    });
+
+    connect(m_number, &QLineEdit::textChanged, this, [this] { Edit_IDChange(); });
+    connect(m_number, &QLineEdit::editingFinished, this,
+            [this] { ui::runGuarded(QString(), [this] { Edit_IDExit(); }); });
+}
+
+void DocumentWindow::finishSetUp()
+{
+    m_grid->setDataset(&m_document.lines());
+    ui::runGuarded(QString(), [this] {
+        dm::ApplyGridLayout(*m_grid, type().gridName);
+        if (!type().hotKeyCode.isEmpty())
+            m_keys = new dm::WindowKeys(*this, m_module.MainConnection, type().hotKeyCode,
+                                        [this](int action) { runHotKey(action); });
+    });
+    for (QWidget* child : findChildren<QWidget*>())
+        if (dm::WidgetTag(*child) >= StateTag)
+            m_stateEditors << child;
+    // The field editors enable themselves whenever their row changes; the state has the last
+    // word, so it is applied again after them.
+    for (data::Dataset* rows : {&m_document.head(), &m_document.lines()}) {
+        connect(rows, &data::Dataset::stateChanged, this, [this] { followEditorState(); });
+        connect(rows, &data::Dataset::rowsReset, this, [this] { followEditorState(); });
+        connect(rows, &data::Dataset::currentRowChanged, this, [this] { followEditorState(); });
+    }
+    connect(&m_document, &documents::DocumentModel::stateChanged, this, [this] { SetState(); });
+    SetState();
+}
+
+void DocumentWindow::followEditorState()
+{
+    const bool editable = m_document.controls().editors;
+    for (const QPointer<QWidget>& editor : m_stateEditors)
+        if (editor && editor->isEnabled() != editable)
+            editor->setEnabled(editable);
+}
+
+void DocumentWindow::setNumberQuietly(const QString& number)
+{
+    m_loading = true;
+    m_number->setText(number);
+    m_loading = false;
+}
+
+QAction* DocumentWindow::toolbarAction(const QString& caption) const
+{
+    for (QAction* action : m_toolbar->actions())
+        if (action->text() == caption)
+            return action;
+    return nullptr;
+}
+
+QAction* DocumentWindow::addToolbarButton(const QString& caption,
+                                          const std::function<void()>& handler)
+{
+    auto* action = new QAction(caption, m_toolbar);
+    connect(action, &QAction::triggered, this,
+            [handler] { ui::runGuarded(QString(), handler); });
+    m_toolbar->insertAction(m_exit, action);
+    return action;
+}
+
+void DocumentWindow::addSetupButtons()
+{
+    addToolbarButton(QStringLiteral("热键[&H]"), [this] {
+        dm::ShowHotKeySetup(type().hotKeyCode, this);
+        reloadHotKeys();
+    });
+    addToolbarButton(QStringLiteral("表栏[&B]"),
+                     [this] { dm::ShowGridSetup(*m_grid, type().gridName, this); });
+}
+
+void DocumentWindow::reloadHotKeys()
+{
+    if (m_keys)
+        m_keys->reload();
+}
+
+void DocumentWindow::bindField(const QString& fieldName, QWidget* control)
+{
+    m_fieldControls.insert(fieldName.toUpper(), control);
+}
+
+void DocumentWindow::bindFocusKey(int action, QWidget* control)
+{
+    m_focusKeys.insert(action, control);
+}
+
+QWidget* DocumentWindow::fieldControl(const QString& fieldName) const
+{
+    return m_fieldControls.value(fieldName.toUpper()).data();
+}
+
+void DocumentWindow::focusField(const QString& fieldName)
+{
+    if (QWidget* control = fieldControl(fieldName)) {
+        control->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const int column = m_grid->columnOfField(fieldName);
+    if (column < 0)
+        return;
+    const int row = m_document.lines().currentRow();
+    m_grid->setFocus(Qt::OtherFocusReason);
+    m_grid->setCurrentIndex(m_grid->model()->index(qMax(row, 0), column));
+}
+
+void DocumentWindow::Edit_IDChange()
+{
+    if (m_loading)
+        return;
+    m_numberChanged = true;
+    if (m_document.isOpen() || m_document.head().isOpen()) {
+        m_document.close();
+        SetState();
+    }
+}
+
+void DocumentWindow::Edit_IDExit()
+{
+    if (!m_numberChanged)
+        return;
+    m_numberChanged = false;
+    const QString number = m_number->text().trimmed();
+    if (number.isEmpty())
+        return;
+    const documents::LoadResult result = m_document.load(number);
+    if (result == documents::LoadResult::Refused)
+        setNumberQuietly(QString());  // the number may not be seen or added
+    if (result == documents::LoadResult::Created || result == documents::LoadResult::Loaded) {
+        const QDateTime date = m_document.head().field(QStringLiteral("RQ")).asDateTime();
+        m_date->setDateTime(result == documents::LoadResult::Created || !date.isValid()
+                                ? m_module.ReadServerDate()
+                                : date);
+        documentOpened(result == documents::LoadResult::Created);
+    }
+    SetState();
+    if (result == documents::LoadResult::Created)
+        focusField(QStringLiteral("SPBM"));
+}
+
+void DocumentWindow::openNumber(const QString& number)
+{
+    m_number->setText(number);
+    m_numberChanged = true;
+    Edit_IDExit();
+}
+
+void DocumentWindow::SetState()
+{
+    const documents::StateControls controls = m_document.controls();
+    m_approve->setEnabled(controls.approve);
+    m_unapprove->setEnabled(controls.unapprove);
+    m_history->setEnabled(controls.unapprove);
+    m_voucher->setEnabled(controls.unapprove);
+    followEditorState();
+    dm::SetBlueColumnsReadOnly(*m_grid, !controls.blueColumnsEditable);
+    refreshFigures();
+}
+
+void DocumentWindow::refreshFigures()
+{
+    const data::Dataset* head = m_document.isOpen() ? &m_document.head() : nullptr;
+    m_maker->setText(QStringLiteral("制单人：") +
+                     (head ? head->field(QStringLiteral("ZDR")).asString() : QString()));
+    m_approver->setText(QStringLiteral("审核人：") +
+                        (head ? head->field(QStringLiteral("SHR")).asString() : QString()));
+    documentShown();
+}
+
+bool DocumentWindow::Save(bool silent)
+{
+    if (!m_document.isOpen())
+        return false;
+    ui::commitFieldEdits(*this);
+    takeDocumentDate(m_date->dateTime());
+    return m_document.save(silent);
+}
+
+void DocumentWindow::tbSaveClick()
+{
+    Save(false);
+}
+
+void DocumentWindow::tbADDClick()
+{
+    const QString number = m_document.newDocNo();
+    if (number.isEmpty())
+        return;
+    m_number->setText(number);
+    Edit_IDExit();
+}
+
+void DocumentWindow::tbDeleteClick()
+{
+    if (!m_document.isOpen())
+        return;
+    if (m_module.LacksDocRight(type().code, QStringLiteral("Delete")))
+        return;
+    if (!m_document.remove())
+        return;
+    setNumberQuietly(QString());
+    SetState();
+}
+
+void DocumentWindow::tbDCClick()
+{
+    if (!m_document.isOpen())
+        return;
+    if (m_module.LacksDocRight(type().code, QStringLiteral("Export")))
+        return;
+    if (!Save(true))
+        return;
+    dm::ExportToExcel(m_document.lines(), m_module.session().CompanyName + type().caption,
+                      QStringLiteral("黑体"), 18);
+}
+
+double DocumentWindow::printAmount() const
+{
+    return m_document.head().field(QStringLiteral("YJS")).asDouble();
+}
+
+void DocumentWindow::tbPrintClick()
+{
+    if (!m_document.isOpen())
+        return;
+    if (m_module.LacksDocRight(type().code, QStringLiteral("Print")))
+        return;
+    if (!Save(true) || !printAllowed())
+        return;
+    dm::PrintTarget target;
+    target.parent = this;
+    if (!dm::PrintDocument(m_module, type().code, m_document.head(), m_document.lines(),
+                           printAmount(), type().printTitle, target))
+        return;
+    printed();
+    ui::inform(QStringLiteral("打印完成！"));
+}
+
+void DocumentWindow::btOKClick()
+{
+    if (!m_document.isOpen())
+        return;
+    if (m_module.LacksDocRight(type().code, QStringLiteral("OK")))
+        return;
+    ui::commitFieldEdits(*this);
+    takeDocumentDate(m_date->dateTime());
+    m_document.approve();
+    SetState();
+}
+
+void DocumentWindow::btNotOKClick()
+{
+    if (!m_document.isOpen())
+        return;
+    if (m_module.LacksDocRight(type().code, QStringLiteral("Not OK")))
+        return;
+    m_document.unapprove();
+    SetState();
+}
+
+void DocumentWindow::showAdjacent(const QString& direction)
+{
+    const QString number = m_document.adjacentDocNo(m_number->text(), direction);
+    if (number.isEmpty() || number == m_number->text())
+        return;
+    m_number->setText(number);
+    Edit_IDExit();
+}
+
+void DocumentWindow::runHotKey(int action)
+{
+    ui::runGuarded(QString(), [this, action] {
+        const bool open = m_document.isOpen();
+        switch (action) {
+        case NumberBox:
+            m_number->setFocus(Qt::ShortcutFocusReason);
+            m_number->selectAll();
+            return;
+        case PrintFormatSetup:
+            dm::ShowPrintFormatSetup(m_module, QStringLiteral("DJ"), type().code, this);
+            return;
+        case PreviousDocument:
+            showAdjacent(QStringLiteral("prior"));
+            return;
+        case NextDocument:
+            showAdjacent(QStringLiteral("next"));
+            return;
+        case GoodsPicture:
+            if (open)
+                dm::ShowGoodsPicture(
+                    m_document.lines().field(QStringLiteral("SPBM")).asString(),
+                    m_document.head().field(type().warehouseField).asString(), this);
+            return;
+        case GoodsSearch:
+            if (open)
+                dm::ShowGoodsSearch(m_document.lines(), 0, this);
+            return;
+        case Unapprove:
+            if (open && m_unapprove->isEnabled())
+                btNotOKClick();
+            return;
+        default:
+            break;
+        }
+        if (!m_document.controls().linesChangeable)
+            return;
+        if (action == Approve) {
+            if (m_approve->isEnabled())
+                btOKClick();
+            return;
+        }
+        if (action == DeleteLine) {
+            if (m_deletesLines && !m_document.lines().isEmpty())
+                m_document.lines().remove();
+            return;
+        }
+        if (QWidget* control = m_focusKeys.value(action).data()) {
+            control->setFocus(Qt::ShortcutFocusReason);
+            if (auto* edit = qobject_cast<QLineEdit*>(control))
+                edit->selectAll();
+            return;
+        }
+        windowHotKey(action);
+    });
+}
+
+void DocumentWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_document.isOpen() && !m_document.isApproved()) {
+        ui::commitFieldEdits(*this);
+        if (m_document.hasUnsavedChanges() &&
+            !ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"))) {
+            event->ignore();
+            return;
+        }
+    }
+    ui::runGuarded(QString(), [this] { writeOptions(); });
+    m_document.close();
+    event->accept();
+}
+
+}  // namespace documentwindows
