@@ -1,13 +1,23 @@
 #include "documentwindows/SalesEntry.h"
 
+#include "datamodule/Choosers.h"
+#include "datamodule/DatasetBinding.h"
 #include "datamodule/NumericEntry.h"
+#include "datamodule/PromotionDiscount.h"
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "documents/SalesDocuments.h"
 #include "platform/db/Database.h"
+#include "platform/db/Error.h"
 #include "platform/ini/IniFile.h"
+#include "platform/prompts/DialogRunner.h"
+#include "platform/prompts/ErrorGuard.h"
+#include "platform/prompts/Prompter.h"
+#include "sales/GoodsLookup.h"
+#include "sales/SalesPricing.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace documentwindows {
 
@@ -18,12 +28,27 @@ SalesEntry::SalesEntry(dm::TFormDM& module, documents::SalesDocument& document, 
     , m_warehouses(module.MainConnection)
     , m_employees(module.MainConnection)
     , m_methods(module.MainConnection)
+    , m_data(module.MainConnection)
 {
     dm::OpenWarehouseList(module, m_warehouses, QString());
     m_employees.setSql(QStringLiteral("select BM,MC from BM_YG where QY_FLAG='T' order by BM"));
     dm::OpenEmployeeList(module.session(), m_employees);
     m_methods.setSql(QStringLiteral("select * from BM_JSFS where QY_FLAG='T' order by BM"));
     m_methods.open();
+    for (int row = 0; row < m_methods.recordCount(); ++row) {
+        const auto value = [&](const char* name) {
+            return m_methods.valueAt(row, m_methods.field(QLatin1String(name)).index());
+        };
+        m_methodList.methods.push_back({value("BM").toString(), value("MC").toString(),
+                                        value("KM1BM").toString(), value("KM2BM").toString(),
+                                        value("KM3BM").toString(), value("KMBM").toString(),
+                                        value("KMQC").toString(), value("LX").toInt()});
+    }
+    m_methodList.defaultMethod = module.session().DefaultSettlementMethod;
+    m_slip = std::make_unique<sales::SalesSlipLines>(
+        m_data, kind == Kind::Sale ? sales::loadPromotionsInForce(module.MainConnection)
+                                   : sales::GiftPromotions{});
+    m_slip->context() = sales::PricingContext::fromSession(module.session());
     const QString section = document.type().iniSection;
     ini::IniFile* settings = module.DefaultIni();
     m_saleType = settings ? settings->ReadString(section, QStringLiteral("LX"),
@@ -32,6 +57,9 @@ SalesEntry::SalesEntry(dm::TFormDM& module, documents::SalesDocument& document, 
     if (m_saleType.isEmpty() || module.LacksOtherRight(nullptr, QStringLiteral("CanUsePFJ")))
         m_saleType = QStringLiteral("零售");
     m_document.setSaleType(m_saleType);
+    m_slip->context().priceColumn = QString::fromLatin1(
+        m_saleType == QLatin1String(sales::SaleTypeWholesale) ? sales::PriceColumnPFJ
+                                                              : sales::PriceColumnLSJ);
 }
 
 SalesEntry::~SalesEntry() = default;
@@ -108,7 +136,7 @@ void SalesEntry::setSaleType(const QString& saleType)
 
 void SalesEntry::setUseLastPrice(bool on)
 {
-    m_useLastPrice = on;
+    m_slip->context().useLastPrice = on;
 }
 
 void SalesEntry::setAddUpSameGoods(bool on)
@@ -139,7 +167,8 @@ void SalesEntry::barcodeEntered(const QString& text, bool priceEditable)
         data::Dataset& head = m_document.head();
         if (!head.isEditing())
             head.edit();
-        head.field(QStringLiteral("JSFSBM")).setText(m_methods.field(QStringLiteral("BM")).asString());
+        head.field(QStringLiteral("JSFSBM"))
+            .setValue(m_methods.field(QStringLiteral("BM")).asString());
         return;
     }
     fillGoods(text, 3);
@@ -147,14 +176,855 @@ void SalesEntry::barcodeEntered(const QString& text, bool priceEditable)
 
 }  // namespace documentwindows
 
-// --- awaiting the sales rules ---
+
 namespace documentwindows {
-void SalesEntry::opened(bool) {}
-void SalesEntry::setCustomer(const QString&) {}
-void SalesEntry::fillPickedGoods(const QStringList&) {}
-QString SalesEntry::priceColumn() const { return QStringLiteral("LSJ"); }
-void SalesEntry::setWholeDiscount(const QString&) {}
-void SalesEntry::copyFromReference(const QString&, const QString&) {}
-void SalesEntry::recalculate() {}
-void SalesEntry::fillGoods(const QString&, int) {}
+
+namespace {
+
+const QString SaleSlipHead = QStringLiteral("XSD_ZB");
+
+// A number field of a row as the rules read it.
+double number(const data::Dataset& rows, int row, const char* name)
+{
+    const data::Field* field = rows.findField(QLatin1String(name));
+    return field ? rows.valueAt(row, field->index()).toDouble() : 0;
+}
+
+QString text(const data::Dataset& rows, int row, const char* name)
+{
+    const data::Field* field = rows.findField(QLatin1String(name));
+    return field ? rows.valueAt(row, field->index()).toString() : QString();
+}
+
+bool flag(const data::Dataset& rows, int row, const char* name)
+{
+    return text(rows, row, name).compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
+}
+
+// Writes a value into a field of the row being edited when the dataset has it and it differs.
+void put(data::Dataset& rows, const char* name, const QVariant& value)
+{
+    data::Field* field = rows.findField(QLatin1String(name));
+    if (!field)
+        return;
+    const QVariant old = field->value();
+    if (old.isNull() == value.isNull() && old == value)
+        return;
+    if (field->isNumeric() && !old.isNull() && !value.isNull() &&
+        old.toDouble() == value.toDouble())
+        return;
+    field->setValue(value);
+}
+
+QVariant decimalValue(const sales::Decimal& value)
+{
+    return value.toDouble();
+}
+
+QVariant optionalDecimal(const std::optional<sales::Decimal>& value)
+{
+    return value ? QVariant(value->toDouble()) : QVariant();
+}
+
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("T") : QStringLiteral("F");
+}
+
+}  // namespace
+
+bool SalesEntry::editable() const
+{
+    return m_document.controls().linesChangeable;
+}
+
+namespace {
+
+// Field events come from editors and the grid: whatever goes wrong in them is told, and the
+// entry goes on.
+data::Field::ChangeHandler guarded(std::function<void(data::Field&)> handler)
+{
+    return [handler = std::move(handler)](data::Field& field) {
+        ui::runGuarded(QString(), [&] { handler(field); });
+    };
+}
+
+data::Field::SetTextHook guardedText(std::function<void(data::Field&, const QString&)> hook)
+{
+    return [hook = std::move(hook)](data::Field& field, const QString& typed) {
+        ui::runGuarded(QString(), [&] { hook(field, typed); });
+    };
+}
+
+}  // namespace
+
+void SalesEntry::hookFields()
+{
+    if (m_hooked || !m_document.head().isOpen())
+        return;
+    m_hooked = true;
+    data::Dataset& head = m_document.head();
+    data::Dataset& lines = m_document.lines();
+    const auto decimalEntry = [](const QString& caption) {
+        return [caption](data::Field& field, const QString& typed) {
+            dm::FieldEntry entry(field);
+            dm::SetDecimalField(entry, typed, caption);
+        };
+    };
+    head.field(QStringLiteral("DWBM")).setOnSetText(guardedText([this](data::Field&, const QString& typed) {
+        chooseCustomer(typed.trimmed(), true);
+    }));
+    head.field(QStringLiteral("TJE")).setOnSetText(decimalEntry(QStringLiteral("调减")));
+    head.field(QStringLiteral("TJE")).setOnChange(guarded([this](data::Field&) { totalsChanged(); }));
+    const QString days = m_kind == Kind::Sale ? QStringLiteral("SKQX") : QStringLiteral("FKQX");
+    head.field(days).setOnSetText([](data::Field& field, const QString& typed) {
+        dm::FieldEntry entry(field);
+        dm::SetIntegerField(entry, typed, field.displayLabel());
+    });
+    if (m_kind == Kind::Sale) {
+        head.field(QStringLiteral("SK")).setOnSetText(
+            guardedText([this](data::Field& field, const QString& typed) {
+                receivedTyped(field, typed);
+            }));
+    } else {
+        head.field(QStringLiteral("XJS")).setOnSetText(decimalEntry(QStringLiteral("本次现付")));
+        head.field(QStringLiteral("XJS")).setOnChange(guarded([this](data::Field&) { paidNowChanged(); }));
+    }
+    head.field(QStringLiteral("JSFSBM")).setOnChange(guarded([this](data::Field&) { methodChosen(); }));
+    head.field(QStringLiteral("CKBM")).setOnChange(guarded([this](data::Field& field) {
+        if (!editable() || m_writing)
+            return;
+        const QString code = field.asString();
+        const QVariant name = m_warehouses.lookup(QStringLiteral("BM"), {code}, QStringLiteral("MZ"));
+        put(m_document.head(), "CKMC", (name.isNull() ? m_warehouses.lookup(QStringLiteral("BM"), {code}, QStringLiteral("MC")) : name).toString().trimmed());
+        m_module.session().DefaultWarehouse = code;
+        m_slip->context().warehouse = code;
+    }));
+    head.field(QStringLiteral("JBRBM")).setOnChange(guarded([this](data::Field& field) {
+        if (!editable() || m_writing)
+            return;
+        put(m_document.head(), "JBRMC",
+            m_employees.lookup(QStringLiteral("BM"), {field.asString()}, QStringLiteral("MC")));
+    }));
+
+    lines.field(QStringLiteral("SPBM"))
+        .setOnSetText(guardedText([this](data::Field&, const QString& typed) {
+            if (!typed.trimmed().isEmpty())
+                fillGoods(typed.trimmed(), 2);
+        }));
+    for (const char* name : {"SL", "PRICE", "DJ", "JE"})
+        lines.field(QLatin1String(name)).setOnSetText(
+            decimalEntry(lines.field(QLatin1String(name)).displayLabel()));
+    lines.field(QStringLiteral("ZK")).setOnSetText(guardedText([this](data::Field& field,
+                                                                   const QString& typed) {
+        data::Dataset& rows = m_document.lines();
+        if (!flag(rows, rows.currentRow(), "DZ")) {
+            ui::warn(QStringLiteral("该商品不允许打折！"));
+            return;
+        }
+        dm::FieldEntry entry(field);
+        dm::SetDecimalField(entry, typed, field.displayLabel());
+    }));
+    QStringList edited{QStringLiteral("SL"), QStringLiteral("PRICE"), QStringLiteral("ZK"),
+                       QStringLiteral("DJ"), QStringLiteral("JE"), QStringLiteral("JF")};
+    if (m_kind == Kind::Return)
+        edited << QStringLiteral("ZP");
+    for (const QString& name : edited)
+        lines.field(name).setOnChange(
+            guarded([this](data::Field& field) { lineEdited(field.name()); }));
+    const auto refuseWhenApproved = [this](data::Dataset&) {
+        if (m_document.isApproved())
+            throw db::Refusal(QString());
+    };
+    lines.setBeforeInsert(refuseWhenApproved);
+    lines.setBeforeDelete(refuseWhenApproved);
+    lines.setOnNewRecord([](data::Dataset& rows) {
+        rows.field(QStringLiteral("XH")).setValue(rows.recordCount() + 1);
+    });
+    lines.setAfterDelete(
+        [this](data::Dataset&) { ui::runGuarded(QString(), [this] { linesRemoved(); }); });
+}
+
+void SalesEntry::opened(bool created)
+{
+    hookFields();
+    sales::PricingContext& context = m_slip->context();
+    const dm::Session& session = m_module.session();
+    context.warehouse = warehouse();
+    context.customerDiscount = 100;
+    // A return is priced at the promotion lists of the work date and knows no promotion period.
+    context.date = m_kind == Kind::Sale ? m_document.documentDate().date() : session.WorkDate;
+    context.periodDiscount =
+        m_kind == Kind::Sale ? dm::GetPromotionDiscount(m_module.MainConnection) : 100;
+    m_slip->lines().clear();
+    m_slip->setMember(false);
+    data::Dataset& head = m_document.head();
+    if (created) {
+        chooseCustomer(session.DefaultCustomer, false);
+        documents::DocumentModel::RecalcPause pause(m_document);
+        m_document.lines().append();
+        return;
+    }
+    // A stored slip keeps every stored field: its price column and discount only price the
+    // lines added from now on.
+    context.customer = head.field(QStringLiteral("DWBM")).asString();
+    const double stored = head.field(QStringLiteral("ZDZK")).asDouble();
+    if (const auto customer = sales::customerByCode(m_module.MainConnection, context.customer)) {
+        const sales::PriceChoice prices = sales::pricesOfLoadedSlip(*customer, m_saleType, stored);
+        context.priceColumn = prices.priceColumn;
+        context.customerDiscount = prices.customerDiscount;
+        m_slip->setMember(customer->isMember());
+    }
+    readLines();
+}
+
+void SalesEntry::setCustomer(const QString& code)
+{
+    chooseCustomer(code, false);
+}
+
+void SalesEntry::chooseCustomer(const QString& text, bool typed)
+{
+    if (!m_document.isOpen() || text.isEmpty())
+        return;
+    m_slip->context().customerDiscount = 100;
+    m_document.setMemberCardNo(QString());
+    db::Database& database = m_module.MainConnection;
+    const std::vector<sales::CustomerRow> rows = sales::findCustomers(database, text, typed);
+    sales::CustomerRow chosen;
+    if (rows.empty()) {
+        if (typed) {
+            ui::warn(QStringLiteral("无符合条件的客户！"));
+            data::Dataset& head = m_document.head();
+            if (!head.isEditing())
+                head.edit();
+            put(head, "DWBM", QVariant());
+            put(head, "DWMC", QVariant());
+            Q_EMIT m_document.focusRequested(QStringLiteral("DWBM"));
+            return;
+        }
+        if (m_kind == Kind::Return)
+            return;
+        chosen = sales::walkInCustomer(database);
+    } else if (rows.size() == 1) {
+        chosen = rows.front();
+    } else {
+        QStringList marks;
+        QVariantList codes;
+        for (const sales::CustomerRow& row : rows) {
+            marks << QStringLiteral("?");
+            codes << row.BM;
+        }
+        data::Dataset partners(database);
+        partners.setSql(QStringLiteral("select * from BM_WLDW where BM in (%1) order by BM")
+                            .arg(marks.join(QLatin1Char(','))),
+                        codes);
+        partners.open();
+        const bool cancelled = dm::PickPartnerFromList(m_module, partners);
+        // The row the list stood on is taken, even when it was cancelled.
+        const QString code = partners.isOpen() && !partners.isEmpty()
+                                 ? partners.field(QStringLiteral("BM")).asString()
+                                 : rows.front().BM;
+        for (const sales::CustomerRow& row : rows)
+            if (row.BM.compare(code, Qt::CaseInsensitive) == 0)
+                chosen = row;
+        if (chosen.BM.isEmpty())
+            chosen = rows.front();
+        if (cancelled && typed)
+            Q_EMIT m_document.focusRequested(QStringLiteral("DWBM"));
+    }
+    if (m_kind == Kind::Sale && chosen.DWLX < 3 && !overdueCheckPasses(chosen))
+        return;
+    applyCustomer(chosen);
+}
+
+bool SalesEntry::overdueCheckPasses(const sales::CustomerRow& customer)
+{
+    ui::DialogResult result;
+    try {
+        result = ui::runDialog(QStringLiteral("TFormCX_CQWFKJL"), nullptr,
+                               {{QStringLiteral("name"), customer.MC},
+                                {QStringLiteral("code"), customer.BM}});
+    } catch (const std::logic_error&) {
+        return true;  // no overdue list in this program: nothing is overdue
+    }
+    // The list shows itself only when the customer has overdue items.
+    if (!result.values.value(QStringLiteral("hasRows"), true).toBool())
+        return true;
+    return result.accepted();
+}
+
+void SalesEntry::applyCustomer(const sales::CustomerRow& customer)
+{
+    const dm::Session& session = m_module.session();
+    const sales::CustomerChoice choice =
+        sales::chooseCustomer(customer, session.OperatorCode, m_saleType, m_methodList);
+    data::Dataset& head = m_document.head();
+    if (!head.isEditing())
+        head.edit();
+    {
+        documents::DocumentModel::RecalcPause pause(m_document);
+        put(head, "DWBM", choice.DWBM);
+        put(head, "DWMC", choice.DWMC);
+        put(head, "JBRBM", choice.JBRBM);
+        const QVariant employee =
+            m_employees.lookup(QStringLiteral("BM"), {choice.JBRBM}, QStringLiteral("MC"));
+        put(head, "JBRMC", employee.isNull() && choice.JBRBM == session.OperatorCode
+                               ? QVariant(session.OperatorName)
+                               : employee);
+        if (m_kind == Kind::Sale)
+            put(head, "SKQX", choice.SKQX);
+        else
+            put(head, "FKQX", 30);  // the partner's credit days are not used for a return
+    }
+    sales::PricingContext& context = m_slip->context();
+    context.customer = choice.DWBM;
+    context.priceColumn = choice.prices.priceColumn;
+    context.customerDiscount = choice.prices.customerDiscount;
+    m_slip->setMember(customer.isMember());
+    if (m_kind == Kind::Sale && !choice.settlementMethod.isEmpty())
+        put(head, "JSFSBM", choice.settlementMethod);
+    readLines();
+    bool anyGoods = false;
+    for (const sales::SalesLine& line : m_slip->lines())
+        anyGoods = anyGoods || line.hasGoods();
+    if (!anyGoods)
+        return;
+    const sales::SlipTotals totals = m_slip->reprice();
+    writeLines();
+    applyTotals(totals);
+}
+
+void SalesEntry::fillPickedGoods(const QStringList& codes)
+{
+    data::Dataset& lines = m_document.lines();
+    bool first = true;
+    for (const QString& code : codes) {
+        if (code.isEmpty())
+            continue;
+        // The first item fills the current line, every further one a line of its own.
+        if (!first || lines.isEmpty()) {
+            documents::DocumentModel::RecalcPause pause(m_document);
+            lines.append();
+        }
+        fillGoods(code, 1);
+        first = false;
+    }
+}
+
+std::optional<sales::GoodsRow> SalesEntry::lookUpGoods(const QString& text, int mode)
+{
+    std::vector<sales::GoodsRow> rows;
+    if (m_kind == Kind::Return) {
+        // A return needs no stock: any goods in use.
+        QString condition;
+        QVariantList params;
+        if (mode == 1) {
+            condition = QStringLiteral("BM=?");
+            params << text;
+        } else {
+            condition = QStringLiteral("(TM=? or BM=? or JP like ? escape '!') and QY_FLAG='T'");
+            params << text << text << db::Dialect::literalContainsPattern(text);
+        }
+        QSqlQuery query = m_module.MainConnection.exec(
+            QStringLiteral("select * from BM_SP where ") + condition +
+                QStringLiteral(" order by LB,BM"),
+            params, QStringLiteral("查找商品"));
+        while (query.next())
+            rows.push_back(sales::goodsRowFromRecord(query.record()));
+    } else {
+        sales::GoodsLookup lookup(m_module, warehouse());
+        rows = mode == 1 ? lookup.byCode(text) : lookup.typed(text);
+    }
+    if (rows.empty()) {
+        ui::warn(QStringLiteral("无符合条件的商品！"));
+        if (mode == 2)
+            Q_EMIT m_document.lineFocusRequested(m_document.lines().currentRow(),
+                                                 QStringLiteral("SPBM"));
+        return std::nullopt;
+    }
+    if (rows.size() == 1)
+        return rows.front();
+    data::Dataset list;
+    for (const char* name : {"BM", "TM", "MC", "SX01", "SX02", "SX03", "SX04", "JLDW"})
+        list.addField(QLatin1String(name), data::FieldKind::Text, 100);
+    const QString column = priceColumn();
+    list.addField(column, data::FieldKind::Float, 0, 2);
+    list.createDataset();
+    for (const sales::GoodsRow& row : rows)
+        list.appendRecord({row.BM, row.TM, row.MC, row.SX[0], row.SX[1], row.SX[2], row.SX[3],
+                           row.JLDW, row.price(column)});
+    list.first();
+    if (dm::PickGoodsFromList(m_module.session(), list, column)) {
+        if (mode == 2)
+            Q_EMIT m_document.lineFocusRequested(m_document.lines().currentRow(),
+                                                 QStringLiteral("SPBM"));
+        return std::nullopt;
+    }
+    const QString chosen = list.field(QStringLiteral("BM")).asString();
+    for (const sales::GoodsRow& row : rows)
+        if (row.BM == chosen)
+            return row;
+    return std::nullopt;
+}
+
+void SalesEntry::fillGoods(const QString& text, int mode)
+{
+    if (!editable())
+        return;
+    if (m_kind == Kind::Sale && warehouse().isEmpty()) {
+        ui::warn(QStringLiteral("请先填写[仓库]！"));
+        Q_EMIT m_document.focusRequested(QStringLiteral("CKBM"));
+        return;
+    }
+    const std::optional<sales::GoodsRow> goods = lookUpGoods(text, mode);
+    if (!goods)
+        return;
+    data::Dataset& rows = m_document.lines();
+    readLines();
+    sales::SalesLines& lines = m_slip->lines();
+    int index = rows.currentRow();
+    if (mode == 3) {
+        if (m_addUp) {
+            for (int i = 0; i < int(lines.size()); ++i) {
+                if (!lines[i].ZP && lines[i].SPBM.compare(goods->BM, Qt::CaseInsensitive) == 0) {
+                    rows.moveTo(i);
+                    rows.edit();
+                    rows.field(QStringLiteral("SL")).setValue(lines[i].SL + 1);
+                    return;
+                }
+            }
+            index = int(lines.size()) - 1;
+        }
+        if (index < 0 || lines[std::size_t(index)].hasGoods())
+            index = int(lines.size());
+    } else if (index < 0) {
+        index = int(lines.size());
+    }
+    sales::SlipTotals totals;
+    if (m_kind == Kind::Return) {
+        // Goods come back at their purchase price; a return knows no bundles nor gifts rules.
+        sales::SalesLine line;
+        if (index < int(lines.size()))
+            line = lines[std::size_t(index)];
+        sales::fillLineWithGoods(line, *goods, m_slip->context(), m_data);
+        line.CBJJ = goods->JHJ;
+        line.KB = false;
+        if (index < int(lines.size()))
+            lines[std::size_t(index)] = line;
+        else
+            lines.push_back(line);
+        totals = m_slip->calculate();
+    } else {
+        totals = m_slip->fillGoods(index, *goods);
+    }
+    writeLines();
+    if (index < rows.recordCount())
+        rows.moveTo(index);
+    applyTotals(totals);
+}
+
+void SalesEntry::readLines()
+{
+    const data::Dataset& rows = m_document.lines();
+    sales::SalesLines& lines = m_slip->lines();
+    lines.clear();
+    if (!rows.isOpen())
+        return;
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        sales::SalesLine line;
+        line.SPBM = text(rows, row, "SPBM");
+        line.SPTM = text(rows, row, "SPTM");
+        line.SPMC = text(rows, row, "SPMC");
+        for (int i = 0; i < 4; ++i)
+            line.SX[std::size_t(i)] =
+                text(rows, row, QStringLiteral("SX0%1").arg(i + 1).toLatin1().constData());
+        line.JLDW = text(rows, row, "JLDW");
+        line.JFGZ = text(rows, row, "JFGZ");
+        line.HWBH = text(rows, row, "HWBH");
+        line.ZPCX = text(rows, row, "ZPCX");
+        line.SSSP = text(rows, row, "SSSP");
+        line.SL = number(rows, row, "SL");
+        line.PRICE = number(rows, row, "PRICE");
+        line.ZK = number(rows, row, "ZK");
+        line.DJ = number(rows, row, "DJ");
+        line.JE = number(rows, row, "JE");
+        line.HJ = number(rows, row, "HJ");
+        line.ZP = flag(rows, row, "ZP");
+        line.DZ = flag(rows, row, "DZ");
+        line.JF = flag(rows, row, "JF");
+        line.KB = flag(rows, row, "KB");
+        const data::Field* discount = rows.findField(QStringLiteral("ZKJE"));
+        if (discount && !rows.valueAt(row, discount->index()).isNull())
+            line.ZKJE = rows.valueAt(row, discount->index()).toDouble();
+        line.CBJJ = number(rows, row, "CBJJ");
+        line.XSCB = number(rows, row, "XSCB");
+        line.XSML = number(rows, row, "XSML");
+        lines.push_back(line);
+    }
+}
+
+void SalesEntry::writeLine(const sales::SalesLine& line)
+{
+    data::Dataset& rows = m_document.lines();
+    put(rows, "SPBM", line.SPBM);
+    put(rows, "SPTM", line.SPTM);
+    put(rows, "SPMC", line.SPMC);
+    for (int i = 0; i < 4; ++i)
+        put(rows, QStringLiteral("SX0%1").arg(i + 1).toLatin1().constData(),
+            line.SX[std::size_t(i)]);
+    put(rows, "JLDW", line.JLDW);
+    put(rows, "JFGZ", line.JFGZ);
+    put(rows, "HWBH", line.HWBH);
+    put(rows, "ZPCX", line.ZPCX);
+    put(rows, "SSSP", line.SSSP.isEmpty() ? QVariant() : QVariant(line.SSSP));
+    put(rows, "SL", line.SL);
+    put(rows, "PRICE", line.PRICE);
+    put(rows, "ZK", line.ZK);
+    put(rows, "DJ", line.DJ);
+    put(rows, "JE", line.JE);
+    put(rows, "HJ", line.HJ);
+    put(rows, "ZP", flagText(line.ZP));
+    put(rows, "DZ", flagText(line.DZ));
+    put(rows, "JF", flagText(line.JF));
+    put(rows, "KB", flagText(line.KB));
+    put(rows, "ZKJE", line.ZKJE ? QVariant(*line.ZKJE) : QVariant());
+    put(rows, "CBJJ", line.CBJJ);
+    put(rows, "XSCB", line.XSCB);
+    put(rows, "XSML", line.XSML);
+}
+
+void SalesEntry::writeLines()
+{
+    data::Dataset& rows = m_document.lines();
+    const sales::SalesLines& lines = m_slip->lines();
+    documents::DocumentModel::RecalcPause pause(m_document);
+    const bool wasWriting = std::exchange(m_writing, true);
+    const int keep = rows.currentRow();
+    rows.disableControls();
+    try {
+        for (int i = 0; i < int(lines.size()); ++i) {
+            if (i < rows.recordCount()) {
+                rows.moveTo(i);
+                rows.edit();
+            } else {
+                rows.append();
+            }
+            writeLine(lines[std::size_t(i)]);
+            rows.post();
+        }
+        while (rows.recordCount() > int(lines.size())) {
+            rows.moveTo(rows.recordCount() - 1);
+            rows.remove();
+        }
+        if (keep >= 0 && rows.recordCount() > 0)
+            rows.moveTo(std::min(keep, rows.recordCount() - 1));
+    } catch (...) {
+        rows.enableControls();
+        m_writing = wasWriting;
+        throw;
+    }
+    rows.enableControls();
+    m_writing = wasWriting;
+}
+
+void SalesEntry::applyTotals(const sales::SlipTotals& totals)
+{
+    data::Dataset& head = m_document.head();
+    if (!head.isEditing())
+        head.edit();
+    {
+        documents::DocumentModel::RecalcPause pause(m_document);
+        put(head, "ZSL", decimalValue(totals.ZSL));
+        put(head, "ZJE", decimalValue(totals.ZJE));
+        put(head, "ZHJ", decimalValue(totals.ZHJ));
+        put(head, "ZZK", decimalValue(totals.ZZK));
+        put(head, "ZCB", decimalValue(totals.ZCB));
+        put(head, "ZML", decimalValue(totals.ZML));
+        put(head, "BCJF", optionalDecimal(totals.BCJF));
+        if (totals.TJE)
+            put(head, "TJE", decimalValue(*totals.TJE));
+    }
+    totalsChanged();
+}
+
+void SalesEntry::lineEdited(const QString& field)
+{
+    if (!m_document.recalcEnabled() || m_writing || !editable())
+        return;
+    data::Dataset& rows = m_document.lines();
+    const int index = rows.currentRow();
+    if (index < 0)
+        return;
+    readLines();
+    if (!m_slip->lines()[std::size_t(index)].hasGoods())
+        return;
+    const sales::SlipTotals totals = m_slip->lineEdited(index, field);
+    writeLines();
+    applyTotals(totals);
+}
+
+void SalesEntry::linesRemoved()
+{
+    // A return sums again whatever the switch says; a sale only while it is on.
+    if (m_writing || (m_kind == Kind::Sale && !m_document.recalcEnabled()))
+        return;
+    readLines();
+    const int current = m_document.lines().currentRow();
+    const sales::SlipTotals totals =
+        m_kind == Kind::Sale && current >= 0 ? m_slip->calculate(current) : m_slip->calculate();
+    writeLines();
+    applyTotals(totals);
+}
+
+void SalesEntry::recalculate()
+{
+    readLines();
+    const sales::SlipTotals totals = m_slip->calculate();
+    writeLines();
+    applyTotals(totals);
+}
+
+void SalesEntry::setWholeDiscount(const QString& typed)
+{
+    bool ok = false;
+    double discount = typed.trimmed().toDouble(&ok);
+    if (!ok)
+        discount = 100;
+    discount = sales::Decimal::fromDouble(discount).rounded(2).toDouble();
+    data::Dataset& head = m_document.head();
+    if (!head.isEditing())
+        head.edit();
+    put(head, "ZDZK", discount);
+    readLines();
+    const sales::SlipTotals totals = m_slip->setDocumentDiscount(discount);
+    writeLines();
+    applyTotals(totals);
+}
+
+void SalesEntry::copyFromReference(const QString& headTable, const QString& number)
+{
+    const QString lineTable = headTable.left(headTable.indexOf(QLatin1Char('_'))) +
+                              QStringLiteral("_MX");
+    db::Database& database = m_module.MainConnection;
+    if (m_kind == Kind::Return) {
+        QSqlQuery source = database.exec(
+            QStringLiteral("select DWBM,DWMC,JBRBM from XSD_ZB where ID=?"), {number},
+            QStringLiteral("读取参考单据"));
+        const QString customer = source.next() ? source.value(0).toString() : QString();
+        const auto row = sales::customerByCode(database, customer);
+        if (!row) {
+            ui::warn(QStringLiteral("参考单据中的客户不存在！"));
+            return;
+        }
+        applyCustomer(*row);
+        data::Dataset& head = m_document.head();
+        put(head, "JBRBM", source.value(2));
+    }
+    QSqlQuery query = database.exec(
+        QStringLiteral("select * from ") + lineTable + QStringLiteral(" where ID=? order by XH"),
+        {number}, QStringLiteral("读取参考单据"));
+    readLines();
+    sales::SalesLines& lines = m_slip->lines();
+    // An empty last line takes the first copied line.
+    if (!lines.empty() && !lines.back().hasGoods())
+        lines.pop_back();
+    const QString store = warehouse();
+    while (query.next()) {
+        const QSqlRecord record = query.record();
+        const auto value = [&record](const char* name) {
+            return record.indexOf(QLatin1String(name)) >= 0 ? record.value(QLatin1String(name))
+                                                             : QVariant();
+        };
+        sales::SalesLine line;
+        line.SPBM = value("SPBM").toString();
+        line.SPTM = value("SPTM").toString();
+        line.SPMC = value("SPMC").toString();
+        for (int i = 0; i < 4; ++i)
+            line.SX[std::size_t(i)] =
+                value(QStringLiteral("SX0%1").arg(i + 1).toLatin1().constData()).toString();
+        line.JLDW = value("JLDW").toString();
+        line.JFGZ = value("JFGZ").toString();
+        line.SL = value("SL").toDouble();
+        line.PRICE = value("PRICE").toDouble();
+        line.ZK = value("ZK").toDouble();
+        line.DJ = value("DJ").toDouble();
+        line.JE = value("JE").toDouble();
+        line.HJ = value("HJ").toDouble();
+        line.ZP = value("ZP").toString() == QLatin1String("T");
+        line.DZ = value("DZ").toString() == QLatin1String("T");
+        line.JF = value("JF").toString() == QLatin1String("T");
+        if (m_kind == Kind::Return) {
+            // The goods come back at the cost they were sold at.
+            line.CBJJ = value("CBJJ").toDouble();
+        } else {
+            const std::optional<sales::GoodsRow> goods = m_data.goods(line.SPBM);
+            line.HWBH = goods ? goods->HWBH : QString();
+            const double cost = m_data.stockCost(store, line.SPBM, false);
+            line.CBJJ = cost != 0 ? cost : (goods ? goods->JHJ : 0);
+        }
+        lines.push_back(line);
+    }
+    const sales::SlipTotals totals = m_slip->calculate();
+    writeLines();
+    if (!m_document.lines().isEmpty())
+        m_document.lines().first();
+    applyTotals(totals);
+}
+
+QString SalesEntry::priceColumn() const
+{
+    return m_slip->context().priceColumn;
+}
+
+sales::SlipSettlement SalesEntry::readSettlement()
+{
+    const data::Dataset& head = m_document.head();
+    const int row = head.currentRow();
+    const auto decimal = [&](const char* name) {
+        return sales::Decimal::fromDouble(number(head, row, name));
+    };
+    sales::SlipSettlement slip;
+    slip.ZJE = decimal("ZJE");
+    slip.TJE = decimal("TJE");
+    slip.YJS = decimal("YJS");
+    slip.XJS = decimal("XJS");
+    slip.EJS = decimal("EJS");
+    if (!head.field(QStringLiteral("WJS")).isNull())
+        slip.WJS = decimal("WJS");
+    if (m_kind == Kind::Sale) {
+        slip.SK = decimal("SK");
+        if (!head.field(QStringLiteral("ZL")).isNull())
+            slip.ZL = decimal("ZL");
+    }
+    slip.JSFSBM = text(head, row, "JSFSBM");
+    slip.JSFSMC = text(head, row, "JSFSMC");
+    slip.JSFSLX = head.field(QStringLiteral("JSFSLX")).asInt();
+    const data::Dataset& rows = m_document.settlements();
+    if (rows.isOpen()) {
+        for (int i = 0; i < rows.recordCount(); ++i) {
+            sales::SettlementMethod method{text(rows, i, "BM"),    text(rows, i, "MC"),
+                                           text(rows, i, "KM1BM"), text(rows, i, "KM2BM"),
+                                           text(rows, i, "KM3BM"), text(rows, i, "KMBM"),
+                                           text(rows, i, "KMQC"),  int(number(rows, i, "LX"))};
+            slip.rows.push_back({method, sales::Decimal::fromDouble(number(rows, i, "JSJE"))});
+        }
+    }
+    return slip;
+}
+
+void SalesEntry::writeSettlement(const sales::SlipSettlement& slip)
+{
+    data::Dataset& head = m_document.head();
+    documents::DocumentModel::RecalcPause pause(m_document);
+    const bool wasWriting = std::exchange(m_writing, true);
+    if (!head.isEditing())
+        head.edit();
+    put(head, "YJS", decimalValue(slip.YJS));
+    put(head, "XJS", decimalValue(slip.XJS));
+    put(head, "EJS", decimalValue(slip.EJS));
+    put(head, "WJS", optionalDecimal(slip.WJS));
+    if (m_kind == Kind::Sale) {
+        put(head, "SK", decimalValue(slip.SK));
+        put(head, "ZL", optionalDecimal(slip.ZL));
+    }
+    put(head, "JSFSBM", slip.JSFSBM);
+    put(head, "JSFSMC", slip.JSFSMC);
+    put(head, "JSFSLX", slip.JSFSLX);
+    data::Dataset& rows = m_document.settlements();
+    if (rows.isOpen()) {
+        for (int i = 0; i < int(slip.rows.size()); ++i) {
+            if (i < rows.recordCount()) {
+                rows.moveTo(i);
+                rows.edit();
+            } else {
+                rows.append();
+            }
+            const sales::SettlementRow& row = slip.rows[std::size_t(i)];
+            put(rows, "ID", m_document.docNo());
+            put(rows, "XH", i + 1);
+            put(rows, "BM", row.method.BM);
+            put(rows, "MC", row.method.MC);
+            put(rows, "KM1BM", row.method.KM1BM);
+            put(rows, "KM2BM", row.method.KM2BM);
+            put(rows, "KM3BM", row.method.KM3BM);
+            put(rows, "KMBM", row.method.KMBM);
+            put(rows, "KMQC", row.method.KMQC);
+            put(rows, "LX", row.method.LX);
+            put(rows, "JSJE", decimalValue(row.JSJE));
+            rows.post();
+        }
+        while (rows.recordCount() > int(slip.rows.size())) {
+            rows.moveTo(rows.recordCount() - 1);
+            rows.remove();
+        }
+    }
+    m_writing = wasWriting;
+}
+
+void SalesEntry::totalsChanged()
+{
+    if (!m_document.recalcEnabled() || m_writing || !editable())
+        return;
+    sales::SlipSettlement slip = readSettlement();
+    const data::Dataset& head = m_document.head();
+    const sales::Decimal total = sales::Decimal::fromDouble(number(head, head.currentRow(), "ZJE"));
+    const sales::Decimal reduction =
+        sales::Decimal::fromDouble(number(head, head.currentRow(), "TJE"));
+    if (m_kind == Kind::Sale) {
+        sales::SalesSettlement(slip, m_methodList).totalsChanged(total, reduction);
+    } else {
+        slip.YJS = total - reduction;
+        slip.WJS = slip.YJS - slip.XJS;
+        slip.EJS = slip.XJS;
+    }
+    writeSettlement(slip);
+}
+
+void SalesEntry::receivedTyped(data::Field& field, const QString& typed)
+{
+    dm::FieldEntry entry(field);
+    if (dm::IsBadDecimalText(entry, typed, QStringLiteral("收款")))
+        return;
+    sales::Decimal amount;
+    if (!sales::Decimal::parse(typed.trimmed().isEmpty() ? QStringLiteral("0") : typed.trimmed(),
+                               amount))
+        return;
+    sales::SlipSettlement slip = readSettlement();
+    if (!sales::SalesSettlement(slip, m_methodList).receive(amount))
+        return;
+    writeSettlement(slip);
+}
+
+void SalesEntry::paidNowChanged()
+{
+    if (!m_document.recalcEnabled() || m_writing || !editable())
+        return;
+    sales::SlipSettlement slip = readSettlement();
+    slip.WJS = slip.YJS - slip.XJS;
+    slip.EJS = slip.XJS;
+    for (sales::SettlementRow& row : slip.rows)
+        row.JSJE = slip.XJS;
+    writeSettlement(slip);
+}
+
+void SalesEntry::methodChosen()
+{
+    if (!m_document.recalcEnabled() || m_writing || !editable())
+        return;
+    sales::SlipSettlement slip = readSettlement();
+    if (m_kind == Kind::Sale) {
+        if (!sales::SalesSettlement(slip, m_methodList).chooseMethod(slip.JSFSBM))
+            return;
+    } else {
+        const sales::SettlementMethod* method = m_methodList.find(slip.JSFSBM);
+        if (!method)
+            return;
+        slip.JSFSMC = method->MC;
+        slip.JSFSLX = method->LX;
+        slip.rows.assign(1, {*method, slip.XJS});
+    }
+    writeSettlement(slip);
+}
+
 }  // namespace documentwindows

@@ -2,6 +2,13 @@
 
 #include "documentwindows/SalesController.h"
 #include "platform/data/Dataset.h"
+#include "sales/SalesCustomer.h"
+#include "sales/SalesData.h"
+#include "sales/SalesSettlement.h"
+#include "sales/SalesSlipLines.h"
+
+#include <memory>
+#include <optional>
 
 namespace dm {
 class TFormDM;
@@ -12,8 +19,11 @@ class SalesDocument;
 
 namespace documentwindows {
 
-// The sales rules behind the sales slip and sales return windows, over the document's head and
-// lines: the lists of the head's boxes, the customer, the goods entry and the window options.
+// The sales rules behind the sales slip and sales return windows, bound to the document's
+// head, lines and settlement rows: the rules work on plain line values, which this class copies
+// from the line dataset before each rule and back after it, and it writes the totals and the
+// settlement fields to the head. It also hooks the field events of the datasets (typed
+// customer, goods code, quantities, prices, received amount, settlement method).
 class SalesEntry : public SalesController {
 public:
     enum class Kind { Sale, Return };
@@ -45,7 +55,32 @@ public:
 
 private:
     static QList<Choice> choicesOf(data::Dataset& list);
+    void hookFields();
+    bool editable() const;
+
+    // The customer choice of a typed entry or of a call by the window.
+    void chooseCustomer(const QString& text, bool typed);
+    bool overdueCheckPasses(const sales::CustomerRow& customer);
+    void applyCustomer(const sales::CustomerRow& customer);
+    // The goods lookup: mode 1 an exact code, 2 the goods cell, 3 the barcode box.
     void fillGoods(const QString& text, int mode);
+    std::optional<sales::GoodsRow> lookUpGoods(const QString& text, int mode);
+
+    // Copies between the line dataset and the rules' lines.
+    void readLines();
+    void writeLines();
+    void writeLine(const sales::SalesLine& line);
+    void applyTotals(const sales::SlipTotals& totals);
+    void lineEdited(const QString& field);
+    void linesRemoved();
+
+    // The open-amount fields and settlement rows of the head.
+    sales::SlipSettlement readSettlement();
+    void writeSettlement(const sales::SlipSettlement& settlement);
+    void totalsChanged();
+    void receivedTyped(data::Field& field, const QString& text);
+    void paidNowChanged();
+    void methodChosen();
 
     dm::TFormDM& m_module;
     documents::SalesDocument& m_document;
@@ -53,9 +88,13 @@ private:
     data::Dataset m_warehouses;
     data::Dataset m_employees;
     data::Dataset m_methods;
+    sales::SettlementMethods m_methodList;
+    sales::DatabaseSalesData m_data;
+    std::unique_ptr<sales::SalesSlipLines> m_slip;
     QString m_saleType;
-    bool m_useLastPrice = false;
     bool m_addUp = false;
+    bool m_hooked = false;
+    bool m_writing = false;
 };
 
 }  // namespace documentwindows
