@@ -162,7 +162,8 @@ void SalesWindow::buildSalesPanels()
     m_barcode = new BarcodeBox(
         [this] { ui::runGuarded(QString(), [this] { Edit_TXMKeyPress(); }); }, this);
     m_barcode->setObjectName(QStringLiteral("Edit_TXM"));
-    m_barcode->setProperty("tag", StateTag);
+    // Follows the state, and takes Enter itself.
+    m_barcode->setProperty("tag", NoEnterTag);
     m_barcode->setPlaceholderText(QStringLiteral("扫描条码或输入商品编码、简拼后回车"));
     top.addWidget(captionFor(QStringLiteral("条码(&M)："), m_barcode, this), 2, 0);
     top.addWidget(m_barcode, 2, 1, 1, 3);
