@@ -55,6 +55,8 @@ DocumentWindow::DocumentWindow(dm::TFormDM& module,
 {
     setWindowTitle(type().caption);
     buildFrame();
+    // Bound before the concrete window sets its columns, which the binding would replace.
+    m_grid->setDataset(&m_document.lines());
     connect(&m_document, &documents::DocumentModel::focusRequested, this,
             [this](const QString& fieldName) { focusField(fieldName); });
     connect(&m_document, &documents::DocumentModel::lineFocusRequested, this,
@@ -99,7 +101,7 @@ void DocumentWindow::buildFrame()
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("Edit_ID"));
     m_number->setMaxLength(documents::DocNoMaxLength);
-    m_number->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 20);
+    m_number->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18 + 12);
     auto* numberLabel = new QLabel(QStringLiteral("单号(&N)："), this);
     numberLabel->setBuddy(m_number);
     numberRow->addWidget(numberLabel);
@@ -169,7 +171,6 @@ void DocumentWindow::buildFrame()
 
 void DocumentWindow::finishSetUp()
 {
-    m_grid->setDataset(&m_document.lines());
     ui::runGuarded(QString(), [this] {
         dm::ApplyGridLayout(*m_grid, type().gridName);
         if (!type().hotKeyCode.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "datamodule/Choosers.h"
 #include "datamodule/DatasetBinding.h"
+#include "datamodule/GridLayout.h"
 #include "datamodule/NumericEntry.h"
 #include "datamodule/PromotionDiscount.h"
 #include "datamodule/QueryHelpers.h"
@@ -265,6 +266,8 @@ void SalesEntry::hookFields()
     m_hooked = true;
     data::Dataset& head = m_document.head();
     data::Dataset& lines = m_document.lines();
+    dm::ApplyNumericFormats(head);
+    dm::ApplyNumericFormats(lines);
     const auto decimalEntry = [](const QString& caption) {
         return [caption](data::Field& field, const QString& typed) {
             dm::FieldEntry entry(field);
@@ -338,8 +341,9 @@ void SalesEntry::hookFields()
     };
     lines.setBeforeInsert(refuseWhenApproved);
     lines.setBeforeDelete(refuseWhenApproved);
+    // The new row is already counted: it gets the number after the lines before it.
     lines.setOnNewRecord([](data::Dataset& rows) {
-        rows.field(QStringLiteral("XH")).setValue(rows.recordCount() + 1);
+        rows.field(QStringLiteral("XH")).setValue(rows.recordCount());
     });
     lines.setAfterDelete(
         [this](data::Dataset&) { ui::runGuarded(QString(), [this] { linesRemoved(); }); });

@@ -142,7 +142,10 @@ void SalesWindow::buildSalesPanels()
         ui::runGuarded(QString(), [this] { m_rules->setSaleType(m_saleType->currentText()); });
     });
     top.addWidget(captionFor(QStringLiteral("销售类型(&L)："), m_saleType, this), 1, 0);
-    top.addWidget(m_saleType, 1, 1);
+    auto* typeRow = new QHBoxLayout;
+    typeRow->addWidget(m_saleType);
+    typeRow->addStretch();
+    top.addLayout(typeRow, 1, 1);
     bindFocusKey(171, m_saleType);
 
     const QStringList hints{QStringLiteral("预收余额"), QStringLiteral("应收余额"),
@@ -157,7 +160,7 @@ void SalesWindow::buildSalesPanels()
         balances->addWidget(label);
     }
     balances->addStretch();
-    top.addLayout(balances, 1, 4, 1, 4);
+    top.addLayout(balances, 1, 2, 1, 2);
 
     m_barcode = new BarcodeBox(
         [this] { ui::runGuarded(QString(), [this] { Edit_TXMKeyPress(); }); }, this);
@@ -166,7 +169,7 @@ void SalesWindow::buildSalesPanels()
     m_barcode->setProperty("tag", NoEnterTag);
     m_barcode->setPlaceholderText(QStringLiteral("扫描条码或输入商品编码、简拼后回车"));
     top.addWidget(captionFor(QStringLiteral("条码(&M)："), m_barcode, this), 2, 0);
-    top.addWidget(m_barcode, 2, 1, 1, 3);
+    top.addWidget(m_barcode, 2, 1, 1, 7);
     bindFocusKey(301, m_barcode);
 
     ini::IniFile* settings = module().DefaultIni();
@@ -190,7 +193,7 @@ void SalesWindow::buildSalesPanels()
     options->addWidget(m_lastPrice);
     options->addWidget(m_addUp);
     options->addStretch();
-    top.addLayout(options, 2, 4, 1, 4);
+    top.addLayout(options, 1, 4, 1, 4);
     top.setColumnStretch(3, 1);
 
     // The line grid.

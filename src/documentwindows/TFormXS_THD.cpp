@@ -5,7 +5,6 @@
 #include "platform/data/Dataset.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/ErrorGuard.h"
-#include "platform/ui/FieldEdit.h"
 
 namespace documentwindows {
 
@@ -16,12 +15,10 @@ TFormXS_THD::TFormXS_THD(dm::TFormDM& module, QWidget* parent)
     setRules(std::make_unique<SalesEntry>(module, salesDocument(), SalesEntry::Kind::Return));
     buildSalesPanels();
 
-    ui::FieldEdit* days =
-        addFootEdit(0, 0, QStringLiteral("付款天数："), QStringLiteral("FKQX"), true, 181);
-    days->setMaximumWidth(days->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 5 + 12);
-    addReductionBox(0, 2);
-    addFootEdit(0, 4, QStringLiteral("应付："), QStringLiteral("YJS"), false);
-    addFootEdit(0, 6, QStringLiteral("本次现付(&G)："), QStringLiteral("XJS"), true, 322);
+    addReductionBox(0, 0);
+    addFootEdit(0, 2, QStringLiteral("应付："), QStringLiteral("YJS"), false);
+    addFootEdit(0, 4, QStringLiteral("本次现付(&G)："), QStringLiteral("XJS"), true, 322);
+    addFootEdit(0, 10, QStringLiteral("付款天数："), QStringLiteral("FKQX"), true, 181);
 
     addToolbarButton(QStringLiteral("参考[&K]"), [this] {
         copyReference(QStringLiteral("销售出库单"), QStringLiteral("XSD_ZB"));

@@ -36,15 +36,14 @@ TFormXS_XSD::TFormXS_XSD(dm::TFormDM& module, QWidget* parent)
     setRules(std::make_unique<SalesEntry>(module, salesDocument(), SalesEntry::Kind::Sale));
     buildSalesPanels();
 
-    ui::FieldEdit* days = addFootEdit(0, 0, QStringLiteral("收款天数："), QStringLiteral("SKQX"),
-                                      true, CollectionDays);
-    days->setMaximumWidth(days->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 5 + 12);
-    addReductionBox(0, 2);
-    addFootEdit(0, 4, QStringLiteral("应收："), QStringLiteral("YJS"), false);
-    addFootEdit(0, 6, QStringLiteral("收款(&G)："), QStringLiteral("SK"), true, 312);
-    addFootEdit(1, 10, QStringLiteral("找零："), QStringLiteral("ZL"), false);
-    ui::FieldEdit* paid = addFootEdit(0, 10, QStringLiteral("本次现付："), QStringLiteral("XJS"), false);
+    addReductionBox(0, 0);
+    addFootEdit(0, 2, QStringLiteral("应收："), QStringLiteral("YJS"), false);
+    addFootEdit(0, 4, QStringLiteral("收款(&G)："), QStringLiteral("SK"), true, 312);
+    addFootEdit(0, 6, QStringLiteral("找零："), QStringLiteral("ZL"), false);
+    ui::FieldEdit* paid =
+        addFootEdit(1, 10, QStringLiteral("本次现付："), QStringLiteral("XJS"), false);
     paid->setProperty("tag", StateTag);
+    addFootEdit(0, 10, QStringLiteral("收款天数："), QStringLiteral("SKQX"), true, CollectionDays);
 
     auto* reference = addToolbarButton(QStringLiteral("参考[&K]"), {});
     auto* menu = new QMenu(this);
