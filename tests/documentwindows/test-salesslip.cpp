@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QPushButton>
 
+#include <functional>
+
 using documentwindows::TFormXS_XSD;
 
 namespace {
@@ -114,6 +116,208 @@ TEST_P(SalesSlipWindow, AClerkScansSavesApprovesAndTakesTheApprovalBack)
     ui->verify();
     EXPECT_EQ(value("select count(*) from XSD_ZB where ID=?", {number}).toInt(), 0);
     EXPECT_TRUE(window->Edit_ID()->text().isEmpty());
+}
+
+TEST_P(SalesSlipWindow, SaveRefusalsNameTheirFieldAndLeaveItFocused)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TFormXS_XSD&)> spoil;
+        const char* message;
+        const char* focused;  // object name of the widget left with the focus
+    };
+    const Case cases[] = {
+        {"unknown typed customer",
+         [this](TFormXS_XSD& window) {
+             prompter().expectMessage(QStringLiteral("无符合条件的客户！"));
+             typeEnter(window.customerBox(), QStringLiteral("NOSUCH"));
+         },
+         "还没有填写[客户]呢！", "DWBM"},
+        {"quantity 0",
+         [](TFormXS_XSD& window) { typeEnter(window.barcodeBox(), QStringLiteral("+0")); },
+         "当前行的[数量]还没有填写呢！", "DBGridEh1"},
+        {"stored-value card for an ordinary customer",
+         [](TFormXS_XSD& window) {
+             data::Dataset& head = window.document().head();
+             head.edit();
+             head.field(QStringLiteral("JSFSBM")).setValue(QStringLiteral("02"));
+         },
+         "普通客户不能使用[储值卡]结算方式！", "JSFSBM"},
+    };
+    auto window = openWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newSlip(*window);
+        scan(*window, QStringLiteral("6901234567892"));
+        c.spoil(*window);
+        prompter().expectMessage(QString::fromUtf8(c.message));
+        window->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+        ui->verify();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QWidget* focused = QApplication::focusWidget();
+        while (focused && focused->objectName() != QLatin1String(c.focused))
+            focused = focused->parentWidget();
+        EXPECT_NE(focused, nullptr) << qPrintable(QApplication::focusWidget()->objectName());
+        EXPECT_EQ(value("select count(*) from XSD_ZB").toInt(), 0);
+        // Leaving the unsaved slip for the next case.
+        window->Edit_ID()->clear();
+    }
+}
+
+TEST_P(SalesSlipWindow, ThePickerFillsOneLineForEveryGoodsChosen)
+{
+    auto window = openWindow();
+    newSlip(*window);
+    dialogs().expect(QStringLiteral("TFormChoiceSP_KC"), ui::Accepted,
+                     {{QStringLiteral("codes"), QStringList{"G1", "G2"}}});
+    press(*window, Qt::Key_F6);
+    ui->verify();
+    ASSERT_EQ(dialogs().calls().size(), 1u);
+    const QStringList options =
+        dialogs().calls().front().arguments.value(QStringLiteral("options")).toStringList();
+    ASSERT_GE(options.size(), 2);
+    EXPECT_EQ(options.at(0), QStringLiteral("01"));   // the slip's warehouse
+    EXPECT_EQ(options.at(1), QStringLiteral("LSJ"));  // retail prices for the walk-in customer
+    ASSERT_EQ(lines(*window).recordCount(), 2);
+    EXPECT_EQ(line(*window, 0, "SPBM").toString(), QStringLiteral("G1"));
+    EXPECT_EQ(line(*window, 1, "SPBM").toString(), QStringLiteral("G2"));
+    EXPECT_EQ(line(*window, 1, "XH").toInt(), 2);
+    EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 56.00);
+
+    // Ctrl+Del takes the current line out, and the totals follow.
+    press(*window, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(lines(*window).recordCount(), 1);
+    EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 20.00);
+}
+
+TEST_P(SalesSlipWindow, ANumberTheOperatorMayNotSeeOrAddLeavesTheBox)
+{
+    exec("insert into XSD_ZB(ID,RQ,CKBM,DWBM,ZDR,SH) values('OTHER0001','2026-01-05 10:00:00',"
+         "'01','30001','别人','F')");
+    auto& s = module->session();
+    s.OperatorLoginName = QStringLiteral("clerk");
+    s.OperatorName = QStringLiteral("李四");
+    s.DocumentRights = QStringLiteral("'XSD1'");  // see only
+    auto window = openWindow();
+    for (const char* number : {"OTHER0001", "NEW0001"}) {
+        SCOPED_TRACE(number);
+        prompter().expectMessageContaining(QStringLiteral("对不起，您没有"));
+        window->openNumber(QString::fromLatin1(number));
+        ui->verify();
+        EXPECT_TRUE(window->Edit_ID()->text().isEmpty());
+        EXPECT_FALSE(window->document().isOpen());
+        EXPECT_FALSE(window->btOK()->isEnabled());
+    }
+}
+
+TEST_P(SalesSlipWindow, AnAbandonedNewSlipLeavesNothingAndKeepsItsNumber)
+{
+    QString first;
+    {
+        auto window = openWindow();
+        newSlip(*window);
+        first = window->Edit_ID()->text();
+        scan(*window, QStringLiteral("6901234567892"));
+        prompter().expectMessage(QStringLiteral("数据还没有保存，您确信要退出吗？"), ui::No);
+        EXPECT_FALSE(window->close());
+        ui->verify();
+        prompter().expectMessage(QStringLiteral("数据还没有保存，您确信要退出吗？"), ui::Yes);
+        EXPECT_TRUE(window->close());
+        ui->verify();
+    }
+    EXPECT_EQ(value("select count(*) from XSD_ZB").toInt(), 0);
+    EXPECT_EQ(value("select count(*) from XSD_MX").toInt(), 0);
+    auto again = openWindow();
+    newSlip(*again);
+    EXPECT_EQ(again->Edit_ID()->text(), first);
+}
+
+TEST_P(SalesSlipWindow, UnapprovalIsRefusedOnceBookedOrSettledElsewhere)
+{
+    struct Case {
+        const char* change;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"update XSD_ZB set PZH='JZ0001'", "该单已记帐，取消审核前，请先反记帐(编制)！"},
+        {"update XSD_ZB set EJS=XJS+10", "该单已有其它相关结算记录，不能取消审核！"},
+    };
+    auto window = openWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        newSlip(*window);
+        const QString number = window->Edit_ID()->text();
+        scan(*window, QStringLiteral("6901234567892"));
+        prompter().expectMessage(QStringLiteral("审核通过成功！"));
+        window->btOK()->click();
+        ui->verify();
+        exec(c.change);
+        prompter().expectMessage(QString::fromUtf8(c.message));
+        press(*window, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+        ui->verify();
+        EXPECT_EQ(value("select SH from XSD_ZB where ID=?", {number}).toString(),
+                  QStringLiteral("T"));
+    }
+    EXPECT_DOUBLE_EQ(stock("G1"), 8);
+}
+
+TEST_P(SalesSlipWindow, AnApprovalThatWouldLeaveStockNegativeChangesNothing)
+{
+    auto window = openWindow();
+    newSlip(*window);
+    scan(*window, QStringLiteral("6901234567908"));
+    scan(*window, QStringLiteral("+6"));
+    prompter().expectMessage(
+        QStringLiteral("审核通过失败！原因：审核通过后，当前行商品的库存数量(5)将为负数！"));
+    press(*window, Qt::Key_H, Qt::ControlModifier);
+    ui->verify();
+    EXPECT_DOUBLE_EQ(stock("G2"), 5);
+    EXPECT_TRUE(window->btOK()->isEnabled());
+    EXPECT_TRUE(window->barcodeBox()->isEnabled());
+    // The failed approval left the slip saved, as its first step saved it.
+    EXPECT_EQ(value("select SH from XSD_ZB").toString(), QStringLiteral("F"));
+}
+
+TEST_P(SalesSlipWindow, FieldKeysActOnlyWhileTheSlipIsNotApproved)
+{
+    auto window = openWindow();
+    newSlip(*window);
+    scan(*window, QStringLiteral("6901234567892"));
+    press(*window, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window->customerBox());
+    press(*window, Qt::Key_F3);
+    EXPECT_EQ(QApplication::focusWidget(), window->barcodeBox());
+    prompter().expectMessage(QStringLiteral("审核通过成功！"));
+    press(*window, Qt::Key_H, Qt::ControlModifier);
+    ui->verify();
+    window->Edit_ID()->setFocus();
+    press(*window, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window->Edit_ID());
+    EXPECT_FALSE(window->customerBox()->isEnabled());
+    // The remark stays open and can be saved on an approved slip.
+    data::Dataset& head = window->document().head();
+    head.edit();
+    head.field(QStringLiteral("BZ")).setValue(QStringLiteral("已送货"));
+    prompter().expectMessage(QStringLiteral("保存成功！"));
+    window->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+    ui->verify();
+    EXPECT_EQ(value("select BZ from XSD_ZB").toString(), QStringLiteral("已送货"));
+}
+
+TEST_P(SalesSlipWindow, ADiscountTypedOnGoodsThatMayNotBeDiscountedIsRefused)
+{
+    exec("update BM_SP set DZ_FLAG='F' where BM='G1'");
+    auto window = openWindow();
+    newSlip(*window);
+    scan(*window, QStringLiteral("6901234567892"));
+    EXPECT_DOUBLE_EQ(line(*window, 0, "DJ").toDouble(), 25.00);  // the list price
+    const QModelIndex discount =
+        window->grid().model()->index(0, window->grid().columnOfField(QStringLiteral("ZK")));
+    prompter().expectMessage(QStringLiteral("该商品不允许打折！"));
+    window->grid().model()->setData(discount, QStringLiteral("80"), Qt::EditRole);
+    ui->verify();
+    EXPECT_DOUBLE_EQ(line(*window, 0, "ZK").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(line(*window, 0, "JE").toDouble(), 25.00);
 }
 
 WINDOWS_ON_BOTH_ENGINES(SalesSlipWindow);
