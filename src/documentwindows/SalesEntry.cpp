@@ -365,6 +365,10 @@ void SalesEntry::opened(bool created)
     data::Dataset& head = m_document.head();
     if (created) {
         chooseCustomer(session.DefaultCustomer, false);
+        // The default method gets its settlement row at once, as choosing it would: otherwise
+        // money paid on the new document would be saved without any settlement row.
+        if (m_document.settlements().isOpen() && m_document.settlements().isEmpty())
+            methodChosen();
         documents::DocumentModel::RecalcPause pause(m_document);
         m_document.lines().append();
         return;

@@ -54,10 +54,11 @@ void SignedPriceChange::open()
 
 void SignedPriceChange::lineChanged(data::Field& field)
 {
-    if (m_recalculating)
+    if (!m_recalcEnabled)
         return;
     dm::DatasetLine line(m_lines);
-    dm::RecalcLine(field.name(), line, m_recalculating, false,
+    // RecalcLine clears the switch while it writes, so its own writes end here.
+    dm::RecalcLine(field.name(), line, m_recalcEnabled, false,
                    dm::LineDecimals::fromSession(m_module.session()));
     Calculate();
 }

@@ -49,7 +49,7 @@ private:
     data::Dataset m_signers;
     double m_totalQuantity = 0;
     double m_totalAmount = 0;
-    bool m_recalculating = false;
+    bool m_recalcEnabled = true;  // RecalcEnabled
 };
 
 }  // namespace documentwindows

@@ -84,6 +84,9 @@ TEST_P(SalesSlipWindow, AClerkScansSavesApprovesAndTakesTheApprovalBack)
     window->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
     EXPECT_EQ(value("select count(*) from XSD_MX where ID=?", {number}).toInt(), 2);
     EXPECT_DOUBLE_EQ(value("select XJS from XSD_ZB where ID=?", {number}).toDouble(), 96.00);
+    // The cash row holds what stays in the till: 100 received less 4 change.
+    EXPECT_DOUBLE_EQ(value("select JSJE from XSD_JS where ID=? and BM='01'", {number}).toDouble(),
+                     96.00);
     ui->verify();
 
     prompter().expectMessage(QStringLiteral("审核通过成功！"));

@@ -1,0 +1,99 @@
+#include "WindowFixture.h"
+
+#include "documentwindows/TFormXS_THD.h"
+#include "documentwindows/TFormXS_XSD.h"
+#include "platform/data/Dataset.h"
+#include "platform/ui/FieldEdit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+
+using documentwindows::TFormXS_THD;
+
+namespace {
+
+class SalesReturnWindow : public windowtest::SalesWindowTest {
+protected:
+    std::unique_ptr<TFormXS_THD> openWindow()
+    {
+        auto window = std::make_unique<TFormXS_THD>(*module);
+        window->resize(1400, 800);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return window;
+    }
+    static QVariant head(TFormXS_THD& window, const char* field)
+    {
+        return window.document().head().field(QLatin1String(field)).value();
+    }
+    static QVariant line(TFormXS_THD& window, int row, const char* field)
+    {
+        data::Dataset& rows = window.document().lines();
+        return rows.valueAt(row, rows.field(QLatin1String(field)).index());
+    }
+};
+
+TEST_P(SalesReturnWindow, GoodsComeBackAtTheirPurchasePriceAndPaidNowIsCapped)
+{
+    // Goods never stocked in the warehouse can come back too.
+    addGoods("G3", "6901234567915", 30.00, 28.00);
+    auto window = openWindow();
+    window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
+    const QString number = window->Edit_ID()->text();
+    typeEnter(window->barcodeBox(), QStringLiteral("6901234567915"));
+    typeEnter(window->barcodeBox(), QStringLiteral("+2"));
+    EXPECT_EQ(line(*window, 0, "SPBM").toString(), QStringLiteral("G3"));
+    EXPECT_DOUBLE_EQ(line(*window, 0, "CBJJ").toDouble(), 12.00);  // JHJ, not a stock cost
+    EXPECT_DOUBLE_EQ(head(*window, "YJS").toDouble(), 56.00);
+    EXPECT_EQ(head(*window, "FKQX").toInt(), 30);
+
+    QWidget* paid = window->findChild<QWidget*>(QStringLiteral("XJS"));
+    typeEnter(paid, QStringLiteral("60"));
+    EXPECT_DOUBLE_EQ(head(*window, "WJS").toDouble(), -4.00);
+    prompter().expectMessage(QStringLiteral("[本次现付]不能大于[应付]！"));
+    window->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+    ui->verify();
+    EXPECT_EQ(QApplication::focusWidget(), paid);
+    EXPECT_EQ(value("select count(*) from XTD_ZB").toInt(), 0);
+
+    typeEnter(paid, QStringLiteral("50"));
+    EXPECT_DOUBLE_EQ(head(*window, "WJS").toDouble(), 6.00);
+    prompter().expectMessage(QStringLiteral("审核通过成功！"));
+    window->btOK()->click();
+    ui->verify();
+    EXPECT_DOUBLE_EQ(stock("G3"), 2);
+    EXPECT_DOUBLE_EQ(value("select KCJE from KC_KCDTB where SPBM='G3'").toDouble(), 24.00);
+    EXPECT_DOUBLE_EQ(value("select JSJE from XTD_JS where ID=?", {number}).toDouble(), 50.00);
+    EXPECT_DOUBLE_EQ(value("select YINFYE from BM_WLDW where BM='30001'").toDouble(), 6.00);
+
+    prompter().expectMessage(QStringLiteral("取消审核成功！"));
+    window->btNotOK()->click();
+    ui->verify();
+    EXPECT_DOUBLE_EQ(stock("G3"), 0);
+}
+
+TEST_P(SalesReturnWindow, CopiedFromASaleTheGoodsReturnAtTheCostTheyWereSoldAt)
+{
+    exec("insert into XSD_ZB(ID,RQ,CKBM,DWBM,DWMC,JBRBM,ZDR,SH) values('XS0001',"
+         "'2026-01-05 10:00:00','01','30002','新华小学','001','管理员','T')");
+    exec("insert into XSD_MX(ID,XH,SPBM,SPMC,SL,PRICE,ZK,DJ,JE,HJ,CBJJ,ZP,DZ,JF) values('XS0001',1,"
+         "'G1','图书G1',4,25,80,20,80,100,9.5,'F','T','F')");
+    auto window = openWindow();
+    window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
+    dialogs().expect(QStringLiteral("TFormCX_CKDJ"), ui::Accepted,
+                     {{QStringLiteral("number"), QStringLiteral("XS0001")}});
+    window->toolbarAction(QStringLiteral("参考[&K]"))->trigger();
+    ui->verify();
+    EXPECT_EQ(head(*window, "DWBM").toString(), QStringLiteral("30002"));
+    EXPECT_EQ(head(*window, "JBRBM").toString(), QStringLiteral("001"));
+    ASSERT_EQ(window->document().lines().recordCount(), 1);
+    EXPECT_DOUBLE_EQ(line(*window, 0, "CBJJ").toDouble(), 9.5);
+    EXPECT_DOUBLE_EQ(line(*window, 0, "XSCB").toDouble(), 38.00);
+    EXPECT_DOUBLE_EQ(head(*window, "YJS").toDouble(), 80.00);
+}
+
+WINDOWS_ON_BOTH_ENGINES(SalesReturnWindow);
+
+}  // namespace
