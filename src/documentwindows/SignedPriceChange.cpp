@@ -9,6 +9,8 @@
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/security/PasswordHash.h"
+#include "sales/SalesEntry.h"
+#include "sales/SalesLineRecords.h"
 
 #include <QSqlQuery>
 
@@ -65,12 +67,9 @@ void SignedPriceChange::lineChanged(data::Field& field)
 
 void SignedPriceChange::Calculate()
 {
-    m_totalQuantity = 0;
-    m_totalAmount = 0;
-    for (int row = 0; row < m_lines.recordCount(); ++row) {
-        m_totalQuantity += m_lines.valueAt(row, m_lines.field(QStringLiteral("SL")).index()).toDouble();
-        m_totalAmount += m_lines.valueAt(row, m_lines.field(QStringLiteral("JE")).index()).toDouble();
-    }
+    const sales::LineSums sums = sales::sumLines(sales::readSalesLines(m_lines));
+    m_totalQuantity = sums.SL.toDouble();
+    m_totalAmount = sums.JE.toDouble();
 }
 
 SignedPriceChange::Outcome SignedPriceChange::confirm(const QString& signerCode,

@@ -1,7 +1,7 @@
 #include "documentwindows/TFormXS_THD.h"
 
 #include "datamodule/TFormDM.h"
-#include "documentwindows/SalesEntry.h"
+#include "documentwindows/SalesWindowRules.h"
 #include "platform/data/Dataset.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/ErrorGuard.h"
@@ -12,7 +12,7 @@ TFormXS_THD::TFormXS_THD(dm::TFormDM& module, QWidget* parent)
     : SalesWindow(module, std::make_unique<documents::SalesReturnDocument>(module), parent)
 {
     setObjectName(QStringLiteral("TFormXS_THD"));
-    setRules(std::make_unique<SalesEntry>(module, salesDocument(), SalesEntry::Kind::Return));
+    setRules(std::make_unique<SalesWindowRules>(module, salesDocument(), SalesWindowRules::Kind::Return));
     buildSalesPanels();
 
     addReductionBox(0, 0);

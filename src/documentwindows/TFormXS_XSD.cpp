@@ -2,7 +2,7 @@
 
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
-#include "documentwindows/SalesEntry.h"
+#include "documentwindows/SalesWindowRules.h"
 #include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
 #include "platform/ini/IniFile.h"
@@ -33,7 +33,7 @@ TFormXS_XSD::TFormXS_XSD(dm::TFormDM& module, QWidget* parent)
     : SalesWindow(module, std::make_unique<documents::SalesSlipDocument>(module), parent)
 {
     setObjectName(QStringLiteral("TFormXS_XSD"));
-    setRules(std::make_unique<SalesEntry>(module, salesDocument(), SalesEntry::Kind::Sale));
+    setRules(std::make_unique<SalesWindowRules>(module, salesDocument(), SalesWindowRules::Kind::Sale));
     buildSalesPanels();
 
     addReductionBox(0, 0);

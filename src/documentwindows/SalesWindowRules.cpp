@@ -1,4 +1,4 @@
-#include "documentwindows/SalesEntry.h"
+#include "documentwindows/SalesWindowRules.h"
 
 #include "datamodule/Choosers.h"
 #include "datamodule/DatasetBinding.h"
@@ -15,6 +15,8 @@
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
 #include "sales/GoodsLookup.h"
+#include "sales/SalesEntry.h"
+#include "sales/SalesLineRecords.h"
 #include "sales/SalesPricing.h"
 
 #include <QSqlQuery>
@@ -22,7 +24,7 @@
 
 namespace documentwindows {
 
-SalesEntry::SalesEntry(dm::TFormDM& module, documents::SalesDocument& document, Kind kind)
+SalesWindowRules::SalesWindowRules(dm::TFormDM& module, documents::SalesDocument& document, Kind kind)
     : m_module(module)
     , m_document(document)
     , m_kind(kind)
@@ -63,9 +65,9 @@ SalesEntry::SalesEntry(dm::TFormDM& module, documents::SalesDocument& document, 
                                                               : sales::PriceColumnLSJ);
 }
 
-SalesEntry::~SalesEntry() = default;
+SalesWindowRules::~SalesWindowRules() = default;
 
-QList<SalesController::Choice> SalesEntry::choicesOf(data::Dataset& list)
+QList<SalesController::Choice> SalesWindowRules::choicesOf(data::Dataset& list)
 {
     QList<Choice> choices;
     if (!list.isOpen())
@@ -76,27 +78,27 @@ QList<SalesController::Choice> SalesEntry::choicesOf(data::Dataset& list)
     return choices;
 }
 
-QList<SalesController::Choice> SalesEntry::warehouses()
+QList<SalesController::Choice> SalesWindowRules::warehouses()
 {
     return choicesOf(m_warehouses);
 }
 
-QList<SalesController::Choice> SalesEntry::employees()
+QList<SalesController::Choice> SalesWindowRules::employees()
 {
     return choicesOf(m_employees);
 }
 
-QList<SalesController::Choice> SalesEntry::settlementMethods()
+QList<SalesController::Choice> SalesWindowRules::settlementMethods()
 {
     return choicesOf(m_methods);
 }
 
-void SalesEntry::setMemberCard(const QString& cardNumber)
+void SalesWindowRules::setMemberCard(const QString& cardNumber)
 {
     m_document.setMemberCardNo(cardNumber);
 }
 
-std::array<QString, 3> SalesEntry::balanceTexts()
+std::array<QString, 3> SalesWindowRules::balanceTexts()
 {
     std::array<QString, 3> texts;
     const QString customer = m_document.head().field(QStringLiteral("DWBM")).asString();
@@ -115,14 +117,14 @@ std::array<QString, 3> SalesEntry::balanceTexts()
     return texts;
 }
 
-QString SalesEntry::warehouse()
+QString SalesWindowRules::warehouse()
 {
     if (!m_document.isOpen())
         return QString();
     return m_document.head().field(QStringLiteral("CKBM")).asString();
 }
 
-void SalesEntry::setSaleType(const QString& saleType)
+void SalesWindowRules::setSaleType(const QString& saleType)
 {
     m_saleType = saleType;
     m_document.setSaleType(saleType);
@@ -135,44 +137,46 @@ void SalesEntry::setSaleType(const QString& saleType)
     setCustomer(head.field(QStringLiteral("DWBM")).asString());
 }
 
-void SalesEntry::setUseLastPrice(bool on)
+void SalesWindowRules::setUseLastPrice(bool on)
 {
     m_slip->context().useLastPrice = on;
 }
 
-void SalesEntry::setAddUpSameGoods(bool on)
+void SalesWindowRules::setAddUpSameGoods(bool on)
 {
     m_addUp = on;
 }
 
-void SalesEntry::barcodeEntered(const QString& text, bool priceEditable)
+void SalesWindowRules::barcodeEntered(const QString& typed, bool priceEditable)
 {
     if (!m_document.isOpen())
         return;
+    const sales::BarcodeBoxEntry entry = sales::readBarcodeBox(typed, priceEditable, m_methodList);
     data::Dataset& lines = m_document.lines();
-    if (dm::IsPlusInput(text)) {
+    switch (entry.kind) {
+    case sales::BarcodeBoxEntry::Quantity:
+    case sales::BarcodeBoxEntry::UnitPrice:
         if (lines.isEmpty())
             return;
         lines.edit();
-        lines.field(QStringLiteral("SL")).setText(text.mid(1));
+        // Through the field, so that the line and the totals follow.
+        lines.field(entry.kind == sales::BarcodeBoxEntry::Quantity ? QStringLiteral("SL")
+                                                                   : QStringLiteral("DJ"))
+            .setValue(entry.number);
         return;
-    }
-    if (dm::IsDecimalInput(text)) {
-        if (lines.isEmpty() || !priceEditable)
-            return;
-        lines.edit();
-        lines.field(QStringLiteral("DJ")).setText(text);
-        return;
-    }
-    if (dm::LocateShortCode(text, m_methods)) {
+    case sales::BarcodeBoxEntry::SettlementChoice: {
         data::Dataset& head = m_document.head();
         if (!head.isEditing())
             head.edit();
-        head.field(QStringLiteral("JSFSBM"))
-            .setValue(m_methods.field(QStringLiteral("BM")).asString());
+        head.field(QStringLiteral("JSFSBM")).setValue(entry.text);
         return;
     }
-    fillGoods(text, 3);
+    case sales::BarcodeBoxEntry::Goods:
+        fillGoods(entry.text, 3);
+        return;
+    case sales::BarcodeBoxEntry::Nothing:
+        return;
+    }
 }
 
 }  // namespace documentwindows
@@ -227,14 +231,9 @@ QVariant optionalDecimal(const std::optional<sales::Decimal>& value)
     return value ? QVariant(value->toDouble()) : QVariant();
 }
 
-QString flagText(bool on)
-{
-    return on ? QStringLiteral("T") : QStringLiteral("F");
-}
-
 }  // namespace
 
-bool SalesEntry::editable() const
+bool SalesWindowRules::editable() const
 {
     return m_document.controls().linesChangeable;
 }
@@ -259,7 +258,7 @@ data::Field::SetTextHook guardedText(std::function<void(data::Field&, const QStr
 
 }  // namespace
 
-void SalesEntry::hookFields()
+void SalesWindowRules::hookFields()
 {
     if (m_hooked || !m_document.head().isOpen())
         return;
@@ -340,7 +339,10 @@ void SalesEntry::hookFields()
             throw db::Refusal(QString());
     };
     lines.setBeforeInsert(refuseWhenApproved);
-    lines.setBeforeDelete(refuseWhenApproved);
+    lines.setBeforeDelete([this, refuseWhenApproved](data::Dataset& rows) {
+        refuseWhenApproved(rows);
+        lineRemoving();
+    });
     // The new row is already counted: it gets the number after the lines before it.
     lines.setOnNewRecord([](data::Dataset& rows) {
         rows.field(QStringLiteral("XH")).setValue(rows.recordCount());
@@ -349,7 +351,7 @@ void SalesEntry::hookFields()
         [this](data::Dataset&) { ui::runGuarded(QString(), [this] { linesRemoved(); }); });
 }
 
-void SalesEntry::opened(bool created)
+void SalesWindowRules::opened(bool created)
 {
     hookFields();
     sales::PricingContext& context = m_slip->context();
@@ -386,12 +388,12 @@ void SalesEntry::opened(bool created)
     readLines();
 }
 
-void SalesEntry::setCustomer(const QString& code)
+void SalesWindowRules::setCustomer(const QString& code)
 {
     chooseCustomer(code, false);
 }
 
-void SalesEntry::chooseCustomer(const QString& text, bool typed)
+void SalesWindowRules::chooseCustomer(const QString& text, bool typed)
 {
     if (!m_document.isOpen() || text.isEmpty())
         return;
@@ -446,7 +448,7 @@ void SalesEntry::chooseCustomer(const QString& text, bool typed)
     applyCustomer(chosen);
 }
 
-bool SalesEntry::overdueCheckPasses(const sales::CustomerRow& customer)
+bool SalesWindowRules::overdueCheckPasses(const sales::CustomerRow& customer)
 {
     ui::DialogResult result;
     try {
@@ -462,7 +464,7 @@ bool SalesEntry::overdueCheckPasses(const sales::CustomerRow& customer)
     return result.accepted();
 }
 
-void SalesEntry::applyCustomer(const sales::CustomerRow& customer)
+void SalesWindowRules::applyCustomer(const sales::CustomerRow& customer)
 {
     const dm::Session& session = m_module.session();
     const sales::CustomerChoice choice =
@@ -503,7 +505,7 @@ void SalesEntry::applyCustomer(const sales::CustomerRow& customer)
     applyTotals(totals);
 }
 
-void SalesEntry::fillPickedGoods(const QStringList& codes)
+void SalesWindowRules::fillPickedGoods(const QStringList& codes)
 {
     data::Dataset& lines = m_document.lines();
     bool first = true;
@@ -520,7 +522,7 @@ void SalesEntry::fillPickedGoods(const QStringList& codes)
     }
 }
 
-std::optional<sales::GoodsRow> SalesEntry::lookUpGoods(const QString& text, int mode)
+std::optional<sales::GoodsRow> SalesWindowRules::lookUpGoods(const QString& text, int mode)
 {
     std::vector<sales::GoodsRow> rows;
     if (m_kind == Kind::Return) {
@@ -576,7 +578,7 @@ std::optional<sales::GoodsRow> SalesEntry::lookUpGoods(const QString& text, int 
     return std::nullopt;
 }
 
-void SalesEntry::fillGoods(const QString& text, int mode)
+void SalesWindowRules::fillGoods(const QString& text, int mode)
 {
     if (!editable())
         return;
@@ -592,26 +594,16 @@ void SalesEntry::fillGoods(const QString& text, int mode)
     readLines();
     sales::SalesLines& lines = m_slip->lines();
     int index = rows.currentRow();
-    if (mode == 3) {
-        if (m_addUp) {
-            for (int i = 0; i < int(lines.size()); ++i) {
-                if (!lines[i].ZP && lines[i].SPBM.compare(goods->BM, Qt::CaseInsensitive) == 0) {
-                    rows.moveTo(i);
-                    rows.edit();
-                    rows.field(QStringLiteral("SL")).setValue(lines[i].SL + 1);
-                    return;
-                }
-            }
-            index = int(lines.size()) - 1;
-        }
-        if (index < 0 || lines[std::size_t(index)].hasGoods())
-            index = int(lines.size());
-    } else if (index < 0) {
-        index = int(lines.size());
-    }
     sales::SlipTotals totals;
-    if (m_kind == Kind::Return) {
-        // Goods come back at their purchase price; a return knows no bundles nor gifts rules.
+    if (m_kind == Kind::Sale) {
+        totals = mode == 3 ? m_slip->enterScanned(index, *goods, m_addUp, &index)
+                           : m_slip->fillGoods(index < 0 ? int(lines.size()) : index, *goods);
+        if (mode != 3 && index < 0)
+            index = int(lines.size()) - 1;
+    } else {
+        // Goods come back at their purchase price; a return knows neither bundles nor gifts.
+        if (index < 0 || (mode == 3 && lines[std::size_t(index)].hasGoods()))
+            index = int(lines.size());
         sales::SalesLine line;
         if (index < int(lines.size()))
             line = lines[std::size_t(index)];
@@ -623,8 +615,6 @@ void SalesEntry::fillGoods(const QString& text, int mode)
         else
             lines.push_back(line);
         totals = m_slip->calculate();
-    } else {
-        totals = m_slip->fillGoods(index, *goods);
     }
     writeLines();
     if (index < rows.recordCount())
@@ -632,111 +622,25 @@ void SalesEntry::fillGoods(const QString& text, int mode)
     applyTotals(totals);
 }
 
-void SalesEntry::readLines()
+void SalesWindowRules::readLines()
 {
-    const data::Dataset& rows = m_document.lines();
-    sales::SalesLines& lines = m_slip->lines();
-    lines.clear();
-    if (!rows.isOpen())
-        return;
-    for (int row = 0; row < rows.recordCount(); ++row) {
-        sales::SalesLine line;
-        line.SPBM = text(rows, row, "SPBM");
-        line.SPTM = text(rows, row, "SPTM");
-        line.SPMC = text(rows, row, "SPMC");
-        for (int i = 0; i < 4; ++i)
-            line.SX[std::size_t(i)] =
-                text(rows, row, QStringLiteral("SX0%1").arg(i + 1).toLatin1().constData());
-        line.JLDW = text(rows, row, "JLDW");
-        line.JFGZ = text(rows, row, "JFGZ");
-        line.HWBH = text(rows, row, "HWBH");
-        line.ZPCX = text(rows, row, "ZPCX");
-        line.SSSP = text(rows, row, "SSSP");
-        line.SL = number(rows, row, "SL");
-        line.PRICE = number(rows, row, "PRICE");
-        line.ZK = number(rows, row, "ZK");
-        line.DJ = number(rows, row, "DJ");
-        line.JE = number(rows, row, "JE");
-        line.HJ = number(rows, row, "HJ");
-        line.ZP = flag(rows, row, "ZP");
-        line.DZ = flag(rows, row, "DZ");
-        line.JF = flag(rows, row, "JF");
-        line.KB = flag(rows, row, "KB");
-        const data::Field* discount = rows.findField(QStringLiteral("ZKJE"));
-        if (discount && !rows.valueAt(row, discount->index()).isNull())
-            line.ZKJE = rows.valueAt(row, discount->index()).toDouble();
-        line.CBJJ = number(rows, row, "CBJJ");
-        line.XSCB = number(rows, row, "XSCB");
-        line.XSML = number(rows, row, "XSML");
-        lines.push_back(line);
-    }
+    m_slip->lines() = sales::readSalesLines(m_document.lines());
 }
 
-void SalesEntry::writeLine(const sales::SalesLine& line)
+void SalesWindowRules::writeLines()
 {
-    data::Dataset& rows = m_document.lines();
-    put(rows, "SPBM", line.SPBM);
-    put(rows, "SPTM", line.SPTM);
-    put(rows, "SPMC", line.SPMC);
-    for (int i = 0; i < 4; ++i)
-        put(rows, QStringLiteral("SX0%1").arg(i + 1).toLatin1().constData(),
-            line.SX[std::size_t(i)]);
-    put(rows, "JLDW", line.JLDW);
-    put(rows, "JFGZ", line.JFGZ);
-    put(rows, "HWBH", line.HWBH);
-    put(rows, "ZPCX", line.ZPCX);
-    put(rows, "SSSP", line.SSSP.isEmpty() ? QVariant() : QVariant(line.SSSP));
-    put(rows, "SL", line.SL);
-    put(rows, "PRICE", line.PRICE);
-    put(rows, "ZK", line.ZK);
-    put(rows, "DJ", line.DJ);
-    put(rows, "JE", line.JE);
-    put(rows, "HJ", line.HJ);
-    put(rows, "ZP", flagText(line.ZP));
-    put(rows, "DZ", flagText(line.DZ));
-    put(rows, "JF", flagText(line.JF));
-    put(rows, "KB", flagText(line.KB));
-    put(rows, "ZKJE", line.ZKJE ? QVariant(*line.ZKJE) : QVariant());
-    put(rows, "CBJJ", line.CBJJ);
-    put(rows, "XSCB", line.XSCB);
-    put(rows, "XSML", line.XSML);
-}
-
-void SalesEntry::writeLines()
-{
-    data::Dataset& rows = m_document.lines();
-    const sales::SalesLines& lines = m_slip->lines();
     documents::DocumentModel::RecalcPause pause(m_document);
     const bool wasWriting = std::exchange(m_writing, true);
-    const int keep = rows.currentRow();
-    rows.disableControls();
     try {
-        for (int i = 0; i < int(lines.size()); ++i) {
-            if (i < rows.recordCount()) {
-                rows.moveTo(i);
-                rows.edit();
-            } else {
-                rows.append();
-            }
-            writeLine(lines[std::size_t(i)]);
-            rows.post();
-        }
-        while (rows.recordCount() > int(lines.size())) {
-            rows.moveTo(rows.recordCount() - 1);
-            rows.remove();
-        }
-        if (keep >= 0 && rows.recordCount() > 0)
-            rows.moveTo(std::min(keep, rows.recordCount() - 1));
+        sales::writeSalesLines(m_slip->lines(), m_document.lines());
     } catch (...) {
-        rows.enableControls();
         m_writing = wasWriting;
         throw;
     }
-    rows.enableControls();
     m_writing = wasWriting;
 }
 
-void SalesEntry::applyTotals(const sales::SlipTotals& totals)
+void SalesWindowRules::applyTotals(const sales::SlipTotals& totals)
 {
     data::Dataset& head = m_document.head();
     if (!head.isEditing())
@@ -756,7 +660,7 @@ void SalesEntry::applyTotals(const sales::SlipTotals& totals)
     totalsChanged();
 }
 
-void SalesEntry::lineEdited(const QString& field)
+void SalesWindowRules::lineEdited(const QString& field)
 {
     if (!m_document.recalcEnabled() || m_writing || !editable())
         return;
@@ -772,20 +676,32 @@ void SalesEntry::lineEdited(const QString& field)
     applyTotals(totals);
 }
 
-void SalesEntry::linesRemoved()
+void SalesWindowRules::lineRemoving()
 {
-    // A return sums again whatever the switch says; a sale only while it is on.
-    if (m_writing || (m_kind == Kind::Sale && !m_document.recalcEnabled()))
+    m_removedLine = -1;
+    if (m_writing)
         return;
     readLines();
-    const int current = m_document.lines().currentRow();
-    const sales::SlipTotals totals =
-        m_kind == Kind::Sale && current >= 0 ? m_slip->calculate(current) : m_slip->calculate();
+    m_removedLine = m_document.lines().currentRow();
+}
+
+void SalesWindowRules::linesRemoved()
+{
+    // A return sums again whatever the switch says; a sale only while it is on.
+    if (m_writing || m_removedLine < 0 ||
+        (m_kind == Kind::Sale && !m_document.recalcEnabled()))
+        return;
+    const sales::SlipTotals totals = m_kind == Kind::Sale
+                                         ? m_slip->removeLine(m_removedLine)
+                                         : (m_slip->lines().erase(m_slip->lines().begin() +
+                                                                   m_removedLine),
+                                            m_slip->calculate());
+    m_removedLine = -1;
     writeLines();
     applyTotals(totals);
 }
 
-void SalesEntry::recalculate()
+void SalesWindowRules::recalculate()
 {
     readLines();
     const sales::SlipTotals totals = m_slip->calculate();
@@ -793,13 +709,9 @@ void SalesEntry::recalculate()
     applyTotals(totals);
 }
 
-void SalesEntry::setWholeDiscount(const QString& typed)
+void SalesWindowRules::setWholeDiscount(const QString& typed)
 {
-    bool ok = false;
-    double discount = typed.trimmed().toDouble(&ok);
-    if (!ok)
-        discount = 100;
-    discount = sales::Decimal::fromDouble(discount).rounded(2).toDouble();
+    const double discount = sales::documentDiscountFromText(typed.trimmed());
     data::Dataset& head = m_document.head();
     if (!head.isEditing())
         head.edit();
@@ -810,7 +722,7 @@ void SalesEntry::setWholeDiscount(const QString& typed)
     applyTotals(totals);
 }
 
-void SalesEntry::copyFromReference(const QString& headTable, const QString& number)
+void SalesWindowRules::copyFromReference(const QString& headTable, const QString& number)
 {
     const QString lineTable = headTable.left(headTable.indexOf(QLatin1Char('_'))) +
                               QStringLiteral("_MX");
@@ -829,49 +741,24 @@ void SalesEntry::copyFromReference(const QString& headTable, const QString& numb
         data::Dataset& head = m_document.head();
         put(head, "JBRBM", source.value(2));
     }
-    QSqlQuery query = database.exec(
-        QStringLiteral("select * from ") + lineTable + QStringLiteral(" where ID=? order by XH"),
-        {number}, QStringLiteral("读取参考单据"));
     readLines();
     sales::SalesLines& lines = m_slip->lines();
     // An empty last line takes the first copied line.
     if (!lines.empty() && !lines.back().hasGoods())
         lines.pop_back();
-    const QString store = warehouse();
-    while (query.next()) {
-        const QSqlRecord record = query.record();
-        const auto value = [&record](const char* name) {
-            return record.indexOf(QLatin1String(name)) >= 0 ? record.value(QLatin1String(name))
-                                                             : QVariant();
-        };
-        sales::SalesLine line;
-        line.SPBM = value("SPBM").toString();
-        line.SPTM = value("SPTM").toString();
-        line.SPMC = value("SPMC").toString();
-        for (int i = 0; i < 4; ++i)
-            line.SX[std::size_t(i)] =
-                value(QStringLiteral("SX0%1").arg(i + 1).toLatin1().constData()).toString();
-        line.JLDW = value("JLDW").toString();
-        line.JFGZ = value("JFGZ").toString();
-        line.SL = value("SL").toDouble();
-        line.PRICE = value("PRICE").toDouble();
-        line.ZK = value("ZK").toDouble();
-        line.DJ = value("DJ").toDouble();
-        line.JE = value("JE").toDouble();
-        line.HJ = value("HJ").toDouble();
-        line.ZP = value("ZP").toString() == QLatin1String("T");
-        line.DZ = value("DZ").toString() == QLatin1String("T");
-        line.JF = value("JF").toString() == QLatin1String("T");
-        if (m_kind == Kind::Return) {
-            // The goods come back at the cost they were sold at.
-            line.CBJJ = value("CBJJ").toDouble();
-        } else {
-            const std::optional<sales::GoodsRow> goods = m_data.goods(line.SPBM);
-            line.HWBH = goods ? goods->HWBH : QString();
-            const double cost = m_data.stockCost(store, line.SPBM, false);
-            line.CBJJ = cost != 0 ? cost : (goods ? goods->JHJ : 0);
+    if (m_kind == Kind::Sale) {
+        for (sales::SalesLine& line :
+             sales::referenceLines(database, lineTable, number, warehouse()))
+            lines.push_back(std::move(line));
+    } else {
+        // The goods come back at the cost they were sold at.
+        data::Dataset source(database);
+        source.setSql(QStringLiteral("select * from XSD_MX where ID=? order by XH"), {number});
+        source.open();
+        for (sales::SalesLine& line : sales::readSalesLines(source)) {
+            line.KB = false;
+            lines.push_back(std::move(line));
         }
-        lines.push_back(line);
     }
     const sales::SlipTotals totals = m_slip->calculate();
     writeLines();
@@ -880,12 +767,12 @@ void SalesEntry::copyFromReference(const QString& headTable, const QString& numb
     applyTotals(totals);
 }
 
-QString SalesEntry::priceColumn() const
+QString SalesWindowRules::priceColumn() const
 {
     return m_slip->context().priceColumn;
 }
 
-sales::SlipSettlement SalesEntry::readSettlement()
+sales::SlipSettlement SalesWindowRules::readSettlement()
 {
     const data::Dataset& head = m_document.head();
     const int row = head.currentRow();
@@ -921,7 +808,7 @@ sales::SlipSettlement SalesEntry::readSettlement()
     return slip;
 }
 
-void SalesEntry::writeSettlement(const sales::SlipSettlement& slip)
+void SalesWindowRules::writeSettlement(const sales::SlipSettlement& slip)
 {
     data::Dataset& head = m_document.head();
     documents::DocumentModel::RecalcPause pause(m_document);
@@ -970,7 +857,7 @@ void SalesEntry::writeSettlement(const sales::SlipSettlement& slip)
     m_writing = wasWriting;
 }
 
-void SalesEntry::totalsChanged()
+void SalesWindowRules::totalsChanged()
 {
     if (!m_document.recalcEnabled() || m_writing || !editable())
         return;
@@ -989,7 +876,7 @@ void SalesEntry::totalsChanged()
     writeSettlement(slip);
 }
 
-void SalesEntry::receivedTyped(data::Field& field, const QString& typed)
+void SalesWindowRules::receivedTyped(data::Field& field, const QString& typed)
 {
     dm::FieldEntry entry(field);
     if (dm::IsBadDecimalText(entry, typed, QStringLiteral("收款")))
@@ -1004,7 +891,7 @@ void SalesEntry::receivedTyped(data::Field& field, const QString& typed)
     writeSettlement(slip);
 }
 
-void SalesEntry::paidNowChanged()
+void SalesWindowRules::paidNowChanged()
 {
     if (!m_document.recalcEnabled() || m_writing || !editable())
         return;
@@ -1016,7 +903,7 @@ void SalesEntry::paidNowChanged()
     writeSettlement(slip);
 }
 
-void SalesEntry::methodChosen()
+void SalesWindowRules::methodChosen()
 {
     if (!m_document.recalcEnabled() || m_writing || !editable())
         return;

@@ -24,12 +24,12 @@ namespace documentwindows {
 // from the line dataset before each rule and back after it, and it writes the totals and the
 // settlement fields to the head. It also hooks the field events of the datasets (typed
 // customer, goods code, quantities, prices, received amount, settlement method).
-class SalesEntry : public SalesController {
+class SalesWindowRules : public SalesController {
 public:
     enum class Kind { Sale, Return };
 
-    SalesEntry(dm::TFormDM& module, documents::SalesDocument& document, Kind kind);
-    ~SalesEntry() override;
+    SalesWindowRules(dm::TFormDM& module, documents::SalesDocument& document, Kind kind);
+    ~SalesWindowRules() override;
 
     QList<Choice> warehouses() override;
     QList<Choice> employees() override;
@@ -69,9 +69,9 @@ private:
     // Copies between the line dataset and the rules' lines.
     void readLines();
     void writeLines();
-    void writeLine(const sales::SalesLine& line);
     void applyTotals(const sales::SlipTotals& totals);
     void lineEdited(const QString& field);
+    void lineRemoving();
     void linesRemoved();
 
     // The open-amount fields and settlement rows of the head.
@@ -95,6 +95,7 @@ private:
     bool m_addUp = false;
     bool m_hooked = false;
     bool m_writing = false;
+    int m_removedLine = -1;  // the line being deleted, as the rules knew it
 };
 
 }  // namespace documentwindows
