@@ -1,0 +1,118 @@
+#include "WindowFixture.h"
+
+#include "documentwindows/DocumentWindows.h"
+#include "documentwindows/TFormXS_XSD.h"
+#include "platform/data/Dataset.h"
+#include "shell/MenuCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+
+using documentwindows::TFormXS_XSD;
+
+namespace {
+
+class DocumentWindows : public windowtest::SalesWindowTest {
+protected:
+    void TearDown() override
+    {
+        for (const char* name : {"TFormXS_XSD", "TFormXS_THD"})
+            shell::MdiWindows::unregisterWindow(QLatin1String(name));
+        windowtest::SalesWindowTest::TearDown();
+    }
+    std::unique_ptr<TFormXS_XSD> openWindow()
+    {
+        auto window = std::make_unique<TFormXS_XSD>(*module);
+        window->resize(1400, 800);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return window;
+    }
+    void addSavedSlip()
+    {
+        exec("insert into XSD_ZB(ID,RQ,CKBM,CKMC,DWBM,DWMC,JBRBM,JBRMC,JSFSBM,JSFSLX,ZDR,SH,ZDZK,"
+             "ZJE,TJE,YJS,XJS,EJS,WJS,SK) values('XS0001','2026-01-05 10:00:00','01','门市',"
+             "'30001','零散客户','001','张店长','01',0,'管理员','F',100,40,0,40,0,0,40,0)");
+        exec("insert into XSD_MX(ID,XH,SPBM,SPMC,SL,PRICE,ZK,DJ,JE,HJ,CBJJ,ZP,DZ,JF) values("
+             "'XS0001',1,'G1','图书G1',2,25,80,20,40,50,10,'F','T','F')");
+    }
+};
+
+TEST_P(DocumentWindows, TheMenuItemsOpenTheRegisteredWindowsOnANumber)
+{
+    addSavedSlip();
+    documentwindows::registerDocumentWindows(
+        [](const QString& className, masterdata::WindowFactory factory) {
+            shell::MdiWindows::registerWindow(className, std::move(factory));
+        },
+        nullptr);
+    for (const char* item : {"XS_XSD", "XS_THD"}) {
+        SCOPED_TRACE(item);
+        const shell::MenuCommand* command = shell::findMenuCommand(QLatin1String(item));
+        ASSERT_NE(command, nullptr);
+        EXPECT_TRUE(shell::MdiWindows::isRegistered(command->windowClass));
+    }
+    const shell::MdiWindows::Factory* factory =
+        shell::MdiWindows::find(QStringLiteral("TFormXS_XSD"));
+    ASSERT_NE(factory, nullptr);
+    std::unique_ptr<QWidget> widget =
+        (*factory)(*module, nullptr, {{QStringLiteral("number"), QStringLiteral("XS0001")}});
+    auto* window = dynamic_cast<TFormXS_XSD*>(widget.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Edit_ID()->text(), QStringLiteral("XS0001"));
+    ASSERT_TRUE(window->document().isOpen());
+    EXPECT_EQ(window->document().lines().recordCount(), 1);
+    // Loading changes none of the stored fields.
+    EXPECT_FALSE(window->document().hasUnsavedChanges());
+}
+
+TEST_P(DocumentWindows, ThePriceChangeKeySavesFirstAndShowsTheSignedPricesAfterwards)
+{
+    addSavedSlip();
+    auto window = openWindow();
+    window->openNumber(QStringLiteral("XS0001"));
+    dialogs().expect(QStringLiteral("TFormXS_QDYH"), [this](const QVariantMap& arguments) {
+        EXPECT_EQ(arguments.value(QStringLiteral("number")).toString(), QStringLiteral("XS0001"));
+        // What a signed change writes: the signer and the lowered price of the line.
+        exec("update XSD_ZB set QDR='张店长' where ID='XS0001'");
+        exec("update XSD_MX set DJ=15,ZK=60,JE=30 where ID='XS0001'");
+        return ui::DialogResult{ui::Accepted, {}};
+    });
+    press(*window, Qt::Key_Q, Qt::ControlModifier);
+    ui->verify();
+    data::Dataset& head = window->document().head();
+    EXPECT_EQ(head.field(QStringLiteral("QDR")).asString(), QStringLiteral("张店长"));
+    EXPECT_DOUBLE_EQ(window->document().lines().field(QStringLiteral("DJ")).asDouble(), 15);
+    EXPECT_DOUBLE_EQ(head.field(QStringLiteral("ZJE")).asDouble(), 30);
+    EXPECT_DOUBLE_EQ(head.field(QStringLiteral("YJS")).asDouble(), 30);
+    // The new total is the window's until it is saved.
+    EXPECT_DOUBLE_EQ(value("select ZJE from XSD_ZB where ID='XS0001'").toDouble(), 40);
+    prompter().expectMessage(QStringLiteral("保存成功！"));
+    window->tbSaveClick();
+    ui->verify();
+    EXPECT_DOUBLE_EQ(value("select ZJE from XSD_ZB where ID='XS0001'").toDouble(), 30);
+}
+
+TEST_P(DocumentWindows, ExportWritesTheLinesAndPrintWantsTheCompanyDetails)
+{
+    addSavedSlip();
+    auto window = openWindow();
+    window->openNumber(QStringLiteral("XS0001"));
+    const QString file = fixture->home() + QStringLiteral("/slip.xlsx");
+    prompter().expectSaveFile(file);
+    window->toolbarAction(QStringLiteral("导出[&O]"))->trigger();
+    ui->verify();
+    EXPECT_TRUE(QFile::exists(file));
+
+    prompter().expectMessage(QStringLiteral(
+        "请先在[系统维护->帐套选项->常规]中设置本单位的全称、简称、地址及电话！"));
+    window->toolbarAction(QStringLiteral("打印[&P]"))->trigger();
+    ui->verify();
+    EXPECT_EQ(value("select DY from XSD_ZB where ID='XS0001'").toString(), QStringLiteral("F"));
+}
+
+WINDOWS_ON_BOTH_ENGINES(DocumentWindows);
+
+}  // namespace
