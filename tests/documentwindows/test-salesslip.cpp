@@ -323,6 +323,45 @@ TEST_P(SalesSlipWindow, ADiscountTypedOnGoodsThatMayNotBeDiscountedIsRefused)
     EXPECT_DOUBLE_EQ(line(*window, 0, "JE").toDouble(), 25.00);
 }
 
+TEST_P(SalesSlipWindow, ACustomerComesFromTheTypedCodeTheMatchListOrTheMemberCard)
+{
+    exec("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG,SYJG,SYZK,LLR) values('20001','会员甲',"
+         "'HYJ',2,'T','定  价',90,'001')");
+    exec("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG) values('30003','新华中学','XHZX',3,'T')");
+    auto window = openWindow();
+    newSlip(*window);
+    scan(*window, QStringLiteral("6901234567892"));
+    EXPECT_DOUBLE_EQ(line(*window, 0, "DJ").toDouble(), 20.00);
+
+    // Two short spellings hold "XH": the match list stands on the second one.
+    dialogs().expect(QStringLiteral("TFormShowWLDW"), [](const QVariantMap& arguments) {
+        auto* partners = qobject_cast<data::Dataset*>(
+            arguments.value(QStringLiteral("dataset")).value<QObject*>());
+        EXPECT_NE(partners, nullptr);
+        if (partners)
+            partners->locate(QStringLiteral("BM"), {QStringLiteral("30003")});
+        return ui::DialogResult{ui::Accepted, {}};
+    });
+    typeEnter(window->customerBox(), QStringLiteral("XH"));
+    ui->verify();
+    EXPECT_EQ(head(*window, "DWBM").toString(), QStringLiteral("30003"));
+    EXPECT_EQ(head(*window, "DWMC").toString(), QStringLiteral("新华中学"));
+
+    // The card dialog gives a member: list prices at his own discount of 90 %.
+    dialogs().expect(QStringLiteral("TFormInputCard"), ui::Accepted,
+                     {{QStringLiteral("memberCode"), QStringLiteral("20001")},
+                      {QStringLiteral("cardNumber"), QStringLiteral("C8001")}});
+    dialogs().expect(QStringLiteral("TFormCX_CQWFKJL"), ui::Accepted,
+                     {{QStringLiteral("hasRows"), false}});
+    press(*window, Qt::Key_F11);
+    ui->verify();
+    EXPECT_EQ(head(*window, "DWBM").toString(), QStringLiteral("20001"));
+    EXPECT_EQ(head(*window, "JBRBM").toString(), QStringLiteral("001"));
+    EXPECT_EQ(window->salesDocument().memberCardNo(), QStringLiteral("C8001"));
+    EXPECT_DOUBLE_EQ(line(*window, 0, "ZK").toDouble(), 90);
+    EXPECT_DOUBLE_EQ(line(*window, 0, "DJ").toDouble(), 22.50);
+}
+
 WINDOWS_ON_BOTH_ENGINES(SalesSlipWindow);
 
 }  // namespace
