@@ -341,6 +341,11 @@ bool DocumentWindow::Save(bool silent)
     return m_document.save(silent);
 }
 
+bool DocumentWindow::mayAct(const QString& action)
+{
+    return m_document.isOpen() && !m_module.LacksDocRight(type().code, action);
+}
+
 void DocumentWindow::tbSaveClick()
 {
     Save(false);
@@ -357,9 +362,7 @@ void DocumentWindow::tbADDClick()
 
 void DocumentWindow::tbDeleteClick()
 {
-    if (!m_document.isOpen())
-        return;
-    if (m_module.LacksDocRight(type().code, QStringLiteral("Delete")))
+    if (!mayAct(QStringLiteral("Delete")))
         return;
     if (!m_document.remove())
         return;
@@ -369,9 +372,7 @@ void DocumentWindow::tbDeleteClick()
 
 void DocumentWindow::tbDCClick()
 {
-    if (!m_document.isOpen())
-        return;
-    if (m_module.LacksDocRight(type().code, QStringLiteral("Export")))
+    if (!mayAct(QStringLiteral("Export")))
         return;
     if (!Save(true))
         return;
@@ -386,9 +387,7 @@ double DocumentWindow::printAmount() const
 
 void DocumentWindow::tbPrintClick()
 {
-    if (!m_document.isOpen())
-        return;
-    if (m_module.LacksDocRight(type().code, QStringLiteral("Print")))
+    if (!mayAct(QStringLiteral("Print")))
         return;
     if (!Save(true) || !printAllowed())
         return;
@@ -403,9 +402,7 @@ void DocumentWindow::tbPrintClick()
 
 void DocumentWindow::btOKClick()
 {
-    if (!m_document.isOpen())
-        return;
-    if (m_module.LacksDocRight(type().code, QStringLiteral("OK")))
+    if (!mayAct(QStringLiteral("OK")))
         return;
     ui::commitFieldEdits(*this);
     takeDocumentDate(m_date->dateTime());
@@ -415,9 +412,7 @@ void DocumentWindow::btOKClick()
 
 void DocumentWindow::btNotOKClick()
 {
-    if (!m_document.isOpen())
-        return;
-    if (m_module.LacksDocRight(type().code, QStringLiteral("Not OK")))
+    if (!mayAct(QStringLiteral("Not OK")))
         return;
     m_document.unapprove();
     SetState();

@@ -130,6 +130,8 @@ protected:
 
 private:
     void buildFrame();
+    // A document is open and the operator holds the document right of the action.
+    bool mayAct(const QString& action);
     void refreshFigures();
     void followEditorState();
     void setNumberQuietly(const QString& number);

@@ -114,19 +114,9 @@ void SalesWindow::buildSalesPanels()
     bindField(QStringLiteral("DWBM"), m_customer);
     bindFocusKey(121, m_customer);
 
-    m_warehouse = new ui::FieldChoice(head, QStringLiteral("CKBM"), this);
-    m_warehouse->setProperty("tag", StateTag);
-    top.addWidget(captionFor(QStringLiteral("仓库(&W)："), m_warehouse, this), 0, 4);
-    top.addWidget(m_warehouse, 0, 5);
-    bindField(QStringLiteral("CKBM"), m_warehouse);
-    bindFocusKey(111, m_warehouse);
-
-    m_employee = new ui::FieldChoice(head, QStringLiteral("JBRBM"), this);
-    m_employee->setProperty("tag", StateTag);
-    top.addWidget(captionFor(QStringLiteral("经办人(&J)："), m_employee, this), 0, 6);
-    top.addWidget(m_employee, 0, 7);
-    bindField(QStringLiteral("JBRBM"), m_employee);
-    bindFocusKey(161, m_employee);
+    m_warehouse = addChoiceBox(top, 0, 4, QStringLiteral("仓库(&W)："), QStringLiteral("CKBM"), 111);
+    m_employee =
+        addChoiceBox(top, 0, 6, QStringLiteral("经办人(&J)："), QStringLiteral("JBRBM"), 161);
 
     m_saleType = new QComboBox(this);
     m_saleType->setObjectName(QStringLiteral("LX"));
@@ -280,12 +270,8 @@ void SalesWindow::buildSalesPanels()
 
     // The foot both windows share: settlement method, summary and remark.
     QGridLayout& foot = footLayout();
-    m_settlement = new ui::FieldChoice(head, QStringLiteral("JSFSBM"), this);
-    m_settlement->setProperty("tag", StateTag);
-    foot.addWidget(captionFor(QStringLiteral("结算方式(&F)："), m_settlement, this), 0, 8);
-    foot.addWidget(m_settlement, 0, 9);
-    bindField(QStringLiteral("JSFSBM"), m_settlement);
-    bindFocusKey(341, m_settlement);
+    m_settlement = addChoiceBox(foot, 0, 8, QStringLiteral("结算方式(&F)："),
+                                QStringLiteral("JSFSBM"), 341);
     auto* summary = new ui::FieldEdit(head, QStringLiteral("ZY"), this);
     summary->setReadOnly(true);
     foot.addWidget(captionFor(QStringLiteral("摘要："), summary, this), 1, 0);
@@ -297,6 +283,19 @@ void SalesWindow::buildSalesPanels()
     bindFocusKey(352, remark);
 
     fillChoices();
+}
+
+ui::FieldChoice* SalesWindow::addChoiceBox(QGridLayout& layout, int row, int column,
+                                           const QString& caption, const QString& fieldName,
+                                           int focusKey)
+{
+    auto* box = new ui::FieldChoice(m_sales.head(), fieldName, this);
+    box->setProperty("tag", StateTag);
+    layout.addWidget(captionFor(caption, box, this), row, column);
+    layout.addWidget(box, row, column + 1);
+    bindField(fieldName, box);
+    bindFocusKey(focusKey, box);
+    return box;
 }
 
 ui::FieldEdit* SalesWindow::addFootEdit(int row, int column, const QString& caption,

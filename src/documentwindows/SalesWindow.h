@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QToolButton;
 
 namespace ui {
@@ -67,6 +68,9 @@ protected:
     void copyReference(const QString& caption, const QString& headTable);
 
 private:
+    // A drop-down over a head field that follows the state, with its caption.
+    ui::FieldChoice* addChoiceBox(QGridLayout& layout, int row, int column,
+                                  const QString& caption, const QString& fieldName, int focusKey);
     void fillChoices();
     void optionClicked();
 

@@ -12,7 +12,8 @@ TFormXS_THD::TFormXS_THD(dm::TFormDM& module, QWidget* parent)
     : SalesWindow(module, std::make_unique<documents::SalesReturnDocument>(module), parent)
 {
     setObjectName(QStringLiteral("TFormXS_THD"));
-    setRules(std::make_unique<SalesWindowRules>(module, salesDocument(), SalesWindowRules::Kind::Return));
+    setRules(std::make_unique<SalesWindowRules>(module, salesDocument(),
+                                                SalesWindowRules::Kind::Return));
     buildSalesPanels();
 
     addReductionBox(0, 0);

@@ -33,7 +33,8 @@ TFormXS_XSD::TFormXS_XSD(dm::TFormDM& module, QWidget* parent)
     : SalesWindow(module, std::make_unique<documents::SalesSlipDocument>(module), parent)
 {
     setObjectName(QStringLiteral("TFormXS_XSD"));
-    setRules(std::make_unique<SalesWindowRules>(module, salesDocument(), SalesWindowRules::Kind::Sale));
+    setRules(std::make_unique<SalesWindowRules>(module, salesDocument(),
+                                                SalesWindowRules::Kind::Sale));
     buildSalesPanels();
 
     addReductionBox(0, 0);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -111,6 +112,18 @@ protected:
         return value("select KCSL from KC_KCDTB where CKBM='01' and SPBM=?",
                      {QString::fromLatin1(goods)})
             .toDouble();
+    }
+
+    // A window of the class on the fixture's data module, shown and active as on a desk.
+    template <typename Window>
+    std::unique_ptr<Window> openWindowOf()
+    {
+        auto window = std::make_unique<Window>(*module);
+        window->resize(1400, 800);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return window;
     }
 
     // Presses a key with modifiers on the widget that has the focus in `window`.

@@ -21,15 +21,7 @@ protected:
             shell::MdiWindows::unregisterWindow(QLatin1String(name));
         windowtest::SalesWindowTest::TearDown();
     }
-    std::unique_ptr<TFormXS_XSD> openWindow()
-    {
-        auto window = std::make_unique<TFormXS_XSD>(*module);
-        window->resize(1400, 800);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        return window;
-    }
+    std::unique_ptr<TFormXS_XSD> openWindow() { return openWindowOf<TFormXS_XSD>(); }
     void addSavedSlip()
     {
         exec("insert into XSD_ZB(ID,RQ,CKBM,CKMC,DWBM,DWMC,JBRBM,JBRMC,JSFSBM,JSFSLX,ZDR,SH,ZDZK,"

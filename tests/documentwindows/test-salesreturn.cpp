@@ -15,15 +15,7 @@ namespace {
 
 class SalesReturnWindow : public windowtest::SalesWindowTest {
 protected:
-    std::unique_ptr<TFormXS_THD> openWindow()
-    {
-        auto window = std::make_unique<TFormXS_THD>(*module);
-        window->resize(1400, 800);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        return window;
-    }
+    std::unique_ptr<TFormXS_THD> openWindow() { return openWindowOf<TFormXS_THD>(); }
     static QVariant head(TFormXS_THD& window, const char* field)
     {
         return window.document().head().field(QLatin1String(field)).value();

@@ -18,15 +18,7 @@ namespace {
 
 class SalesSlipWindow : public windowtest::SalesWindowTest {
 protected:
-    std::unique_ptr<TFormXS_XSD> openWindow()
-    {
-        auto window = std::make_unique<TFormXS_XSD>(*module);
-        window->resize(1400, 800);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        return window;
-    }
+    std::unique_ptr<TFormXS_XSD> openWindow() { return openWindowOf<TFormXS_XSD>(); }
     // "新增[&A]": a new slip under the next number.
     static void newSlip(TFormXS_XSD& window)
     {
