@@ -283,6 +283,11 @@ void SalesWindow::buildSalesPanels()
     bindFocusKey(352, remark);
 
     fillChoices();
+    // Whoever sets the customer (typed, picked, the card), the balances follow.
+    connect(&head, &data::Dataset::fieldChanged, this, [this](data::Field* field) {
+        if (field && field->name().compare(QStringLiteral("DWBM"), Qt::CaseInsensitive) == 0)
+            ui::runGuarded(QString(), [this] { documentShown(); });
+    });
 }
 
 ui::FieldChoice* SalesWindow::addChoiceBox(QGridLayout& layout, int row, int column,

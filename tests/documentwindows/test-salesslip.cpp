@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 
 #include <functional>
@@ -317,8 +318,8 @@ TEST_P(SalesSlipWindow, ADiscountTypedOnGoodsThatMayNotBeDiscountedIsRefused)
 
 TEST_P(SalesSlipWindow, ACustomerComesFromTheTypedCodeTheMatchListOrTheMemberCard)
 {
-    exec("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG,SYJG,SYZK,LLR) values('20001','会员甲',"
-         "'HYJ',2,'T','定  价',90,'001')");
+    exec("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG,SYJG,SYZK,LLR,YINSYE) values('20001',"
+         "'会员甲','HYJ',2,'T','定  价',90,'001',35.5)");
     exec("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG) values('30003','新华中学','XHZX',3,'T')");
     auto window = openWindow();
     newSlip(*window);
@@ -352,6 +353,8 @@ TEST_P(SalesSlipWindow, ACustomerComesFromTheTypedCodeTheMatchListOrTheMemberCar
     EXPECT_EQ(window->salesDocument().memberCardNo(), QStringLiteral("C8001"));
     EXPECT_DOUBLE_EQ(line(*window, 0, "ZK").toDouble(), 90);
     EXPECT_DOUBLE_EQ(line(*window, 0, "DJ").toDouble(), 22.50);
+    EXPECT_EQ(window->balanceLabel(1)->text(), QStringLiteral("应收余额：35.50"));
+    EXPECT_TRUE(window->balanceLabel(0)->text().isEmpty());
 }
 
 WINDOWS_ON_BOTH_ENGINES(SalesSlipWindow);
