@@ -2,25 +2,14 @@
 
 #include "datamodule/DatasetBinding.h"
 #include "datamodule/LineArithmetic.h"
-#include "datamodule/Rights.h"
 #include "datamodule/TFormDM.h"
+#include "documents/PriceChangeSigning.h"
 #include "platform/db/Database.h"
 #include "platform/db/Error.h"
-#include "platform/prompts/ErrorGuard.h"
-#include "platform/prompts/Prompter.h"
-#include "platform/security/PasswordHash.h"
 #include "sales/SalesEntry.h"
 #include "sales/SalesLineRecords.h"
 
-#include <QSqlQuery>
-
 namespace documentwindows {
-
-namespace {
-
-const QString PriceRight = QStringLiteral("SJTZ");
-
-}  // namespace
 
 SignedPriceChange::SignedPriceChange(dm::TFormDM& module, const QString& number)
     : m_module(module)
@@ -75,45 +64,13 @@ void SignedPriceChange::Calculate()
 SignedPriceChange::Outcome SignedPriceChange::confirm(const QString& signerCode,
                                                       const QString& password)
 {
-    if (signerCode.isEmpty()) {
-        ui::warn(QStringLiteral("请先填写[签单人]！"));
-        return {false, QStringLiteral("signer")};
-    }
     db::Database& database = m_module.MainConnection;
-    QSqlQuery signer = database.exec(QStringLiteral("select MM,QX_QT,MC from BM_YG where BM=?"),
-                                     {signerCode}, QStringLiteral("读取签单人"));
-    const bool found = signer.next();
-    const QString stored = found ? signer.value(0).toString() : QString();
-    // The login's rule: an empty stored password only lets an empty one in.
-    const bool passwordMatches =
-        found && (stored.isEmpty() ? password.isEmpty()
-                                   : security::verifyPassword(password, stored));
-    if (!passwordMatches) {
-        ui::inform(QStringLiteral("密码错,请重新填写！"));
-        return {false, QStringLiteral("password")};
-    }
-    if (!dm::RightsListGrants(signer.value(1).toString(), PriceRight)) {
-        const QString rightName =
-            database
-                .scalar(QStringLiteral("select MC from GG_QX where ZJF=?"), {PriceRight},
-                        QStringLiteral("读取权限名称"))
-                .toString();
-        ui::inform(QStringLiteral("对不起，您没有[") + rightName + QStringLiteral("]！\r\r") +
-                   QStringLiteral("请在[系统维护->权限设置->其它]中设置！"));
-        return {false, QString()};
-    }
-    const QString signerName = signer.value(2).toString();
-    const bool written = ui::runGuarded(QStringLiteral("保存"), [&] {
-        db::Transaction transaction(database);
-        database.execExpectingOne(QStringLiteral("update XSD_ZB set QDR=? where ID=? and SH='F'"),
-                                  {signerName, m_number}, QStringLiteral("保存签单人"));
-        if (m_lines.isEditing())
-            m_lines.post();
-        m_lines.applyUpdates();
-        transaction.commit();
-        m_lines.commitUpdates();
-    });
-    return {written, QString()};
+    const documents::PriceChangeSigner signer =
+        documents::CheckPriceChangeSigner(database, signerCode, password);
+    if (!signer.accepted)
+        return {false, signer.focusField == QLatin1String("MM") ? QStringLiteral("password")
+                                                                 : QStringLiteral("signer")};
+    return {documents::WritePriceChange(database, m_number, signer.name, m_lines), QString()};
 }
 
 }  // namespace documentwindows

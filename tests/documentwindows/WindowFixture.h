@@ -1,9 +1,6 @@
 #pragma once
 
-#include "datamodule/TFormDM.h"
-#include "support/AccountSetFixture.h"
-#include "support/ScriptedUi.h"
-#include "support/TestDatabases.h"
+#include "sales/SalesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,32 +12,22 @@
 
 namespace windowtest {
 
-// An account set from the real catalog with the master data a sales clerk needs: the shop
-// warehouse 01, the employee 001, cash 01 and stored-value card 02, the walk-in customer 30001,
-// goods with barcodes and stock, and the hot keys of the sales windows. The data module is
-// logged in as the administrator; boxes and windows are scripted. One engine per parameter.
-class SalesWindowTest : public ::testing::TestWithParam<db::DatabaseKind> {
+// The sales tests' account set with the master data a sales clerk needs: the shop warehouse 01,
+// the employee 001, cash 01 and stored-value card 02, the walk-in customer 30001, books with
+// barcodes and stock, and the hot keys of the sales windows.
+class SalesWindowTest : public salestest::SalesDatabaseTest {
 protected:
     void SetUp() override
     {
-        fixture = std::make_unique<testsupport::AccountSetFixture>(GetParam());
-        module = std::make_unique<dm::TFormDM>(fixture->home());
-        module->MainConnection.open(fixture->accountSet().settings());
+        salestest::SalesDatabaseTest::SetUp();
         auto& s = module->session();
-        s.OperatorLoginName = QStringLiteral("admin");
-        s.OperatorCode = QStringLiteral("000");
         s.OperatorName = QStringLiteral("管理员");
         s.StationCode = QStringLiteral("01");
         s.MachineName = QStringLiteral("收银台1");
+        // Numbers carry today's date; the work date is the server's day as at a login.
         s.WorkDate = QDate::currentDate();
-        s.PriceDecimals = 2;
-        s.DiscountDecimals = 2;
-        s.AmountDecimals = 2;
-        s.QuantityDecimals = 0;
-        s.DefaultWarehouse = QStringLiteral("01");
         s.DefaultSettlementMethod = QStringLiteral("01");
         s.DefaultCustomer = QStringLiteral("30001");
-        ui = std::make_unique<test::ScriptedUi>();
 
         exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('01','门市','*',0,'T')");
         exec("insert into BM_YG(BM,MC,QY_FLAG,MM,QX_QT) values('001','张店长','T','',?)",
@@ -49,20 +36,14 @@ protected:
         exec("insert into BM_JSFS(BM,MC,LX,QY_FLAG) values('02','储值卡',2,'T')");
         exec("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG) values('30001','零散客户','LSKH',3,'T')");
         exec("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG) values('30002','新华小学','XHXX',3,'T')");
-        addGoods("G1", "6901234567892", 25.00, 20.00);
-        addGoods("G2", "6901234567908", 40.00, 36.00);
-        addStock("G1", 10, 10.00);
-        addStock("G2", 5, 30.00);
+        addBook("G1", "6901234567892", 25.00, 20.00);
+        addBook("G2", "6901234567908", 40.00, 36.00);
+        addStock(QStringLiteral("G1"), 10, 10.00);
+        addStock(QStringLiteral("G2"), 5, 30.00);
         for (const HotKey& key : hotKeys())
             exec("insert into GG_KEY_HOT(XH,ITEM,MOD_VALUE,KEY_VALUE,RANGE) values(?,?,?,?,?)",
                  {key.action, QStringLiteral("热键"), key.modifiers, key.virtualKey,
                   QStringLiteral("XSD,XTD,")});
-    }
-    void TearDown() override
-    {
-        ui.reset();
-        module.reset();
-        fixture.reset();
     }
 
     struct HotKey {
@@ -81,7 +62,6 @@ protected:
                 {801, 2, 0x2E}};
     }
 
-    db::Database& accountSet() { return fixture->accountSet(); }
     void exec(const char* sql, const QVariantList& params = {})
     {
         accountSet().exec(QString::fromUtf8(sql), params);
@@ -90,22 +70,14 @@ protected:
     {
         return accountSet().scalar(QString::fromUtf8(sql), params);
     }
-    ui::ScriptedPrompter& prompter() { return ui->prompter(); }
     ui::ScriptedDialogRunner& dialogs() { return ui->dialogs(); }
 
-    void addGoods(const char* code, const char* barcode, double price, double retail)
+    // A discountable book with its barcode, short spelling "TS<code>" and purchase price
+    // half its list price.
+    void addBook(const char* code, const char* barcode, double price, double retail)
     {
-        exec("insert into BM_SP(BM,TM,MC,JP,LB,JLDW,PRICE,PFJ,LSJ,HYJ,ZK_HY,JHJ,DZ_FLAG,ZP_FLAG,"
-             "JF_FLAG,KB_FLAG,QY_FLAG) values(?,?,?,?,'01','本',?,?,?,?,0,?,'T','F','F','F','T')",
-             {QString::fromLatin1(code), QString::fromLatin1(barcode),
-              QStringLiteral("图书") + QString::fromLatin1(code),
-              QStringLiteral("TS") + QString::fromLatin1(code), price, price * 0.8, retail,
-              price * 0.9, price * 0.4});
-    }
-    void addStock(const char* goods, double quantity, double cost)
-    {
-        exec("insert into KC_KCDTB(CKBM,SPBM,KCSL,KCJE,CBJJ) values('01',?,?,?,?)",
-             {QString::fromLatin1(goods), quantity, quantity * cost, cost});
+        const QString bm = QString::fromLatin1(code);
+        addGoods(bm, price, retail, true, QString::fromLatin1(barcode), QStringLiteral("TS") + bm);
     }
     double stock(const char* goods)
     {
@@ -142,18 +114,8 @@ protected:
         QTest::keyClick(edit, Qt::Key_Return);
     }
 
-    std::unique_ptr<testsupport::AccountSetFixture> fixture;
-    std::unique_ptr<dm::TFormDM> module;
-    std::unique_ptr<test::ScriptedUi> ui;
 };
 
-inline std::string kindName(const ::testing::TestParamInfo<db::DatabaseKind>& info)
-{
-    return testsupport::kindName(info.param);
-}
-
-#define WINDOWS_ON_BOTH_ENGINES(Suite)                                                           \
-    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(testsupport::availableKinds()), \
-                             windowtest::kindName)
+#define WINDOWS_ON_BOTH_ENGINES(Suite) SALES_ON_BOTH_ENGINES(Suite)
 
 }  // namespace windowtest

@@ -30,14 +30,14 @@ protected:
 TEST_P(SalesReturnWindow, GoodsComeBackAtTheirPurchasePriceAndPaidNowIsCapped)
 {
     // Goods never stocked in the warehouse can come back too.
-    addGoods("G3", "6901234567915", 30.00, 28.00);
+    addBook("G3", "6901234567915", 30.00, 28.00);
     auto window = openWindow();
     window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
     const QString number = window->Edit_ID()->text();
     typeEnter(window->barcodeBox(), QStringLiteral("6901234567915"));
     typeEnter(window->barcodeBox(), QStringLiteral("+2"));
     EXPECT_EQ(line(*window, 0, "SPBM").toString(), QStringLiteral("G3"));
-    EXPECT_DOUBLE_EQ(line(*window, 0, "CBJJ").toDouble(), 12.00);  // JHJ, not a stock cost
+    EXPECT_DOUBLE_EQ(line(*window, 0, "CBJJ").toDouble(), 15.00);  // JHJ, not a stock cost
     EXPECT_DOUBLE_EQ(head(*window, "YJS").toDouble(), 56.00);
     EXPECT_EQ(head(*window, "FKQX").toInt(), 30);
 
@@ -56,7 +56,7 @@ TEST_P(SalesReturnWindow, GoodsComeBackAtTheirPurchasePriceAndPaidNowIsCapped)
     window->btOK()->click();
     ui->verify();
     EXPECT_DOUBLE_EQ(stock("G3"), 2);
-    EXPECT_DOUBLE_EQ(value("select KCJE from KC_KCDTB where SPBM='G3'").toDouble(), 24.00);
+    EXPECT_DOUBLE_EQ(value("select KCJE from KC_KCDTB where SPBM='G3'").toDouble(), 30.00);
     EXPECT_DOUBLE_EQ(value("select JSJE from XTD_JS where ID=?", {number}).toDouble(), 50.00);
     EXPECT_DOUBLE_EQ(value("select YINFYE from BM_WLDW where BM='30001'").toDouble(), 6.00);
 
