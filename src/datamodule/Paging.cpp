@@ -4,6 +4,7 @@
 #include "datamodule/Session.h"
 #include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
+#include "platform/db/RowCount.h"
 #include "platform/ini/IniFile.h"
 
 #include <stdexcept>
@@ -65,11 +66,9 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
         pages = (total + pageSize - 1) / pageSize;
         return;
     }
-    total =
-        database
-            ->scalar(QStringLiteral("select count(*) from %1%2").arg(from, where),
-                     conditioned ? condition.params : QVariantList(), QStringLiteral("统计记录数"))
-            .toInt();
+    total = int(db::countRows(
+        *database, QStringLiteral("select count(*) from %1%2").arg(from, where),
+        conditioned ? condition.params : QVariantList(), QStringLiteral("统计记录数")));
     pages = (total + pageSize - 1) / pageSize;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
+#include "platform/db/RowCount.h"
 
 #include <algorithm>
 
@@ -11,6 +12,7 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
               const QString& condition, const QVariantList& params, PageState& state)
 {
     db::Database& database = *rows.database();
+    state.pendingCount = {};
     const QString where = condition.isEmpty() ? QString() : QStringLiteral(" where ") + condition;
     if (state.pageSize <= 0) {
         rows.setSql(QStringLiteral("select * from %1%2 order by %3").arg(table, where, key),
@@ -44,10 +46,24 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
         // A page that is not full is the last one, after full pages.
         state.total = skipped + count;
     } else {
-        state.total = database
-                          .scalar(QStringLiteral("select count(*) from %1%2").arg(table, where),
-                                  params, QStringLiteral("统计记录数"))
-                          .toInt();
+        const QString counting = QStringLiteral("select count(*) from %1%2").arg(table, where);
+        const std::optional<qint64> known = db::rememberedCount(database, counting, params);
+        if (known) {
+            state.total = int(*known);
+        } else if (state.countLater && count > 0) {
+            // A full page: there may be more.
+            state.total = skipped + count;
+            state.pages = state.page + 1;
+            state.pendingCount = [&database, counting, params](PageState& later) {
+                later.total =
+                    int(db::countRows(database, counting, params, QStringLiteral("统计记录数")));
+                later.pages = (later.total + later.pageSize - 1) / later.pageSize;
+            };
+            return;
+        } else {
+            state.total =
+                int(db::countRows(database, counting, params, QStringLiteral("统计记录数")));
+        }
     }
     state.pages = (state.total + state.pageSize - 1) / state.pageSize;
     if (state.page > std::max(1, state.pages)) {
@@ -57,8 +73,20 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
     }
 }
 
+bool finishCount(PageState& state)
+{
+    if (!state.pendingCount)
+        return false;
+    const std::function<void(PageState&)> count = std::move(state.pendingCount);
+    state.pendingCount = {};
+    count(state);
+    return true;
+}
+
 QString pagerText(const PageState& state)
 {
+    if (state.pendingCount)
+        return QStringLiteral("第%1页 共…页 记录总数：…").arg(state.page);
     return QStringLiteral("第%1页 共%2页 记录总数：%3")
         .arg(state.page)
         .arg(state.pages)

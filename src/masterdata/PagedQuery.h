@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
 namespace data {
 class Dataset;
 }
@@ -16,15 +18,22 @@ struct PageState {
     int page = 1;
     int total = 0;
     int pages = 0;
+    // With countLater, a full page whose count is not known yet is shown first: total and pages
+    // then hold the rows up to this page and one page more, and pendingCount finishes them.
+    bool countLater = false;
+    std::function<void(PageState&)> pendingCount;
 };
 
 // Opens one page of `table` ordered by its unique `key`: the rows after the largest key of the
 // earlier pages, at most pageSize of them, and sets the row and page counts of the condition (a
 // page that is not full gives them without counting). The condition is SQL with "?" placeholders
 // for `params`; empty for every row. A page past the last (rows were deleted meanwhile) gives
-// the last page. Throws db::Error.
+// the last page. The counts of a condition are remembered until the next write. Throws db::Error.
 void openPage(data::Dataset& rows, const QString& table, const QString& key,
               const QString& condition, const QVariantList& params, PageState& state);
+
+// Finishes a count left for later; false when none was left.
+bool finishCount(PageState& state);
 
 // The label of a pager: "第<p>页 共<n>页 记录总数：<t>".
 QString pagerText(const PageState& state);

@@ -19,10 +19,13 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace masterdata {
 
@@ -208,6 +211,7 @@ int RegisterPanel::pageForButton(int button, PageState& page)
         case 2:
             return qMin(page.page + 1, qMax(1, page.pages));
         case 3:
+            finishCount(page);
             return qMax(1, page.pages);
         default: {
             bool ok = false;
@@ -233,6 +237,20 @@ void RegisterPanel::showPager(const PageState& page)
         if (auto* button = findChild<QToolButton*>(names[i]))
             button->setEnabled(many && (i < 2 ? page.page > 1 : page.page < page.pages));
     }
+}
+
+void RegisterPanel::showPager(PageState& page)
+{
+    showPager(std::as_const(page));
+    if (!page.pendingCount)
+        return;
+    // After the rows are painted; a page opened meanwhile leaves its own count, which this runs.
+    QTimer::singleShot(0, this, [this, &page] {
+        guarded([this, &page] {
+            if (finishCount(page))
+                showPager(std::as_const(page));
+        });
+    });
 }
 
 QTreeWidgetItem* RegisterPanel::nodeItem(const QString& caption, const QString& code)

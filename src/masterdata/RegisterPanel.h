@@ -91,6 +91,8 @@ protected:
 
     // Shows a paged list's state: the label while paging, the buttons that can move.
     void showPager(const PageState& page);
+    // The same; a count left for later is finished once the rows are on screen, and shown then.
+    void showPager(PageState& page);
     // The page a pager button asks for (0 first, 1 previous, 2 next, 3 last, other: the page size
     // typed in the box, which `page` then takes).
     int pageForButton(int button, PageState& page);

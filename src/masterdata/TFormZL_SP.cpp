@@ -90,6 +90,8 @@ TFormZL_SP::TFormZL_SP(dm::TFormDM& module, QWidget* parent)
         module.DefaultIni() ? module.DefaultIni()->ReadInteger("FormZL_SP", "PageSize", 0) : 0;
     m_rules.pageState().pageSize =
         effectivePageSize(size, module.session().ForcePaging, module.session().PageSizes[0]);
+    // The rows first; the count of a long list follows.
+    m_rules.pageState().countLater = true;
     pageSizeBox()->setText(QString::number(m_rules.pageState().pageSize));
     // The footer's row count follows every row added or removed, not only the reloads.
     for (auto signal : {&data::Dataset::rowInserted, &data::Dataset::rowRemoved})

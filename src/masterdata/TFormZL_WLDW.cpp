@@ -81,6 +81,8 @@ TFormZL_WLDW::TFormZL_WLDW(dm::TFormDM& module, QWidget* parent)
     const int size =
         module.DefaultIni() ? module.DefaultIni()->ReadInteger("FormZL_WLDW", "PageSize", 0) : 0;
     m_rules.pageState().pageSize = effectivePageSize(size, s.ForcePaging, s.PageSizes[2]);
+    // The rows first; the count of a long list follows.
+    m_rules.pageState().countLater = true;
     pageSizeBox()->setText(QString::number(m_rules.pageState().pageSize));
     if (ini::IniFile* settings = module.DefaultIni()) {
         m_sums->setChecked(settings->ReadBool("FormZL_WLDW", "ShowSum", false));

@@ -153,7 +153,10 @@ TEST_P(GoodsWindow, EnterInTheFilterBoxMovesOnWithoutPagingAndReloadsWithIt)
     window.filterText()->setFocus();
     QTest::keyClicks(window.filterText(), "2");
     EXPECT_EQ(window.rules().goods().recordCount(), 1);  // page 1 of all goods, unfiltered
+    // The rows first; the count follows once they are on screen.
+    QCoreApplication::processEvents();
     EXPECT_EQ(window.rules().pageState().total, 2);
+    EXPECT_EQ(window.pagerLabel()->text(), "第1页 共2页 记录总数：2");
     QTest::keyClick(window.filterText(), Qt::Key_Return);
     EXPECT_TRUE(window.filterText()->hasFocus());
     EXPECT_EQ(window.rules().pageState().total, 1);

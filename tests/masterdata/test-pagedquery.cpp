@@ -97,6 +97,58 @@ TEST_P(PagedQuery, PagesFollowTheKeyOrderAndCountTheWholeCondition)
     }
 }
 
+// A list that shows its rows first leaves the count of a full page for later; a page that is not
+// full needs no count, and the count found later is that of the whole condition.
+TEST_P(PagedQuery, ACountLeftForLaterIsFinishedWithTheWholeCondition)
+{
+    const QString novels = database().dialect().containsMatch(QStringLiteral("MC"));
+    struct LaterCase {
+        const char* name;
+        bool filtered;
+        int pageSize;
+        int page;
+        bool left;  // the count is left for later
+        int total;
+        int pages;
+    };
+    const LaterCase cases[] = {
+        {"full first page", false, 100, 1, true, 250, 3},
+        {"full middle page", true, 40, 2, true, 83, 3},
+        {"last page, not full", true, 40, 3, false, 83, 3},
+        {"one page, not full", true, 100, 1, false, 83, 1},
+    };
+    for (const LaterCase& c : cases) {
+        for (const bool again : {false, true}) {
+            data::Dataset rows(database());
+            masterdata::PageState state;
+            state.pageSize = c.pageSize;
+            state.page = c.page;
+            state.countLater = true;
+            masterdata::openPage(rows, QStringLiteral("BM_SP"), QStringLiteral("BM"),
+                                 c.filtered ? novels : QString(),
+                                 c.filtered ? QVariantList{"%红楼%"} : QVariantList{}, state);
+            EXPECT_EQ(rows.recordCount(), qMin(c.pageSize, c.total - c.pageSize * (c.page - 1)))
+                << c.name;
+            // Once counted, the same condition is known until something is written (on
+            // PostgreSQL only while no other transaction runs on the server, so not asserted).
+            if (!again || GetParam() == db::DatabaseKind::SQLite) {
+                EXPECT_EQ(bool(state.pendingCount), c.left && !again) << c.name << " " << again;
+            }
+            if (state.pendingCount) {
+                EXPECT_EQ(state.pages, c.page + 1) << c.name;
+                EXPECT_EQ(masterdata::pagerText(state),
+                          QStringLiteral("第%1页 共…页 记录总数：…").arg(c.page))
+                    << c.name;
+            }
+            const bool pending = bool(state.pendingCount);
+            EXPECT_EQ(masterdata::finishCount(state), pending) << c.name;
+            EXPECT_EQ(state.total, c.total) << c.name;
+            EXPECT_EQ(state.pages, c.pages) << c.name;
+            EXPECT_FALSE(masterdata::finishCount(state)) << c.name;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PagedQuery, ::testing::ValuesIn(testsupport::availableKinds()),
                          [](const auto& info) { return testsupport::kindName(info.param); });
 

@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <atomic>
+
 namespace db {
 
 namespace {
@@ -76,6 +78,8 @@ void Database::open(const ConnectionSettings& settings)
     m_settings = settings;
     m_depth = 0;
     m_savepoints = 0;
+    static std::atomic<quint64> opened{0};
+    m_openSerial = ++opened;
 
     const Dialect& d = Dialect::of(settings.kind);
     QSqlDatabase sql = QSqlDatabase::addDatabase(d.driverName(), m_name);

@@ -65,6 +65,8 @@ public:
     void open(const ConnectionSettings& settings);
     void close();
     bool isOpen() const;
+    // Differs for every open() of every connection of the program.
+    quint64 openSerial() const { return m_openSerial; }
 
     const QString& connectionName() const { return m_name; }
     const ConnectionSettings& settings() const { return m_settings; }
@@ -110,6 +112,7 @@ private:
     ConnectionSettings m_settings;
     int m_depth = 0;
     int m_savepoints = 0;
+    quint64 m_openSerial = 0;
 };
 
 // One unit of work: rolls back when it leaves scope without commit(). A Transaction opened while

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace db {
+
+class Database;
+
+// The count of `sql` (a "select count(*) ..." with bound `params`), remembered per connection
+// until anything is written to the database: by this connection (committed, pending or rolled
+// back) or committed by any other. Throws db::Error naming `purpose`.
+qint64 countRows(Database& database, const QString& sql, const QVariantList& params,
+                 const QString& purpose);
+// The remembered count of `sql`, when it still holds.
+std::optional<qint64> rememberedCount(Database& database, const QString& sql,
+                                      const QVariantList& params);
+
+}  // namespace db
