@@ -1,8 +1,12 @@
 #include "QueryHelpersFixture.h"
+#include "datamodule/QueryHelpers.h"
 #include "datamodule/ShortSpelling.h"
+#include "platform/db/RowCount.h"
 #include "platform/db/TextSearch.h"
 
 #include <QSqlQuery>
+
+#include <functional>
 
 namespace {
 
@@ -16,14 +20,16 @@ protected:
     {
         QueryHelpersTest::SetUp();
         ASSERT_TRUE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
-        const QStringList words{"红楼梦", "西游记", "Harry Potter", "论语", "The HOBBIT",
+        const QStringList words{"红楼梦",   "西游记",  "Harry Potter",     "论语",     "The HOBBIT",
                                 "满100%减", "折扣5_0", "O'Brien \"选集\"", "本草纲目", "Ärger"};
         testsupport::insertRows(
             database(), QStringLiteral("BM_SP"), {"BM", "TM", "MC", "JP", "SX01", "HWBH", "LB"},
             3000, [&words](int i) {
                 const QString name = words[i % words.size()] + QStringLiteral("第%1册").arg(i);
                 return QVariantList{QStringLiteral("%1").arg(i, 6, 10, QChar(u'0')),
-                                    i % 7 == 0 ? QVariant() : QStringLiteral("69%1").arg(i * 37, 11, 10, QChar(u'0')),
+                                    i % 7 == 0
+                                        ? QVariant()
+                                        : QStringLiteral("69%1").arg(i * 37, 11, 10, QChar(u'0')),
                                     name,
                                     dm::GetPinyinInitials(name),
                                     i % 3 == 0 ? QStringLiteral("人民文学") : QString(),
@@ -34,10 +40,9 @@ protected:
 
     QStringList codes(const db::TextCondition& condition)
     {
-        QSqlQuery query = database().exec(
-            QStringLiteral("select BM from BM_SP where ") + condition.text +
-                QStringLiteral(" order by BM"),
-            condition.params);
+        QSqlQuery query = database().exec(QStringLiteral("select BM from BM_SP where ") +
+                                              condition.text + QStringLiteral(" order by BM"),
+                                          condition.params);
         QStringList found;
         while (query.next())
             found << query.value(0).toString();
@@ -49,10 +54,36 @@ protected:
     int expectSameRows(const char* when)
     {
         const QStringList texts{
-            "红", "楼梦", "红楼梦", "红楼梦第12册", "h", "HA", "pOt", "harry pott", "6", "69",
-            "690", "6900001234", "%", "_", "100%", "5_0", "%减第", "a_r", "'", "\"选集\"", "o'b",
-            "ä", "Ä", "ärger", QString(QChar(0)) + "红", "楼" + QString(QChar(0)) + "梦",
-            QString(10000, QChar(u'红')), "人民", "A1", "a4",
+            "红",
+            "楼梦",
+            "红楼梦",
+            "红楼梦第12册",
+            "h",
+            "HA",
+            "pOt",
+            "harry pott",
+            "6",
+            "69",
+            "690",
+            "6900001234",
+            "%",
+            "_",
+            "100%",
+            "5_0",
+            "%减第",
+            "a_r",
+            "'",
+            "\"选集\"",
+            "o'b",
+            "ä",
+            "Ä",
+            "ärger",
+            QString(QChar(0)) + "红",
+            "楼" + QString(QChar(0)) + "梦",
+            QString(10000, QChar(u'红')),
+            "人民",
+            "A1",
+            "a4",
         };
         const QList<QStringList> columnSets{{"MC"}, {"JP"}, {"TM"}, {"MC", "JP"}, goodsColumns};
         int indexed = 0;
@@ -61,8 +92,8 @@ protected:
                 for (const bool literal : {false, true}) {
                     const db::TextCondition fast = db::containsAny(
                         database(), QStringLiteral("BM_SP"), {}, columns, text, literal);
-                    const db::TextCondition plain = db::plainContainsAny(
-                        database().dialect(), {}, columns, text, literal);
+                    const db::TextCondition plain =
+                        db::plainContainsAny(database().dialect(), {}, columns, text, literal);
                     indexed += fast.text != plain.text;
                     EXPECT_EQ(codes(fast), codes(plain))
                         << when << " text " << qPrintable(text.left(20)) << " columns "
@@ -70,30 +101,79 @@ protected:
                 }
         return indexed;
     }
+
+    // Inserts, updates of the searched columns and of the key, deletes, and a rolled-back
+    // transaction, each followed by the same rows through the index and by the plain test.
+    void expectSameRowsThroughWrites()
+    {
+        testsupport::insertRows(
+            database(), QStringLiteral("BM_SP"), {"BM", "TM", "MC", "JP"},
+            {{"N1", "6999", "新红楼梦", "XHLM"}, {"N2", QVariant(), "hArRy", "HR"}});
+        exec(QStringLiteral(
+            "update BM_SP set MC='楼外楼', JP=null where BM in ('000010','000020')"));
+        exec(QStringLiteral("update BM_SP set BM='Z'||BM where BM like '0001%'"));
+        exec(QStringLiteral("delete from BM_SP where BM like '0002%' or BM='N2'"));
+        expectSameRows("after writes");
+
+        // A rolled-back transaction leaves the index as it was.
+        {
+            db::Transaction transaction(database());
+            exec(QStringLiteral("delete from BM_SP where BM like '0003%'"));
+            exec(QStringLiteral("update BM_SP set MC='红楼梦' where BM like '0004%'"));
+            testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC"},
+                                    {{"R1", "红楼梦"}});
+            transaction.rollback();
+        }
+        expectSameRows("after a rollback");
+    }
 };
 
 TEST_P(TextSearch, FindsTheRowsOfThePlainTestInTheirOrder)
 {
     EXPECT_GT(expectSameRows("as made"), 100);
+    expectSameRowsThroughWrites();
+}
 
-    // Inserts, updates of the searched columns and of the key, deletes.
-    testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "TM", "MC", "JP"},
-                            {{"N1", "6999", "新红楼梦", "XHLM"}, {"N2", QVariant(), "hArRy", "HR"}});
-    exec(QStringLiteral("update BM_SP set MC='楼外楼', JP=null where BM in ('000010','000020')"));
-    exec(QStringLiteral("update BM_SP set BM='Z'||BM where BM like '0001%'"));
-    exec(QStringLiteral("delete from BM_SP where BM like '0002%' or BM='N2'"));
-    expectSameRows("after writes");
-
-    // A rolled-back transaction leaves the index as it was.
-    {
-        db::Transaction transaction(database());
-        exec(QStringLiteral("delete from BM_SP where BM like '0003%'"));
-        exec(QStringLiteral("update BM_SP set MC='红楼梦' where BM like '0004%'"));
-        testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC"},
-                                {{"R1", "红楼梦"}});
-        transaction.rollback();
+// The index built over rows already there (an older account set at login) holds the words the
+// triggers hold: rows it took in are found, updated and deleted alike.
+TEST_P(TextSearch, AnIndexBuiltOverTheRowsIsTheIndexTheWritesKeep)
+{
+    db::dropTextIndexes(database());
+    exec(QStringLiteral("insert into BM_SP(BM,MC,JP) values('E1','😀a😀Ab','AB'),('E2','x','')"));
+    ASSERT_TRUE(db::buildTextIndexes(database()));
+    ASSERT_TRUE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
+    EXPECT_GT(expectSameRows("built"), 100);
+    if (GetParam() == db::DatabaseKind::SQLite) {
+        // A row's words as the build made them and as the triggers make them for a copy: the
+        // triggers take out exactly what the build put in.
+        exec(
+            QStringLiteral("insert into BM_SP(BM,TM,MC,JP,SX01,HWBH) "
+                           "select 'C'||BM,TM,MC,JP,SX01,HWBH from BM_SP"));
+        for (const char* index : {"BM_SP_SHORTGRAM", "BM_SP_TRIGRAM"}) {
+            exec(QStringLiteral("create virtual table temp.WORDS using fts5vocab(main, %1, "
+                                "instance)")
+                     .arg(QLatin1String(index)));
+            const auto words = [this](const char* keys, const char* key) {
+                return QStringLiteral(
+                           "select %1,w.term,w.col,w.offset from temp.WORDS w join "
+                           "BM_SP_TEXTKEY k on k.ID=w.doc where w.col<>'BM' and k.K %2")
+                    .arg(QLatin1String(key), QLatin1String(keys));
+            };
+            const QString built = words("not like 'C%'", "k.K");
+            const QString copied = words("like 'C%'", "substr(k.K,2)");
+            EXPECT_GT(database().scalar("select count(*) from (" + built + ")").toInt(), 30000);
+            for (const auto& [one, other] : {std::pair{built, copied}, std::pair{copied, built}})
+                EXPECT_EQ(database()
+                              .scalar("select count(*) from (" + one + " except " + other + ")")
+                              .toInt(),
+                          0)
+                    << index;
+            exec(QStringLiteral("drop table temp.WORDS"));
+        }
+        exec(QStringLiteral("delete from BM_SP where BM like 'C%'"));
     }
-    expectSameRows("after a rollback");
+    exec(QStringLiteral("update BM_SP set MC='换' where BM in ('E1','E2')"));
+    expectSameRowsThroughWrites();
 }
 
 // A second connection writing the goods keeps the index in step as well: the triggers and the
@@ -116,11 +196,83 @@ TEST_P(TextSearch, AnotherConnectionsWritesAreFound)
         // PostgreSQL's trigram index serves the plain test of three characters itself.
         if (GetParam() == db::DatabaseKind::SQLite || text.size() < 3) {
             EXPECT_NE(fast.text, db::plainContainsAny(database().dialect(), {},
-                                                  {QStringLiteral("MC")}, text, true)
-                                 .text);
+                                                      {QStringLiteral("MC")}, text, true)
+                                     .text);
         }
         EXPECT_EQ(codes(fast), expected) << qPrintable(text);
     }
+}
+
+// A typed code or short spelling (component, gift and supplier entry) finds the code itself or
+// the short spellings holding the text, as the plain pattern does.
+TEST_P(TextSearch, TypedCodeLookupsFindTheCodeOrTheShortSpelling)
+{
+    for (const QString text : {"000123", "HLM", "hlm", "H", "LM", "%", "", "_L", "D1"}) {
+        const dm::SqlCondition lookup =
+            dm::CodeOrTextCondition(database(), QStringLiteral("BM_SP"), text);
+        const db::TextCondition plain{
+            QStringLiteral("BM=? or ") + database().dialect().containsMatch(QStringLiteral("JP")),
+            {text, QStringLiteral("%") + text + QStringLiteral("%")}};
+        const QStringList expected = codes(plain);
+        EXPECT_EQ(codes({lookup.text, lookup.params}), expected) << qPrintable(text);
+        EXPECT_FALSE(expected.isEmpty()) << qPrintable(text);
+    }
+}
+
+// A remembered count never outlives a write: this connection's, committed, pending or rolled
+// back, and another connection's once it commits.
+TEST_P(TextSearch, RememberedCountsFollowEveryWrite)
+{
+    const db::TextCondition novels = db::containsAny(database(), QStringLiteral("BM_SP"), {},
+                                                     {QStringLiteral("MC")}, "红楼梦", false);
+    const QString sql = QStringLiteral("select count(*) from BM_SP where ") + novels.text;
+    db::Database other(QStringLiteral("text-search-counts"));
+    other.open(database().settings());
+    std::unique_ptr<db::Transaction> open;
+    std::unique_ptr<db::Transaction> otherOpen;
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"nothing written", [] {}},
+        {"an insert", [&] { exec("insert into BM_SP(BM,MC) values('C1','红楼梦新编')"); }},
+        {"an update", [&] { exec("update BM_SP set MC='无' where BM='000000'"); }},
+        {"a delete", [&] { exec("delete from BM_SP where BM='000010'"); }},
+        {"a rolled-back delete",
+         [&] {
+             db::Transaction transaction(database());
+             exec("delete from BM_SP where BM='000020'");
+             transaction.rollback();
+         }},
+        {"a pending insert",
+         [&] {
+             open = std::make_unique<db::Transaction>(database());
+             exec("insert into BM_SP(BM,MC) values('C2','红楼梦续')");
+         }},
+        {"the pending insert committed", [&] { open->commit(); }},
+        {"another connection's delete",
+         [&] { other.exec(QStringLiteral("delete from BM_SP where BM='000030'")); }},
+        {"another connection's insert, not committed",
+         [&] {
+             otherOpen = std::make_unique<db::Transaction>(other);
+             other.exec(QStringLiteral("insert into BM_SP(BM,MC) values('C3','红楼梦')"));
+         }},
+        {"another connection's insert committed", [&] { otherOpen->commit(); }},
+    };
+    for (const auto& [name, write] : steps) {
+        write();
+        const qint64 truth = database().scalar(sql, novels.params).toLongLong();
+        EXPECT_EQ(db::countRows(database(), sql, novels.params, "统计记录数"), truth) << name;
+        // Counted again without a write: the remembered count, where one is kept.
+        const std::optional<qint64> remembered =
+            db::rememberedCount(database(), sql, novels.params);
+        if (remembered) {
+            EXPECT_EQ(*remembered, truth) << name;
+        }
+        // PostgreSQL keeps a count only while no other transaction runs on the server.
+        if (GetParam() == db::DatabaseKind::SQLite) {
+            EXPECT_TRUE(remembered.has_value()) << name;
+        }
+    }
+    EXPECT_EQ(db::countRows(database(), sql, novels.params, "统计记录数"), 300 + 1 + 1 + 1 - 3)
+        << "the goods named so at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TextSearch, ::testing::ValuesIn(testsupport::availableKinds()),

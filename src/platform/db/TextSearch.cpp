@@ -2,12 +2,16 @@
 
 #include "platform/db/Database.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <optional>
 
 namespace db {
 
@@ -119,14 +123,103 @@ KnownIndexes& known()
     return indexes;
 }
 
+// The most common grams of a table's pairs index, as its last analysis found them.
+struct GramStatistics {
+    QDateTime read;
+    bool analysed = false;
+    double rows = 0;
+    double leastFrequency = 0;  // of the grams listed; every other gram is at most as frequent
+    QHash<QString, double> frequency;
+};
+QMutex gramStatisticsMutex;
+QHash<QString, GramStatistics> gramStatistics;  // connection and table
+
+// About how many rows hold any of the tagged grams, as the statistics tell; none when the index
+// was not analysed or grams it does not list leave it open whether they are few.
+std::optional<double> postgresRowsEstimate(Database& database, const TextIndexedTable& t,
+                                           const QStringList& tagged)
+{
+    const QString key = QString::number(database.openSerial()) + QLatin1Char('/') + t.table;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    GramStatistics statistics;
+    bool fresh = false;
+    {
+        QMutexLocker lock(&gramStatisticsMutex);
+        const auto it = gramStatistics.constFind(key);
+        if (it != gramStatistics.constEnd() && it->read.secsTo(now) < 60) {
+            statistics = *it;
+            fresh = true;
+        }
+    }
+    if (!fresh) {
+        statistics.read = now;
+        QSqlQuery q = database.exec(
+            QStringLiteral("select s.most_common_elems::text::text[], "
+                           "s.most_common_elem_freqs, c.reltuples from pg_stats s join pg_class "
+                           "c on c.relname=s.tablename where s.tablename=? and "
+                           "s.schemaname=current_schema()"),
+            {postgresGramsIndex(t).toLower()}, QStringLiteral("查询"));
+        if (q.next() && !q.value(0).isNull() && q.value(2).toDouble() > 0) {
+            // Arrays come as their text form: {a,b,"c d"} and {0.1,0.2,...}.
+            const auto items = [](QString text) {
+                text = text.mid(1, text.size() - 2);
+                QStringList list;
+                QString item;
+                bool quoted = false;
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    const QChar c = text[i];
+                    if (quoted && c == u'\\' && i + 1 < text.size())
+                        item += text[++i];
+                    else if (c == u'"')
+                        quoted = !quoted;
+                    else if (c == u',' && !quoted) {
+                        list << item;
+                        item.clear();
+                    } else
+                        item += c;
+                }
+                list << item;
+                return list;
+            };
+            const QStringList grams = items(q.value(0).toString());
+            const QStringList frequencies = items(q.value(1).toString());
+            // The element frequencies are followed by their least, greatest and the nulls.
+            if (frequencies.size() >= grams.size() + 2) {
+                statistics.analysed = true;
+                statistics.rows = q.value(2).toDouble();
+                statistics.leastFrequency = frequencies[grams.size()].toDouble();
+                for (qsizetype i = 0; i < grams.size(); ++i)
+                    statistics.frequency.insert(grams[i], frequencies[i].toDouble());
+            }
+        }
+        QMutexLocker lock(&gramStatisticsMutex);
+        gramStatistics.insert(key, statistics);
+    }
+    if (!statistics.analysed)
+        return std::nullopt;
+    double listed = 0;
+    double unlisted = 0;
+    for (const QString& gram : tagged) {
+        const auto it = statistics.frequency.constFind(gram);
+        (it != statistics.frequency.constEnd() ? listed : unlisted) +=
+            statistics.rows *
+            (it != statistics.frequency.constEnd() ? *it : statistics.leastFrequency);
+    }
+    // Grams the statistics do not list may still be too many to be sure of.
+    if (listed <= IndexedRowsAtMost && listed + unlisted > IndexedRowsAtMost)
+        return std::nullopt;
+    return listed + unlisted;
+}
+
 bool sqliteHasTrigrams(Database& database)
 {
     static int answer = -1;  // the library is the same for every connection
     if (answer < 0) {
-        answer = database.tryExec(QStringLiteral(
-                     "create virtual table temp.TEXT_INDEX_PROBE using fts5(a, tokenize='trigram')"))
-                     ? 1
-                     : 0;
+        answer =
+            database.tryExec(QStringLiteral(
+                "create virtual table temp.TEXT_INDEX_PROBE using fts5(a, tokenize='trigram')"))
+                ? 1
+                : 0;
         if (answer)
             database.tryExec(QStringLiteral("drop table temp.TEXT_INDEX_PROBE"));
         else
@@ -153,11 +246,11 @@ QStringList sqliteIndexStatements(const TextIndexedTable& t)
             return out ? table + QLatin1Char(',') : QString();
         };
         const QString value = out ? QStringLiteral("'delete',") : QString();
-        return QStringLiteral("insert into %1(%7rowid,%2) values(%8%3,%4);"
-                              "insert into %5(%9rowid,%2) values(%8%3,%6);")
-            .arg(trigrams(t), columns, id.arg(row, t.key), values(row + u'.', false),
-                 shortGrams(t), values(row + u'.', true), command(trigrams(t)), value,
-                 command(shortGrams(t)));
+        return QStringLiteral(
+                   "insert into %1(%7rowid,%2) values(%8%3,%4);"
+                   "insert into %5(%9rowid,%2) values(%8%3,%6);")
+            .arg(trigrams(t), columns, id.arg(row, t.key), values(row + u'.', false), shortGrams(t),
+                 values(row + u'.', true), command(trigrams(t)), value, command(shortGrams(t)));
     };
     const auto add = [&](const QString& row) { return words(row, false); };
     const auto remove = [&](const QString& row) { return words(row, true); };
@@ -182,25 +275,60 @@ QStringList sqliteIndexStatements(const TextIndexedTable& t)
     };
 }
 
+// The words sqliteGrams makes of a value lowered by SQLite: its distinct pairs and "u"-marked
+// single characters in hex, in byte order, as the union there gives them. Characters are counted
+// as SQLite counts them, by UTF-8 lead bytes.
+QVariant sqliteGramWords(const QVariant& lowered)
+{
+    if (lowered.isNull())
+        return {};
+    const QByteArray bytes = lowered.toString().toUtf8();
+    QList<qsizetype> starts;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if ((uchar(bytes[i]) & 0xC0) != 0x80)
+            starts << i;
+    if (starts.isEmpty())
+        return {};
+    starts << bytes.size();
+    QList<QByteArray> words;
+    words.reserve(2 * (starts.size() - 1));
+    for (qsizetype n = 0; n + 1 < starts.size(); ++n) {
+        const qsizetype end = starts[qMin(n + 2, starts.size() - 1)];
+        words << bytes.mid(starts[n], end - starts[n]).toHex().toUpper();
+        words << "u" + bytes.mid(starts[n], starts[n + 1] - starts[n]).toHex().toUpper();
+    }
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    return QString::fromLatin1(words.join(' '));
+}
+
 bool sqliteBuild(Database& database, const TextIndexedTable& t, qint64& done, qint64 total,
                  const std::function<bool(qint64, qint64)>& progress)
 {
     for (const QString& sql : sqliteIndexStatements(t))
         database.exec(sql, {}, QStringLiteral("建立查询索引"));
     const QString map = keyMap(t);
-    database.exec(QStringLiteral("insert into %1(K) select %2 from %3 order by %2")
-                      .arg(map, t.key, t.table),
-                  {}, QStringLiteral("建立查询索引"));
+    database.exec(
+        QStringLiteral("insert into %1(K) select %2 from %3 order by %2").arg(map, t.key, t.table),
+        {}, QStringLiteral("建立查询索引"));
     const qint64 rows = database.scalar(QStringLiteral("select count(*) from ") + map).toLongLong();
     const QString columns = t.columns.join(QLatin1Char(','));
     QStringList plain;
-    QStringList grams;
+    QStringList lowered;
+    QStringList marks;
     for (const QString& c : t.columns) {
         plain << QStringLiteral("t.") + c;
-        grams << sqliteGrams(QStringLiteral("t.") + c);
+        lowered << QStringLiteral("lower(t.%1)").arg(c);
+        marks << QStringLiteral("?");
     }
     const QString from = QStringLiteral(" from %1 m join %2 t on t.%3=m.K where m.ID>? and m.ID<=?")
                              .arg(map, t.table, t.key);
+    // The trigrams by the tokenizer in one statement per step; the short-gram words are made
+    // here, far faster than by the statement the triggers use, and give the same words.
+    Statement addGrams =
+        database.statement(QStringLiteral("insert into %1(rowid,%2) values(?,%3)")
+                               .arg(shortGrams(t), columns, marks.join(QLatin1Char(','))),
+                           QStringLiteral("建立查询索引"));
     constexpr qint64 Step = 50000;
     for (qint64 first = 0; first < rows; first += Step) {
         const QVariantList range{first, first + Step};
@@ -208,10 +336,17 @@ bool sqliteBuild(Database& database, const TextIndexedTable& t, qint64& done, qi
                               .arg(trigrams(t), columns, plain.join(QLatin1Char(','))) +
                           from,
                       range, QStringLiteral("建立查询索引"));
-        database.exec(QStringLiteral("insert into %1(rowid,%2) select m.ID,%3")
-                              .arg(shortGrams(t), columns, grams.join(QLatin1Char(','))) +
-                          from,
-                      range, QStringLiteral("建立查询索引"));
+        QSqlQuery values = database.exec(
+            QStringLiteral("select m.ID,%1").arg(lowered.join(QLatin1Char(','))) + from, range,
+            QStringLiteral("建立查询索引"));
+        QVariantList row;
+        while (values.next()) {
+            row.clear();
+            row << values.value(0);
+            for (qsizetype c = 0; c < t.columns.size(); ++c)
+                row << sqliteGramWords(values.value(int(c) + 1));
+            addGrams.execute(row);
+        }
         done += qMin(Step, rows - first);
         if (progress && !progress(done, total))
             return false;
@@ -296,21 +431,31 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
             grams << QStringLiteral("'%1'||lower(?::text)").arg(t->columns.indexOf(column) + 1);
             values << run;
         }
-        const QString test = QStringLiteral("%1 && array[%2]").arg(
-            postgresGrams(*t, {}), grams.join(QLatin1Char(',')));
+        const QString test = QStringLiteral("%1 && array[%2]")
+                                 .arg(postgresGrams(*t, {}), grams.join(QLatin1Char(',')));
         // A common pair is found sooner by the plain test in key order than through the index.
-        const int found =
-            database
-                .scalar(QStringLiteral("select count(*) from (select 1 from %1 where %2 limit %3) r")
-                            .arg(t->table, test)
-                            .arg(IndexedRowsAtMost + 1),
-                        values, QStringLiteral("查询"))
-                .toInt();
-        if (found > IndexedRowsAtMost)
+        QStringList tagged;
+        for (const QString& column : columns)
+            tagged << QString::number(t->columns.indexOf(column) + 1) + run.toLower();
+        const std::optional<double> estimate = postgresRowsEstimate(database, *t, tagged);
+        if (estimate && *estimate > IndexedRowsAtMost)
             return condition;
-        condition.text = QStringLiteral("(%1) and %2 && array[%3]")
-                             .arg(condition.text, postgresGrams(*t, prefix),
-                                  grams.join(QLatin1Char(',')));
+        if (!estimate) {
+            // Not analysed yet: the index is asked, within a bound.
+            const int found =
+                database
+                    .scalar(QStringLiteral(
+                                "select count(*) from (select 1 from %1 where %2 limit %3) r")
+                                .arg(t->table, test)
+                                .arg(IndexedRowsAtMost + 1),
+                            values, QStringLiteral("查询"))
+                    .toInt();
+            if (found > IndexedRowsAtMost)
+                return condition;
+        }
+        condition.text =
+            QStringLiteral("(%1) and %2 && array[%3]")
+                .arg(condition.text, postgresGrams(*t, prefix), grams.join(QLatin1Char(',')));
         condition.params += values;
         return condition;
     }
@@ -340,8 +485,9 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
             .toInt();
     if (found > IndexedRowsAtMost)
         return condition;
-    condition.text = QStringLiteral("(%1) and %2%3 in (select K from %4 where ID in (select rowid "
-                                    "from %5 where %5 match ?))")
+    condition.text = QStringLiteral(
+                         "(%1) and %2%3 in (select K from %4 where ID in (select rowid "
+                         "from %5 where %5 match ?))")
                          .arg(condition.text, prefix, t->key, keyMap(*t), index);
     condition.params << match;
     return condition;
@@ -368,8 +514,7 @@ bool hasTextIndex(Database& database, const QString& table)
     if (database.kind() == DatabaseKind::SQLite) {
         // Tables, triggers and rows go in in one transaction: the trigger stands for all of it.
         present = sqliteHasTrigrams(database) &&
-                  database
-                          .scalar(QStringLiteral("select count(*) from sqlite_master where "
+                  database.scalar(QStringLiteral("select count(*) from sqlite_master where "
                                                  "type='trigger' and name=?"),
                                   {t->table + QStringLiteral("_TEXT_AU")})
                           .toInt() == 1;
@@ -390,8 +535,8 @@ void dropTextIndexes(Database& database)
     for (const TextIndexedTable& t : textIndexedTables()) {
         if (database.kind() == DatabaseKind::SQLite) {
             for (const char* trigger : {"AI", "AD", "AU"})
-                database.tryExec(QStringLiteral("drop trigger %1_TEXT_%2")
-                                     .arg(t.table, QLatin1String(trigger)));
+                database.tryExec(
+                    QStringLiteral("drop trigger %1_TEXT_%2").arg(t.table, QLatin1String(trigger)));
             for (const QString& table : {keyMap(t), trigrams(t), shortGrams(t)})
                 database.tryExec(QStringLiteral("drop table ") + table);
         } else {
@@ -442,8 +587,8 @@ bool buildTextIndexes(Database& database, const std::function<bool(qint64, qint6
     for (const TextIndexedTable* t : missing) {
         if (database.kind() == DatabaseKind::SQLite) {
             if (!database.hasTable(positionsTable)) {
-                database.exec(QStringLiteral("create table %1(N integer primary key)")
-                                  .arg(positionsTable));
+                database.exec(
+                    QStringLiteral("create table %1(N integer primary key)").arg(positionsTable));
                 database.exec(QStringLiteral("with recursive p(n) as (select 1 union all select "
                                              "n+1 from p where n<%2) insert into %1(N) select n "
                                              "from p")
@@ -455,8 +600,8 @@ bool buildTextIndexes(Database& database, const std::function<bool(qint64, qint6
         } else {
             for (const QString& sql : postgresIndexStatements(*t))
                 database.exec(sql, {}, QStringLiteral("建立查询索引"));
-            done += database.scalar(QStringLiteral("select count(*) from ") + t->table)
-                        .toLongLong();
+            done +=
+                database.scalar(QStringLiteral("select count(*) from ") + t->table).toLongLong();
             if (progress && !progress(done, total))
                 return false;
         }
