@@ -2,6 +2,7 @@
 
 #include "accountsets/Flags.h"
 #include "datamodule/Choosers.h"
+#include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "platform/data/Dataset.h"
 #include "platform/prompts/Prompter.h"
@@ -192,8 +193,9 @@ void OptionsRules::lookUpPartner(bool supplier, const QString& typed, QObject* o
     name.clear();
     try {
         data::Dataset partners(m_dm.MainConnection);
-        partners.setSql(QStringLiteral("select * from BM_WLDW where BM=? or JP like ?"),
-                        {key, QStringLiteral("%") + key + QStringLiteral("%")});
+        const dm::SqlCondition match =
+            dm::CodeOrTextCondition(m_dm.MainConnection, QStringLiteral("BM_WLDW"), key);
+        partners.setSql(QStringLiteral("select * from BM_WLDW where ") + match.text, match.params);
         partners.open();
         if (partners.isEmpty() && !text.isEmpty())
             ui::warn(supplier ? QStringLiteral("无符合条件的供货商！")

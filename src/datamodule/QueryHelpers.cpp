@@ -401,6 +401,18 @@ void BuildGoodsCondition(const Session& session, const QString& item, const QStr
     buildLikeCondition(goodsColumns(session, item), text, alias, condition, &dialect);
 }
 
+SqlCondition CodeOrTextCondition(db::Database& database, const QString& table, const QString& text,
+                                 const QStringList& columns)
+{
+    SqlCondition condition{QStringLiteral("BM=?"), {text}};
+    db::TextCondition match = db::containsAny(database, table, {}, columns, text, false);
+    if (match.text.isEmpty())
+        match = db::plainContainsAny(database.dialect(), {}, columns, QStringLiteral("%"), false);
+    condition.text += QStringLiteral(" or ") + match.text;
+    condition.params += match.params;
+    return condition;
+}
+
 void BuildLiteralGoodsCondition(const Session& session, const QString& item, const QString& text,
                                 const QString& alias, SqlCondition& condition,
                                 db::Database& database)

@@ -97,6 +97,11 @@ void BuildLiteralGoodsCondition(const Session& session, const QString& item, con
                                 db::Database& database);
 void BuildLiteralPartnerCondition(const QString& item, const QString& text, const QString& alias,
                                   SqlCondition& condition, int kind, db::Database& database);
+// The typed-code lookup of a goods, partner or code table: "BM=? or <the columns hold the text>"
+// (its "%" and "_" as wildcards), narrowed by the table's text index where it has one. An empty
+// text holds in every non-empty column, as the plain pattern would.
+SqlCondition CodeOrTextCondition(db::Database& database, const QString& table, const QString& text,
+                                 const QStringList& columns = {QStringLiteral("JP")});
 // Mode 1 filters the open `query` by the search on the client (no text: no filter); any other
 // mode reopens it on the first 50 goods of BM_SP matching the search, ordered by BM.
 void SearchGoods(const Session& session, const QString& item, const QString& text,

@@ -3,6 +3,7 @@
 #include "datamodule/Choosers.h"
 #include "datamodule/CodeGeneration.h"
 #include "datamodule/DatasetBinding.h"
+#include "datamodule/QueryHelpers.h"
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
 #include "platform/db/Database.h"
@@ -164,9 +165,11 @@ void GiftSchemeRegister::giftGoodsTyped(const QString& text)
         return;
     }
     data::Dataset goods(m_module.MainConnection);
-    goods.setSql(QStringLiteral("select * from BM_SP where (BM=? or JP like ?) and QY_FLAG='T' "
-                                "order by LB,BM"),
-                 {text, containsPattern(text)});
+    const dm::SqlCondition match =
+        dm::CodeOrTextCondition(m_module.MainConnection, QStringLiteral("BM_SP"), text);
+    goods.setSql(QStringLiteral("select * from BM_SP where (%1) and QY_FLAG='T' order by LB,BM")
+                     .arg(match.text),
+                 match.params);
     goods.open();
     if (goods.isEmpty()) {
         ui::warn(QStringLiteral("无符合条件的商品！"));

@@ -37,11 +37,11 @@ struct CodeRow {
 // The rows of a code table whose code is the text or whose name or short spelling holds it.
 QList<CodeRow> codeMatches(db::Database& database, const QString& table, const QString& text)
 {
-    const QString pattern = containsPattern(text);
-    QSqlQuery query = database.exec(
-        QStringLiteral("select BM,MC from %1 where BM=? or MC like ? or JP like ? order by BM")
-            .arg(dm::CheckedTableName(database, table)),
-        {text, pattern, pattern});
+    const dm::SqlCondition match = dm::CodeOrTextCondition(
+        database, table, text, {QStringLiteral("MC"), QStringLiteral("JP")});
+    QSqlQuery query = database.exec(QStringLiteral("select BM,MC from %1 where %2 order by BM")
+                                        .arg(dm::CheckedTableName(database, table), match.text),
+                                    match.params);
     QList<CodeRow> rows;
     while (query.next())
         rows.append({query.value(0).toString(), query.value(1).toString()});
@@ -307,9 +307,11 @@ void GoodsRegister::hookLookups()
             field.clear();
             return;
         }
+        const dm::SqlCondition match =
+            dm::CodeOrTextCondition(m_module.MainConnection, QStringLiteral("BM_WLDW"), text);
         QSqlQuery query = m_module.MainConnection.exec(
-            QStringLiteral("select BM,MC from BM_WLDW where BM=? or JP like ? order by BM"),
-            {text, containsPattern(text)});
+            QStringLiteral("select BM,MC from BM_WLDW where %1 order by BM").arg(match.text),
+            match.params);
         if (query.next()) {
             field.setAsString(query.value(0).toString());
             m_goods.field("GHSMC").setAsString(query.value(1).toString());

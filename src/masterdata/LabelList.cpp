@@ -2,6 +2,7 @@
 
 #include "datamodule/Choosers.h"
 #include "datamodule/PrintFormats.h"
+#include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "platform/db/Database.h"
 #include "platform/print/DatasetReportData.h"
@@ -170,9 +171,12 @@ void LabelList::goodsCodeTyped(const QString& text)
     if (text.isEmpty() || needsWarehouse())
         return;
     data::Dataset goods(m_module.MainConnection);
-    goods.setSql(QStringLiteral("select * from BM_SP where (TM=? or BM=? or JP like ?) "
-                                "and QY_FLAG='T' order by LB,BM"),
-                 {text, text, QStringLiteral("%") + text + QStringLiteral("%")});
+    const dm::SqlCondition match =
+        dm::CodeOrTextCondition(m_module.MainConnection, QStringLiteral("BM_SP"), text);
+    goods.setSql(QStringLiteral("select * from BM_SP where (TM=? or %1) and QY_FLAG='T' "
+                                "order by LB,BM")
+                     .arg(match.text),
+                 QVariantList{text} + match.params);
     goods.open();
     if (goods.isEmpty()) {
         ui::warn(QStringLiteral("无符合条件的商品！"));

@@ -348,11 +348,6 @@ bool pushRows(data::Dataset& rows, const QString& question,
     return true;
 }
 
-QString containsPattern(const QString& text)
-{
-    return QLatin1Char('%') + text + QLatin1Char('%');
-}
-
 bool flagIsTrue(const QVariant& value)
 {
     const QString text = value.toString();

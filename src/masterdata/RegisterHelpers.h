@@ -115,9 +115,6 @@ bool offerSave(data::Dataset& rows, const std::function<bool()>& save);
 bool pushRows(data::Dataset& rows, const QString& question,
               const std::function<void(data::Dataset&)>& update);
 
-// The pattern that finds a typed text anywhere in a column, bound as a LIKE parameter.
-QString containsPattern(const QString& text);
-
 // 'T' (or t, Y, y) at the start of a flag is true.
 bool flagIsTrue(const QVariant& value);
 

@@ -1,6 +1,7 @@
 #include "masterdata/TFormSPSplit.h"
 
 #include "datamodule/DatasetBinding.h"
+#include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "masterdata/GoodsComponents.h"
 #include "masterdata/RegisterHelpers.h"
@@ -72,11 +73,13 @@ SplitDefinition::SplitDefinition(dm::TFormDM& module, const QString& goodsCode)
 
 bool SplitDefinition::enterComponent(const QString& text, QObject* owner)
 {
+    const dm::SqlCondition match =
+        dm::CodeOrTextCondition(m_module.MainConnection, QStringLiteral("BM_SP"), text);
     if (!findComponentGoods(m_module, m_lookup,
                             QStringLiteral("select BM,MC,SX01,SX02,SX03,SX04,JLDW,PRICE from BM_SP "
-                                           "where QY_FLAG='T' and (BM=? or JP like ?) "
-                                           "order by LB,BM"),
-                            {text, containsPattern(text)}, owner))
+                                           "where QY_FLAG='T' and (%1) order by LB,BM")
+                                .arg(match.text),
+                            match.params, owner))
         return false;
     return fillComponentRow(m_rows, m_lookup, m_code, QStringLiteral("SPLIT_SPBM"),
                             QStringLiteral("SPMC"), QStringLiteral("SPLIT_NUM"));

@@ -1,6 +1,7 @@
 #include "masterdata/TFormZL_InputKbxs.h"
 
 #include "datamodule/DatasetBinding.h"
+#include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
 #include "masterdata/GoodsComponents.h"
@@ -56,13 +57,15 @@ void BundleDefinition::hookFields()
 
 bool BundleDefinition::enterComponent(const QString& text, bool chosen, QObject* owner)
 {
+    const dm::SqlCondition match =
+        dm::CodeOrTextCondition(m_module.MainConnection, QStringLiteral("BM_SP"), text);
     const bool found =
         chosen ? findComponentGoods(m_module, m_lookup,
                                     QStringLiteral("select * from BM_SP where BM=?"), {text}, owner)
                : findComponentGoods(
                      m_module, m_lookup,
-                     QStringLiteral("select * from BM_SP where BM=? or JP like ? order by LB,BM"),
-                     {text, containsPattern(text)}, owner);
+                     QStringLiteral("select * from BM_SP where %1 order by LB,BM").arg(match.text),
+                     match.params, owner);
     if (!found)
         return false;
     return fillComponentRow(m_rows, m_lookup, m_code, QStringLiteral("KBBM"),
