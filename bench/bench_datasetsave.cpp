@@ -1,9 +1,11 @@
 // The save of a register page: 50 goods rows with a changed list price and name written back by
 // applyUpdates, which finds each row by its key and the values as read of the changed columns,
 // against the same statements keyed by the code alone (what the save sent before the check).
-// On SQLite and, when STOREKEEP_TEST_PG names a server, on PostgreSQL.
+// The same save once more without the text index of the goods filters, which every write of a
+// goods row keeps in step. On SQLite and, when STOREKEEP_TEST_PG names a server, on PostgreSQL.
 
 #include "platform/data/Dataset.h"
+#include "platform/db/TextSearch.h"
 #include "support/AccountSetFixture.h"
 #include "support/TestDatabases.h"
 
@@ -98,6 +100,14 @@ void SavePageFoundByKeyAndValues(benchmark::State& state, db::DatabaseKind kind)
     timeSaves(state, kind, [](data::Dataset& page, db::Database&) { page.applyUpdates(); });
 }
 
+// Run last on each engine: the index goes for good.
+void SavePageWithoutTextIndex(benchmark::State& state, db::DatabaseKind kind)
+{
+    if (db::Database* database = accountSet(state, kind))
+        db::dropTextIndexes(*database);
+    SavePageFoundByKeyAndValues(state, kind);
+}
+
 // The statements of a save that finds each row by its code alone.
 void SavePageFoundByKeyOnly(benchmark::State& state, db::DatabaseKind kind)
 {
@@ -126,6 +136,9 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("SavePageFoundByKeyAndValues/") + name).c_str(),
                                      SavePageFoundByKeyAndValues, kind)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("SavePageWithoutTextIndex/") + name).c_str(),
+                                     SavePageWithoutTextIndex, kind)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -1,8 +1,9 @@
 // The goods register over goodsCount() goods (STOREKEEP_BENCH_GOODS, 200,000 when unset):
 // opening the first page of all goods, and each filter (barcode, short spelling, name, all
-// columns) for a 2- and a 4-character text, common and rare. A filter is measured three ways:
-// the register's page with its count, the page's rows alone and the count alone, each through
-// the text index and by the plain test it replaces, in the same run. On SQLite and, when
+// columns) for a 2- and a 4-character text, common and rare. A filter is measured four ways: the
+// register's page as shown (its count left for later), the same page with its count counted
+// afresh, the page's rows alone and the count alone, each through the text index and by the
+// plain test it replaces, in the same run. On SQLite and, when
 // STOREKEEP_TEST_PG names a server, on PostgreSQL.
 
 #include "GoodsAccountSet.h"
@@ -56,7 +57,14 @@ const FilterCase filterCases[] = {
     {"All4", "全部", allColumns, "3456"},
 };
 
-enum class Part { RegisterPage, Rows, Count };
+enum class Part { RegisterPage, RegisterPageCounted, Rows, Count };
+
+// Any write: a count remembered before is counted again.
+void forgetCounts(db::Database& database)
+{
+    database.exec(QStringLiteral("create temporary table if not exists BENCH_WRITES(N integer)"));
+    database.exec(QStringLiteral("insert into BENCH_WRITES(N) values(1)"));
+}
 
 void filter(benchmark::State& state, db::DatabaseKind kind, const FilterCase& c, Part part,
             bool plain)
@@ -67,13 +75,19 @@ void filter(benchmark::State& state, db::DatabaseKind kind, const FilterCase& c,
     db::Database& database = set->module->MainConnection;
     const QString text = QString::fromUtf8(c.text);
     int found = 0;
-    if (part == Part::RegisterPage && !plain) {
+    if ((part == Part::RegisterPage || part == Part::RegisterPageCounted) && !plain) {
         masterdata::GoodsRegister goods(*set->module);
         goods.pageState().pageSize = PageSize;
+        goods.pageState().countLater = true;
         goods.selectCategory(QStringLiteral("%"), QStringLiteral("商品类别"));
         for (auto _ : state) {
+            state.PauseTiming();
+            forgetCounts(database);
+            state.ResumeTiming();
             goods.setFilter(QString::fromUtf8(c.field), text);
             goods.loadPage(1);
+            if (part == Part::RegisterPageCounted)
+                masterdata::finishCount(goods.pageState());
             found = goods.pageState().total;
         }
         state.counters["found"] = found;
@@ -100,6 +114,9 @@ void filter(benchmark::State& state, db::DatabaseKind kind, const FilterCase& c,
             found = rows.recordCount();
             continue;
         }
+        state.PauseTiming();
+        forgetCounts(database);
+        state.ResumeTiming();
         masterdata::PageState page;
         page.pageSize = PageSize;
         data::Dataset rows(database);
@@ -118,11 +135,13 @@ void registerAll()
                                      [kind](benchmark::State& s) { openFirstPage(s, kind); })
             ->Unit(benchmark::kMillisecond);
         for (const FilterCase& c : filterCases)
-            for (const Part part : {Part::RegisterPage, Part::Rows, Part::Count})
+            for (const Part part :
+                 {Part::RegisterPage, Part::RegisterPageCounted, Part::Rows, Part::Count})
                 for (const bool plain : {false, true}) {
-                    const char* partName = part == Part::RegisterPage ? "Page"
-                                           : part == Part::Rows       ? "Rows"
-                                                                      : "Count";
+                    const char* partName = part == Part::RegisterPage          ? "Page"
+                                           : part == Part::RegisterPageCounted ? "PageCounted"
+                                           : part == Part::Rows                ? "Rows"
+                                                                               : "Count";
                     const std::string name = std::string("Filter") + c.name + "/" + partName +
                                              (plain ? "/Plain/" : "/Index/") + engine;
                     benchmark::RegisterBenchmark(name.c_str(),
