@@ -50,6 +50,32 @@ TEST_P(DatabaseTest, TransactionLeftWithoutCommitWritesNothing)
     EXPECT_EQ(rows(), 1);
 }
 
+// An engine's refusal reaches the user in the system's words, whatever the engine says.
+TEST_P(DatabaseTest, EngineErrorsAreToldInTheSystemsWords)
+{
+    database().exec(QStringLiteral("insert into T(ID,MC) values('1','甲')"));
+    const struct {
+        const char* statement;
+        QString reason;
+    } cases[] = {
+        {"insert into T(ID,MC) values('1','again')", QStringLiteral("已有相同编码(关键字)的数据")},
+        {"insert into T(MC) values('no key')", QStringLiteral("有必须填写的数据没有填")},
+        {"select * from NO_SUCH_TABLE", QStringLiteral("数据库中缺少数据表，请升级帐套")},
+        {"select NO_SUCH_COLUMN from T", QStringLiteral("数据库中缺少字段，请升级帐套")},
+        {"select from where", QStringLiteral("数据库执行出错")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        try {
+            database().exec(QString::fromUtf8(c.statement));
+            ADD_FAILURE() << "accepted";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.text(), c.reason);
+            EXPECT_FALSE(e.databaseText().isEmpty());  // the engine's own text stays for the log
+        }
+    }
+}
+
 TEST_P(DatabaseTest, InnerTransactionIsASavepoint)
 {
     Transaction outer(database());

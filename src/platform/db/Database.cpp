@@ -21,6 +21,11 @@ QString errorText(const QSqlError& error)
     return text;
 }
 
+Error engineError(const QString& purpose, const QSqlError& error, const QString& sql)
+{
+    return Error::fromEngine(purpose, errorText(error), error.nativeErrorCode(), sql);
+}
+
 // PostgreSQL cannot store NUL in text and its driver would cut the statement there; SQLite would
 // keep a text that its own functions read only up to it.
 void refuseNul(const QVariantList& params, const QString& purpose, const QString& sql)
@@ -96,7 +101,7 @@ void Database::open(const ConnectionSettings& settings)
         sql.setDatabaseName(settings.file);
         sql.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         if (!sql.open())
-            throw Error(QStringLiteral("打开数据库"), errorText(sql.lastError()));
+            throw engineError(QStringLiteral("打开数据库"), sql.lastError(), {});
         if (!existed)
             QFile::setPermissions(settings.file, QFile::ReadOwner | QFile::WriteOwner);
         exec(QStringLiteral("pragma journal_mode=WAL"), {}, QStringLiteral("打开数据库"));
@@ -110,7 +115,7 @@ void Database::open(const ConnectionSettings& settings)
         const int timeout = settings.connectTimeoutSeconds > 0 ? settings.connectTimeoutSeconds : 15;
         sql.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(timeout));
         if (!sql.open())
-            throw Error(QStringLiteral("打开数据库"), errorText(sql.lastError()));
+            throw engineError(QStringLiteral("打开数据库"), sql.lastError(), {});
         exec(QStringLiteral("set client_min_messages to warning"), {}, QStringLiteral("打开数据库"));
     }
 }
@@ -139,7 +144,7 @@ QSqlQuery Database::prepare(const QString& sql, const QVariantList& params,
     QSqlQuery query(handle());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw Error(purpose, errorText(query.lastError()), sql);
+        throw engineError(purpose, query.lastError(), sql);
     bindAll(query, params, purpose, sql);
     return query;
 }
@@ -152,12 +157,12 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params, const Q
         QSqlQuery query(handle());
         query.setForwardOnly(true);
         if (!query.exec(sql))
-            throw Error(purpose, errorText(query.lastError()), sql);
+            throw engineError(purpose, query.lastError(), sql);
         return query;
     }
     QSqlQuery query = prepare(sql, params, purpose);
     if (!query.exec())
-        throw Error(purpose, errorText(query.lastError()), sql);
+        throw engineError(purpose, query.lastError(), sql);
     return query;
 }
 
@@ -176,7 +181,7 @@ int Statement::execute(const QVariantList& params)
 {
     bindAll(m_query, params, m_purpose, m_sql);
     if (!m_query.exec())
-        throw Error(m_purpose, errorText(m_query.lastError()), m_sql);
+        throw engineError(m_purpose, m_query.lastError(), m_sql);
     return m_query.numRowsAffected();
 }
 

@@ -11,14 +11,19 @@ namespace db {
 class Error : public std::runtime_error {
 public:
     Error(const QString& purpose, const QString& databaseText, const QString& statement = {});
+    // An error of the engine: text() tells its kind in the system's words, never the engine's text.
+    static Error fromEngine(const QString& purpose, const QString& engineText,
+                            const QString& nativeCode, const QString& statement);
 
     const QString& purpose() const { return m_purpose; }
     const QString& databaseText() const { return m_databaseText; }
     const QString& statement() const { return m_statement; }
-    // The reason shown to the user: the database's text, else the purpose.
+    // The reason shown to the user: the kind of an engine error, else the database's text, else
+    // the purpose.
     QString text() const;
 
 private:
+    QString m_reason;
     QString m_purpose;
     QString m_databaseText;
     QString m_statement;

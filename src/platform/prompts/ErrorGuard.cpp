@@ -17,7 +17,7 @@ QString failureReason(const std::exception_ptr& error, const QString& purpose)
         std::rethrow_exception(error);
     } catch (const db::Error& e) {
         if (!e.purpose().isEmpty() && e.purpose() != purpose && !e.databaseText().isEmpty())
-            return e.purpose() + QStringLiteral("：") + e.databaseText();
+            return e.purpose() + QStringLiteral("：") + e.text();
         return e.text();
     } catch (const std::exception& e) {
         const QString text = QString::fromUtf8(e.what());
