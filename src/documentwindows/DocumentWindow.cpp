@@ -90,7 +90,11 @@ void DocumentWindow::buildFrame()
 
     auto* title = new QLabel(type().caption, this);
     QFont titleFont = title->font();
-    titleFont.setPointSize(titleFont.pointSize() + 6);
+    // The program's font may be set in pixels, when its point size reads -1.
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() + 6);
+    else
+        titleFont.setPixelSize(titleFont.pixelSize() + 8);
     titleFont.setBold(true);
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignCenter);

@@ -206,6 +206,23 @@ TEST_P(SalesSlipWindow, ANumberTheOperatorMayNotSeeOrAddLeavesTheBox)
     }
 }
 
+// The program's font is set in pixels; the title must still stand out above the fields.
+TEST_P(SalesSlipWindow, TheTitleIsLargeWhenTheProgramsFontIsSetInPixels)
+{
+    const QFont before = QApplication::font();
+    QFont pixels = before;
+    pixels.setPixelSize(12);
+    QApplication::setFont(pixels);
+    auto window = openWindow();
+    QApplication::setFont(before);
+    QLabel* title = nullptr;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("销售出库单"))
+            title = label;
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(QFontInfo(title->font()).pixelSize(), 18);
+}
+
 TEST_P(SalesSlipWindow, AnAbandonedNewSlipLeavesNothingAndKeepsItsNumber)
 {
     QString first;

@@ -37,6 +37,7 @@ const Kind kinds[] = {
     {QLatin1String("42501"), QLatin1String("attempt to write a readonly database"), u"没有写入数据库的权限"},
     {QLatin1String("XX001"), QLatin1String("database disk image is malformed"), u"数据库文件已损坏"},
     {QLatin1String("3D000"), QLatin1String("file is not a database"), u"数据库不存在或不是本系统的数据库"},
+    {QLatin1String("42P07"), QLatin1String("already exists"), u"数据库中已有同名的数据表或索引"},
     {QLatin1String("42P01"), QLatin1String("no such table"), u"数据库中缺少数据表，请升级帐套"},
     {QLatin1String("42703"), QLatin1String("no such column"), u"数据库中缺少字段，请升级帐套"},
 };
