@@ -67,7 +67,14 @@ DocumentWindow::DocumentWindow(dm::TFormDM& module,
             });
 }
 
-DocumentWindow::~DocumentWindow() = default;
+DocumentWindow::~DocumentWindow()
+{
+    // The QWidget part takes the focus from a child after this part is gone; the children's
+    // handlers (a box's editing finished) must not run then.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    QObject::disconnect(&m_document, nullptr, this, nullptr);
+}
 
 void DocumentWindow::buildFrame()
 {
