@@ -16,6 +16,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <type_traits>
 
 namespace accountsets {
 
@@ -517,7 +519,8 @@ public:
         m_utf8 = isUtf8Dbf(path, head);
         file.close();
 
-        m_handle = DBFOpen(QFile::encodeName(path).constData(), "rb");
+        m_file.reset(DBFOpen(QFile::encodeName(path).constData(), "rb"));
+        m_handle = m_file.get();
         if (!m_handle || DBFGetFieldCount(m_handle) != int(m_columns.size()) ||
             DBFGetRecordCount(m_handle) != int(records))
             refuse(path, QStringLiteral("无法读取"));
@@ -533,12 +536,6 @@ public:
         }
         m_rowCount = records;
     }
-    ~DbfReader() override
-    {
-        if (m_handle)
-            DBFClose(m_handle);
-    }
-
     bool next(QVariantList& row) override
     {
         while (m_next < m_rowCount && DBFIsRecordDeleted(m_handle, int(m_next)))
@@ -595,7 +592,13 @@ public:
     }
 
 private:
+    struct Closer {
+        void operator()(DBFHandle handle) const { DBFClose(handle); }
+    };
+
     QString m_path;
+    // Closed also when a refusal leaves the constructor.
+    std::unique_ptr<std::remove_pointer_t<DBFHandle>, Closer> m_file;
     DBFHandle m_handle = nullptr;
     std::vector<char> m_types;
     bool m_utf8 = false;
