@@ -1,10 +1,14 @@
 #include "platform/ui/GuardedApplication.h"
 
 #include "platform/prompts/ErrorGuard.h"
+#include "platform/ui/ToolbarMnemonics.h"
 
 namespace ui {
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    installEventFilter(new ToolbarMnemonics(this));
+}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -1,0 +1,53 @@
+#include "platform/ui/ToolbarMnemonics.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QToolBar>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+
+// The toolbar action of the nearest window part around `focus` whose mnemonic is `key`.
+QAction* mnemonicAction(QWidget* focus, const QKeySequence& key)
+{
+    for (QWidget* part = focus; part; part = part->parentWidget()) {
+        for (QToolBar* bar : part->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+            if (!bar->isVisible())
+                continue;
+            for (QAction* action : bar->actions()) {
+                if (action->isVisible() && !action->isSeparator() &&
+                    QKeySequence::mnemonic(action->text()) == key)
+                    return action;
+            }
+        }
+        if (part->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ToolbarMnemonics::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!widget || key->modifiers() != Qt::AltModifier || key->key() < Qt::Key_0 ||
+        key->key() > Qt::Key_Z)
+        return false;
+    QAction* action = mnemonicAction(widget, QKeySequence(Qt::ALT | key->key()));
+    if (!action)
+        return false;
+    // Claiming the override keeps the main menu from taking the key; the press then comes here.
+    event->accept();
+    if (event->type() == QEvent::KeyPress && action->isEnabled())
+        action->trigger();
+    return true;
+}
+
+}  // namespace ui

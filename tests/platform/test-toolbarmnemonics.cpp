@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// A main window with a menu "系统(&X)" and two document windows, each with a toolbar
+// "新增[&A]" / "消费[&X]" and a box; the counters tell which action ran.
+struct Desk {
+    struct Document {
+        QWidget* window = nullptr;
+        QLineEdit* box = nullptr;
+        QAction* add = nullptr;
+        QAction* spend = nullptr;
+        int adds = 0;
+        int spends = 0;
+    };
+
+    Desk()
+    {
+        menu = main.menuBar()->addMenu(QStringLiteral("系统(&X)"));
+        QObject::connect(menu, &QMenu::aboutToShow, [this] { ++menuOpened; });
+        menu->addAction(QStringLiteral("帐套选项"));
+        auto* area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        for (Document* document : {&first, &second}) {
+            document->window = new QWidget;
+            auto* layout = new QVBoxLayout(document->window);
+            auto* bar = new QToolBar(document->window);
+            layout->addWidget(bar);
+            document->add = bar->addAction(QStringLiteral("新增[&A]"), [document] { ++document->adds; });
+            document->spend =
+                bar->addAction(QStringLiteral("消费[&X]"), [document] { ++document->spends; });
+            document->box = new QLineEdit(document->window);
+            layout->addWidget(document->box);
+            area->addSubWindow(document->window)->show();
+        }
+        main.resize(800, 600);
+        main.show();
+        main.activateWindow();
+    }
+
+    void press(Document& document, Qt::Key key)
+    {
+        document.box->setFocus();
+        QTest::keyClick(document.box, key, Qt::AltModifier);
+    }
+
+    QMainWindow main;
+    QMenu* menu = nullptr;
+    int menuOpened = 0;
+    Document first;
+    Document second;
+};
+
+TEST(ToolbarMnemonics, AltAndTheMarkedLetterPressTheButtonOfTheWindowWithTheFocus)
+{
+    Desk desk;
+    desk.press(desk.second, Qt::Key_A);
+    EXPECT_EQ(desk.second.adds, 1);
+    EXPECT_EQ(desk.first.adds, 0);
+    EXPECT_EQ(desk.second.box->text(), QString());
+
+    // The document's 消费[X] wins over the menu's 系统(X).
+    desk.press(desk.first, Qt::Key_X);
+    EXPECT_EQ(desk.first.spends, 1);
+    EXPECT_EQ(desk.second.spends, 0);
+    EXPECT_EQ(desk.menuOpened, 0);
+}
+
+TEST(ToolbarMnemonics, ADisabledButtonSwallowsItsKeyAndOtherLettersStayTheBoxes)
+{
+    Desk desk;
+    desk.first.add->setEnabled(false);
+    desk.press(desk.first, Qt::Key_A);
+    EXPECT_EQ(desk.first.adds, 0);
+    EXPECT_EQ(desk.first.box->text(), QString());
+
+    // A letter no toolbar marks goes on to the box; a plain letter is typed.
+    desk.press(desk.first, Qt::Key_Q);
+    EXPECT_EQ(desk.first.adds + desk.first.spends, 0);
+    desk.first.box->clear();
+    QTest::keyClick(desk.first.box, Qt::Key_A);
+    EXPECT_EQ(desk.first.box->text(), QStringLiteral("a"));
+    EXPECT_EQ(desk.first.adds, 0);
+}
+
+}  // namespace
