@@ -92,8 +92,10 @@ void priceComponent(SalesLine& line, const GoodsRow& goods, const PricingContext
     dm::CalcLineFromDiscount(fields, false, 100, decimals);
 }
 
-void fillGiftsAt(SalesLines& lines, int& index, const GiftPromotions& promotions,
-                 const PricingContext& context, SalesData& data)
+}  // namespace
+
+void fillGifts(SalesLines& lines, int& index, const GiftPromotions& promotions,
+               const PricingContext& context, SalesData& data)
 {
     if (index < 0 || index >= int(lines.size()))
         return;
@@ -185,7 +187,7 @@ void fillGiftsAt(SalesLines& lines, int& index, const GiftPromotions& promotions
     }
 }
 
-void fillBundleAt(SalesLines& lines, int index, const PricingContext& context, SalesData& data)
+void fillBundle(SalesLines& lines, int index, const PricingContext& context, SalesData& data)
 {
     if (index < 0 || index >= int(lines.size()) || !lines[index].KB)
         return;
@@ -220,14 +222,6 @@ void fillBundleAt(SalesLines& lines, int index, const PricingContext& context, S
     }
 }
 
-}  // namespace
-
-void fillGifts(SalesLines& lines, int& index, const GiftPromotions& promotions,
-               const PricingContext& context, SalesData& data)
-{
-    fillGiftsAt(lines, index, promotions, context, data);
-}
-
 Decimal tierReduction(const SalesLines& lines, const GiftPromotions& promotions)
 {
     Decimal reduction;
@@ -250,11 +244,6 @@ Decimal tierReduction(const SalesLines& lines, const GiftPromotions& promotions)
         }
     }
     return reduction;
-}
-
-void fillBundle(SalesLines& lines, int index, const PricingContext& context, SalesData& data)
-{
-    fillBundleAt(lines, index, context, data);
 }
 
 Decimal rulePoints(const SalesLine& line, int pointsDecimals)
