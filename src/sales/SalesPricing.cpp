@@ -105,15 +105,20 @@ PricingContext PricingContext::fromSession(const dm::Session& session)
     return context;
 }
 
+double newLineCost(SalesData& data, const QString& warehouse, const GoodsRow& goods,
+                   bool stockedOnly)
+{
+    const double cost = data.stockCost(warehouse, goods.BM, stockedOnly);
+    return cost != 0 ? cost : goods.JHJ;
+}
+
 void fillLineWithGoods(SalesLine& line, const GoodsRow& goods, const PricingContext& context,
                        SalesData& data)
 {
     line.takeGoods(goods);
     line.SSSP.clear();
     line.SL = 1;
-    line.CBJJ = data.stockCost(context.warehouse, goods.BM, false);
-    if (line.CBJJ == 0)
-        line.CBJJ = goods.JHJ;
+    line.CBJJ = newLineCost(data, context.warehouse, goods, false);
     priceNewLine(line, goods, context, data);
 }
 

@@ -55,6 +55,11 @@ struct PricingContext {
     static PricingContext fromSession(const dm::Session& session);
 };
 
+// CBJJ of a new line of `goods`: the cost of its stock row in the warehouse (see
+// SalesData::stockCost), the goods' JHJ when that is 0 or there is none.
+double newLineCost(SalesData& data, const QString& warehouse, const GoodsRow& goods,
+                   bool stockedOnly);
+
 // Fills a line with the goods as a new line of the slip: the goods' values and flags, SL 1,
 // CBJJ from the warehouse's stock row (the goods' JHJ when 0 or none), then its price by
 // priceNewLine.

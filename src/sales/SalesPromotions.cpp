@@ -170,9 +170,7 @@ void fillGifts(SalesLines& lines, int& index, const GiftPromotions& promotions,
                 line.JF = false;
                 line.ZP = true;
                 line.DZ = false;
-                line.CBJJ = data.stockCost(context.warehouse, giftGoods->BM, false);
-                if (line.CBJJ == 0)
-                    line.CBJJ = giftGoods->JHJ;
+                line.CBJJ = newLineCost(data, context.warehouse, *giftGoods, false);
                 line.ZK = 100;
                 line.DJ = line.PRICE;
                 line.JE = 0;
@@ -210,9 +208,7 @@ void fillBundle(SalesLines& lines, int index, const PricingContext& context, Sal
             line.ZPCX.clear();
             line.KB = false;
             line.SSSP = bundle;
-            line.CBJJ = data.stockCost(context.warehouse, goods.BM, true);
-            if (line.CBJJ == 0)
-                line.CBJJ = goods.JHJ;
+            line.CBJJ = newLineCost(data, context.warehouse, goods, true);
             lines.push_back(line);
             at = int(lines.size()) - 1;
         }
