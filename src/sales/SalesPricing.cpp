@@ -11,33 +11,11 @@ namespace sales {
 
 namespace {
 
-bool isPriceColumn(const QString& column)
-{
-    return column.compare(QLatin1String(PriceColumnPRICE), Qt::CaseInsensitive) == 0;
-}
-
 double unitPrice(const PricingContext& context, double columnPrice)
 {
     const double discount = std::min(context.customerDiscount, context.periodDiscount);
     return dm::RoundToDigits(context.decimals.price, QStringLiteral("单价"),
                              columnPrice * discount / 100);
-}
-
-// The discount of a sale at list price: the price list's ZK_HY, else the goods' own, 0 being
-// 100, then lowered to the customer's and the period's discount when either is smaller.
-double listPriceDiscount(const PricingContext& context, SalesData& data, const QString& goods,
-                         double goodsDiscount, bool withPeriod)
-{
-    double discount =
-        data.promotionListValue(QStringLiteral("ZK_HY"), context.warehouse, goods, context.date);
-    if (discount == 0)
-        discount = goodsDiscount;
-    if (discount == 0)
-        discount = 100;
-    discount = std::min(discount, context.customerDiscount);
-    if (withPeriod)
-        discount = std::min(discount, context.periodDiscount);
-    return discount;
 }
 
 double lastPriceIfAny(const PricingContext& context, SalesData& data, const QString& goods)
@@ -69,6 +47,26 @@ void fromDiscount(SalesLine& line, double discount, const PricingContext& contex
 }
 
 }  // namespace
+
+bool isListPriceColumn(const QString& column)
+{
+    return column.compare(QLatin1String(PriceColumnPRICE), Qt::CaseInsensitive) == 0;
+}
+
+double listPriceDiscount(const PricingContext& context, SalesData& data, const QString& goods,
+                         double goodsDiscount, bool withPeriod)
+{
+    double discount =
+        data.promotionListValue(QStringLiteral("ZK_HY"), context.warehouse, goods, context.date);
+    if (discount == 0)
+        discount = goodsDiscount;
+    if (discount == 0)
+        discount = 100;
+    discount = std::min(discount, context.customerDiscount);
+    if (withPeriod)
+        discount = std::min(discount, context.periodDiscount);
+    return discount;
+}
 
 PriceChoice choosePriceColumn(const CustomerPricing& customer, const QString& saleType,
                               double otherDiscount)
@@ -135,7 +133,7 @@ void priceNewLine(SalesLine& line, const GoodsRow& goods, const PricingContext& 
         enterField(line, "DJ", context);
         return;
     }
-    if (!isPriceColumn(context.priceColumn)) {
+    if (!isListPriceColumn(context.priceColumn)) {
         const double listed =
             data.promotionListValue(context.priceColumn, context.warehouse, goods.BM, context.date);
         line.DJ = listed != 0 ? listed : unitPrice(context, goods.price(context.priceColumn));
@@ -153,7 +151,7 @@ void repriceLine(SalesLine& line, const PricingContext& context, SalesData& data
         fromPrice(line, context);
         return;
     }
-    if (line.DZ && !isPriceColumn(context.priceColumn)) {
+    if (line.DZ && !isListPriceColumn(context.priceColumn)) {
         double price = data.promotionListValue(context.priceColumn, context.warehouse, line.SPBM,
                                                context.date);
         if (price == 0) {

@@ -55,6 +55,15 @@ struct PricingContext {
     static PricingContext fromSession(const dm::Session& session);
 };
 
+// True for the list-price column PRICE, which is priced by discount rather than by price.
+bool isListPriceColumn(const QString& column);
+
+// The discount of a sale at list price: the promotion price list's ZK_HY, else the goods' own
+// `goodsDiscount`, 0 meaning 100, then lowered to the customer's discount and, `withPeriod`,
+// to the period's.
+double listPriceDiscount(const PricingContext& context, SalesData& data, const QString& goods,
+                         double goodsDiscount, bool withPeriod);
+
 // CBJJ of a new line of `goods`: the cost of its stock row in the warehouse (see
 // SalesData::stockCost), the goods' JHJ when that is 0 or there is none.
 double newLineCost(SalesData& data, const QString& warehouse, const GoodsRow& goods,

@@ -67,9 +67,7 @@ void priceComponent(SalesLine& line, const GoodsRow& goods, const PricingContext
         dm::CalcLineFromDiscount(fields, false, context.periodDiscount, decimals);
         return;
     }
-    const bool listPrice =
-        context.priceColumn.compare(QLatin1String(PriceColumnPRICE), Qt::CaseInsensitive) == 0;
-    if (goods.DZ_FLAG && !listPrice) {
+    if (goods.DZ_FLAG && !isListPriceColumn(context.priceColumn)) {
         const double listed =
             data.promotionListValue(context.priceColumn, context.warehouse, goods.BM, context.date);
         line.DJ = listed != 0 ? listed : goods.price(context.priceColumn);
@@ -77,13 +75,8 @@ void priceComponent(SalesLine& line, const GoodsRow& goods, const PricingContext
         return;
     }
     if (goods.DZ_FLAG) {
-        double discount = data.promotionListValue(QStringLiteral("ZK_HY"), context.warehouse,
-                                                  goods.BM, context.date);
-        if (discount == 0)
-            discount = goods.ZK_HY;
-        if (discount == 0)
-            discount = 100;
-        discount = std::min(discount, context.customerDiscount);
+        // The period's discount was taken above when it lowers the price.
+        const double discount = listPriceDiscount(context, data, goods.BM, goods.ZK_HY, false);
         line.ZK = discount;
         dm::CalcLineFromDiscount(fields, false, discount, decimals);
         return;

@@ -229,6 +229,38 @@ TEST_F(SlipTest, ABundleBringsItsComponentsEachPricedByItsOwnRules)
     EXPECT_EQ(second.JE, 30.0);
 }
 
+// At the list-price column a discountable component takes the price list's discount, else its
+// own, lowered to the customer's.
+TEST_F(SlipTest, ABundleComponentAtListPriceTakesTheSmallestDiscountThatApplies)
+{
+    struct Row {
+        double listDiscount;
+        double goodsDiscount;
+        double customerDiscount;
+        double expected;
+    };
+    for (const Row& row : {Row{0, 0, 100, 100}, Row{0, 80, 100, 80}, Row{70, 80, 100, 70},
+                           Row{0, 80, 60, 60}, Row{90, 0, 95, 90}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "list " << row.listDiscount << " goods " << row.goodsDiscount
+                     << " customer " << row.customerDiscount);
+        data.listValues.clear();
+        data.add("B", 30, 30).KB_FLAG = true;
+        data.add("C1", 10, 9).ZK_HY = row.goodsDiscount;
+        data.bundles["B"] = {{data.goodsRows["C1"], 1}};
+        if (row.listDiscount != 0)
+            data.listValues["ZK_HY/C1"] = row.listDiscount;
+        SalesSlipLines& lines = slip();
+        lines.context().priceColumn = QString::fromLatin1(sales::PriceColumnPRICE);
+        lines.context().customerDiscount = row.customerDiscount;
+        lines.fillGoods(0, data.goodsRows["B"]);
+        ASSERT_EQ(lines.lines().size(), 2u);
+        const SalesLine& component = lines.lines()[1];
+        EXPECT_EQ(component.ZK, row.expected);
+        EXPECT_DOUBLE_EQ(component.DJ, 10 * row.expected / 100);
+    }
+}
+
 TEST_F(SlipTest, PointsByRuleAndByTheGeneralRule)
 {
     SalesSlipLines& lines = slip();
