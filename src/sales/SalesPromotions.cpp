@@ -29,6 +29,16 @@ bool sameCode(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+bool isSameGoodsGiftOf(const SalesLine& line, const QString& goods)
+{
+    return line.ZP && sameCode(line.SPBM, goods) && line.SSSP.isEmpty();
+}
+
+bool isOtherGoodsGiftOf(const SalesLine& line, const QString& goods)
+{
+    return line.ZP && sameCode(line.SSSP, goods);
+}
+
 // Removes the line at `at`, keeping `index` on the same line (it never is that line).
 void removeAt(SalesLines& lines, int at, int& index)
 {
@@ -87,6 +97,11 @@ void priceComponent(SalesLine& line, const GoodsRow& goods, const PricingContext
 
 }  // namespace
 
+bool isGiftLineOf(const SalesLine& line, const QString& goods)
+{
+    return isSameGoodsGiftOf(line, goods) || isOtherGoodsGiftOf(line, goods);
+}
+
 void fillGifts(SalesLines& lines, int& index, const GiftPromotions& promotions,
                const PricingContext& context, SalesData& data)
 {
@@ -112,17 +127,15 @@ void fillGifts(SalesLines& lines, int& index, const GiftPromotions& promotions,
     const bool byQuantity = thresholdQuantity > 0 && quantity >= thresholdQuantity;
     const bool byAmount = thresholdAmount > 0 && amount >= thresholdAmount;
     const auto sameGoodsGift = [&goods](const SalesLine& line) {
-        return line.ZP && sameCode(line.SPBM, goods) && line.SSSP.isEmpty();
+        return isSameGoodsGiftOf(line, goods);
     };
     const auto otherGoodsGift = [&goods](const SalesLine& line) {
-        return line.ZP && sameCode(line.SSSP, goods);
+        return isOtherGoodsGiftOf(line, goods);
     };
+    const auto anyGift = [&goods](const SalesLine& line) { return isGiftLineOf(line, goods); };
 
     if (!byQuantity && !byAmount) {
-        for (int at = findLine(lines, sameGoodsGift); at >= 0; at = findLine(lines, sameGoodsGift))
-            removeAt(lines, at, index);
-        for (int at = findLine(lines, otherGoodsGift); at >= 0;
-             at = findLine(lines, otherGoodsGift))
+        for (int at = findLine(lines, anyGift); at >= 0; at = findLine(lines, anyGift))
             removeAt(lines, at, index);
         return;
     }

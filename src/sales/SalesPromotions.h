@@ -21,6 +21,10 @@ struct SlipTotals {
     std::optional<Decimal> TJE;   // the tier reduction, when the promotions were refilled
 };
 
+// A gift line generated for `goods`: its same-goods gift (goods, ZP, no SSSP) or its
+// other-goods gift (SSSP goods, ZP).
+bool isGiftLineOf(const SalesLine& line, const QString& goods);
+
 // FillZP for the line at `index` (goods g): the same-goods gift line (goods g, ZP) or the
 // other-goods gift line (SSSP g, ZP) is added, set or removed by the single-goods promotion of
 // the line's ZPCX. A same-goods gift line copied from the line earns no points (JF off).

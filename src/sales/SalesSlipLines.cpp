@@ -112,9 +112,7 @@ void SalesSlipLines::refreshGiftsOf(const QString& goods)
         }
     }
     // The last line of the goods went: so do its gifts.
-    std::erase_if(m_lines, [&same](const SalesLine& line) {
-        return line.ZP && ((same(line.SPBM) && line.SSSP.isEmpty()) || same(line.SSSP));
-    });
+    std::erase_if(m_lines, [&goods](const SalesLine& line) { return isGiftLineOf(line, goods); });
 }
 
 void SalesSlipLines::refreshGifts()
