@@ -164,10 +164,10 @@ void fillGifts(SalesLines& lines, int& index, const GiftPromotions& promotions,
         recomputeListAmount(gift);
     }
     if (!promotion->ZPBM.isEmpty()) {
-        const std::optional<GoodsRow> giftGoods = data.goods(promotion->ZPBM);
-        if (giftGoods) {
-            int at = findLine(lines, otherGoodsGift);
-            if (at < 0) {
+        // The gift goods are read only for a new gift line: the line is edited far more often.
+        int at = findLine(lines, otherGoodsGift);
+        if (at < 0) {
+            if (const std::optional<GoodsRow> giftGoods = data.goods(promotion->ZPBM)) {
                 SalesLine line;
                 line.takeGoods(*giftGoods);
                 line.ZPCX.clear();
@@ -183,6 +183,8 @@ void fillGifts(SalesLines& lines, int& index, const GiftPromotions& promotions,
                 lines.push_back(line);
                 at = int(lines.size()) - 1;
             }
+        }
+        if (at >= 0) {
             SalesLine& gift = lines[at];
             gift.SL =
                 times.times(dec(promotion->ZPSL)).rounded(context.quantityDecimals).toDouble();
