@@ -104,11 +104,9 @@ bool SalesSettlement::chooseMethod(const QString& code)
     m_slip.JSFSLX = method->LX;
     m_slip.rows.clear();
     m_slip.rows.push_back({*method, Decimal()});
-    if (method->LX == CashMethod || m_slip.YJS >= m_slip.SK) {
-        receivedChanged();
-        return true;
-    }
-    m_slip.SK = m_slip.YJS;
+    // Only cash gives change: any other method takes at most the amount due.
+    if (method->LX != CashMethod && m_slip.SK > m_slip.YJS)
+        m_slip.SK = m_slip.YJS;
     receivedChanged();
     return true;
 }
