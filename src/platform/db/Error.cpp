@@ -42,6 +42,7 @@ const Kind kinds[] = {
     {QLatin1String("42703"), QLatin1String("no such column"), u"数据库中缺少字段，请升级帐套"},
 };
 
+// Empty for an error of no known kind.
 QString engineReason(const QString& engineText, const QString& nativeCode)
 {
     for (const Kind& kind : kinds) {
@@ -52,7 +53,7 @@ QString engineReason(const QString& engineText, const QString& nativeCode)
     if (engineText.contains(QLatin1String("connection"), Qt::CaseInsensitive) ||
         engineText.contains(QLatin1String("server closed"), Qt::CaseInsensitive))
         return QString::fromUtf16(u"与数据库的连接中断");
-    return QString::fromUtf16(u"数据库执行出错");
+    return {};
 }
 
 }  // namespace
@@ -62,9 +63,12 @@ Error Error::fromEngine(const QString& purpose, const QString& engineText,
 {
     Error error(purpose, engineText, statement);
     error.m_reason = engineReason(engineText, nativeCode);
-    if (error.m_reason == QString::fromUtf16(u"数据库执行出错"))
+    if (error.m_reason.isEmpty()) {
+        // Logged for the developer; the user is told only that the statement failed.
         qWarning().noquote() << "database error" << nativeCode << ":" << engineText << "in"
                              << statement.left(500);
+        error.m_reason = QString::fromUtf16(u"数据库执行出错");
+    }
     return error;
 }
 
