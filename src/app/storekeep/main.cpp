@@ -20,25 +20,14 @@ namespace {
 void registerWindows()
 {
     accountsets::registerAccountSetWindows();
+    const masterdata::WindowRegistrar mdi = &shell::MdiWindows::registerWindow;
     auto* runner = dynamic_cast<ui::QtDialogRunner*>(&ui::DialogRunner::current());
     if (runner)
         print::registerPrinterSetup(*runner);
-    masterdata::registerMasterDataWindows(
-        [](const QString& className, masterdata::WindowFactory factory) {
-            shell::MdiWindows::registerWindow(className, std::move(factory));
-        },
-        runner);
-    documentwindows::registerDocumentWindows(
-        [](const QString& className, masterdata::WindowFactory factory) {
-            shell::MdiWindows::registerWindow(className, std::move(factory));
-        },
-        runner);
+    masterdata::registerMasterDataWindows(mdi, runner);
+    documentwindows::registerDocumentWindows(mdi, runner);
     shell::registerAdminWindows(runner);
-    admin::registerToolWindows(
-        [](const QString& className, masterdata::WindowFactory factory) {
-            shell::MdiWindows::registerWindow(className, std::move(factory));
-        },
-        runner);
+    admin::registerToolWindows(mdi, runner);
 }
 
 }  // namespace
