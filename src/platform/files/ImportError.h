@@ -12,6 +12,12 @@ public:
     explicit ImportError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text)
     {
     }
+    // The workbook has no sheet of that name.
+    static ImportError noSheet(const QString& fileName, const QString& sheetName)
+    {
+        return ImportError(
+            QStringLiteral("Excel文件%1中没有名为[%2]的工作表").arg(fileName, sheetName));
+    }
     const QString& text() const { return m_text; }
 
 private:

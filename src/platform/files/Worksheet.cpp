@@ -29,11 +29,6 @@ namespace {
     throw ImportError(QStringLiteral("不是有效的Excel文件：%1（%2）").arg(fileName, why));
 }
 
-[[noreturn]] void noSheet(const QString& fileName, const QString& sheetName)
-{
-    throw ImportError(QStringLiteral("Excel文件%1中没有名为[%2]的工作表").arg(fileName, sheetName));
-}
-
 QVariant momentValue(const QDateTime& moment)
 {
     if (moment.time() == QTime(0, 0))
@@ -465,7 +460,7 @@ void Worksheet::readXls(const QString& fileName, const QString& sheetName)
     }
     const bool clean = finish(!ended);
     if (failure == NoSuchSheet)
-        noSheet(fileName, sheetName);
+        throw ImportError::noSheet(fileName, sheetName);
     if (failure == TooLarge) {
         refuse(fileName, QStringLiteral("工作表%1声明%2行%3列，超出Excel的范围")
                              .arg(m_name).arg(rows).arg(columns));

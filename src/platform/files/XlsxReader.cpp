@@ -302,7 +302,7 @@ QString XlsxSheet::parse(const QString& fileName, const QString& sheetName,
         }
     }
     if (!sheetName.isEmpty() && foundName.isEmpty() && zip.contains("xl/workbook.xml"))
-        throw ImportError(QStringLiteral("Excel文件%1中没有名为[%2]的工作表").arg(fileName, sheetName));
+        throw ImportError::noSheet(fileName, sheetName);
     if (layout)
         layout->m_name = foundName;
     QString sheetPart;
