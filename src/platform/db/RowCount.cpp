@@ -62,11 +62,28 @@ QString keyOf(const Database& database, const QString& sql, const QVariantList& 
     return key;
 }
 
-bool holds(const QString& rememberedVersion, const QString& now)
+// A version a count may be remembered under: nothing pending, nothing running.
+bool settled(const QString& version)
 {
-    if (now.isEmpty() || rememberedVersion != now)
-        return false;
-    return !now.endsWith(QStringLiteral(":busy"));
+    return !version.isEmpty() && !version.endsWith(QStringLiteral(":busy"));
+}
+
+// The count remembered under `key`, when it was taken at the version `now`.
+std::optional<qint64> remembered(const QString& key, const QString& now)
+{
+    if (!settled(now))
+        return std::nullopt;
+    QMutexLocker lock(&counts().mutex);
+    const auto it = counts().byKey.constFind(key);
+    if (it == counts().byKey.constEnd() || it->version != now)
+        return std::nullopt;
+    return it->count;
+}
+
+bool anyRemembered(const QString& key)
+{
+    QMutexLocker lock(&counts().mutex);
+    return counts().byKey.contains(key);
 }
 
 }  // namespace
@@ -75,17 +92,10 @@ std::optional<qint64> rememberedCount(Database& database, const QString& sql,
                                       const QVariantList& params)
 {
     const QString key = keyOf(database, sql, params);
-    Remembered found;
-    {
-        QMutexLocker lock(&counts().mutex);
-        const auto it = counts().byKey.constFind(key);
-        if (it == counts().byKey.constEnd())
-            return std::nullopt;
-        found = *it;
-    }
-    if (!holds(found.version, writeVersion(database)))
+    // Without a count under the key the database is not asked for its version.
+    if (!anyRemembered(key))
         return std::nullopt;
-    return found.count;
+    return remembered(key, writeVersion(database));
 }
 
 qint64 countRows(Database& database, const QString& sql, const QVariantList& params,
@@ -93,16 +103,11 @@ qint64 countRows(Database& database, const QString& sql, const QVariantList& par
 {
     const QString key = keyOf(database, sql, params);
     const QString before = writeVersion(database);
-    {
-        QMutexLocker lock(&counts().mutex);
-        const auto it = counts().byKey.constFind(key);
-        if (it != counts().byKey.constEnd() && holds(it->version, before))
-            return it->count;
-    }
+    if (const std::optional<qint64> known = remembered(key, before))
+        return *known;
     const qint64 count = database.scalar(sql, params, purpose).toLongLong();
     // Kept only when nothing was written while it was counted.
-    if (!before.isEmpty() && !before.endsWith(QStringLiteral(":busy")) &&
-        writeVersion(database) == before) {
+    if (settled(before) && writeVersion(database) == before) {
         QMutexLocker lock(&counts().mutex);
         if (counts().byKey.size() >= RememberedAtMost)
             counts().byKey.clear();
