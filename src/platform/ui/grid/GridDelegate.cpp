@@ -22,6 +22,20 @@ QIcon ellipsisIcon(int height)
     return QIcon(pixmap);
 }
 
+void addEllipsisButton(QAbstractItemDelegate& delegate, QLineEdit& line,
+                       std::function<void()> chosen)
+{
+    QAction* button =
+        line.addAction(ellipsisIcon(line.fontMetrics().height()), QLineEdit::TrailingPosition);
+    button->setObjectName(QStringLiteral("ellipsis"));
+    button->setToolTip(QStringLiteral("选择"));
+    QObject::connect(button, &QAction::triggered, &delegate,
+                     [&delegate, editor = &line, chosen = std::move(chosen)] {
+                         Q_EMIT delegate.closeEditor(editor, QAbstractItemDelegate::NoHint);
+                         QTimer::singleShot(0, &delegate, chosen);
+                     });
+}
+
 GridDelegate::GridDelegate(DatasetModel& model, QObject* parent)
     : QStyledItemDelegate(parent), m_model(model)
 {
@@ -53,18 +67,10 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (!column.ellipsisButton || !line)
         return editor;
-    QAction* button =
-        line->addAction(ellipsisIcon(line->fontMetrics().height()), QLineEdit::TrailingPosition);
-    button->setObjectName(QStringLiteral("ellipsis"));
-    button->setToolTip(QStringLiteral("选择"));
+    auto* self = const_cast<GridDelegate*>(this);
     const int columnIndex = index.column();
-    connect(button, &QAction::triggered, this, [this, line, columnIndex] {
-        // The picker writes the cell itself: the typed text is dropped first.
-        auto* self = const_cast<GridDelegate*>(this);
-        Q_EMIT self->closeEditor(line, QAbstractItemDelegate::NoHint);
-        QTimer::singleShot(0, self,
-                           [self, columnIndex] { Q_EMIT self->ellipsisClicked(columnIndex); });
-    });
+    addEllipsisButton(*self, *line,
+                      [self, columnIndex] { Q_EMIT self->ellipsisClicked(columnIndex); });
     return editor;
 }
 

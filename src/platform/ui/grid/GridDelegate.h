@@ -2,7 +2,10 @@
 
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 class QIcon;
+class QLineEdit;
 
 namespace ui {
 
@@ -10,6 +13,12 @@ class DatasetModel;
 
 // The "..." of an editor's picker button, `height` pixels square.
 QIcon ellipsisIcon(int height);
+
+// Puts the "..." picker button ("ellipsis") into `line`, an editor of `delegate`. Pressed, it
+// closes the editor without its typed text (the picker writes the cell itself) and runs `chosen`
+// once the editor is gone.
+void addEllipsisButton(QAbstractItemDelegate& delegate, QLineEdit& line,
+                       std::function<void()> chosen);
 
 // Editors of a DataGrid: a drop-down of texts for pick-list columns, a drop-down of the lookup
 // rows for lookup columns, the usual line edit for the rest (with a "..." button where the column
