@@ -111,13 +111,20 @@ void ApproveSlip(benchmark::State& state, db::DatabaseKind kind, bool bare)
         state.PauseTiming();
         const QString number = storeSlip(database, lines);
         // As at the counter, the slip was saved before it is approved.
-        if (!bare && (slip.load(number) != documents::LoadResult::Loaded || !slip.save(true)))
-            state.SkipWithError("slip not loaded");
+        const bool saved =
+            bare || (slip.load(number) == documents::LoadResult::Loaded && slip.save(true));
         state.ResumeTiming();
+        if (!saved) {
+            // Approving a slip that is not there would only show boxes nobody answers.
+            state.SkipWithError("slip not loaded");
+            break;
+        }
         if (bare)
             bareApproval(database, number, lines);
-        else if (!slip.approve())
+        else if (!slip.approve()) {
             state.SkipWithError("approval failed");
+            break;
+        }
     }
     state.counters["slips/s"] = benchmark::Counter(double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
@@ -138,15 +145,19 @@ void ApproveSlipsConcurrently(benchmark::State& state, bool bare)
         state.PauseTiming();
         std::vector<QStringList> numbers(terminals);
         documents::SalesSlipDocument saver(*set->module);
-        for (int t = 0; t < terminals; ++t)
-            for (int n = 0; n < perTerminal; ++n) {
+        bool saved = true;
+        for (int t = 0; t < terminals && saved; ++t)
+            for (int n = 0; n < perTerminal && saved; ++n) {
                 numbers[std::size_t(t)] << storeSlip(set->module->MainConnection, lines);
-                if (!bare && (saver.load(numbers[std::size_t(t)].back()) !=
-                                  documents::LoadResult::Loaded ||
-                              !saver.save(true)))
-                    state.SkipWithError("slip not saved");
+                saved = bare || (saver.load(numbers[std::size_t(t)].back()) ==
+                                     documents::LoadResult::Loaded &&
+                                 saver.save(true));
             }
         state.ResumeTiming();
+        if (!saved) {
+            state.SkipWithError("slip not saved");
+            break;
+        }
         std::vector<std::thread> workers;
         for (int t = 0; t < terminals; ++t) {
             workers.emplace_back([&, t] {
