@@ -58,17 +58,23 @@ CustomerRow walkInCustomer(db::Database& database)
 {
     const QString first = QStringLiteral("select * from BM_WLDW where DWLX=3 order by BM") +
                           database.dialect().limit(1);
-    {
+    const auto firstOrdinary = [&database, &first] {
         QSqlQuery query = database.exec(first, {}, QStringLiteral("查找零散客户"));
-        std::vector<CustomerRow> rows = readCustomers(query);
-        if (!rows.empty())
+        return readCustomers(query);
+    };
+    if (std::vector<CustomerRow> rows = firstOrdinary(); !rows.empty())
+        return rows.front();
+    try {
+        database.exec(QStringLiteral("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG)"
+                                     " values('30001','零散客户','LSKH',3,'T')"),
+                      {}, QStringLiteral("新建零散客户"));
+    } catch (const db::Error&) {
+        // Another program made it at the same moment: its row serves.
+        if (std::vector<CustomerRow> rows = firstOrdinary(); !rows.empty())
             return rows.front();
+        throw;
     }
-    database.exec(QStringLiteral("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG)"
-                                 " values('30001','零散客户','LSKH',3,'T')"),
-                  {}, QStringLiteral("新建零散客户"));
-    QSqlQuery query = database.exec(first, {}, QStringLiteral("查找零散客户"));
-    std::vector<CustomerRow> rows = readCustomers(query);
+    std::vector<CustomerRow> rows = firstOrdinary();
     if (rows.empty())
         throw db::Error(QStringLiteral("新建零散客户"), QStringLiteral("没有零散客户"));
     return rows.front();

@@ -2,7 +2,13 @@
 
 #include "sales/SalesCustomer.h"
 
+#include "support/TestDatabases.h"
+
 #include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <thread>
 
 namespace {
 
@@ -77,6 +83,38 @@ TEST_P(CustomerTest, TheWalkInCustomerIsMadeWhenThereIsNone)
     EXPECT_EQ(made.BM, "30001");
     EXPECT_EQ(made.MC, "零散客户");
     EXPECT_EQ(sales::walkInCustomer(accountSet()).BM, "30001");
+    EXPECT_EQ(accountSet().scalar("select count(*) from BM_WLDW where DWLX=3").toInt(), 1);
+}
+
+// Two tills start on a set without ordinary customers: while the other one's walk-in customer
+// is not committed yet, this one finds none and makes its own, which the other's then blocks.
+TEST_P(CustomerTest, TwoProgramsMakingTheWalkInCustomerAtOnceBothGetIt)
+{
+    exec("delete from BM_WLDW where DWLX=3");
+    const db::ConnectionSettings settings = accountSet().settings();
+    db::Database other(testsupport::nextConnectionName("other_till"));
+    other.open(settings);
+    db::Transaction making(other);
+    other.exec(
+        "insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG) values('30001','零散客户','LSKH',3,'T')");
+
+    QString found;
+    QString failure;
+    std::thread till([&] {
+        db::Database connection(testsupport::nextConnectionName("this_till"));
+        connection.open(settings);
+        try {
+            found = sales::walkInCustomer(connection).BM;
+        } catch (const db::Error& error) {
+            failure = error.text();
+        }
+    });
+    // Long enough for the till to have found none and to wait on the other's row.
+    QThread::msleep(500);
+    making.commit();
+    till.join();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(found, "30001");
     EXPECT_EQ(accountSet().scalar("select count(*) from BM_WLDW where DWLX=3").toInt(), 1);
 }
 
