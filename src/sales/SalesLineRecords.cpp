@@ -3,6 +3,7 @@
 #include "platform/data/Dataset.h"
 #include "platform/data/Field.h"
 
+#include <QScopeGuard>
 #include <QVariant>
 
 namespace sales {
@@ -138,6 +139,8 @@ void writeSalesLines(const SalesLines& values, data::Dataset& lines)
     const int current = lines.currentRow();
     const int count = int(values.size());
     lines.disableControls();
+    // A refused row ends the write; the grid follows the rows again all the same.
+    const auto controlsBack = qScopeGuard([&lines] { lines.enableControls(); });
     for (int row = 0; row < count; ++row) {
         if (row < lines.recordCount()) {
             lines.moveTo(row);
@@ -153,7 +156,6 @@ void writeSalesLines(const SalesLines& values, data::Dataset& lines)
     }
     if (lines.recordCount() > 0)
         lines.moveTo(std::clamp(current, 0, lines.recordCount() - 1));
-    lines.enableControls();
 }
 
 }  // namespace sales

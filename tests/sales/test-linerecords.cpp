@@ -1,6 +1,7 @@
 #include "sales/SalesLineRecords.h"
 
 #include "platform/data/Dataset.h"
+#include "platform/db/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,17 @@ TEST_F(LineRecords, ReadAndWriteBackOnlyWhatChanged)
 
     sales::writeSalesLines({}, lines);
     EXPECT_EQ(lines.recordCount(), 0);
+}
+
+// A row the dataset refuses (an approved document's lines take no new row) ends the write
+// with the refusal; the grid follows the rows again afterwards.
+TEST_F(LineRecords, ARefusedRowLeavesTheGridFollowingTheRows)
+{
+    sales::SalesLines values = sales::readSalesLines(lines);
+    values.push_back(values[0]);
+    lines.setBeforeInsert([](data::Dataset&) { throw db::Refusal(QStringLiteral("已审核")); });
+    EXPECT_THROW(sales::writeSalesLines(values, lines), db::Refusal);
+    EXPECT_FALSE(lines.controlsDisabled());
 }
 
 }  // namespace
