@@ -18,19 +18,6 @@ double unitPrice(const PricingContext& context, double columnPrice)
                              columnPrice * discount / 100);
 }
 
-double lastPriceIfAny(const PricingContext& context, SalesData& data, const QString& goods)
-{
-    if (!context.useLastPrice)
-        return 0;
-    return data.lastPrice(context.customer, goods);
-}
-
-void fromPrice(SalesLine& line, const PricingContext& context)
-{
-    SalesLineFields fields(line);
-    dm::CalcLineFromPrice(fields, false, context.decimals);
-}
-
 // A new line's price entered as the user would: the line follows by RecalcLine.
 void enterField(SalesLine& line, const char* field, const PricingContext& context)
 {
@@ -39,14 +26,27 @@ void enterField(SalesLine& line, const char* field, const PricingContext& contex
     dm::RecalcLine(QLatin1String(field), fields, guard, false, context.decimals);
 }
 
-void fromDiscount(SalesLine& line, double discount, const PricingContext& context)
+}  // namespace
+
+void priceLineFromUnitPrice(SalesLine& line, const dm::LineDecimals& decimals)
+{
+    SalesLineFields fields(line);
+    dm::CalcLineFromPrice(fields, false, decimals);
+}
+
+void priceLineFromDiscount(SalesLine& line, double discount, const dm::LineDecimals& decimals)
 {
     line.ZK = discount;
     SalesLineFields fields(line);
-    dm::CalcLineFromDiscount(fields, false, discount, context.decimals);
+    dm::CalcLineFromDiscount(fields, false, discount, decimals);
 }
 
-}  // namespace
+double lastPriceIfAsked(const PricingContext& context, SalesData& data, const QString& goods)
+{
+    if (!context.useLastPrice)
+        return 0;
+    return data.lastPrice(context.customer, goods);
+}
 
 bool isListPriceColumn(const QString& column)
 {
@@ -123,7 +123,7 @@ void fillLineWithGoods(SalesLine& line, const GoodsRow& goods, const PricingCont
 void priceNewLine(SalesLine& line, const GoodsRow& goods, const PricingContext& context,
                   SalesData& data)
 {
-    if (const double last = lastPriceIfAny(context, data, goods.BM); last > 0) {
+    if (const double last = lastPriceIfAsked(context, data, goods.BM); last > 0) {
         line.DJ = last;
         enterField(line, "DJ", context);
         return;
@@ -146,9 +146,9 @@ void priceNewLine(SalesLine& line, const GoodsRow& goods, const PricingContext& 
 
 void repriceLine(SalesLine& line, const PricingContext& context, SalesData& data)
 {
-    if (const double last = lastPriceIfAny(context, data, line.SPBM); last > 0) {
+    if (const double last = lastPriceIfAsked(context, data, line.SPBM); last > 0) {
         line.DJ = last;
-        fromPrice(line, context);
+        priceLineFromUnitPrice(line, context.decimals);
         return;
     }
     if (line.DZ && !isListPriceColumn(context.priceColumn)) {
@@ -159,27 +159,24 @@ void repriceLine(SalesLine& line, const PricingContext& context, SalesData& data
             price = unitPrice(context, goods ? goods->price(context.priceColumn) : 0);
         }
         line.DJ = price;
-        fromPrice(line, context);
+        priceLineFromUnitPrice(line, context.decimals);
         return;
     }
     if (line.DZ) {
         const std::optional<GoodsRow> goods = data.goods(line.SPBM);
-        fromDiscount(line,
-                     listPriceDiscount(context, data, line.SPBM, goods ? goods->ZK_HY : 0, true),
-                     context);
+        priceLineFromDiscount(
+            line, listPriceDiscount(context, data, line.SPBM, goods ? goods->ZK_HY : 0, true),
+            context.decimals);
         return;
     }
     line.DJ = line.PRICE;
-    fromPrice(line, context);
+    priceLineFromUnitPrice(line, context.decimals);
 }
 
 void applyDocumentDiscount(SalesLine& line, double discount, const dm::LineDecimals& decimals)
 {
-    if (!line.DZ)
-        return;
-    line.ZK = discount;
-    SalesLineFields fields(line);
-    dm::CalcLineFromDiscount(fields, false, discount, decimals);
+    if (line.DZ)
+        priceLineFromDiscount(line, discount, decimals);
 }
 
 bool mayTypeDiscount(const SalesLine& line)

@@ -55,6 +55,14 @@ struct PricingContext {
     static PricingContext fromSession(const dm::Session& session);
 };
 
+// A line priced by its DJ: ZK = DJ / PRICE x 100, then JE and HJ follow (CalcLineFromPrice).
+void priceLineFromUnitPrice(SalesLine& line, const dm::LineDecimals& decimals);
+// A line priced by a discount: ZK := discount, then DJ, JE and HJ follow (CalcLineFromDiscount).
+void priceLineFromDiscount(SalesLine& line, double discount, const dm::LineDecimals& decimals);
+// The customer's last price of the goods when the context asks for it ("使用当前客户最近一次
+// 购买价格"), else 0.
+double lastPriceIfAsked(const PricingContext& context, SalesData& data, const QString& goods);
+
 // True for the list-price column PRICE, which is priced by discount rather than by price.
 bool isListPriceColumn(const QString& column);
 

@@ -63,36 +63,27 @@ void recomputeListAmount(SalesLine& line)
 void priceComponent(SalesLine& line, const GoodsRow& goods, const PricingContext& context,
                     SalesData& data)
 {
-    dm::LineDecimals decimals = context.decimals;
-    SalesLineFields fields(line);
-    if (context.useLastPrice) {
-        if (const double last = data.lastPrice(context.customer, goods.BM); last > 0) {
-            line.DJ = last;
-            dm::CalcLineFromPrice(fields, false, decimals);
-            return;
-        }
+    const dm::LineDecimals& decimals = context.decimals;
+    if (const double last = lastPriceIfAsked(context, data, goods.BM); last > 0) {
+        line.DJ = last;
+        priceLineFromUnitPrice(line, decimals);
+        return;
     }
     if (goods.DZ_FLAG && context.periodDiscount < 100) {
-        line.ZK = context.periodDiscount;
-        dm::CalcLineFromDiscount(fields, false, context.periodDiscount, decimals);
+        priceLineFromDiscount(line, context.periodDiscount, decimals);
         return;
     }
     if (goods.DZ_FLAG && !isListPriceColumn(context.priceColumn)) {
         const double listed =
             data.promotionListValue(context.priceColumn, context.warehouse, goods.BM, context.date);
         line.DJ = listed != 0 ? listed : goods.price(context.priceColumn);
-        dm::CalcLineFromPrice(fields, false, decimals);
+        priceLineFromUnitPrice(line, decimals);
         return;
     }
-    if (goods.DZ_FLAG) {
-        // The period's discount was taken above when it lowers the price.
-        const double discount = listPriceDiscount(context, data, goods.BM, goods.ZK_HY, false);
-        line.ZK = discount;
-        dm::CalcLineFromDiscount(fields, false, discount, decimals);
-        return;
-    }
-    line.ZK = 100;
-    dm::CalcLineFromDiscount(fields, false, 100, decimals);
+    // The period's discount was taken above when it lowers the price.
+    priceLineFromDiscount(
+        line, goods.DZ_FLAG ? listPriceDiscount(context, data, goods.BM, goods.ZK_HY, false) : 100,
+        decimals);
 }
 
 }  // namespace
