@@ -13,8 +13,10 @@ namespace dm {
 
 void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& keyField, int& total,
                     int& pages, int page, int pageSize, const SqlCondition& condition,
-                    const QString& columns)
+                    const QString& columns, std::function<qint64()>* countLater)
 {
+    if (countLater)
+        *countLater = {};
     db::Database* database = query.database();
     if (!database)
         throw std::invalid_argument("paged query without a database");
@@ -66,9 +68,16 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
         pages = (total + pageSize - 1) / pageSize;
         return;
     }
-    total = int(db::countRows(
+    const std::optional<qint64> known = db::countNowOrLater(
         *database, QStringLiteral("select count(*) from %1%2").arg(from, where),
-        conditioned ? condition.params : QVariantList(), QStringLiteral("统计记录数")));
+        conditioned ? condition.params : QVariantList(), QStringLiteral("统计记录数"), countLater);
+    if (!known) {
+        // A full page: there may be more.
+        total = pageSize * page;
+        pages = page + 1;
+        return;
+    }
+    total = int(*known);
     pages = (total + pageSize - 1) / pageSize;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace data {
 class Dataset;
 }
@@ -23,10 +25,12 @@ struct Session;
 // above 0 and rows found, `total` becomes the number of rows of the condition and `pages` the
 // number of pages; no rows give 0 and 0; page size 0 with rows leaves both as they were. The key
 // must be unique. Names that are not plain names of the database throw std::invalid_argument;
-// database errors propagate.
+// database errors propagate. With `countLater`, a full page whose count is not remembered is
+// opened without counting: `total` and `pages` then hold the rows up to this page and one page
+// more, and `*countLater` gives the total when called; otherwise `*countLater` is left empty.
 void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& keyField, int& total,
                     int& pages, int page, int pageSize, const SqlCondition& condition,
-                    const QString& columns);
+                    const QString& columns, std::function<qint64()>* countLater = nullptr);
 
 // What the pager of a paged list shows.
 struct PagerState {

@@ -12,8 +12,13 @@ void openPickerPage(data::Dataset& rows, const QString& table, const dm::SqlCond
                     PageState& state)
 {
     state.page = qMax(1, state.page);
+    state.pendingCount = {};
+    std::function<qint64()> later;
     dm::OpenPagedQuery(rows, table, QStringLiteral("BM"), state.total, state.pages, state.page,
-                       state.pageSize, condition, QStringLiteral("*"));
+                       state.pageSize, condition, QStringLiteral("*"),
+                       state.countLater ? &later : nullptr);
+    if (later)
+        leaveCountForLater(state, std::move(later));
     if (state.pageSize <= 0) {
         state.page = 1;
         state.total = rows.recordCount();

@@ -24,7 +24,7 @@ namespace masterdata {
 QString goodsListCondition(const db::Dialect& dialect, const QString& alias,
                            const QString& category, QVariantList& params);
 // Opens page `state.page` of a picker's list of `table` by code through OpenPagedQuery; without
-// paging every row, one page.
+// paging every row, one page. With countLater a full page's count may be left for later.
 void openPickerPage(data::Dataset& rows, const QString& table, const dm::SqlCondition& condition,
                     PageState& state);
 // "<QY_FLAG> in ('T','t')" as the dialect compares it fastest.

@@ -46,24 +46,16 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
         // A page that is not full is the last one, after full pages.
         state.total = skipped + count;
     } else {
-        const QString counting = QStringLiteral("select count(*) from %1%2").arg(table, where);
-        const std::optional<qint64> known = db::rememberedCount(database, counting, params);
-        if (known) {
-            state.total = int(*known);
-        } else if (state.countLater && count > 0) {
-            // A full page: there may be more.
-            state.total = skipped + count;
-            state.pages = state.page + 1;
-            state.pendingCount = [&database, counting, params](PageState& later) {
-                later.total =
-                    int(db::countRows(database, counting, params, QStringLiteral("统计记录数")));
-                later.pages = (later.total + later.pageSize - 1) / later.pageSize;
-            };
+        // A full page, there may be more; or none past the last, whose count finds the last.
+        std::function<qint64()> later;
+        const std::optional<qint64> known = db::countNowOrLater(
+            database, QStringLiteral("select count(*) from %1%2").arg(table, where), params,
+            QStringLiteral("统计记录数"), state.countLater && count > 0 ? &later : nullptr);
+        if (!known) {
+            leaveCountForLater(state, std::move(later));
             return;
-        } else {
-            state.total =
-                int(db::countRows(database, counting, params, QStringLiteral("统计记录数")));
         }
+        state.total = int(*known);
     }
     state.pages = (state.total + state.pageSize - 1) / state.pageSize;
     if (state.page > std::max(1, state.pages)) {
@@ -71,6 +63,16 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
         state.page = std::max(1, state.pages);
         openPage(rows, table, key, condition, params, state);
     }
+}
+
+void leaveCountForLater(PageState& state, std::function<qint64()> count)
+{
+    state.total = state.pageSize * state.page;
+    state.pages = state.page + 1;
+    state.pendingCount = [count = std::move(count)](PageState& later) {
+        later.total = int(count());
+        later.pages = (later.total + later.pageSize - 1) / later.pageSize;
+    };
 }
 
 bool finishCount(PageState& state)

@@ -32,6 +32,9 @@ struct PageState {
 void openPage(data::Dataset& rows, const QString& table, const QString& key,
               const QString& condition, const QVariantList& params, PageState& state);
 
+// Leaves the count of the full page `state` shows for later: total and pages hold the rows up to
+// this page and one page more until finishCount runs `count`.
+void leaveCountForLater(PageState& state, std::function<qint64()> count);
 // Finishes a count left for later; false when none was left.
 bool finishCount(PageState& state);
 

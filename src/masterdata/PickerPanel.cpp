@@ -260,6 +260,8 @@ void PickerPanel::setUpGoodsPicker(dm::TFormDM& module, const GoodsCommands& com
     if (module.DefaultIni())
         pages.pageSize = dm::ReadPageSize(*module.DefaultIni(), windowName, module.session(), 2);
     pageSizeBox()->setText(QString::number(pages.pageSize));
+    // The rows first; the count of a long list follows.
+    pages.countLater = true;
     guarded([this, &module] {
         buildCategoryTree(module);
         tree()->setCurrentItem(tree()->topLevelItem(0));

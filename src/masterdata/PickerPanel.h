@@ -72,8 +72,9 @@ protected:
     void expandCategoryItem(dm::TFormDM& module, QTreeWidgetItem* item);
     // The goods pickers' common set-up: the goods filter fields, "全选(&C)" and "全撤(&R)" (off
     // for a single choice), a click in the 选择 column toggling its tick, the column settings
-    // followed by `columnsAgain`, the pop-up menu, the page size kept under `windowName` and the
-    // category tree, whose root is selected (which loads the first page).
+    // followed by `columnsAgain`, the pop-up menu, the page size kept under `windowName`, a full
+    // page's count left for later and the category tree, whose root is selected (which loads the
+    // first page).
     struct GoodsCommands {
         bool single = false;
         std::function<void()> tickAll;

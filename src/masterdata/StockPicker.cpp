@@ -4,6 +4,7 @@
 #include "datamodule/TFormDM.h"
 #include "masterdata/GoodsPicker.h"
 #include "platform/db/Database.h"
+#include "platform/db/RowCount.h"
 
 namespace masterdata {
 
@@ -94,9 +95,8 @@ QString StockPicker::statement(const QString& select, const QString& after,
     return sql + QStringLiteral(" order by S.BM");
 }
 
-int StockPicker::count() const
+QString StockPicker::countStatement(QVariantList& params) const
 {
-    QVariantList params;
     QString sql;
     if (stockedOnly()) {
         // Counted from the warehouse's stock rows, one a goods item (KC_KCDTB is unique by
@@ -113,8 +113,7 @@ int StockPicker::count() const
     } else {
         sql = QStringLiteral("select count(*) from BM_SP S where ");
     }
-    sql += condition({}, params);
-    return m_module.MainConnection.scalar(sql, params, QStringLiteral("统计记录数")).toInt();
+    return sql + condition({}, params);
 }
 
 void StockPicker::loadPage(int page)
@@ -123,6 +122,7 @@ void StockPicker::loadPage(int page)
     const db::Dialect& dialect = database.dialect();
     const int size = m_page.pageSize;
     m_page.page = size > 0 ? qMax(1, page) : 1;
+    m_page.pendingCount = {};
     QString after;
     if (size > 0 && m_page.page > 1) {
         QVariantList params;
@@ -154,7 +154,21 @@ void StockPicker::loadPage(int page)
     }
     // Counted over the whole condition, not over the page's key limit, so every page shows the
     // same total; a page that is not full is the last one and gives it without counting.
-    m_page.total = rows < size ? size * (m_page.page - 1) + rows : count();
+    if (rows < size) {
+        m_page.total = size * (m_page.page - 1) + rows;
+    } else {
+        QVariantList countParams;
+        const QString counting = countStatement(countParams);
+        std::function<qint64()> later;
+        const std::optional<qint64> known =
+            db::countNowOrLater(database, counting, countParams, QStringLiteral("统计记录数"),
+                                m_page.countLater ? &later : nullptr);
+        if (!known) {
+            leaveCountForLater(m_page, std::move(later));
+            return;
+        }
+        m_page.total = int(*known);
+    }
     m_page.pages = (m_page.total + size - 1) / size;
 }
 

@@ -54,7 +54,8 @@ private:
     QString condition(const QString& after, QVariantList& params) const;
     // `select` ("select S.*" adds the stock SL) over the goods of the condition, in code order.
     QString statement(const QString& select, const QString& after, QVariantList& params) const;
-    int count() const;
+    // The count of the whole condition, with its `params`.
+    QString countStatement(QVariantList& params) const;
 
     dm::TFormDM& m_module;
     data::Dataset m_goods;

@@ -50,6 +50,8 @@ TFormChoiceWldw::TFormChoiceWldw(dm::TFormDM& module, const QString& kind, QWidg
             dm::ReadPageSize(*module.DefaultIni(), QString::fromLatin1(PartnerPicker::WindowName),
                              module.session(), 4);
     pageSizeBox()->setText(QString::number(m_rules.pageState().pageSize));
+    // The rows first; the count of a long list follows.
+    m_rules.pageState().countLater = true;
     showPager(m_rules.pageState());
     if (const int type = m_rules.initialType(kind)) {
         m_kinds[type - 1]->setChecked(true);

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -74,6 +75,49 @@ TEST_P(PagingTest, ConditionLimitsThePageAndThePagesBefore)
     EXPECT_EQ(codes(query), expectedCodes(33, 60, 3));
     EXPECT_EQ(total, 100);
     EXPECT_EQ(pages, 10);
+}
+
+// A count left for later: only a full page leaves it, with this page and one more as the figures
+// meanwhile; the total it gives is that of the whole condition, never of the page's statement.
+TEST_P(PagingTest, AFullPageLeavesItsCountForLaterWhenAsked)
+{
+    addGoods(300);
+    struct LaterCase {
+        const char* name;
+        bool categoryA;
+        int page;
+        int rows;
+        bool left;
+        int total;
+        int pages;
+    };
+    const LaterCase cases[] = {
+        {"full first page", false, 1, 40, true, 300, 8},
+        {"full page 2 of category A", true, 2, 40, true, 100, 3},
+        {"last page, not full", true, 3, 20, false, 100, 3},
+        {"past the last page", true, 4, 0, false, 0, 0},
+    };
+    for (const LaterCase& c : cases) {
+        data::Dataset query(database());
+        int total = -1;
+        int pages = -1;
+        std::function<qint64()> later = [] { return qint64(-1); };
+        const dm::SqlCondition condition =
+            c.categoryA ? dm::SqlCondition{QStringLiteral("LB=?"), {QStringLiteral("A")}}
+                        : dm::SqlCondition{};
+        dm::OpenPagedQuery(query, QStringLiteral("BM_SP"), QStringLiteral("BM"), total, pages,
+                           c.page, 40, condition, QStringLiteral("BM"), &later);
+        EXPECT_EQ(query.recordCount(), c.rows) << c.name;
+        ASSERT_EQ(bool(later), c.left) << c.name;
+        if (later) {
+            EXPECT_EQ(total, 40 * c.page) << c.name;
+            EXPECT_EQ(pages, c.page + 1) << c.name;
+            total = int(later());
+            pages = (total + 39) / 40;
+        }
+        EXPECT_EQ(total, c.total) << c.name;
+        EXPECT_EQ(pages, c.pages) << c.name;
+    }
 }
 
 TEST_P(PagingTest, EmptyPagesAndNoPaging)

@@ -17,6 +17,7 @@
 #include "RegisterFixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -27,6 +28,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -49,6 +52,7 @@ protected:
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QCoreApplication::processEvents();  // what follows the first paint, as a count left for later
     }
     static QToolButton* pageButton(QWidget& panel, const char* name)
     {
@@ -106,6 +110,7 @@ TEST_P(PickerWindows, UpAndDownInTheFilterMoveTheGridAndTheSizeIsWrittenBack)
     dialog.show();
     auto& panel = static_cast<TFormChoiceSP&>(dialog.panel());
     EXPECT_EQ(panel.rules().pageState().pageSize, 2);  // 0 in the ini becomes the forced size
+    QCoreApplication::processEvents();  // the count follows the rows
     EXPECT_EQ(panel.pagerLabel()->text(), "第1页 共3页 记录总数：5");
     auto* next = panel.findChild<QToolButton*>("下页");
     auto* first = panel.findChild<QToolButton*>("首页");
@@ -226,6 +231,75 @@ TEST_P(PickerWindows, CodePickerFiltersAtOnceAndEnterChooses)
     EXPECT_EQ(dialog.outputs().value("name").toString(), "盒");
 }
 
+// Both goods pickers show a full page's rows before its count: the label tells no count until the
+// count arrives, then the count and the buttons of that filter, even when another filter was typed
+// and entered before the first one's count arrived; "尾页" counts first.
+TEST_P(PickerWindows, GoodsPickersShowTheRowsFirstAndTheCountOfTheFilterShown)
+{
+    for (int i = 1; i <= 3; ++i)
+        exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values(?,?,'01','T')",
+             {QString("01000%1").arg(5 + i), QString("笔%1").arg(i)});
+    module->session().ForcePaging = true;
+    module->session().PageSizes[1] = 2;
+    const std::function<PickerPanel*()> windows[] = {
+        [&] { return new TFormChoiceSP(*module, {}); },
+        [&] { return new TFormChoiceSP_KC(*module, {"01", "LSJ", "XDD"}); },
+    };
+    struct Retyped {
+        const char* text;
+        QStringList rows;
+        const char* label;
+        const char* buttons;
+    };
+    const Retyped retyped[] = {
+        {"笔", {"010006", "010007"}, "第1页 共2页 记录总数：3", "..下尾"},
+        {"书5", {"010005"}, "第1页 共1页 记录总数：1", "...."},
+        {"无此书", {}, "第1页 共0页 记录总数：0", "...."},
+    };
+    const QString noCountYet = "第1页 共…页 记录总数：…";
+    for (const auto& make : windows) {
+        PickerDialog dialog(make(), nullptr);
+        auto& panel = static_cast<PickerPanel&>(dialog.panel());
+        const std::string window = panel.objectName().toStdString();
+        data::Dataset& goods = *panel.grid().dataset();
+        EXPECT_EQ(codes(goods), QStringList({"010001", "010002"})) << window;
+        EXPECT_EQ(panel.pagerLabel()->text(), noCountYet) << window;
+        EXPECT_EQ(enabledPageButtons(panel), "..下尾") << window;
+        showActive(dialog);
+        EXPECT_EQ(panel.pagerLabel()->text(), "第1页 共4页 记录总数：8") << window;
+
+        panel.filterField()->setCurrentText("名称");
+        QLineEdit* filter = panel.filterText();
+        filter->setFocus();
+        const auto enter = [&](const char* text) {
+            filter->clear();
+            typeChinese(filter, QString::fromUtf8(text));
+            QTest::keyClick(filter, Qt::Key_Return);
+        };
+        for (const Retyped& r : retyped) {
+            // "书" is never counted here: each time another filter follows before its count.
+            enter("书");
+            EXPECT_EQ(codes(goods), QStringList({"010001", "010002"})) << window;
+            EXPECT_EQ(panel.pagerLabel()->text(), noCountYet) << window;
+            enter(r.text);
+            EXPECT_EQ(codes(goods), r.rows) << window << " " << r.text;
+            QCoreApplication::processEvents();
+            EXPECT_EQ(panel.pagerLabel()->text(), QString::fromUtf8(r.label))
+                << window << " " << r.text;
+            EXPECT_EQ(enabledPageButtons(panel), QString::fromUtf8(r.buttons))
+                << window << " " << r.text;
+        }
+
+        enter("书");
+        EXPECT_EQ(panel.pagerLabel()->text(), noCountYet) << window;
+        QTest::mouseClick(pageButton(panel, "尾页"), Qt::LeftButton);
+        EXPECT_EQ(codes(goods), QStringList({"010005"})) << window;
+        EXPECT_EQ(panel.pagerLabel()->text(), "第3页 共3页 记录总数：5") << window;
+        EXPECT_EQ(enabledPageButtons(panel), "首上..") << window;
+        dialog.reject();
+    }
+}
+
 // The goods-with-stock picker by keys alone: F1, F2 and F3 reach the filter, the grid and the
 // category tree, Up and Down in the filter move the row, Enter there filters, the pager pages
 // keeping the total, "+" hands back the current row and Esc nothing.
@@ -254,14 +328,17 @@ TEST_P(PickerWindows, StockPickerIsDrivenByKeys)
 
     QTest::mouseClick(pageButton(panel, "下页"), Qt::LeftButton);
     EXPECT_EQ(codes(goods), QStringList({"010004", "010005"}));
+    QCoreApplication::processEvents();  // a full page's count follows its rows
     EXPECT_EQ(panel.pagerLabel()->text(), "第2页 共2页 记录总数：4");
     EXPECT_EQ(enabledPageButtons(panel), "首上..");
     EXPECT_DOUBLE_EQ(goods.field("SL").asDouble(), 4);
     QTest::mouseClick(pageButton(panel, "首页"), Qt::LeftButton);
     EXPECT_EQ(codes(goods), QStringList({"010001", "010002"}));
     QTest::mouseClick(pageButton(panel, "尾页"), Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_EQ(panel.pagerLabel()->text(), "第2页 共2页 记录总数：4");
     QTest::mouseClick(pageButton(panel, "上页"), Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_EQ(panel.pagerLabel()->text(), "第1页 共2页 记录总数：4");
 
     filter->setFocus();
@@ -273,6 +350,7 @@ TEST_P(PickerWindows, StockPickerIsDrivenByKeys)
     EXPECT_EQ(enabledPageButtons(panel), "....");
     filter->clear();
     QTest::keyClick(filter, Qt::Key_Return);
+    QCoreApplication::processEvents();
     EXPECT_EQ(panel.pagerLabel()->text(), "第1页 共2页 记录总数：4");
 
     QTest::keyClick(filter, Qt::Key_Down);

@@ -116,4 +116,18 @@ qint64 countRows(Database& database, const QString& sql, const QVariantList& par
     return count;
 }
 
+std::optional<qint64> countNowOrLater(Database& database, const QString& sql,
+                                      const QVariantList& params, const QString& purpose,
+                                      std::function<qint64()>* later)
+{
+    if (!later)
+        return countRows(database, sql, params, purpose);
+    if (const std::optional<qint64> known = rememberedCount(database, sql, params))
+        return known;
+    *later = [&database, sql, params, purpose] {
+        return countRows(database, sql, params, purpose);
+    };
+    return std::nullopt;
+}
+
 }  // namespace db

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 namespace db {
@@ -17,5 +18,10 @@ qint64 countRows(Database& database, const QString& sql, const QVariantList& par
 // The remembered count of `sql`, when it still holds.
 std::optional<qint64> rememberedCount(Database& database, const QString& sql,
                                       const QVariantList& params);
+// A count that may wait: the remembered count of `sql` at once; else, with `later`, none, and
+// `*later` is set to count it (as countRows) when called; else counted now.
+std::optional<qint64> countNowOrLater(Database& database, const QString& sql,
+                                      const QVariantList& params, const QString& purpose,
+                                      std::function<qint64()>* later);
 
 }  // namespace db
