@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace goodsbench {
 
@@ -156,6 +158,21 @@ inline void registerOnBothEngines(
                 ->Unit(benchmark::kMillisecond);
         });
     }
+}
+
+// Registers each of `benchmarks`, a name and a run over the account set, as registerOnBothEngines
+// does; without a PostgreSQL server its runs there are skipped.
+using SetBenchmark = std::function<void(benchmark::State&, GoodsAccountSet&)>;
+inline void registerOverAccountSets(
+    const std::vector<std::pair<const char*, SetBenchmark>>& benchmarks)
+{
+    registerOnBothEngines([&benchmarks](db::DatabaseKind kind, const AddBenchmark& add) {
+        for (const auto& [name, run] : benchmarks)
+            add(name, [kind, run](benchmark::State& state) {
+                if (GoodsAccountSet* set = accountSet(state, kind))
+                    run(state, *set);
+            });
+    });
 }
 
 // The main of a goods benchmark program: the application object, `prompter` answering the

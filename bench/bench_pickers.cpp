@@ -10,89 +10,70 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <memory>
-#include <string>
-#include <utility>
 
 namespace {
 
 constexpr int PageSize = 50;
 
-using goodsbench::accountSet;
 using goodsbench::GoodsAccountSet;
 
-void goodsFirstPage(benchmark::State& state, db::DatabaseKind kind)
+void showAllGoods(masterdata::GoodsPicker& picker)
 {
-    GoodsAccountSet* set = accountSet(state, kind);
-    if (!set)
-        return;
+    picker.selectCategory(QStringLiteral("%"), QStringLiteral("商品类别"));
+}
+
+void showAllGoods(masterdata::StockPicker& picker)
+{
+    picker.selectCategory(QStringLiteral("%"));
+}
+
+// A picker on its first page of all goods.
+template <class Picker>
+std::unique_ptr<Picker> openPicker(GoodsAccountSet& set, const QStringList& options)
+{
+    auto picker = std::make_unique<Picker>(*set.module, options);
+    picker->pageState().pageSize = PageSize;
+    showAllGoods(*picker);
+    return picker;
+}
+
+template <class Picker>
+void firstPage(benchmark::State& state, GoodsAccountSet& set, const QStringList& options)
+{
     int total = 0;
-    for (auto _ : state) {
-        masterdata::GoodsPicker picker(*set->module, {});
-        picker.pageState().pageSize = PageSize;
-        picker.selectCategory(QStringLiteral("%"), QStringLiteral("商品类别"));
-        total = picker.pageState().total;
-    }
+    for (auto _ : state)
+        total = openPicker<Picker>(set, options)->pageState().total;
     state.counters["total"] = total;
 }
 
-void goodsLastPage(benchmark::State& state, db::DatabaseKind kind)
+void goodsLastPage(benchmark::State& state, GoodsAccountSet& set)
 {
-    GoodsAccountSet* set = accountSet(state, kind);
-    if (!set)
-        return;
-    masterdata::GoodsPicker picker(*set->module, {});
-    picker.pageState().pageSize = PageSize;
-    picker.selectCategory(QStringLiteral("%"), QStringLiteral("商品类别"));
-    const int last = picker.pageState().pages;
+    const auto picker = openPicker<masterdata::GoodsPicker>(set, {});
+    const int last = picker->pageState().pages;
     for (auto _ : state) {
-        picker.loadPage(last);
-        benchmark::DoNotOptimize(picker.goods().recordCount());
+        picker->loadPage(last);
+        benchmark::DoNotOptimize(picker->goods().recordCount());
     }
     state.counters["page"] = last;
 }
 
-void goodsFilterAll(benchmark::State& state, db::DatabaseKind kind, const QString& text)
+void goodsFilterAll(benchmark::State& state, GoodsAccountSet& set, const QString& text)
 {
-    GoodsAccountSet* set = accountSet(state, kind);
-    if (!set)
-        return;
-    masterdata::GoodsPicker picker(*set->module, {});
-    picker.pageState().pageSize = PageSize;
-    picker.selectCategory(QStringLiteral("%"), QStringLiteral("商品类别"));
+    const auto picker = openPicker<masterdata::GoodsPicker>(set, {});
     int found = 0;
     for (auto _ : state) {
-        picker.setFilter(QStringLiteral("全部"), text);
-        picker.loadPage(1);
-        found = picker.pageState().total;
+        picker->setFilter(QStringLiteral("全部"), text);
+        picker->loadPage(1);
+        found = picker->pageState().total;
     }
     state.counters["found"] = found;
 }
 
-void stockFirstPage(benchmark::State& state, db::DatabaseKind kind)
+void codeInUse(benchmark::State& state, GoodsAccountSet& set)
 {
-    GoodsAccountSet* set = accountSet(state, kind);
-    if (!set)
-        return;
-    int total = 0;
-    for (auto _ : state) {
-        masterdata::StockPicker picker(*set->module, {QStringLiteral("01"), QStringLiteral("LSJ")});
-        picker.pageState().pageSize = PageSize;
-        picker.selectCategory(QStringLiteral("%"));
-        total = picker.pageState().total;
-    }
-    state.counters["total"] = total;
-}
-
-void codeInUse(benchmark::State& state, db::DatabaseKind kind)
-{
-    GoodsAccountSet* set = accountSet(state, kind);
-    if (!set)
-        return;
     // The column catalog names the goods column of the stock rows and of every document's lines.
-    db::Database& database = set->module->MainConnection;
+    db::Database& database = set.module->MainConnection;
     database.exec(QStringLiteral("delete from GG_TB_MX where MC='SPBM'"));
     int order = 900;
     for (const char* table :
@@ -103,8 +84,8 @@ void codeInUse(benchmark::State& state, db::DatabaseKind kind)
     bool used = true;
     for (auto _ : state) {
         // A goods item with no stock row and no line: every table with a goods column is asked.
-        used = dm::IsCodeInUse(set->module->MainConnection, QStringLiteral("SPBM"),
-                               QStringLiteral("02000001"), QStringLiteral("商品"));
+        used = dm::IsCodeInUse(database, QStringLiteral("SPBM"), QStringLiteral("02000001"),
+                               QStringLiteral("商品"));
     }
     state.counters["used"] = used;
 }
@@ -112,19 +93,21 @@ void codeInUse(benchmark::State& state, db::DatabaseKind kind)
 // Every benchmark on SQLite first, then on PostgreSQL.
 void registerBenchmarks()
 {
-    goodsbench::registerOnBothEngines(
-        [](db::DatabaseKind kind, const goodsbench::AddBenchmark& add) {
-            add("BM_GoodsFirstPage", [kind](benchmark::State& s) { goodsFirstPage(s, kind); });
-            add("BM_GoodsLastPage", [kind](benchmark::State& s) { goodsLastPage(s, kind); });
-            add("BM_GoodsFilterAll", [kind](benchmark::State& s) {
-                goodsFilterAll(s, kind, QStringLiteral("6900000123456"));
-            });
-            // A name a tenth of the goods hold: the first page is full and the total is counted.
-            add("BM_GoodsFilterAllCommon",
-                [kind](benchmark::State& s) { goodsFilterAll(s, kind, QStringLiteral("红楼梦")); });
-            add("BM_StockFirstPage", [kind](benchmark::State& s) { stockFirstPage(s, kind); });
-            add("BM_IsCodeInUse", [kind](benchmark::State& s) { codeInUse(s, kind); });
-        });
+    using masterdata::GoodsPicker;
+    using masterdata::StockPicker;
+    const QStringList stock{QStringLiteral("01"), QStringLiteral("LSJ")};
+    goodsbench::registerOverAccountSets({
+        {"BM_GoodsFirstPage", [](auto& s, auto& set) { firstPage<GoodsPicker>(s, set, {}); }},
+        {"BM_GoodsLastPage", goodsLastPage},
+        {"BM_GoodsFilterAll",
+         [](auto& s, auto& set) { goodsFilterAll(s, set, QStringLiteral("6900000123456")); }},
+        // A name a tenth of the goods hold: the first page is full and the total is counted.
+        {"BM_GoodsFilterAllCommon",
+         [](auto& s, auto& set) { goodsFilterAll(s, set, QStringLiteral("红楼梦")); }},
+        {"BM_StockFirstPage",
+         [stock](auto& s, auto& set) { firstPage<StockPicker>(s, set, stock); }},
+        {"BM_IsCodeInUse", codeInUse},
+    });
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "masterdata/TFormChoiceSP.h"
 
-#include "datamodule/Paging.h"
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
 #include "masterdata/RegisterHelpers.h"
@@ -8,9 +7,6 @@
 #include "platform/ui/grid/DatasetModel.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QTreeWidget>
 
 namespace masterdata {
 
@@ -22,19 +18,9 @@ QString goodsAttributeCaption(const dm::TFormDM& module, int attribute)
 }
 
 TFormChoiceSP::TFormChoiceSP(dm::TFormDM& module, const QStringList& options, QWidget* parent)
-    : PickerPanel(QStringLiteral("<<商品资料>>选择"), {true, true, true},
-                  {true, true, true, QStringLiteral("[F1过滤][F2明细][F3商品类别]"),
-                   QStringLiteral("FormChoiceSP")},
-                  parent)
-    , m_module(module)
-    , m_rules(module, options)
+    : GoodsPickerFrame(module, options, true, parent)
 {
-    setObjectName(QStringLiteral("FormChoiceSP"));
-    setUpGoodsPicker(module,
-                     {m_rules.singleSelection(), [this] { m_rules.tickPage(); },
-                      [this] { m_rules.untickPage(); }, [this] { m_rules.toggleCurrent(); },
-                      [this] { setUpColumns(); }},
-                     QString::fromLatin1(GoodsPicker::WindowName), m_rules.pageState());
+    setUpFrame();
     QAction* copy = addToolButton(QStringLiteral("整行复制(&F)"));
     QAction* paste = addToolButton(QStringLiteral("整行粘贴(&N)"));
     paste->setEnabled(false);
@@ -58,53 +44,11 @@ TFormChoiceSP::TFormChoiceSP(dm::TFormDM& module, const QStringList& options, QW
     resize(1000, 600);
 }
 
-QVariantMap TFormChoiceSP::outputs() const
-{
-    return {{QStringLiteral("codes"), m_chosen}};
-}
-
-void TFormChoiceSP::windowClosing()
-{
-    if (m_module.DefaultIni())
-        dm::WritePageSize(*m_module.DefaultIni(), QString::fromLatin1(GoodsPicker::WindowName),
-                          m_rules.pageState().pageSize);
-}
-
-bool TFormChoiceSP::chooseNow()
-{
-    m_chosen = m_rules.choose();
-    updatePager();
-    return !m_chosen.isEmpty();
-}
-
 bool TFormChoiceSP::saveRows()
 {
     const bool saved = m_rules.save();
     updatePager();
     return saved;
-}
-
-void TFormChoiceSP::nodeChosen(QTreeWidgetItem* item)
-{
-    if (buildingTree())
-        return;
-    m_rules.setFilter(filterField()->currentText(), filterText()->text());
-    m_rules.selectCategory(item->data(0, NodeCodeRole).toString(), item->text(0));
-    setUpColumns();
-    updatePager();
-}
-
-void TFormChoiceSP::nodeClicked(QTreeWidgetItem* item)
-{
-    expandCategoryItem(m_module, item);
-}
-
-void TFormChoiceSP::reload(int page)
-{
-    m_rules.setFilter(filterField()->currentText(), filterText()->text());
-    m_rules.loadPage(page);
-    setUpColumns();
-    updatePager();
 }
 
 void TFormChoiceSP::updatePager()

@@ -1,42 +1,26 @@
 #pragma once
 
 #include "masterdata/GoodsPicker.h"
-#include "masterdata/PickerPanel.h"
+#include "masterdata/GoodsPickerFrame.h"
 
 namespace masterdata {
 
 // The goods picker "<<商品资料>>选择": the category tree, the filter, the pager and an editable
 // page of goods with a tick column; hands back the chosen goods codes as "codes".
-class TFormChoiceSP : public PickerPanel {
+class TFormChoiceSP : public GoodsPickerFrame<GoodsPicker> {
     Q_OBJECT
 
 public:
     // `options`: item 0 a supplier code, "@@AddNewCode@@" or empty; item 1 "0" for one goods item.
     TFormChoiceSP(dm::TFormDM& module, const QStringList& options, QWidget* parent = nullptr);
 
-    GoodsPicker& rules() { return m_rules; }
-    QVariantMap outputs() const override;
-    void windowClosing() override;
-
 protected:
-    data::Dataset& rows() override { return m_rules.goods(); }
     bool saveRows() override;
     bool addRow() override { return m_rules.addRow(); }
     bool removeRow() override { return m_rules.removeCurrent(); }
     bool closeAllowed() override { return m_rules.mayClose(); }
-    bool chooseNow() override;
-    void nodeChosen(QTreeWidgetItem* item) override;
-    void nodeClicked(QTreeWidgetItem* item) override;
-    PageState* pagedState() override { return &m_rules.pageState(); }
-    void reload(int page) override;
-
-private:
-    void updatePager();
-    void setUpColumns();
-
-    dm::TFormDM& m_module;
-    GoodsPicker m_rules;
-    QStringList m_chosen;
+    void setUpColumns() override;
+    void updatePager() override;
 };
 
 // The goods lists' columns of the attributes: the session's caption, or its default word.

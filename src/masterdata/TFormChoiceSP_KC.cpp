@@ -1,71 +1,20 @@
 #include "masterdata/TFormChoiceSP_KC.h"
 
-#include "datamodule/Paging.h"
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
 #include "masterdata/TFormChoiceSP.h"
 #include "platform/ui/grid/DataGrid.h"
 
-#include <QAction>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QRegularExpression>
-#include <QTreeWidget>
 
 namespace masterdata {
 
 TFormChoiceSP_KC::TFormChoiceSP_KC(dm::TFormDM& module, const QStringList& options, QWidget* parent)
-    : PickerPanel(QStringLiteral("<<商品资料>>选择"), {true, true, true},
-                  {false, false, true, QStringLiteral("[F1过滤][F2明细][F3商品类别]"),
-                   QStringLiteral("FormChoiceSP_KC")},
-                  parent)
-    , m_module(module)
-    , m_rules(module, options)
+    : GoodsPickerFrame(module, options, false, parent)
 {
-    setObjectName(QStringLiteral("FormChoiceSP_KC"));
-    setUpGoodsPicker(module,
-                     {m_rules.singleSelection(), [this] { m_rules.tickPage(); },
-                      [this] { m_rules.untickPage(); }, [this] { m_rules.toggleCurrent(); },
-                      [this] { setUpColumns(); }},
-                     QString::fromLatin1(StockPicker::WindowName), m_rules.pageState());
+    setUpFrame();
     // Wide enough for the quantity and the price beside the frozen names.
     resize(1240, 600);
-}
-
-void TFormChoiceSP_KC::windowClosing()
-{
-    if (m_module.DefaultIni())
-        dm::WritePageSize(*m_module.DefaultIni(), QString::fromLatin1(StockPicker::WindowName),
-                          m_rules.pageState().pageSize);
-}
-
-bool TFormChoiceSP_KC::chooseNow()
-{
-    m_chosen = m_rules.choose();
-    return !m_chosen.isEmpty();
-}
-
-void TFormChoiceSP_KC::nodeChosen(QTreeWidgetItem* item)
-{
-    if (buildingTree())
-        return;
-    m_rules.setFilter(filterField()->currentText(), filterText()->text());
-    m_rules.selectCategory(item->data(0, NodeCodeRole).toString());
-    setUpColumns();
-    showPager(m_rules.pageState());
-}
-
-void TFormChoiceSP_KC::nodeClicked(QTreeWidgetItem* item)
-{
-    expandCategoryItem(m_module, item);
-}
-
-void TFormChoiceSP_KC::reload(int page)
-{
-    m_rules.setFilter(filterField()->currentText(), filterText()->text());
-    m_rules.loadPage(page);
-    setUpColumns();
-    showPager(m_rules.pageState());
 }
 
 void TFormChoiceSP_KC::setUpColumns()
