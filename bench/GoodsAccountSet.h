@@ -175,6 +175,13 @@ inline void registerOverAccountSets(
     });
 }
 
+// Any write: a count remembered before is counted again.
+inline void forgetCounts(db::Database& database)
+{
+    database.exec(QStringLiteral("create temporary table if not exists BENCH_WRITES(N integer)"));
+    database.exec(QStringLiteral("insert into BENCH_WRITES(N) values(1)"));
+}
+
 // The main of a goods benchmark program: the application object, `prompter` answering the
 // boxes, the benchmarks asked for, and the account set freed before the application.
 template <class AnsweringPrompter>

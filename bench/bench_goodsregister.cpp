@@ -19,6 +19,7 @@ namespace {
 constexpr int PageSize = 100;
 
 using goodsbench::accountSet;
+using goodsbench::forgetCounts;
 using goodsbench::GoodsAccountSet;
 
 void openFirstPage(benchmark::State& state, db::DatabaseKind kind)
@@ -58,13 +59,6 @@ const FilterCase filterCases[] = {
 };
 
 enum class Part { RegisterPage, RegisterPageCounted, Rows, Count };
-
-// Any write: a count remembered before is counted again.
-void forgetCounts(db::Database& database)
-{
-    database.exec(QStringLiteral("create temporary table if not exists BENCH_WRITES(N integer)"));
-    database.exec(QStringLiteral("insert into BENCH_WRITES(N) values(1)"));
-}
 
 void filter(benchmark::State& state, db::DatabaseKind kind, const FilterCase& c, Part part,
             bool plain)

@@ -1,7 +1,8 @@
-// The pickers over 200,000 goods: the goods picker's first page with its count, its last page
-// and its filter over every field, the goods-with-stock picker's first page, and the in-use
-// check before a goods item is deleted; on SQLite and, when STOREKEEP_TEST_PG names a server, on
-// PostgreSQL.
+// The pickers over 200,000 goods: the first page of the goods picker and of the goods-with-stock
+// picker as the user sees it (the rows, their count left for later) and that count apart, the
+// goods picker's last page and its filter over every field with its count, and the in-use check
+// before a goods item is deleted; on SQLite and, when STOREKEEP_TEST_PG names a server, on
+// PostgreSQL. Every count is counted afresh.
 
 #include "GoodsAccountSet.h"
 #include "datamodule/QueryHelpers.h"
@@ -28,28 +29,52 @@ void showAllGoods(masterdata::StockPicker& picker)
     picker.selectCategory(QStringLiteral("%"));
 }
 
-// A picker on its first page of all goods.
+// A picker on its first page of all goods, a full page's count left for later when asked.
 template <class Picker>
-std::unique_ptr<Picker> openPicker(GoodsAccountSet& set, const QStringList& options)
+std::unique_ptr<Picker> openPicker(GoodsAccountSet& set, const QStringList& options,
+                                   bool countLater)
 {
     auto picker = std::make_unique<Picker>(*set.module, options);
     picker->pageState().pageSize = PageSize;
+    picker->pageState().countLater = countLater;
     showAllGoods(*picker);
     return picker;
 }
 
+// The first page as the picker shows it, its rows, or (`countOnly`) the count that follows them.
 template <class Picker>
-void firstPage(benchmark::State& state, GoodsAccountSet& set, const QStringList& options)
+void firstPage(benchmark::State& state, GoodsAccountSet& set, const QStringList& options,
+               bool countOnly)
 {
-    int total = 0;
-    for (auto _ : state)
-        total = openPicker<Picker>(set, options)->pageState().total;
-    state.counters["total"] = total;
+    db::Database& database = set.module->MainConnection;
+    int shown = 0;
+    bool counted = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        goodsbench::forgetCounts(database);
+        std::unique_ptr<Picker> picker;
+        if (countOnly)
+            picker = openPicker<Picker>(set, options, true);
+        state.ResumeTiming();
+        if (countOnly) {
+            counted = masterdata::finishCount(picker->pageState());
+        } else {
+            picker = openPicker<Picker>(set, options, true);
+            counted = !picker->pageState().pendingCount;
+        }
+        shown = countOnly ? picker->pageState().total : picker->goods().recordCount();
+        state.PauseTiming();
+        picker.reset();
+        state.ResumeTiming();
+    }
+    state.counters[countOnly ? "total" : "rows"] = shown;
+    // The page: 1 when its rows came with their count. The count: 1 when one was left for later.
+    state.counters["counted"] = counted;
 }
 
 void goodsLastPage(benchmark::State& state, GoodsAccountSet& set)
 {
-    const auto picker = openPicker<masterdata::GoodsPicker>(set, {});
+    const auto picker = openPicker<masterdata::GoodsPicker>(set, {}, false);
     const int last = picker->pageState().pages;
     for (auto _ : state) {
         picker->loadPage(last);
@@ -60,9 +85,12 @@ void goodsLastPage(benchmark::State& state, GoodsAccountSet& set)
 
 void goodsFilterAll(benchmark::State& state, GoodsAccountSet& set, const QString& text)
 {
-    const auto picker = openPicker<masterdata::GoodsPicker>(set, {});
+    const auto picker = openPicker<masterdata::GoodsPicker>(set, {}, false);
     int found = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        goodsbench::forgetCounts(set.module->MainConnection);
+        state.ResumeTiming();
         picker->setFilter(QStringLiteral("全部"), text);
         picker->loadPage(1);
         found = picker->pageState().total;
@@ -97,7 +125,10 @@ void registerBenchmarks()
     using masterdata::StockPicker;
     const QStringList stock{QStringLiteral("01"), QStringLiteral("LSJ")};
     goodsbench::registerOverAccountSets({
-        {"BM_GoodsFirstPage", [](auto& s, auto& set) { firstPage<GoodsPicker>(s, set, {}); }},
+        {"BM_GoodsFirstPage",
+         [](auto& s, auto& set) { firstPage<GoodsPicker>(s, set, {}, false); }},
+        {"BM_GoodsFirstPageCount",
+         [](auto& s, auto& set) { firstPage<GoodsPicker>(s, set, {}, true); }},
         {"BM_GoodsLastPage", goodsLastPage},
         {"BM_GoodsFilterAll",
          [](auto& s, auto& set) { goodsFilterAll(s, set, QStringLiteral("6900000123456")); }},
@@ -105,7 +136,9 @@ void registerBenchmarks()
         {"BM_GoodsFilterAllCommon",
          [](auto& s, auto& set) { goodsFilterAll(s, set, QStringLiteral("红楼梦")); }},
         {"BM_StockFirstPage",
-         [stock](auto& s, auto& set) { firstPage<StockPicker>(s, set, stock); }},
+         [stock](auto& s, auto& set) { firstPage<StockPicker>(s, set, stock, false); }},
+        {"BM_StockFirstPageCount",
+         [stock](auto& s, auto& set) { firstPage<StockPicker>(s, set, stock, true); }},
         {"BM_IsCodeInUse", codeInUse},
     });
 }
