@@ -136,6 +136,15 @@ std::vector<int> matchColumns(const std::vector<TableColumn>& file,
 
 }  // namespace
 
+bool holdsLoginsOrRights(const QString& table)
+{
+    static const QStringList tables = {QStringLiteral("BM_YG"),   QStringLiteral("BM_QXZ"),
+                                       QStringLiteral("GG_QX"),   QStringLiteral("GG_XTBL"),
+                                       QStringLiteral("HY_CARD"), QStringLiteral("GG_DL"),
+                                       QStringLiteral("GG_ZT")};
+    return tables.contains(table.trimmed(), Qt::CaseInsensitive);
+}
+
 QVariant valueForColumn(const QVariant& value, const TableColumn& column)
 {
     if (value.isNull())
@@ -248,6 +257,19 @@ bool TableTransfer::start(const QObject* owner, TransferOperation operation, Tab
             return false;
     } catch (const db::Error& error) {
         return failed(exporting ? exportAction : importAction, error.text(), progress);
+    }
+    if (!exporting && !m_dm.session().isAdministrator()) {
+        // Logins, rights and passwords come only from the administrator's hand.
+        QStringList guarded;
+        for (const ClearingTable& table : m_tables)
+            if (table.ticked && holdsLoginsOrRights(table.tableName))
+                guarded << QStringLiteral("[%1](%2)").arg(table.displayName, table.tableName);
+        if (!guarded.isEmpty()) {
+            ui::warn(QStringLiteral("您不是[系统管理员]，不能导入数据表%1！")
+                         .arg(guarded.join(QStringLiteral("、"))),
+                     caption);
+            return false;
+        }
     }
     if (!ui::askYesNo(exporting ? QStringLiteral("您确信要导出吗?")
                                 : QStringLiteral("您确信要导入吗?")))

@@ -63,6 +63,11 @@ private:
     std::vector<ClearingTable> m_tables;
 };
 
+// Whether a table holds logins, rights or passwords (employees, rights groups, the rights list,
+// the system parameters with the administrator's password, member cards, remembered logins, the
+// account-set directory): only the administrator imports into these.
+bool holdsLoginsOrRights(const QString& table);
+
 // The value a file holds as the column takes it: numbers for number columns, date-time text
 // for date columns, text for text columns. Throws TableFileError naming the value.
 QVariant valueForColumn(const QVariant& value, const TableColumn& column);

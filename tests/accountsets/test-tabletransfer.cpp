@@ -348,6 +348,72 @@ TEST_P(TransferTest, RefusalsComeBeforeAnyWork)
         run({QStringLiteral("BM_WLDW")}, TransferOperation::ImportReplace, TableFileType::Dat));
 }
 
+TEST_P(TransferTest, OnlyTheAdministratorImportsLoginsRightsAndPasswords)
+{
+    const QStringList guarded = {QStringLiteral("BM_YG"), QStringLiteral("GG_QX"),
+                                 QStringLiteral("BM_QXZ"), QStringLiteral("GG_XTBL"),
+                                 QStringLiteral("HY_CARD")};
+    // The files an operator would bring: every right and a password of his own, the admin's too.
+    exec(
+        "insert into BM_YG(BM,MC,DLMC,MM,QX_QT) values('001','李明','liming','mine',"
+        "'''SJIN'',''SJOUT'',''SJQL''')");
+    exec("insert into GG_QX(BM,MC,ZJF) values('98','数据导入','SJIN')");
+    exec("insert into BM_QXZ(BM,MC,QX_QT) values('01','收银','''SJQL''')");
+    exec("insert into HY_CARD(CARD,MM) values('8001','mine')");
+    exec("update GG_XTBL set AdminPassword='mine'");
+    exportTables(guarded + QStringList{QStringLiteral("BM_WLDW")}, TableFileType::Dat);
+    exec("update BM_YG set QX_QT='''SJIN''', MM='x'");
+    exec("delete from GG_QX");
+    exec("delete from BM_QXZ");
+    exec("update HY_CARD set MM='x'");
+    exec("update GG_XTBL set AdminPassword='x'");
+
+    module->session().OperatorLoginName = QStringLiteral("liming");
+    module->session().OtherRights = QStringLiteral("'SJIN'");
+    const auto snapshot = [&] {
+        QStringList all;
+        for (const QString& table : guarded)
+            all << rows(table);
+        return all;
+    };
+    const QStringList before = snapshot();
+    for (const TransferOperation operation :
+         {TransferOperation::ImportAdd, TransferOperation::ImportReplace}) {
+        for (const QString& table : guarded) {
+            SCOPED_TRACE(table.toStdString());
+            test::ScriptedUi ui;
+            ui.prompter().expectMessageContaining(QStringLiteral("您不是[系统管理员]，不能导入"));
+            EXPECT_FALSE(run({QStringLiteral("BM_WLDW"), table}, operation, TableFileType::Dat));
+            const QString told = ui.prompter().shownTexts().value(0);
+            EXPECT_TRUE(told.contains(QStringLiteral("(%1)").arg(table))) << told.toStdString();
+            EXPECT_FALSE(told.contains(QLatin1String("BM_WLDW")));
+        }
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(backupCount(), 0);
+
+    // Other tables still import with the import right alone.
+    {
+        test::ScriptedUi ui;
+        ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes,
+                                    QStringLiteral("提示"));
+        ui.prompter().expectMessage(QStringLiteral("导入成功！"), ui::Ok, caption);
+        EXPECT_TRUE(
+            run({QStringLiteral("BM_WLDW")}, TransferOperation::ImportReplace, TableFileType::Dat));
+    }
+    // The administrator, in any letter case, may.
+    module->session().OperatorLoginName = QStringLiteral("Admin");
+    module->session().OtherRights.clear();
+    test::ScriptedUi ui;
+    ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes, QStringLiteral("提示"));
+    ui.prompter().expectMessage(QStringLiteral("导入成功！"), ui::Ok, caption);
+    EXPECT_TRUE(run(guarded, TransferOperation::ImportReplace, TableFileType::Dat));
+    EXPECT_EQ(module->MainConnection.scalar(QStringLiteral("select AdminPassword from GG_XTBL"))
+                  .toString(),
+              QStringLiteral("mine"));
+    EXPECT_EQ(count(QStringLiteral("GG_QX")), 1);
+}
+
 TEST_P(TransferTest, TheWindowListsEveryGroupAndKeepsTheFolder)
 {
     test::ScriptedUi ui;
@@ -466,8 +532,8 @@ TEST_F(TableFileBounds, AFileChangedAfterTheCheckGivesTheCheckedRowsOrARefusal)
     // dBASE: cut short in place after the check, its records are refused, not read as nulls.
     {
         const QString path = write(QStringLiteral("BM_CK.dbf"), dbfFile(5000, 65, 5, 5000));
-        const auto reader = accountsets::openTableFile(TableFileType::Dbf, path,
-                                                       QStringLiteral("BM_CK"));
+        const auto reader =
+            accountsets::openTableFile(TableFileType::Dbf, path, QStringLiteral("BM_CK"));
         QFile::resize(path, 65 + 5 * 10);
         QVariantList row;
         int read = 0;
