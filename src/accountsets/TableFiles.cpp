@@ -130,8 +130,25 @@ public:
     {
         checkRegularFile(path);
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3\0", 16))
+        if (!file.open(QIODevice::ReadOnly))
+            refuse(path, QStringLiteral("无法读取"));
+        const QByteArray header = file.read(100);
+        if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
             refuse(path, QStringLiteral("不是数据表文件"));
+        // A file cut short passes SQLite's own checks and fails only at its last rows: it must
+        // hold whole pages, as many as its header declares.
+        const auto bigEndian = [&header](int at, int bytes) {
+            quint64 value = 0;
+            for (int i = 0; i < bytes; ++i)
+                value = value << 8 | quint8(header.at(at + i));
+            return value;
+        };
+        const quint64 pageSize = bigEndian(16, 2) == 1 ? 65536 : bigEndian(16, 2);
+        const quint64 pages = bigEndian(28, 4);
+        const bool pagesDeclared = pages != 0 && bigEndian(24, 4) == bigEndian(92, 4);
+        const auto size = quint64(file.size());
+        if (pageSize < 512 || size % pageSize != 0 || (pagesDeclared && size != pages * pageSize))
+            refuse(path, QStringLiteral("不完整"));
         file.close();
         m_file = std::make_unique<SQLiteHandle>(path, SQLITE_OPEN_READONLY);
         // One read transaction from the check to the last row: what is read is what was checked,

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -265,6 +266,48 @@ TEST_P(TransferTest, ABadFileIsRefusedBeforeAnythingIsTouched)
         EXPECT_EQ(rows(QStringLiteral("BM_WLDW")), before);
         EXPECT_EQ(count(QStringLiteral("SP_PIC")), 0);
         EXPECT_EQ(backupCount(), 0);
+    }
+}
+
+TEST_P(TransferTest, AFileOfAnotherKindOrCutShortIsRefusedInEveryType)
+{
+    QHash<int, QByteArray> good;
+    for (const TableFileType type : allTypes) {
+        exportTables({QStringLiteral("BM_WLDW")}, type);
+        QFile file(fileOf(QStringLiteral("BM_WLDW"), type));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        good[int(type)] = file.readAll();
+    }
+    exec("delete from BM_WLDW where BM='002'");
+    const QStringList before = rows(QStringLiteral("BM_WLDW"));
+    for (const TableFileType type : allTypes) {
+        const QByteArray own = good[int(type)];
+        const TableFileType other =
+            type == TableFileType::Dat ? TableFileType::Xlsx : TableFileType::Dat;
+        const struct {
+            const char* name;
+            QByteArray bytes;
+        } cases[] = {
+            {"empty", QByteArray()},
+            {"text", QByteArrayLiteral("BM,MC\r\n001,x\r\n")},
+            {"another kind", good[int(other)]},
+            {"cut in half", own.left(own.size() / 2)},
+            {"cut before its end", own.left(own.size() - 7)},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(typeName(type)) + ": " + c.name);
+            QFile file(fileOf(QStringLiteral("BM_WLDW"), type));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+            file.close();
+            test::ScriptedUi ui;
+            ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes,
+                                        QStringLiteral("提示"));
+            ui.prompter().expectMessageContaining(QStringLiteral("导入失败！原因："));
+            EXPECT_FALSE(run({QStringLiteral("BM_WLDW")}, TransferOperation::ImportReplace, type));
+            EXPECT_EQ(rows(QStringLiteral("BM_WLDW")), before);
+            EXPECT_EQ(backupCount(), 0);
+        }
     }
 }
 
