@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -490,11 +491,29 @@ bool YearEndCarryForward::clearYear(const QString& yearText, const Progress& pro
             if (!isSafeDatabaseName(table))
                 throw db::Error(clearAction, QStringLiteral("表名[%1]无效").arg(table));
 
+        // Documents of the new year, written since the carry-forward, stay: a head goes when it
+        // is dated before 1 January of the next year, a line or settlement row with its head.
+        // Lines go first, while their heads still tell their date.
+        const QString date = openingDate(year);
+        const auto headOf = [&](const QString& table) {
+            const qsizetype cut = table.lastIndexOf(QLatin1Char('_'));
+            return cut < 0 ? QString() : table.left(cut) + QStringLiteral("_ZB");
+        };
+        const auto isHead = [&](const QString& table) {
+            return headOf(table).compare(table, Qt::CaseInsensitive) == 0;
+        };
+        std::stable_partition(tables.begin(), tables.end(),
+                              [&](const QString& table) { return !isHead(table); });
+        for (const QString& table : tables)
+            if (!isHead(table) && !tables.contains(headOf(table), Qt::CaseInsensitive))
+                throw db::Error(clearAction,
+                                QStringLiteral("数据表[%1]没有可以判断日期的单据表").arg(table));
+
         report(progress, QStringLiteral("正在备份帐套..."), -1);
         BackupRules(m_dm).automaticBackup(clearAction, QStringLiteral("年终清理前"));
         db::Transaction transaction(database);
         const QString toAmortise =
-            QStringLiteral(" where ID not in (select ID from FSD_MX where WTX>0)");
+            QStringLiteral(" and ID not in (select ID from FSD_MX where WTX>0)");
         for (int i = 0; i < tables.size(); ++i) {
             const QString& table = tables.at(i);
             report(progress, QStringLiteral("正在清理%1...").arg(table),
@@ -506,11 +525,14 @@ bool YearEndCarryForward::clearYear(const QString& yearText, const Progress& pro
                 table.compare(QLatin1String("FSD_ZB"), Qt::CaseInsensitive) == 0 ||
                 table.compare(QLatin1String("FSD_MX"), Qt::CaseInsensitive) == 0 ||
                 table.compare(QLatin1String("FSD_JS"), Qt::CaseInsensitive) == 0;
-            database.exec(
-                QStringLiteral("delete from ") + table + (deferred ? toAmortise : QString()), {},
-                QStringLiteral("清理%1").arg(table));
+            const QString closed =
+                isHead(table) ? QStringLiteral(" where RQ<?")
+                              : QStringLiteral(" where ID in (select ID from %1 where RQ<?)")
+                                    .arg(headOf(table));
+            database.exec(QStringLiteral("delete from ") + table + closed +
+                              (deferred ? toAmortise : QString()),
+                          {date}, QStringLiteral("清理%1").arg(table));
         }
-        const QString date = openingDate(year);
         for (const char* kind : {"QCKCD", "QCKMD", "QCWLD"}) {
             const QString prefix = QLatin1String(kind);
             database.exec(QStringLiteral("delete from %1_MX where ID in (select ID from %1_ZB "

@@ -407,14 +407,22 @@ TEST_P(YearEndTest, TheClearingNeedsTheCarryForwardAndKeepsWhatIsStillOpen)
         EXPECT_FALSE(YearEndCarryForward(*module).clearYear(QStringLiteral("2025")));
         EXPECT_EQ(value("select count(*) from XSD_ZB").toInt(), 4);
     }
+    // The new year has begun meanwhile: its documents are no business of the clearing.
+    exec("insert into XSD_ZB(ID,RQ,SH) values('X5','2026-01-01 00:00:00','T')");
+    exec("insert into XSD_MX(ID,XH,SPBM) values('X1',1,'G1'),('X5',1,'G1'),('X5',2,'G2')");
+    exec("insert into XSD_JS(ID,XH,BM) values('X1',1,'01'),('X5',1,'01')");
+    exec("insert into JZPZ_ZB(ID,RQ,SH) values('P3','2026-01-02 08:00:00','F')");
+    exec("insert into JZPZ_MX(ID,XH,KM1BM) values('P3',1,'1001')");
     test::ScriptedUi ui;
     ui.prompter().expectMessage(question, ui::Yes, QStringLiteral("提示"));
     ui.prompter().expectMessage(QStringLiteral("帐套清理成功！"), ui::Ok, caption);
     ASSERT_TRUE(YearEndCarryForward(*module).clearYear(QStringLiteral("2025")));
-    for (const char* table : {"XSD_ZB", "SKD_ZB", "JZPZ_ZB", "JZPZ_MX"})
-        EXPECT_EQ(
-            value(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt(), 0)
-            << table;
+    EXPECT_EQ(value("select count(*) from SKD_ZB").toInt(), 0);
+    EXPECT_EQ(rows("select ID from XSD_ZB"), "X5");
+    EXPECT_EQ(rows("select ID,XH from XSD_MX order by XH"), "X5|1\nX5|2");
+    EXPECT_EQ(rows("select ID from XSD_JS"), "X5");
+    EXPECT_EQ(rows("select ID from JZPZ_ZB"), "P3");
+    EXPECT_EQ(rows("select ID from JZPZ_MX"), "P3");
     // Deferred expenses with something left to amortise stay, with all their lines.
     EXPECT_EQ(rows("select ID from FSD_ZB"), "F2");
     EXPECT_EQ(value("select count(*) from FSD_MX").toInt(), 2);
