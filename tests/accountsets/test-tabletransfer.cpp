@@ -8,6 +8,7 @@
 #include "datamodule/TFormDM.h"
 #include "platform/ini/IniFile.h"
 #include "platform/system/Gbk.h"
+#include "support/ChildProcess.h"
 #include "support/ScriptedUi.h"
 #include "support/TestDatabases.h"
 
@@ -15,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QLineEdit>
@@ -34,6 +36,7 @@ using accountsets::TransferOperation;
 namespace {
 
 const QString caption = QStringLiteral("提示：");
+const char* const childRequest = "STOREKEEP_TEST_TRANSFER_CHILD";
 
 // The real catalog, a folder for the files and rows with nulls, dates and pictures.
 class TransferTest : public catalogtest::CatalogAccountSet {
@@ -455,6 +458,98 @@ TEST_P(TransferTest, OnlyTheAdministratorImportsLoginsRightsAndPasswords)
                   .toString(),
               QStringLiteral("mine"));
     EXPECT_EQ(count(QStringLiteral("GG_QX")), 1);
+}
+
+// Run as a child process: "<home>|<engine>|<file or database>|<folder>" imports BM_WLDW there from
+// the folder's .dat file, replacing its rows.
+TEST(TransferChild, ImportsTheTableOfItsParent)
+{
+    const QStringList request = qEnvironmentVariable(childRequest).split(QLatin1Char('|'));
+    if (request.size() != 4)
+        GTEST_SKIP() << "only run as the child of the transfer tests";
+    dm::TFormDM module(request.at(0));
+    module.MainConnection.open(testsupport::settingsOfRequest(request.at(1), request.at(2)));
+    module.session().OperatorLoginName = QStringLiteral("admin");
+    module.session().AccountSetName = QStringLiteral("测试帐套");
+    module.session().DatabaseType = module.MainConnection.kind();
+    TableTransfer rules(module);
+    rules.load();
+    for (auto& row : rules.tables())
+        row.ticked = row.tableName == QLatin1String("BM_WLDW");
+    test::ScriptedUi ui;
+    ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes, QStringLiteral("提示"));
+    ui.prompter().expectMessage(QStringLiteral("导入成功！"), ui::Ok, caption);
+    QObject owner;
+    EXPECT_TRUE(
+        rules.start(&owner, TransferOperation::ImportReplace, TableFileType::Dat, request.at(3)));
+}
+
+TEST_P(TransferTest, AKilledImportLeavesTheTableWholeAndARetryWorks)
+{
+    testsupport::insertRows(module->MainConnection, QStringLiteral("BM_WLDW"),
+                            {QStringLiteral("BM"), QStringLiteral("MC")}, 5000, [](int i) {
+                                return QVariantList{
+                                    QStringLiteral("W%1").arg(i, 5, 10, QLatin1Char('0')),
+                                    QStringLiteral("书店%1").arg(i)};
+                            });
+    exportTables({QStringLiteral("BM_WLDW")}, TableFileType::Dat);
+    const auto reset = [&] {
+        exec("delete from BM_WLDW where BM like 'W%'");
+        exec("update BM_WLDW set MC='改过' where BM='001'");
+    };
+    reset();
+    const auto state = [&] {
+        const QString found =
+            QStringLiteral("%1|%2|%3")
+                .arg(count(QStringLiteral("BM_WLDW")))
+                .arg(module->MainConnection
+                         .scalar(QStringLiteral("select count(*) from BM_WLDW where BM like 'W%' "
+                                                "and MC like '书店%'"))
+                         .toInt())
+                .arg(module->MainConnection
+                         .scalar(QStringLiteral("select MC from BM_WLDW where BM='001'"))
+                         .toString());
+        return found == QStringLiteral("5002|5000|新华书店") ? QStringLiteral("imported")
+               : found == QStringLiteral("2|0|改过")         ? QStringLiteral("untouched")
+                                                             : found;
+    };
+    const QString request =
+        fixture.home() + QLatin1Char('|') +
+        testsupport::databaseRequest(GetParam(), module->MainConnection.settings()) +
+        QLatin1Char('|') + folder;
+    const QString filter = QStringLiteral("TransferChild.ImportsTheTableOfItsParent");
+    const int ownSessions = testsupport::clientSessions(module->MainConnection);
+    QObject owner;
+    QElapsedTimer timer;
+    timer.start();
+    QProcess* first = testsupport::startTestChild(childRequest, request, filter, &owner);
+    ASSERT_TRUE(first->waitForFinished(60000));
+    ASSERT_EQ(first->exitCode(), 0);
+    const int whole = int(timer.elapsed());
+    testsupport::waitForClientSessions(module->MainConnection, ownSessions);
+    ASSERT_EQ(state(), QStringLiteral("imported"));
+    reset();
+
+    const int interrupted = testsupport::killAtRandomMoments(
+        8, whole,
+        [&] { return testsupport::startTestChild(childRequest, request, filter, &owner); },
+        [&] {
+            testsupport::waitForClientSessions(module->MainConnection, ownSessions);
+            const QString found = state();
+            ASSERT_TRUE(found == QLatin1String("imported") || found == QLatin1String("untouched"))
+                << found.toStdString();
+            if (found == QLatin1String("imported"))
+                reset();
+        });
+    EXPECT_GT(interrupted, 2);
+
+    // Whatever a killed import left in the backup folder, the next one goes through.
+    test::ScriptedUi ui;
+    ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes, QStringLiteral("提示"));
+    ui.prompter().expectMessage(QStringLiteral("导入成功！"), ui::Ok, caption);
+    EXPECT_TRUE(
+        run({QStringLiteral("BM_WLDW")}, TransferOperation::ImportReplace, TableFileType::Dat));
+    EXPECT_EQ(state(), QStringLiteral("imported"));
 }
 
 TEST_P(TransferTest, TheWindowListsEveryGroupAndKeepsTheFolder)

@@ -14,9 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QThread>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -57,15 +56,8 @@ TEST(YearEndChild, CarriesTheYearOfItsParent)
     if (request.size() != 3)
         GTEST_SKIP() << "only run as the child of the year-end tests";
     const bool sqlite = request.at(1) == QLatin1String("SQLite");
-    db::ConnectionSettings settings;
-    if (sqlite) {
-        settings = db::ConnectionSettings::sqliteFile(request.at(2));
-    } else {
-        settings = *testsupport::postgresServer();
-        settings.database = request.at(2);
-    }
     dm::TFormDM module(request.at(0));
-    module.MainConnection.open(settings);
+    module.MainConnection.open(testsupport::settingsOfRequest(request.at(1), request.at(2)));
     dm::Session& s = module.session();
     logIn(s);
     s.OperatorLoginName = QStringLiteral("admin");
@@ -123,10 +115,8 @@ protected:
     // What a child process needs to carry this account set forward.
     QString childRequestFor() const
     {
-        const db::ConnectionSettings& settings = module->MainConnection.settings();
-        return QStringLiteral("%1|%2|%3").arg(
-            fixture.home(), QString::fromLatin1(testsupport::kindName(GetParam())),
-            GetParam() == db::DatabaseKind::SQLite ? settings.file : settings.database);
+        return fixture.home() + QLatin1Char('|') +
+               testsupport::databaseRequest(GetParam(), module->MainConnection.settings());
     }
 
     // Stock, accounts, vouchers, documents and members of 2025.
@@ -241,8 +231,8 @@ TEST_P(YearEndTest, TwoProgramsCarryingForwardTogetherCarryTheYearOnce)
             return;
         otherRan = true;
         QProcess* other = testsupport::startTestChild(
-            childRequest, childRequestFor(), QStringLiteral("YearEndChild.CarriesTheYearOfItsParent"),
-            &owner);
+            childRequest, childRequestFor(),
+            QStringLiteral("YearEndChild.CarriesTheYearOfItsParent"), &owner);
         ASSERT_TRUE(other->waitForFinished(60000));
         EXPECT_EQ(other->exitCode(), 0);
     };
@@ -262,32 +252,20 @@ TEST_P(YearEndTest, AKilledCarryForwardLeavesTheYearCarriedOrUntouched)
 {
     fillYear();
     // Enough stock for the run to last a while.
-    testsupport::insertRows(module->MainConnection, QStringLiteral("BM_SP"),
-                            {QStringLiteral("BM"), QStringLiteral("MC")}, 4000, [](int i) {
-                                return QVariantList{QStringLiteral("B%1").arg(i),
-                                                    QStringLiteral("图书%1").arg(i)};
-                            });
-    testsupport::insertRows(module->MainConnection, QStringLiteral("KC_KCDTB"),
-                            {QStringLiteral("CKBM"), QStringLiteral("SPBM"), QStringLiteral("KCSL"),
-                             QStringLiteral("KCJE"), QStringLiteral("CBJJ")},
-                            4000, [](int i) {
-                                return QVariantList{QStringLiteral("02"),
-                                                    QStringLiteral("B%1").arg(i), 1, 2.5, 2.5};
-                            });
-    const bool sqlite = GetParam() == db::DatabaseKind::SQLite;
+    testsupport::insertRows(
+        module->MainConnection, QStringLiteral("BM_SP"),
+        {QStringLiteral("BM"), QStringLiteral("MC")}, 4000, [](int i) {
+            return QVariantList{QStringLiteral("B%1").arg(i), QStringLiteral("图书%1").arg(i)};
+        });
+    testsupport::insertRows(
+        module->MainConnection, QStringLiteral("KC_KCDTB"),
+        {QStringLiteral("CKBM"), QStringLiteral("SPBM"), QStringLiteral("KCSL"),
+         QStringLiteral("KCJE"), QStringLiteral("CBJJ")},
+        4000, [](int i) {
+            return QVariantList{QStringLiteral("02"), QStringLiteral("B%1").arg(i), 1, 2.5, 2.5};
+        });
     const QString request = childRequestFor();
-    // A killed client's statement (a commit) still runs on the server: wait until no session
-    // but this program's own is left on the database.
-    const QString sessions = QStringLiteral(
-        "select count(*) from pg_stat_activity where backend_type='client backend' and "
-        "datname=current_database()");
-    const int ownSessions = sqlite ? 0 : value(sessions).toInt();
-    const auto settle = [&] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!sqlite && waited.elapsed() < 20000 && value(sessions).toInt() > ownSessions)
-            QThread::msleep(20);
-    };
+    const int ownSessions = testsupport::clientSessions(module->MainConnection);
     // "carried", "untouched" or what was found.
     const auto state = [&] {
         const QString counts =
@@ -296,8 +274,9 @@ TEST_P(YearEndTest, AKilledCarryForwardLeavesTheYearCarriedOrUntouched)
                 .arg(value(QStringLiteral("select count(*) from QCWLD_MX")).toInt())
                 .arg(value(QStringLiteral("select count(*) from QCKCD_ZB")).toInt())
                 .arg(value(QStringLiteral("select count(*) from QCKMD_ZB")).toInt()) +
-            QStringLiteral("|") + QString::fromStdString(rows("select QYND,QYYF,DQYF from GG_XTBL"));
-        return counts == QLatin1String("4|5|2|2|2026|1|1")   ? QStringLiteral("carried")
+            QStringLiteral("|") +
+            QString::fromStdString(rows("select QYND,QYYF,DQYF from GG_XTBL"));
+        return counts == QLatin1String("4|5|2|2|2026|1|1")    ? QStringLiteral("carried")
                : counts == QLatin1String("0|0|0|1|2025|3|12") ? QStringLiteral("untouched")
                                                               : counts;
     };
@@ -329,7 +308,7 @@ TEST_P(YearEndTest, AKilledCarryForwardLeavesTheYearCarriedOrUntouched)
         12, whole,
         [&] { return testsupport::startTestChild(childRequest, request, filter, &owner); },
         [&] {
-            settle();
+            testsupport::waitForClientSessions(module->MainConnection, ownSessions);
             const QString found = state();
             ASSERT_TRUE(found == QLatin1String("carried") || found == QLatin1String("untouched"))
                 << found.toStdString();

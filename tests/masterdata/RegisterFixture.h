@@ -11,6 +11,17 @@
 
 namespace mdtest {
 
+// The administrator on 15 March 2026, prices and amounts with two decimals.
+inline void logInAsAdministrator(dm::Session& s)
+{
+    s.OperatorLoginName = QStringLiteral("admin");
+    s.OperatorCode = QStringLiteral("000");
+    s.WorkDate = QDate(2026, 3, 15);
+    s.PriceDecimals = 2;
+    s.DiscountDecimals = 2;
+    s.AmountDecimals = 2;
+}
+
 // An account set from the real catalog, a data module logged in as the administrator on it and
 // scripted boxes; one engine per parameter.
 class RegisterTest : public ::testing::TestWithParam<db::DatabaseKind> {
@@ -20,13 +31,7 @@ protected:
         fixture = std::make_unique<testsupport::AccountSetFixture>(GetParam());
         module = std::make_unique<dm::TFormDM>(fixture->home());
         module->MainConnection.open(fixture->accountSet().settings());
-        auto& s = module->session();
-        s.OperatorLoginName = QStringLiteral("admin");
-        s.OperatorCode = QStringLiteral("000");
-        s.WorkDate = QDate(2026, 3, 15);
-        s.PriceDecimals = 2;
-        s.DiscountDecimals = 2;
-        s.AmountDecimals = 2;
+        logInAsAdministrator(module->session());
         ui = std::make_unique<test::ScriptedUi>();
     }
     void TearDown() override

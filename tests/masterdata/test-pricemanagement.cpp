@@ -6,9 +6,11 @@
 #include "platform/ui/grid/DataGrid.h"
 
 #include "RegisterFixture.h"
+#include "support/ChildProcess.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -243,6 +245,100 @@ TEST_P(Prices, ASaveMeetingAnotherUsersChangeWritesNothingAndKeepsTheChanges)
     EXPECT_EQ(stored("LSJ", "010002"), 19);
     EXPECT_EQ(prices.goods().pendingCount(), 2);
     EXPECT_NE(prices.goods().conflictBookmark(), data::Dataset::NoBookmark);
+}
+
+// Run as a child process: "<home>|<engine>|<file or database>" lists every goods item there, sets
+// the retail discount 80 on all and saves.
+const char* const childRequest = "STOREKEEP_TEST_PRICES_CHILD";
+
+TEST(PricesChild, DiscountsAndSavesEveryGoodsOfItsParent)
+{
+    const QStringList request = qEnvironmentVariable(childRequest).split(QLatin1Char('|'));
+    if (request.size() != 3)
+        GTEST_SKIP() << "only run as the child of the price tests";
+    dm::TFormDM module(request.at(0));
+    module.MainConnection.open(testsupport::settingsOfRequest(request.at(1), request.at(2)));
+    mdtest::logInAsAdministrator(module.session());
+    test::ScriptedUi ui;
+    PriceManagement prices(module);
+    prices.setCategory(QStringLiteral("%"));
+    ASSERT_TRUE(prices.list());
+    prices.setDiscountText(PriceManagement::Retail, QStringLiteral("80"));
+    ui.prompter().expectMessage(QStringLiteral("调价成功！"), ui::Ok, QStringLiteral("提示："));
+    ASSERT_TRUE(prices.applyDiscounts());
+    ui.prompter().expectMessage(QStringLiteral("保存成功！"), ui::Ok, QStringLiteral("提示："));
+    EXPECT_TRUE(prices.save());
+}
+
+TEST_P(Prices, AKilledSaveWritesEveryPriceOrNoneAndASecondSaveWorks)
+{
+    constexpr int goodsCount = 2500;
+    testsupport::insertRows(
+        accountSet(), QStringLiteral("BM_SP"),
+        {QStringLiteral("BM"), QStringLiteral("MC"), QStringLiteral("LB"), QStringLiteral("PRICE"),
+         QStringLiteral("ZK_LS"), QStringLiteral("LSJ"), QStringLiteral("DZ_FLAG"),
+         QStringLiteral("QY_FLAG")},
+        goodsCount, [](int i) {
+            return QVariantList{QStringLiteral("01%1").arg(i, 6, 10, QLatin1Char('0')),
+                                QStringLiteral("图书%1").arg(i),
+                                QStringLiteral("01"),
+                                20,
+                                85,
+                                17,
+                                QStringLiteral("T"),
+                                QStringLiteral("T")};
+        });
+    const auto state = [&] {
+        const int changed =
+            count(QStringLiteral("select count(*) from BM_SP where ZK_LS=80 and "
+                                 "abs(LSJ-16)<0.001"));
+        const int untouched =
+            count(QStringLiteral("select count(*) from BM_SP where ZK_LS=85 "
+                                 "and abs(LSJ-17)<0.001"));
+        return changed == goodsCount && untouched == 0 ? QStringLiteral("saved")
+               : untouched == goodsCount && changed == 0
+                   ? QStringLiteral("untouched")
+                   : QStringLiteral("%1 of %2 changed").arg(changed).arg(goodsCount);
+    };
+    const auto reset = [&] { exec(QStringLiteral("update BM_SP set ZK_LS=85,LSJ=17")); };
+    const QString request = fixture->home() + QLatin1Char('|') +
+                            testsupport::databaseRequest(GetParam(), accountSet().settings());
+    const QString filter = QStringLiteral("PricesChild.DiscountsAndSavesEveryGoodsOfItsParent");
+    const int ownSessions = testsupport::clientSessions(accountSet());
+    QObject owner;
+    QElapsedTimer timer;
+    timer.start();
+    QProcess* first = testsupport::startTestChild(childRequest, request, filter, &owner);
+    ASSERT_TRUE(first->waitForFinished(60000));
+    ASSERT_EQ(first->exitCode(), 0);
+    const int whole = int(timer.elapsed());
+    testsupport::waitForClientSessions(accountSet(), ownSessions);
+    ASSERT_EQ(state(), QStringLiteral("saved"));
+    reset();
+
+    const int interrupted = testsupport::killAtRandomMoments(
+        10, whole,
+        [&] { return testsupport::startTestChild(childRequest, request, filter, &owner); },
+        [&] {
+            testsupport::waitForClientSessions(accountSet(), ownSessions);
+            const QString found = state();
+            ASSERT_TRUE(found == QLatin1String("saved") || found == QLatin1String("untouched"))
+                << found.toStdString();
+            if (found == QLatin1String("saved"))
+                reset();
+        });
+    EXPECT_GT(interrupted, 2);
+
+    // The list of a killed program is gone; a new one saves what it was meant to.
+    PriceManagement prices(*module);
+    prices.setCategory(QStringLiteral("01"));
+    ASSERT_TRUE(prices.list());
+    prices.setDiscountText(PriceManagement::Retail, QStringLiteral("80"));
+    prompter().expectMessage("调价成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(prices.applyDiscounts());
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    EXPECT_TRUE(prices.save());
+    EXPECT_EQ(state(), QStringLiteral("saved"));
 }
 
 TEST_P(Prices, TheWindowListsAllGoodsAtOnceAndRemembersItsDiscounts)

@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QPasswordDigestor>
 #include <QThread>
 #include <QUuid>
@@ -103,6 +104,40 @@ void terminateBackend(db::Database& victim, db::Database& other)
     }
 }
 
+QString databaseRequest(db::DatabaseKind kind, const db::ConnectionSettings& settings)
+{
+    return QStringLiteral("%1|%2").arg(
+        QString::fromLatin1(kindName(kind)),
+        kind == db::DatabaseKind::SQLite ? settings.file : settings.database);
+}
+
+db::ConnectionSettings settingsOfRequest(const QString& engine, const QString& fileOrDatabase)
+{
+    if (engine == QLatin1String(kindName(db::DatabaseKind::SQLite)))
+        return db::ConnectionSettings::sqliteFile(fileOrDatabase);
+    db::ConnectionSettings settings = *postgresServer();
+    settings.database = fileOrDatabase;
+    return settings;
+}
+
+int clientSessions(db::Database& database)
+{
+    if (database.kind() != db::DatabaseKind::PostgreSQL)
+        return 0;
+    return database
+        .scalar(QStringLiteral("select count(*) from pg_stat_activity where "
+                               "backend_type='client backend' and datname=current_database()"))
+        .toInt();
+}
+
+void waitForClientSessions(db::Database& database, int sessions)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000 && clientSessions(database) > sessions)
+        QThread::msleep(20);
+}
+
 QString olderPbkdf2Hash(const QString& password)
 {
     const QByteArray salt = QByteArrayLiteral("0123456789abcdef");
@@ -125,13 +160,15 @@ ScratchDatabase::ScratchDatabase(db::DatabaseKind kind)
     } else {
         const auto server = postgresServer();
         if (!server)
-            throw db::Error(QStringLiteral("test database"), QStringLiteral("STOREKEEP_TEST_PG not set"));
+            throw db::Error(QStringLiteral("test database"),
+                            QStringLiteral("STOREKEEP_TEST_PG not set"));
         m_settings = *server;
         const QString name =
             QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(20);
         db::Database admin(nextConnectionName("pgadmin"));
         admin.open(*server);
-        admin.exec(QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(name));
+        admin.exec(
+            QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(name));
         admin.close();
         m_settings.database = name;
     }
@@ -148,7 +185,8 @@ ScratchDatabase::~ScratchDatabase()
         try {
             db::Database admin(nextConnectionName("pgadmin"));
             admin.open(*postgresServer());
-            admin.exec(QStringLiteral("drop database if exists %1 with (force)").arg(m_settings.database));
+            admin.exec(
+                QStringLiteral("drop database if exists %1 with (force)").arg(m_settings.database));
         } catch (const db::Error&) {
             // A database left behind dies with the throwaway cluster.
         }

@@ -47,6 +47,16 @@ const char* kindName(db::DatabaseKind kind);
 // as a restarted server or a broken network would: the next statement on `victim` fails.
 void terminateBackend(db::Database& victim, db::Database& other);
 
+// How a child process finds the same database: "<engine>|<file or database>", and back.
+QString databaseRequest(db::DatabaseKind kind, const db::ConnectionSettings& settings);
+db::ConnectionSettings settingsOfRequest(const QString& engine, const QString& fileOrDatabase);
+
+// The client sessions on the database of `database` (0 on SQLite). A killed program's last
+// statement, a commit say, still runs on a PostgreSQL server: waitForClientSessions waits (up to
+// 20 s) until no more than `sessions` are left, so that what the program left can be looked at.
+int clientSessions(db::Database& database);
+void waitForClientSessions(db::Database& database, int sessions);
+
 // A password as earlier programs stored it: salted PBKDF2-HMAC-SHA256,
 // "pbkdf2-sha256$<iterations>$<salt>$<hash>".
 QString olderPbkdf2Hash(const QString& password);
