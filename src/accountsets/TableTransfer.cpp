@@ -39,6 +39,19 @@ bool failed(const QString& action, const QString& reason,
     return false;
 }
 
+// Runs `work`; a file or database failure is told as the failure of `action`, and false then.
+template <class Work>
+bool telling(const QString& action, const std::function<void(int row)>& progress, Work&& work)
+{
+    try {
+        return work();
+    } catch (const TableFileError& error) {
+        return failed(action, error.text(), progress);
+    } catch (const db::Error& error) {
+        return failed(action, error.text(), progress);
+    }
+}
+
 // A date-time as "yyyy-MM-dd hh:mm:ss"; text already in that form is taken as it is, which
 // spares parsing on every row of a large table. Invalid when the value is no date-time.
 QString dateTimeValue(const QVariant& value)
@@ -287,7 +300,7 @@ bool TableTransfer::importTables(bool replace, TableFileType type, const QString
 
     // Every file is opened and checked before anything is written.
     std::vector<ImportPlan> plans;
-    try {
+    const bool checked = telling(importAction, progress, [&] {
         for (std::size_t i = 0; i < m_tables.size(); ++i) {
             const ClearingTable& table = m_tables[i];
             if (!table.ticked)
@@ -317,13 +330,12 @@ bool TableTransfer::importTables(bool replace, TableFileType type, const QString
             }
             plans.push_back(std::move(plan));
         }
-    } catch (const TableFileError& error) {
-        return told(error.text());
-    } catch (const db::Error& error) {
-        return told(error.text());
-    }
+        return true;
+    });
+    if (!checked)
+        return false;
 
-    try {
+    const bool written = telling(importAction, progress, [&] {
         if (replace && !plans.empty())
             BackupRules(m_dm).automaticBackup(QStringLiteral("导入"), QStringLiteral("导入前"));
         db::Transaction transaction(database);
@@ -375,11 +387,10 @@ bool TableTransfer::importTables(bool replace, TableFileType type, const QString
                               QStringLiteral("导入%1").arg(plan.table));
         }
         transaction.commit();
-    } catch (const TableFileError& error) {
-        return told(error.text());
-    } catch (const db::Error& error) {
-        return told(error.text());
-    }
+        return true;
+    });
+    if (!written)
+        return false;
     if (progress)
         progress(0);
     ui::inform(QStringLiteral("导入成功！"), caption);
@@ -392,7 +403,7 @@ bool TableTransfer::exportTables(TableFileType type, const QString& folder,
     db::Database& database = m_dm.MainConnection;
     const auto told = [&](const QString& reason) { return failed(exportAction, reason, progress); };
     QStringList leftOut;
-    try {
+    const bool written = telling(exportAction, progress, [&] {
         for (std::size_t i = 0; i < m_tables.size(); ++i) {
             const ClearingTable& table = m_tables[i];
             if (!table.ticked)
@@ -415,11 +426,10 @@ bool TableTransfer::exportTables(TableFileType type, const QString& folder,
             for (const QString& column : left)
                 leftOut << table.tableName + QLatin1Char('.') + column;
         }
-    } catch (const TableFileError& error) {
-        return told(error.text());
-    } catch (const db::Error& error) {
-        return told(error.text());
-    }
+        return true;
+    });
+    if (!written)
+        return false;
     if (progress)
         progress(0);
     QString done = QStringLiteral("导出成功！");

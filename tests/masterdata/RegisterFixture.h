@@ -55,6 +55,13 @@ protected:
         return accountSet().scalar(sql, params).toString();
     }
     ui::ScriptedPrompter& prompter() { return ui->prompter(); }
+    // The goods categories 01 图书 with 0101 小说 below it, and 02 文具.
+    void addBookCategories()
+    {
+        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('01','图书','*',0,'T')");
+        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('0101','小说','01',1,'T')");
+        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('02','文具','*',0,'T')");
+    }
 
     std::unique_ptr<testsupport::AccountSetFixture> fixture;
     std::unique_ptr<dm::TFormDM> module;

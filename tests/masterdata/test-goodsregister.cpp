@@ -12,9 +12,7 @@ protected:
     void SetUp() override
     {
         RegisterTest::SetUp();
-        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('01','图书','*',0,'T')");
-        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('0101','小说','01',1,'T')");
-        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('02','文具','*',0,'T')");
+        addBookCategories();
         goods = std::make_unique<GoodsRegister>(*module);
     }
     void addGoods(const QString& code, const QString& name, const QString& category,
@@ -357,8 +355,9 @@ TEST_P(Goods, PastingKeepsTheCommissionRatesWithoutTheirRight)
     auto& s = module->session();
     s.OperatorLoginName = QStringLiteral("clerk");
     s.OtherRights = QStringLiteral("'SPTZ'");
-    exec("insert into BM_SP(BM,MC,LB,QY_FLAG,TCL_LR,TCL_JE,TCL_SL) "
-         "values('020001','铅笔','02','T',5,3,1)");
+    exec(
+        "insert into BM_SP(BM,MC,LB,QY_FLAG,TCL_LR,TCL_JE,TCL_SL) "
+        "values('020001','铅笔','02','T',5,3,1)");
     ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
     goods->copyRow();
     ASSERT_TRUE(goods->addRow());
@@ -381,7 +380,8 @@ TEST_P(Goods, AnUnknownUnitIsRefusedWithAMessage)
     ASSERT_TRUE(goods->addRow());
     type("JLDW", "本");
     ui->dialogs().expect("TFormChoiceCode", ui::Rejected);
-    ui->prompter().expectMessage(QStringLiteral("[计量单位]中没有[箱]，请重新输入或从列表中选择！"));
+    ui->prompter().expectMessage(
+        QStringLiteral("[计量单位]中没有[箱]，请重新输入或从列表中选择！"));
     type("JLDW", "箱");
     EXPECT_EQ(value("JLDW"), "本");
     ui->verify();

@@ -24,9 +24,7 @@ protected:
     void SetUp() override
     {
         RegisterTest::SetUp();
-        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('01','图书','*',0,'T')");
-        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('0101','小说','01',1,'T')");
-        exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('02','文具','*',0,'T')");
+        addBookCategories();
     }
     void addGoods(const QString& code, const QString& category, double price, double retailDiscount,
                   const QString& discountFlag = QStringLiteral("T"),
