@@ -16,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QLineEdit>
@@ -520,27 +519,10 @@ TEST_P(TransferTest, AKilledImportLeavesTheTableWholeAndARetryWorks)
     const QString filter = QStringLiteral("TransferChild.ImportsTheTableOfItsParent");
     const int ownSessions = testsupport::clientSessions(module->MainConnection);
     QObject owner;
-    QElapsedTimer timer;
-    timer.start();
-    QProcess* first = testsupport::startTestChild(childRequest, request, filter, &owner);
-    ASSERT_TRUE(first->waitForFinished(60000));
-    ASSERT_EQ(first->exitCode(), 0);
-    const int whole = int(timer.elapsed());
-    testsupport::waitForClientSessions(module->MainConnection, ownSessions);
-    ASSERT_EQ(state(), QStringLiteral("imported"));
-    reset();
-
-    const int interrupted = testsupport::killAtRandomMoments(
-        8, whole,
-        [&] { return testsupport::startTestChild(childRequest, request, filter, &owner); },
-        [&] {
-            testsupport::waitForClientSessions(module->MainConnection, ownSessions);
-            const QString found = state();
-            ASSERT_TRUE(found == QLatin1String("imported") || found == QLatin1String("untouched"))
-                << found.toStdString();
-            if (found == QLatin1String("imported"))
-                reset();
-        });
+    const int interrupted = testsupport::killHalfWay(
+        8, {[&] { return testsupport::startTestChild(childRequest, request, filter, &owner); },
+            state, QStringLiteral("imported"), QStringLiteral("untouched"), reset,
+            [&] { testsupport::waitForClientSessions(module->MainConnection, ownSessions); }});
     EXPECT_GT(interrupted, 2);
 
     // Whatever a killed import left in the backup folder, the next one goes through.

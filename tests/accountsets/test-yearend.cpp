@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -295,26 +294,10 @@ TEST_P(YearEndTest, AKilledCarryForwardLeavesTheYearCarriedOrUntouched)
 
     QObject owner;
     const QString filter = QStringLiteral("YearEndChild.CarriesTheYearOfItsParent");
-    QElapsedTimer timer;
-    timer.start();
-    QProcess* first = testsupport::startTestChild(childRequest, request, filter, &owner);
-    ASSERT_TRUE(first->waitForFinished(60000));
-    ASSERT_EQ(first->exitCode(), 0);
-    const int whole = int(timer.elapsed());
-    ASSERT_EQ(state(), QStringLiteral("carried"));
-    undo();
-
-    const int interrupted = testsupport::killAtRandomMoments(
-        12, whole,
-        [&] { return testsupport::startTestChild(childRequest, request, filter, &owner); },
-        [&] {
-            testsupport::waitForClientSessions(module->MainConnection, ownSessions);
-            const QString found = state();
-            ASSERT_TRUE(found == QLatin1String("carried") || found == QLatin1String("untouched"))
-                << found.toStdString();
-            if (found == QLatin1String("carried"))
-                undo();
-        });
+    const int interrupted = testsupport::killHalfWay(
+        12, {[&] { return testsupport::startTestChild(childRequest, request, filter, &owner); },
+             state, QStringLiteral("carried"), QStringLiteral("untouched"), undo,
+             [&] { testsupport::waitForClientSessions(module->MainConnection, ownSessions); }});
     EXPECT_GT(interrupted, 3);
 }
 

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -304,27 +303,10 @@ TEST_P(Prices, AKilledSaveWritesEveryPriceOrNoneAndASecondSaveWorks)
     const QString filter = QStringLiteral("PricesChild.DiscountsAndSavesEveryGoodsOfItsParent");
     const int ownSessions = testsupport::clientSessions(accountSet());
     QObject owner;
-    QElapsedTimer timer;
-    timer.start();
-    QProcess* first = testsupport::startTestChild(childRequest, request, filter, &owner);
-    ASSERT_TRUE(first->waitForFinished(60000));
-    ASSERT_EQ(first->exitCode(), 0);
-    const int whole = int(timer.elapsed());
-    testsupport::waitForClientSessions(accountSet(), ownSessions);
-    ASSERT_EQ(state(), QStringLiteral("saved"));
-    reset();
-
-    const int interrupted = testsupport::killAtRandomMoments(
-        10, whole,
-        [&] { return testsupport::startTestChild(childRequest, request, filter, &owner); },
-        [&] {
-            testsupport::waitForClientSessions(accountSet(), ownSessions);
-            const QString found = state();
-            ASSERT_TRUE(found == QLatin1String("saved") || found == QLatin1String("untouched"))
-                << found.toStdString();
-            if (found == QLatin1String("saved"))
-                reset();
-        });
+    const int interrupted = testsupport::killHalfWay(
+        10, {[&] { return testsupport::startTestChild(childRequest, request, filter, &owner); },
+             state, QStringLiteral("saved"), QStringLiteral("untouched"), reset,
+             [&] { testsupport::waitForClientSessions(accountSet(), ownSessions); }});
     EXPECT_GT(interrupted, 2);
 
     // The list of a killed program is gone; a new one saves what it was meant to.

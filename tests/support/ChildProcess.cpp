@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 
@@ -51,6 +52,36 @@ int killAtRandomMoments(int runs, int wholeMs, const std::function<QProcess*()>&
         check();
     }
     return interrupted;
+}
+
+int killHalfWay(int runs, const ChildWork& work)
+{
+    const auto settled = [&] {
+        if (work.settle)
+            work.settle();
+        return work.state();
+    };
+    QElapsedTimer timer;
+    timer.start();
+    const std::unique_ptr<QProcess> first(work.start());
+    first->setParent(nullptr);
+    if (!first->waitForFinished(60000) || first->exitCode() != 0) {
+        ADD_FAILURE() << "the child did not finish its work";
+        return 0;
+    }
+    const int whole = int(timer.elapsed());
+    const QString found = settled();
+    if (found != work.done) {
+        ADD_FAILURE() << "the whole work left " << found.toStdString();
+        return 0;
+    }
+    work.undo();
+    return killAtRandomMoments(runs, whole, work.start, [&] {
+        const QString left = settled();
+        ASSERT_TRUE(left == work.done || left == work.untouched) << left.toStdString();
+        if (left == work.done)
+            work.undo();
+    });
 }
 
 }  // namespace testsupport
