@@ -48,21 +48,48 @@ bool carryWithAnswers(dm::TFormDM& module)
     return YearEndCarryForward(module).carryForward(QStringLiteral("2025"));
 }
 
-// Run as a child process: "<home>|<engine>|<file or database>" carries 2025 forward there.
-TEST(YearEndChild, CarriesTheYearOfItsParent)
+// The data module of a child process on "<home>|<engine>|<file or database>|<step>", the
+// administrator logged in; none when this program is no child for `step`.
+std::unique_ptr<dm::TFormDM> childModule(const char* step)
 {
     const QStringList request = qEnvironmentVariable(childRequest).split(QLatin1Char('|'));
-    if (request.size() != 3)
-        GTEST_SKIP() << "only run as the child of the year-end tests";
-    const bool sqlite = request.at(1) == QLatin1String("SQLite");
-    dm::TFormDM module(request.at(0));
-    module.MainConnection.open(testsupport::settingsOfRequest(request.at(1), request.at(2)));
-    dm::Session& s = module.session();
+    if (request.size() != 4 || request.at(3) != QLatin1String(step))
+        return nullptr;
+    auto module = std::make_unique<dm::TFormDM>(request.at(0));
+    module->MainConnection.open(testsupport::settingsOfRequest(request.at(1), request.at(2)));
+    dm::Session& s = module->session();
     logIn(s);
     s.OperatorLoginName = QStringLiteral("admin");
     s.AccountSetName = QStringLiteral("测试帐套");
-    s.DatabaseType = sqlite ? db::DatabaseKind::SQLite : db::DatabaseKind::PostgreSQL;
-    EXPECT_TRUE(carryWithAnswers(module));
+    s.DatabaseType = module->MainConnection.kind();
+    return module;
+}
+
+bool clearWithAnswers(dm::TFormDM& module)
+{
+    test::ScriptedUi ui;
+    ui.prompter().expectMessage(
+        QStringLiteral("为确保数据安全，在清理2025年数据前，请您确认已经结转成功，继续吗？"),
+        ui::Yes, QStringLiteral("提示"));
+    ui.prompter().expectMessage(QStringLiteral("帐套清理成功！"), ui::Ok, caption);
+    return YearEndCarryForward(module).clearYear(QStringLiteral("2025"));
+}
+
+// Run as child processes: carry 2025 forward, or clear it, in the parent's account set.
+TEST(YearEndChild, CarriesTheYearOfItsParent)
+{
+    const auto module = childModule("carry");
+    if (!module)
+        GTEST_SKIP() << "only run as the child of the year-end tests";
+    EXPECT_TRUE(carryWithAnswers(*module));
+}
+
+TEST(YearEndChild, ClearsTheYearOfItsParent)
+{
+    const auto module = childModule("clear");
+    if (!module)
+        GTEST_SKIP() << "only run as the child of the year-end tests";
+    EXPECT_TRUE(clearWithAnswers(*module));
 }
 
 class YearEndTest : public catalogtest::CatalogAccountSet {
@@ -112,10 +139,11 @@ protected:
                                     ui::Ok, caption);
     }
     // What a child process needs to carry this account set forward.
-    QString childRequestFor() const
+    QString childRequestFor(const char* step = "carry") const
     {
         return fixture.home() + QLatin1Char('|') +
-               testsupport::databaseRequest(GetParam(), module->MainConnection.settings());
+               testsupport::databaseRequest(GetParam(), module->MainConnection.settings()) +
+               QLatin1Char('|') + QLatin1String(step);
     }
 
     // Stock, accounts, vouchers, documents and members of 2025.
@@ -299,6 +327,57 @@ TEST_P(YearEndTest, AKilledCarryForwardLeavesTheYearCarriedOrUntouched)
              state, QStringLiteral("carried"), QStringLiteral("untouched"), undo,
              [&] { testsupport::waitForClientSessions(module->MainConnection, ownSessions); }});
     EXPECT_GT(interrupted, 3);
+}
+
+TEST_P(YearEndTest, AKilledClearingLeavesTheYearClearedOrUntouched)
+{
+    fillYear();
+    ASSERT_TRUE(carry());
+    exec("insert into XSD_ZB(ID,RQ,SH) values('X5','2026-01-01 00:00:00','T')");
+    exec("insert into XSD_MX(ID,XH,SPBM) values('X5',1,'G1')");
+    // Enough documents of the closed year for the clearing to last a while.
+    constexpr int documents = 3000;
+    const auto fill = [&] {
+        testsupport::insertRows(module->MainConnection, QStringLiteral("XSD_ZB"),
+                                {QStringLiteral("ID"), QStringLiteral("RQ"), QStringLiteral("SH")},
+                                documents, [](int i) {
+                                    return QVariantList{QStringLiteral("B%1").arg(i),
+                                                        QStringLiteral("2025-06-01 10:00:00"),
+                                                        QStringLiteral("T")};
+                                });
+        testsupport::insertRows(
+            module->MainConnection, QStringLiteral("XSD_MX"),
+            {QStringLiteral("ID"), QStringLiteral("XH"), QStringLiteral("SPBM")}, 2 * documents,
+            [](int i) {
+                return QVariantList{QStringLiteral("B%1").arg(i / 2), i % 2 + 1,
+                                    QStringLiteral("G1")};
+            });
+    };
+    fill();
+    const auto state = [&] {
+        const QString counts =
+            QStringLiteral("%1|%2|%3")
+                .arg(
+                    value(QStringLiteral("select count(*) from XSD_ZB where ID like 'B%'")).toInt())
+                .arg(
+                    value(QStringLiteral("select count(*) from XSD_MX where ID like 'B%'")).toInt())
+                .arg(value(QStringLiteral("select count(*) from XSD_MX where ID='X5'")).toInt());
+        return counts == QLatin1String("0|0|1")         ? QStringLiteral("cleared")
+               : counts == QLatin1String("3000|6000|1") ? QStringLiteral("untouched")
+                                                        : counts;
+    };
+    const QString request = childRequestFor("clear");
+    const int ownSessions = testsupport::clientSessions(module->MainConnection);
+    QObject owner;
+    const QString filter = QStringLiteral("YearEndChild.ClearsTheYearOfItsParent");
+    const int interrupted = testsupport::killHalfWay(
+        10, {[&] { return testsupport::startTestChild(childRequest, request, filter, &owner); },
+             state, QStringLiteral("cleared"), QStringLiteral("untouched"), fill,
+             [&] { testsupport::waitForClientSessions(module->MainConnection, ownSessions); }});
+    EXPECT_GT(interrupted, 2);
+    // Whatever a killed clearing left behind, the next one goes through.
+    EXPECT_TRUE(clearWithAnswers(*module));
+    EXPECT_EQ(state(), QStringLiteral("cleared"));
 }
 
 TEST_P(YearEndTest, AFailureRollsEverythingBack)
