@@ -404,6 +404,13 @@ bool TableTransfer::exportTables(TableFileType type, const QString& folder,
     const auto told = [&](const QString& reason) { return failed(exportAction, reason, progress); };
     QStringList leftOut;
     const bool written = telling(exportAction, progress, [&] {
+        // Every table as it was at one moment: a document another program saves meanwhile is
+        // in all of the files or in none.
+        db::Transaction snapshot(database, db::Transaction::Mode::Deferred);
+        if (database.kind() == db::DatabaseKind::PostgreSQL)
+            database.exec(
+                QStringLiteral("set transaction isolation level repeatable read, read only"), {},
+                QStringLiteral("导出"));
         for (std::size_t i = 0; i < m_tables.size(); ++i) {
             const ClearingTable& table = m_tables[i];
             if (!table.ticked)
@@ -426,6 +433,7 @@ bool TableTransfer::exportTables(TableFileType type, const QString& folder,
             for (const QString& column : left)
                 leftOut << table.tableName + QLatin1Char('.') + column;
         }
+        snapshot.commit();
         return true;
     });
     if (!written)

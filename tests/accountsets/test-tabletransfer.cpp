@@ -204,6 +204,44 @@ TEST_P(TransferTest, ADbaseExportHoldsTheTextsInGbk)
     EXPECT_FALSE(bytes.contains(QStringLiteral("新华书店").toUtf8()));
 }
 
+TEST_P(TransferTest, AnExportTakesEveryTableAtOneMoment)
+{
+    exec("insert into XSD_ZB(ID,RQ,SH) values('X1','2026-03-05 10:00:00','T')");
+    exec("insert into XSD_MX(ID,XH,SPBM) values('X1',1,'G1')");
+    // Another program saves a slip, head and line, while the heads are already written.
+    db::Database& other = fixture.accountSet();
+    int told = 0;
+    const auto progress = [&](int row) {
+        if (row > 0 && ++told == 2) {
+            db::Transaction transaction(other);
+            other.exec(
+                QStringLiteral("insert into XSD_ZB(ID,RQ,SH) values('X2','2026-03-05 "
+                               "10:05:00','T')"));
+            other.exec(QStringLiteral("insert into XSD_MX(ID,XH,SPBM) values('X2',1,'G1')"));
+            transaction.commit();
+        }
+    };
+    TableTransfer rules = transfer({QStringLiteral("XSD_ZB"), QStringLiteral("XSD_MX")});
+    {
+        test::ScriptedUi ui;
+        ui.prompter().expectMessage(QStringLiteral("您确信要导出吗?"), ui::Yes,
+                                    QStringLiteral("提示"));
+        ui.prompter().expectMessageContaining(QStringLiteral("导出成功！"));
+        ASSERT_TRUE(
+            rules.start(&owner, TransferOperation::Export, TableFileType::Dat, folder, progress));
+    }
+    ASSERT_EQ(told, 2);
+    EXPECT_EQ(count(QStringLiteral("XSD_MX")), 2);
+    // The files hold the account set as it was when the export began: the slip in neither.
+    for (const char* table : {"XSD_ZB", "XSD_MX"}) {
+        SCOPED_TRACE(table);
+        const auto reader = accountsets::openTableFile(
+            TableFileType::Dat, fileOf(QLatin1String(table), TableFileType::Dat),
+            QLatin1String(table));
+        EXPECT_EQ(reader->rowCount(), 1);
+    }
+}
+
 TEST_P(TransferTest, ADuplicateKeyOnImportWithAddChangesNothing)
 {
     exportTables({QStringLiteral("SP_PIC"), QStringLiteral("BM_WLDW")}, TableFileType::Dat);
