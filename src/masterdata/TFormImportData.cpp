@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/ui/FieldEdit.h"
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QFileInfo>
@@ -59,10 +60,17 @@ ExcelImport::ExcelImport(db::Database& database, const QString& key, data::Datas
         m_mapping.first();
     }
     // Choosing a worksheet column selects the row; clearing it unselects the row.
-    m_mapping.field(SourceColumn).setOnChange([](data::Field& field) {
+    m_mapping.field(SourceColumn).setOnChange([this](data::Field& field) {
+        m_mappingChanged = true;
         field.dataset().field(Selected).setValue(
             field.asString().isEmpty() ? QStringLiteral("F") : QStringLiteral("T"));
     });
+    m_mapping.field(Selected).setOnChange([this](data::Field&) { m_mappingChanged = true; });
+}
+
+bool ExcelImport::mayClose() const
+{
+    return !m_mappingChanged || ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"));
 }
 
 QString ExcelImport::workbookRules()
@@ -137,8 +145,10 @@ bool ExcelImport::saveMapping()
     if (m_mapping.isEditing())
         m_mapping.post();
     const bool written = saveInTransaction(m_database, [this] { m_mapping.applyUpdates(); });
-    if (written)
+    if (written) {
         m_mapping.commitUpdates();
+        m_mappingChanged = false;
+    }
     return written;
 }
 
@@ -146,6 +156,7 @@ void ExcelImport::clearMapping()
 {
     if (m_mapping.isEditing())
         m_mapping.cancel();
+    m_mappingChanged = m_mappingChanged || !m_mapping.isEmpty();
     while (!m_mapping.isEmpty()) {
         m_mapping.first();
         m_mapping.remove();
@@ -295,6 +306,17 @@ TFormImportData::TFormImportData(db::Database& database, const QString& key, ui:
             [this] { ui::runGuarded(QStringLiteral("全撤"), [this] { m_rules.selectAll(false); }); });
     connect(this, &QDialog::finished, this, [this] { m_rules.closeFile(); });
     resize(640, 520);
+}
+
+void TFormImportData::reject()
+{
+    // Esc, 退出 and the window's close button: a mapping chosen but not saved is not dropped
+    // unasked.
+    ui::commitFieldEdits(*this);
+    bool allowed = true;
+    ui::runGuarded(QStringLiteral("退出"), [this, &allowed] { allowed = m_rules.mayClose(); });
+    if (allowed)
+        QDialog::reject();
 }
 
 QList<ImportColumn> TFormImportData::visibleColumns(const ui::DataGrid& grid)

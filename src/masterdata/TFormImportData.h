@@ -58,6 +58,10 @@ public:
     bool openFile(const QString& fileName);
     void closeFile();
 
+    // Asks before a mapping changed since the last saveMapping is dropped; true when the window
+    // may close. The rows first proposed for a new key are no change of the user's.
+    bool mayClose() const;
+
     // "全选" / "全撤".
     void selectAll(bool selected);
     // "保存定义": writes the mapping rows of the key in one transaction.
@@ -76,6 +80,7 @@ private:
     data::Dataset m_mapping;
     QString m_fileName;
     std::optional<files::Worksheet> m_sheet;
+    bool m_mappingChanged = false;
 };
 
 // "导入外部数据": the modal window of the import, opened by a register with its key and grid.
@@ -90,6 +95,8 @@ public:
     ExcelImport& rules() { return m_rules; }
     ui::DataGrid& mappingGrid() { return *m_grid; }
     QLineEdit& fileBox() { return *m_file; }
+
+    void reject() override;
 
     // The visible columns of a grid, in order.
     static QList<ImportColumn> visibleColumns(const ui::DataGrid& grid);

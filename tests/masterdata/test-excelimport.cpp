@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using masterdata::ExcelImport;
 using masterdata::GoodsRegister;
 using masterdata::ImportColumn;
@@ -127,6 +129,38 @@ TEST_P(Import, TheFirstOpeningOffersEveryVisibleColumnUnselectedAndOnlySaveWrite
     EXPECT_EQ(count("select count(*) from GG_IMPORT"), 0);
     ExcelImport fresh(module->MainConnection, "ZL_SP", target, {{"JP", "简拼"}});
     EXPECT_EQ(mappingRows(fresh.mapping()), QStringList{"1:JP:简拼::F"});
+}
+
+TEST_P(Import, AMappingChangedButNotSavedIsNotDroppedUnasked)
+{
+    data::Dataset target;
+    const QString question = "数据还没有保存，您确信要退出吗？";
+    const struct {
+        const char* name;
+        std::function<void(ExcelImport&)> change;
+    } cases[] = {
+        {"a column chosen", [](ExcelImport& import) { map(import, {{"MC", "商品名称"}}); }},
+        {"全选", [](ExcelImport& import) { import.selectAll(true); }},
+        {"清空定义", [](ExcelImport& import) { import.clearMapping(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The rows first offered for the key are no change of the user's: no question.
+        ExcelImport import(module->MainConnection, "ZL_SP", target, goodsColumns);
+        ASSERT_TRUE(import.openFile(book("SHEET1.xlsx")));
+        EXPECT_TRUE(import.mayClose());
+        c.change(import);
+        prompter().expectMessage(question, ui::No, "提示");
+        EXPECT_FALSE(import.mayClose());
+        prompter().expectMessage(question, ui::Yes, "提示");
+        EXPECT_TRUE(import.mayClose());
+        EXPECT_EQ(count("select count(*) from GG_IMPORT"), 0);
+        // Once saved, nothing is left to lose.
+        prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+        ASSERT_TRUE(import.saveMapping());
+        EXPECT_TRUE(import.mayClose());
+        exec("delete from GG_IMPORT");
+    }
 }
 
 TEST_P(Import, AMappingSavedByAnotherUserMeanwhileIsNotOverwritten)
@@ -359,6 +393,12 @@ TEST_P(Import, TheWindowShowsTheRulesAndTheWorksheetsColumns)
     prompter().expectMessage("导入成功！", ui::Ok, "提示：");
     button("导入[&I]")->click();
     EXPECT_EQ(column(target, "MC"), (QStringList{"红楼梦", "围城"}));
+    // The mapping chosen was not saved: Esc asks, and No keeps the window with it.
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No, "提示");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(column(window.rules().mapping(), "BL"), (QStringList{"", "商品名称"}));
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::Yes, "提示");
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.rules().hasWorksheet());
