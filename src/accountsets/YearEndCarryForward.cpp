@@ -123,7 +123,9 @@ bool YearEndCarryForward::carryForward(const QString& yearText, const Progress& 
             return refusedTwice();
         report(progress, QStringLiteral("正在备份帐套..."), -1);
         BackupRules(m_dm).automaticBackup(carryAction, QStringLiteral("结转前"));
-        db::Transaction transaction(database);
+        // Stock, accounts and partner items are read apart; a till posting meanwhile must not
+        // make them disagree.
+        db::Transaction transaction(database, db::Transaction::Mode::Snapshot);
         database.execute(QStringLiteral("update GG_XTBL set QYND=?,QYYF=1,DQYF=1"), {year + 1},
                          QStringLiteral("设置会计期间"));
         // Asked again under the lock: another program may have carried the year meanwhile.

@@ -76,6 +76,44 @@ TEST_P(DatabaseTest, EngineErrorsAreToldInTheSystemsWords)
     }
 }
 
+// A write that waits for a row another program holds gives up after a while, in the
+// system's words, and the connection goes on working.
+TEST_P(DatabaseTest, AWriteWaitingTooLongForAnotherProgramIsToldAsBusy)
+{
+    database().exec(QStringLiteral("insert into T(ID,MC) values('1','甲')"));
+    auto other = scratch->connectAgain(QStringLiteral("holder"));
+    {
+        Transaction holding(*other);
+        other->exec(QStringLiteral("update T set MC='乙' where ID='1'"));
+        try {
+            database().exec(QStringLiteral("update T set MC='丙' where ID='1'"));
+            ADD_FAILURE() << "the write did not wait for the other program";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("数据正被其它用户使用，请稍后再试"));
+        }
+    }
+    database().exec(QStringLiteral("update T set MC='丙' where ID='1'"));
+    EXPECT_EQ(database().scalar(QStringLiteral("select MC from T")).toString(), QStringLiteral("丙"));
+}
+
+// Work that reads several tables apart sees one state of the data while another program writes.
+TEST_P(DatabaseTest, ASnapshotTransactionReadsOneStateOfTheData)
+{
+    database().exec(QStringLiteral("insert into T(ID) values('1')"));
+    auto other = scratch->connectAgain(QStringLiteral("writer"));
+    if (GetParam() == DatabaseKind::SQLite)
+        other->exec(QStringLiteral("pragma busy_timeout=0"));
+    Transaction snapshot(database(), Transaction::Mode::Snapshot);
+    EXPECT_EQ(rows(), 1);
+    // PostgreSQL lets the other program commit; SQLite keeps it out until the work ends.
+    other->tryExec(QStringLiteral("insert into T(ID) values('2')"));
+    EXPECT_EQ(rows(), 1);
+    snapshot.commit();
+    if (GetParam() == DatabaseKind::PostgreSQL) {
+        EXPECT_EQ(rows(), 2);
+    }
+}
+
 TEST_P(DatabaseTest, InnerTransactionIsASavepoint)
 {
     Transaction outer(database());

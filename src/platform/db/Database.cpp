@@ -11,6 +11,10 @@ namespace db {
 
 namespace {
 
+// How long a statement waits for a row or table another program holds, on both engines; then
+// it fails as "数据正被其它用户使用".
+constexpr int LockWaitMs = 10000;
+
 QString errorText(const QSqlError& error)
 {
     QString text = error.databaseText().trimmed();
@@ -99,7 +103,7 @@ void Database::open(const ConnectionSettings& settings)
             throw Error(QStringLiteral("打开数据库"),
                         QStringLiteral("数据库%1不存在！").arg(settings.file));
         sql.setDatabaseName(settings.file);
-        sql.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        sql.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs));
         if (!sql.open())
             throw engineError(QStringLiteral("打开数据库"), sql.lastError(), {});
         if (!existed)
@@ -117,6 +121,7 @@ void Database::open(const ConnectionSettings& settings)
         if (!sql.open())
             throw engineError(QStringLiteral("打开数据库"), sql.lastError(), {});
         exec(QStringLiteral("set client_min_messages to warning"), {}, QStringLiteral("打开数据库"));
+        exec(QStringLiteral("set lock_timeout = %1").arg(LockWaitMs), {}, QStringLiteral("打开数据库"));
     }
 }
 
@@ -253,14 +258,16 @@ QStringList Database::columns(const QString& table) const
     return names;
 }
 
-void Database::begin(bool immediate)
+void Database::begin(bool immediate, bool snapshot)
 {
     if (m_depth == 0) {
         if (kind() == DatabaseKind::SQLite)
             exec(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), {},
                  QStringLiteral("开始事务"));
         else
-            exec(QStringLiteral("BEGIN"), {}, QStringLiteral("开始事务"));
+            exec(snapshot ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
+                          : QStringLiteral("BEGIN"),
+                 {}, QStringLiteral("开始事务"));
     } else {
         exec(QStringLiteral("SAVEPOINT level_%1").arg(m_depth), {}, QStringLiteral("开始事务"));
     }
@@ -295,7 +302,7 @@ void Database::rollback()
 
 Transaction::Transaction(Database& database, Mode mode) : m_database(database)
 {
-    m_database.begin(mode == Mode::Immediate);
+    m_database.begin(mode != Mode::Deferred, mode == Mode::Snapshot);
 }
 
 Transaction::~Transaction()

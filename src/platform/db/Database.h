@@ -103,7 +103,7 @@ public:
 
 private:
     friend class Transaction;
-    void begin(bool immediate);
+    void begin(bool immediate, bool snapshot);
     void commit();
     void rollback();
     QSqlQuery prepare(const QString& sql, const QVariantList& params, const QString& purpose);
@@ -122,6 +122,8 @@ public:
     enum class Mode {
         Deferred,   // takes the write lock at the first write
         Immediate,  // takes the write lock at once (SQLite BEGIN IMMEDIATE); every posting uses it
+        Snapshot,   // as Immediate, and every statement reads the same state of the data
+                    // (PostgreSQL repeatable read): for work that reads many tables apart
     };
     explicit Transaction(Database& database, Mode mode = Mode::Immediate);
     ~Transaction();
