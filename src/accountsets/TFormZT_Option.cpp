@@ -8,7 +8,6 @@
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/grid/GridDelegate.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -24,7 +23,6 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -68,17 +66,9 @@ public:
         auto* line = qobject_cast<QLineEdit*>(editor);
         if (!line || index.column() != 1)
             return editor;
-        QAction* button = line->addAction(ui::ellipsisIcon(line->fontMetrics().height()),
-                                          QLineEdit::TrailingPosition);
-        button->setObjectName(QStringLiteral("ellipsis"));
-        button->setToolTip(QStringLiteral("选择"));
         const int row = index.row();
-        connect(button, &QAction::triggered, this, [this, line, row] {
-            // The picker writes the cell itself: the typed text is dropped first.
-            auto* self = const_cast<AccountCodeDelegate*>(this);
-            Q_EMIT self->closeEditor(line, QAbstractItemDelegate::NoHint);
-            QTimer::singleShot(0, self, [self, row] { self->m_choose(row); });
-        });
+        auto* self = const_cast<AccountCodeDelegate*>(this);
+        ui::addEllipsisButton(*self, *line, [self, row] { self->m_choose(row); });
         return editor;
     }
 
