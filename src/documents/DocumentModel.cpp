@@ -8,6 +8,7 @@
 #include "platform/prompts/Prompter.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -34,6 +35,31 @@ void commitIfOpen(data::Dataset& dataset)
 {
     if (dataset.isOpen())
         dataset.commitUpdates();
+}
+
+// Head fields that other documents, postings and prints write while a window holds the
+// document: they are not the document's content.
+bool writtenElsewhere(const QString& field)
+{
+    static const QStringList fields{QStringLiteral("SH"),  QStringLiteral("SHR"),
+                                    QStringLiteral("DY"),  QStringLiteral("PZH"),
+                                    QStringLiteral("EJS"), QStringLiteral("WJS")};
+    return fields.contains(field, Qt::CaseInsensitive);
+}
+
+void appendRows(QString& text, QSqlQuery& rows, bool head)
+{
+    while (rows.next()) {
+        const QSqlRecord record = rows.record();
+        for (int i = 0; i < record.count(); ++i) {
+            if (head && writtenElsewhere(record.fieldName(i)))
+                continue;
+            const QVariant value = rows.value(i);
+            text += value.isNull() ? QStringLiteral("\x01") : value.toString();
+            text += QLatin1Char('\x02');
+        }
+        text += QLatin1Char('\x03');
+    }
 }
 
 }  // namespace
@@ -83,6 +109,7 @@ void DocumentModel::close()
     m_lines.close();
     m_settlements.close();
     m_docNo.clear();
+    m_storedContent.clear();
     m_isNewDoc = false;
     emitState();
 }
@@ -117,6 +144,7 @@ LoadResult DocumentModel::load(const QString& number)
         openDetails();
         if (found) {
             m_isNewDoc = false;
+            m_storedContent = storedContent(database());
             afterOpen(false);
             emitState();
             return LoadResult::Loaded;
@@ -162,6 +190,7 @@ void DocumentModel::reload()
             return;
         }
         openDetails();
+        m_storedContent = storedContent(database());
         afterOpen(false);
     } catch (const db::Error& error) {
         close();
@@ -306,12 +335,36 @@ void DocumentModel::revertUnwritableHeadFields()
     m_head.post();
 }
 
-bool DocumentModel::writeDocument()
+QString DocumentModel::storedApprovalFlag(bool lock)
+{
+    const QVariant stored =
+        database().scalar(QStringLiteral("select SH from %1 where ID=?").arg(m_type.headTable) +
+                              (lock ? database().dialect().forUpdate() : QString()),
+                          {m_docNo}, QStringLiteral("锁定单据"));
+    if (!stored.isValid())
+        throw db::Refusal(QStringLiteral("该单已被其他用户删除！"));
+    return stored.toString();
+}
+
+void DocumentModel::requireStoredUnapproved(bool lock)
+{
+    if (storedApprovalFlag(lock) == approvedFlag)
+        throw db::Refusal(QStringLiteral("该单已由其他用户审核通过！"));
+}
+
+bool DocumentModel::writeDocument(bool checkUnchanged)
 {
     const bool pending = m_isNewDoc || m_head.hasChanges() || m_lines.hasChanges() ||
                          (m_settlements.isOpen() && m_settlements.hasChanges());
-    if (!pending)
+    if (!pending) {
+        // Nothing to write; a document deleted, approved or changed elsewhere is still no
+        // success (a print would show what is no longer stored).
+        if (checkUnchanged) {
+            requireStoredUnapproved(false);
+            requireStoredAsLoaded(database());
+        }
         return true;
+    }
     db::Transaction transaction(database(), db::Transaction::Mode::Immediate);
     if (m_isNewDoc) {
         const QVariant stored = database().scalar(
@@ -319,16 +372,29 @@ bool DocumentModel::writeDocument()
             QStringLiteral("读取单据"));
         if (stored.toInt() > 0)
             throw db::Refusal(QStringLiteral("单据编号[%1]已被其他单据使用！").arg(m_docNo));
+    } else {
+        // Held until the commit: no approval elsewhere slips in between the check and the
+        // write, and nothing is written over a document another user saved meanwhile (the
+        // rows' own check compares only the columns written).
+        requireStoredUnapproved(true);
+        requireStoredAsLoaded(database());
     }
     beforeWrite();
     m_head.applyUpdates();
     applyIfOpen(m_lines);
     applyIfOpen(m_settlements);
+    const QString written = storedContent(database());
     transaction.commit();
+    m_storedContent = written;
     return true;
 }
 
 bool DocumentModel::save(bool silent)
+{
+    return save(silent, true);
+}
+
+bool DocumentModel::save(bool silent, bool checkUnchanged)
 {
     if (!isOpen())
         return false;
@@ -343,14 +409,19 @@ bool DocumentModel::save(bool silent)
             if (m_settlements.isOpen())
                 m_settlements.cancelUpdates();
             db::Transaction transaction(database(), db::Transaction::Mode::Immediate);
+            if (storedApprovalFlag(true) != approvedFlag)
+                throw db::Refusal(QStringLiteral("该单已由其他用户取消审核！"));
+            requireStoredAsLoaded(database());
             m_head.applyUpdates();
+            const QString written = storedContent(database());
             transaction.commit();
+            m_storedContent = written;
         } else {
             if (!checkHead())
                 return false;
             if (!checkLines())
                 return false;
-            writeDocument();
+            writeDocument(checkUnchanged);
         }
     } catch (const db::Error& error) {
         ui::showFailure(QStringLiteral("保存"), error.text());
@@ -395,11 +466,7 @@ bool DocumentModel::remove()
     }
     try {
         db::Transaction transaction(database(), db::Transaction::Mode::Immediate);
-        const QVariant stored = database().scalar(
-            QStringLiteral("select SH from %1 where ID=?").arg(m_type.headTable) +
-                database().dialect().forUpdate(),
-            {m_docNo}, QStringLiteral("锁定单据"));
-        if (stored.toString() == approvedFlag)
+        if (storedApprovalFlag(true) == approvedFlag)
             throw db::Refusal(QStringLiteral("该单已审核通过，不能删除！"));
         if (m_type.hasSettlements())
             database().execute(
@@ -426,7 +493,8 @@ bool DocumentModel::approve()
 {
     if (!isOpen())
         return false;
-    if (!save(true))
+    // An unchanged document is compared with the stored one by the posting, under lock.
+    if (!save(true, false))
         return false;
     if (isApproved())
         return false;
@@ -541,6 +609,9 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
             throw db::Refusal(refusal);
         writeHead();
     }
+    // The head is held now: what is posted must be the document as stored, not a copy that
+    // another user changed since (edited and saved, or un-approved, edited and approved).
+    requireStoredAsLoaded(db);
 
     LockedStockRows stockRows;
     if (!allMoves.empty())
@@ -573,6 +644,31 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
             partner->post();
         partner->applyUpdates();
     }
+}
+
+QString DocumentModel::storedContent(db::Database& db) const
+{
+    QString text;
+    QSqlQuery head = db.exec(QStringLiteral("select * from %1 where ID=?").arg(m_type.headTable),
+                             {m_docNo}, QStringLiteral("读取单据"));
+    appendRows(text, head, true);
+    QSqlQuery lines =
+        db.exec(QStringLiteral("select * from %1 where ID=? order by XH").arg(m_type.lineTable),
+                {m_docNo}, QStringLiteral("读取单据明细"));
+    appendRows(text, lines, false);
+    if (m_type.hasSettlements()) {
+        QSqlQuery settlements = db.exec(
+            QStringLiteral("select * from %1 where ID=? order by XH").arg(m_type.settlementTable),
+            {m_docNo}, QStringLiteral("读取结算记录"));
+        appendRows(text, settlements, false);
+    }
+    return text;
+}
+
+void DocumentModel::requireStoredAsLoaded(db::Database& db)
+{
+    if (storedContent(db) != m_storedContent)
+        throw db::Refusal(QStringLiteral("该单已被其他用户修改，请重新打开该单！"));
 }
 
 data::Dataset& DocumentModel::lockPartnerRow(db::Database& database, const QString& code)
@@ -675,5 +771,10 @@ QString DocumentModel::partnerCode()
 void DocumentModel::postPartner(PostingContext&) {}
 
 void DocumentModel::afterCommit(bool) {}
+
+QVariant DocumentModel::printVariable(const QString&, int, int) const
+{
+    return {};
+}
 
 }  // namespace documents

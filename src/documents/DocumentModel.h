@@ -65,6 +65,7 @@ public:
 
     data::Dataset& head() { return m_head; }
     data::Dataset& lines() { return m_lines; }
+    const data::Dataset& lines() const { return m_lines; }
     // Closed for documents without settlement rows.
     data::Dataset& settlements() { return m_settlements; }
 
@@ -146,6 +147,11 @@ public:
     // The label of the posting ("审核通过" / "取消审核").
     static QString postingLabel(bool approve);
 
+    // The document's own print variables for line `line` of lines() (from 0, -1 outside the
+    // lines), with `rowsPerPage` lines to a page; invalid for a name it leaves to the shared
+    // print variables. Default: none.
+    virtual QVariant printVariable(const QString& name, int line, int rowsPerPage) const;
+
 Q_SIGNALS:
     // After every load, close, save, approval and un-approval.
     void stateChanged(documents::DocumentState state);
@@ -209,7 +215,18 @@ protected:
     bool refuseField(const QString& text, const QString& field);
 
 private:
-    bool writeDocument();
+    bool save(bool silent, bool checkUnchanged);
+    // Writes what is pending; with nothing pending only checks the stored document (when
+    // `checkUnchanged`).
+    bool writeDocument(bool checkUnchanged);
+    // The stored head (but the fields other documents and postings write), lines and
+    // settlement rows as one text, to tell whether another user changed the document.
+    QString storedContent(db::Database& db) const;
+    // The stored head's SH, read under lock when asked; a head deleted meanwhile is refused.
+    QString storedApprovalFlag(bool lock);
+    void requireStoredUnapproved(bool lock);
+    // Refuses when the stored document differs from the one this model read or wrote last.
+    void requireStoredAsLoaded(db::Database& db);
     bool checkLines();
     bool runPosting(bool approve);
     void postInTransaction(PostingContext& context, bool approve);
@@ -226,6 +243,7 @@ private:
     data::Dataset m_settlements;
     std::unique_ptr<data::Dataset> m_partner;  // kept between postings: its fields are built once
     QString m_docNo;
+    QString m_storedContent;  // storedContent() as read or written last
     bool m_isNewDoc = false;
     bool m_recalcEnabled = true;
 };

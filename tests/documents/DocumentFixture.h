@@ -2,13 +2,43 @@
 
 #include "datamodule/QueryHelpersFixture.h"
 #include "documents/SalesDocuments.h"
+#include "platform/prompts/Prompter.h"
 
 #include <QSqlQuery>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace doctest {
+
+// Answers every box with its default and keeps the texts; safe to call from several threads.
+class CountingPrompter : public ui::Prompter {
+public:
+    ui::Button message(const ui::Message& message) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_texts << message.text;
+        return message.defaultButton;
+    }
+    std::optional<QString> inputText(const QString&, const QString&, const QString&, bool) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> openFileName(const ui::FileRequest&) override { return {}; }
+    std::optional<QString> saveFileName(const ui::FileRequest&) override { return {}; }
+    std::optional<QString> folderName(const QString&, const QString&) override { return {}; }
+
+    QStringList texts()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_texts;
+    }
+
+private:
+    std::mutex m_mutex;
+    QStringList m_texts;
+};
 
 struct SlipLine {
     QString goods;

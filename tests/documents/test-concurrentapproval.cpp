@@ -1,41 +1,9 @@
 #include "DocumentFixture.h"
 
-#include "platform/prompts/Prompter.h"
-
 #include <atomic>
-#include <mutex>
 #include <thread>
 
 namespace {
-
-// Answers every box with its default and keeps the texts; safe to call from several threads.
-class CountingPrompter : public ui::Prompter {
-public:
-    ui::Button message(const ui::Message& message) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_texts << message.text;
-        return message.defaultButton;
-    }
-    std::optional<QString> inputText(const QString&, const QString&, const QString&,
-                                     bool) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> openFileName(const ui::FileRequest&) override { return {}; }
-    std::optional<QString> saveFileName(const ui::FileRequest&) override { return {}; }
-    std::optional<QString> folderName(const QString&, const QString&) override { return {}; }
-
-    QStringList texts()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_texts;
-    }
-
-private:
-    std::mutex m_mutex;
-    QStringList m_texts;
-};
 
 constexpr int goodsCount = 5;
 constexpr int linesPerSlip = 3;
@@ -79,7 +47,7 @@ protected:
             setStock(QStringLiteral("G%1").arg(g), 100000, 1000000, 10);
         addSlips(threads, perThread);
 
-        CountingPrompter counting;
+        doctest::CountingPrompter counting;
         ui::Prompter* previous = ui::Prompter::install(&counting);
         std::atomic<int> approved{0};
         std::vector<std::thread> workers;
