@@ -40,6 +40,20 @@ ConsumptionNoticeSender SetConsumptionNoticeSender(ConsumptionNoticeSender sende
     return std::exchange(installedSender(), std::move(sender));
 }
 
+double PageSubtotal(const data::Dataset& lines, int line, int rowsPerPage)
+{
+    const data::Field* amount = lines.findField(QStringLiteral("JE"));
+    const int count = lines.isOpen() ? lines.recordCount() : 0;
+    if (!amount || count == 0)
+        return 0;
+    const int perPage = rowsPerPage > 0 ? rowsPerPage : count;
+    const int last = line < 0 || line >= count ? count - 1 : line;
+    double total = 0;
+    for (int row = last - last % perPage; row <= last; ++row)
+        total += lines.valueAt(row, amount->index()).toDouble();
+    return total;
+}
+
 // --- Shared by the sales slip and the return ---
 
 SalesDocument::SalesDocument(dm::TFormDM& module, const DocumentType& type, QObject* parent)
@@ -209,6 +223,22 @@ void SalesDocument::postPartner(PostingContext& context)
 }
 
 // --- Sales slip ---
+
+QVariant SalesDocument::printVariable(const QString& name, int, int) const
+{
+    if (name == QLatin1String("HYKH") && !m_memberCardNo.isEmpty())
+        return m_memberCardNo;
+    return {};
+}
+
+QVariant SalesSlipDocument::printVariable(const QString& name, int line, int rowsPerPage) const
+{
+    if (name == QLatin1String("AllRows"))
+        return rowsPerPage;
+    if (name == QLatin1String("CurrentXJ"))
+        return PageSubtotal(lines(), line, rowsPerPage);
+    return SalesDocument::printVariable(name, line, rowsPerPage);
+}
 
 SalesSlipDocument::SalesSlipDocument(dm::TFormDM& module, QObject* parent)
     : SalesDocument(module, SalesSlipType(), parent)

@@ -42,6 +42,10 @@ public:
     // The head's customer is a member (BM_WLDW.DWLX 2), read from the database.
     bool isMember();
 
+    // "HYKH": the card entered on the document; without one the shared variable (the
+    // customer's first card) answers.
+    QVariant printVariable(const QString& name, int line, int rowsPerPage) const override;
+
 protected:
     void fillNewHead(data::Dataset& head) override;
     void afterOpen(bool created) override;
@@ -86,6 +90,9 @@ public:
     // session at each approval (an operator switch changes it).
     bool noSaleBelowCost() const;
 
+    // Besides "HYKH": "AllRows", the lines to a page, and "CurrentXJ", the page subtotal.
+    QVariant printVariable(const QString& name, int line, int rowsPerPage) const override;
+
 protected:
     bool checkBeforePosting(bool approve) override;
     void checkLineInPosting(PostingContext& context, data::Dataset& lines) override;
@@ -113,5 +120,10 @@ protected:
     int stockSign() const override { return +1; }
     bool postsMemberTotalsOnApproval() const override { return false; }
 };
+
+// The page subtotal of the amounts JE of a document's lines printed `rowsPerPage` to a page:
+// at line `line` (from 0) the sum of its page's lines up to it, so that a page's last line
+// (where the page footer reads it) gives the page's whole subtotal; at -1 the last page's.
+double PageSubtotal(const data::Dataset& lines, int line, int rowsPerPage);
 
 }  // namespace documents

@@ -119,7 +119,7 @@ bool PrintDataset(const QString& title, const QString& pageHeader, const QString
 
 bool PrintDocument(dm::TFormDM& dm, const QString& shortName, const data::Dataset& head,
                    data::Dataset& lines, double amount, const QString& titleSuffix,
-                   const PrintTarget& target)
+                   const PrintTarget& target, const OwnPrintVariables& own)
 {
     if (dm.LacksDocRight(shortName, QStringLiteral("Print")))
         return false;
@@ -146,18 +146,24 @@ bool PrintDocument(dm::TFormDM& dm, const QString& shortName, const data::Datase
         return dm::PrintTicket(dm, head, &lines, receipt);
     }
 
-    const dm::PrintVariables variables(dm, head, &lines, amount, titleSuffix);
-    print::DatasetReportData data(&head, &lines);
-    data.setVariableLookup([&variables](const QString& name, int line) -> QVariant {
-        const std::optional<QString> value = variables.value(name, line);
-        return value ? QVariant(*value) : QVariant();
-    });
     print::LayoutOptions options;
     if (dm::HandsBackPageLayout(shortName)) {
         // The document windows' defaults when the format leaves them open.
         options.rowsPerPage = format.allRows > 0 ? format.allRows : 7;
         options.copies = format.allCopies > 0 ? format.allCopies : 1;
     }
+    const dm::PrintVariables variables(dm, head, &lines, amount, titleSuffix);
+    print::DatasetReportData data(&head, &lines);
+    const int rowsPerPage = options.rowsPerPage;
+    data.setVariableLookup([&](const QString& name, int line) -> QVariant {
+        if (own) {
+            const QVariant value = own(name, line, rowsPerPage);
+            if (value.isValid())
+                return value;
+        }
+        const std::optional<QString> value = variables.value(name, line);
+        return value ? QVariant(*value) : QVariant();
+    });
     const print::ReportDestination destination = target.destination.value_or(
         format.preview ? print::ReportDestination::Preview : print::ReportDestination::Printer);
     return print::printReportFile(format.fileName, data, options, destination, target.pdfFile,

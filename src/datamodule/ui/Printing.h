@@ -4,7 +4,9 @@
 
 #include <QSizeF>
 #include <QString>
+#include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -39,14 +41,20 @@ bool PrintDataset(const QString& title, const QString& pageHeader, const QString
                   int headerAlign, int titleAlign, bool landscape, int paperCode,
                   data::Dataset& dataset, const PrintTarget& target = {});
 
+// A document window's own print variables, asked before the shared ones for line `line`
+// (from 0, -1 outside the lines) with the format's `rowsPerPage`; an invalid answer leaves the
+// name to the shared variables.
+using OwnPrintVariables = std::function<QVariant(const QString& name, int line, int rowsPerPage)>;
+
 // Prints a document of type `shortName` (head and lines) with its resolved format: a report
-// definition (".frf", ".rmf") through the report engine with the document's print variables
-// (`amount` for the capital amount, `titleSuffix` after the company's short name), anything
-// else as a receipt template. Needs the operator's print right. A missing format, printer or
-// port is told and answered false; nothing is thrown, so the caller's work goes on.
+// definition (".frf", ".rmf") through the report engine with the window's own variables and
+// the document's print variables (`amount` for the capital amount, `titleSuffix` after the
+// company's short name), anything else as a receipt template. Needs the operator's print
+// right. A missing format, printer or port is told and answered false; nothing is thrown, so
+// the caller's work goes on.
 bool PrintDocument(dm::TFormDM& dm, const QString& shortName, const data::Dataset& head,
                    data::Dataset& lines, double amount, const QString& titleSuffix,
-                   const PrintTarget& target = {});
+                   const PrintTarget& target = {}, const OwnPrintVariables& own = {});
 
 // The Excel export of a grid's dataset: asks for the file ("另存为", *.xlsx, the title as the
 // proposed name) and writes it with the hourglass showing. Cancelling does nothing; a failure
