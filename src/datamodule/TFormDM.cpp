@@ -362,6 +362,23 @@ bool TFormDM::HasMenuRight(const QString& name) const
     return m_session.isAdministrator() || RightsListGrants(m_session.MenuRights, name);
 }
 
+bool TFormDM::LacksMenuRight(const QString& item, const QString& caption)
+{
+    if (m_session.isAdministrator())
+        return false;
+    const QString rights = MainConnection
+                               .scalar(QStringLiteral("select QX_CD from BM_YG where BM=?"),
+                                       {m_session.OperatorCode}, QStringLiteral("读取菜单权限"))
+                               .toString();
+    if (RightsListGrants(rights, item))
+        return false;
+    ShowMessageBox(
+        QStringLiteral("对不起，您没有[%1]操作权限！\r\r请在[系统维护->权限设置->菜单]中设置！")
+            .arg(caption),
+        QStringLiteral("提示："), ui::Ok, ui::Icon::Warning);
+    return true;
+}
+
 QString TFormDM::GetWorkDateText() const
 {
     return FormatDateText(m_session.WorkDate);

@@ -126,6 +126,9 @@ public:
     SqlCondition GetWarehouseFilter(const QString& field, const QString& conjunction) const;
     // True when the operator may use the menu item or counter function `name`.
     bool HasMenuRight(const QString& name) const;
+    // True when the operator's menu rights, read again from the database (BM_YG.QX_CD), lack
+    // the item; the refusal names `caption`. The administrator has every item.
+    bool LacksMenuRight(const QString& item, const QString& caption);
 
     // WorkDate as "yyyyMMdd".
     QString GetWorkDateText() const;

@@ -22,10 +22,34 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QValidator>
+
+#include <algorithm>
 
 namespace documentwindows {
 
 namespace {
+
+// The number box: blanks around a number are dropped as they come, so that a number pasted
+// with them keeps all its characters; a number longer than a document number can neither be
+// typed nor pasted (never cut to another number).
+class NumberValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& position) const override
+    {
+        qsizetype lead = 0;
+        while (lead < input.size() && input.at(lead).isSpace())
+            ++lead;
+        const QString number = input.trimmed();
+        if (number.size() > documents::DocNoMaxLength)
+            return Invalid;
+        position = int(std::clamp<qsizetype>(position - lead, 0, number.size()));
+        input = number;
+        return Acceptable;
+    }
+};
 
 enum HotKey : int {
     NumberBox = 101,
@@ -111,7 +135,7 @@ void DocumentWindow::buildFrame()
     layout->addLayout(numberRow);
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("Edit_ID"));
-    m_number->setMaxLength(documents::DocNoMaxLength);
+    m_number->setValidator(new NumberValidator(m_number));
     m_number->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18 + 12);
     auto* numberLabel = new QLabel(QStringLiteral("单号(&N)："), this);
     numberLabel->setBuddy(m_number);
@@ -178,6 +202,15 @@ void DocumentWindow::buildFrame()
     connect(m_number, &QLineEdit::textChanged, this, [this] { Edit_IDChange(); });
     connect(m_number, &QLineEdit::editingFinished, this,
             [this] { ui::runGuarded(QString(), [this] { Edit_IDExit(); }); });
+    // Enter in the number box with no document open (every editor disabled, nowhere to move
+    // to) reaches the box: the number loads first, then the focus goes on.
+    connect(m_number, &QLineEdit::returnPressed, this, [this] {
+        ui::runGuarded(QString(), [this] {
+            Edit_IDExit();
+            if (m_number->hasFocus())
+                focusNextChild();
+        });
+    });
 }
 
 void DocumentWindow::finishSetUp()
@@ -321,6 +354,29 @@ void DocumentWindow::openNumber(const QString& number)
     Edit_IDExit();
 }
 
+void DocumentWindow::openArguments(const QVariantMap& arguments)
+{
+    const QString number = arguments.value(QStringLiteral("number")).toString().trimmed();
+    if (number.isEmpty())
+        return;
+    ui::runGuarded(QString(), [&] {
+        if (m_document.isOpen() && m_document.docNo() == number && !m_numberChanged)
+            return;
+        if (!mayLeaveDocument())
+            return;
+        openNumber(number);
+    });
+}
+
+bool DocumentWindow::mayLeaveDocument()
+{
+    if (!m_document.isOpen() || m_document.isApproved())
+        return true;
+    ui::commitFieldEdits(*this);
+    return !m_document.hasUnsavedChanges() ||
+           ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"));
+}
+
 void DocumentWindow::SetState()
 {
     const documents::StateControls controls = m_document.controls();
@@ -402,10 +458,13 @@ void DocumentWindow::tbPrintClick()
         return;
     if (!Save(true) || !printAllowed())
         return;
-    dm::PrintTarget target;
+    dm::PrintTarget target = m_printTarget;
     target.parent = this;
+    const auto own = [this](const QString& name, int line, int rowsPerPage) {
+        return m_document.printVariable(name, line, rowsPerPage);
+    };
     if (!dm::PrintDocument(m_module, type().code, m_document.head(), m_document.lines(),
-                           printAmount(), type().printTitle, target))
+                           printAmount(), type().printTitle, target, own))
         return;
     printed();
     ui::inform(QStringLiteral("打印完成！"));
@@ -497,13 +556,9 @@ void DocumentWindow::runHotKey(int action)
 
 void DocumentWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_document.isOpen() && !m_document.isApproved()) {
-        ui::commitFieldEdits(*this);
-        if (m_document.hasUnsavedChanges() &&
-            !ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"))) {
-            event->ignore();
-            return;
-        }
+    if (!mayLeaveDocument()) {
+        event->ignore();
+        return;
     }
     ui::runGuarded(QString(), [this] { writeOptions(); });
     m_document.close();

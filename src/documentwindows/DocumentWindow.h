@@ -1,10 +1,12 @@
 #pragma once
 
+#include "datamodule/ui/Printing.h"
 #include "documents/DocumentModel.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
@@ -68,6 +70,9 @@ public:
     void Edit_IDExit();
     // Puts a number into the box and loads it, as the drill-down and the menu do.
     void openNumber(const QString& number);
+    // The drill-down on the open window: {"number": n} moves it to that document. Unsaved
+    // changes of the document it holds are asked about first ("No" keeps them).
+    Q_INVOKABLE void openArguments(const QVariantMap& arguments);
     void SetState();
     bool Save(bool silent);
     void tbSaveClick();
@@ -81,6 +86,8 @@ public:
     void showAdjacent(const QString& direction);
     // Runs a hot-key action code as its key would.
     void runHotKey(int action);
+    // Where prints go; by default the preview or the printer, as the format says.
+    void setPrintTarget(const dm::PrintTarget& target) { m_printTarget = target; }
 
 protected:
     // Called once by the concrete window's constructor, after it built its panels: lays out
@@ -135,6 +142,8 @@ private:
     void refreshFigures();
     void followEditorState();
     void setNumberQuietly(const QString& number);
+    // The unsaved-changes question before the document is left; true when it may be.
+    bool mayLeaveDocument();
 
     dm::TFormDM& m_module;
     std::unique_ptr<documents::DocumentModel> m_owned;
@@ -158,6 +167,7 @@ private:
     QPushButton* m_voucher = nullptr;
     QHash<QString, QPointer<QWidget>> m_fieldControls;
     QHash<int, QPointer<QWidget>> m_focusKeys;
+    dm::PrintTarget m_printTarget;
     bool m_numberChanged = false;
     bool m_loading = false;
 };

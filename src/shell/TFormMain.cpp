@@ -602,6 +602,11 @@ QMdiSubWindow* TFormMain::openMdiWindow(const QString& className, const QVariant
 {
     if (QMdiSubWindow* open = instanceOf(className)) {
         showWindow(open);
+        // The drill-down moves an open window to its document; a window that takes no
+        // arguments once made is only shown.
+        if (!arguments.isEmpty() && open->widget())
+            QMetaObject::invokeMethod(open->widget(), "openArguments",
+                                      Q_ARG(QVariantMap, arguments));
         return open;
     }
     const MdiWindows::Factory* factory = MdiWindows::find(className);

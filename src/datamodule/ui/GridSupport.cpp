@@ -251,10 +251,11 @@ void MoveFocusOnEnter(QWidget& window, QWidget* activeControl, int& key, int las
         if (window.isAncestorOf(next) && next->isVisibleTo(&window) && next->isEnabled() &&
             (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()) {
             next->setFocus(Qt::TabFocusReason);
-            break;
+            key = 0;
+            return;
         }
     }
-    key = 0;
+    // No control to move to (the others disabled): the control itself takes its Enter.
 }
 
 const QEvent* WindowKeys::s_travelling = nullptr;

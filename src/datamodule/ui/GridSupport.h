@@ -78,7 +78,8 @@ void EnableEditors(QWidget& window, bool enabled, int minimumTag);
 // A window's key press: with a hot-key action above 0 the key is swallowed (`key` becomes 0)
 // and nothing else happens. Otherwise Enter (or the keypad's) moves the focus to the window's
 // next control and is swallowed, unless the active control is missing, tagged 8, part of a
-// grid or a button (which clicks); then the key stays as it was.
+// grid or a button (which clicks), or no other control can take the focus; then the key stays
+// as it was.
 void MoveFocusOnEnter(QWidget& window, QWidget* activeControl, int& key, int lastHotKeyAction);
 
 // The keys of one window: hot keys defined for its window code in GG_KEY_HOT reach `handler`
