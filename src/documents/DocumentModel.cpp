@@ -49,14 +49,18 @@ bool writtenElsewhere(const QString& field)
 
 void appendRows(QString& text, QSqlQuery& rows, bool head)
 {
+    const QSqlRecord record = rows.record();
+    QList<int> columns;
+    columns.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i)
+        if (!head || !writtenElsewhere(record.fieldName(i)))
+            columns << i;
     while (rows.next()) {
-        const QSqlRecord record = rows.record();
-        for (int i = 0; i < record.count(); ++i) {
-            if (head && writtenElsewhere(record.fieldName(i)))
-                continue;
+        for (const int i : columns) {
             const QVariant value = rows.value(i);
-            text += value.isNull() ? QStringLiteral("\x01") : value.toString();
-            text += QLatin1Char('\x02');
+            if (!value.isNull())
+                text += value.toString();
+            text += value.isNull() ? QLatin1Char('\x01') : QLatin1Char('\x02');
         }
         text += QLatin1Char('\x03');
     }
@@ -109,7 +113,7 @@ void DocumentModel::close()
     m_lines.close();
     m_settlements.close();
     m_docNo.clear();
-    m_storedContent.clear();
+    m_storedContent = {};
     m_isNewDoc = false;
     emitState();
 }
@@ -144,7 +148,7 @@ LoadResult DocumentModel::load(const QString& number)
         openDetails();
         if (found) {
             m_isNewDoc = false;
-            m_storedContent = storedContent(database());
+            m_storedContent = storedContent(database(), true);
             afterOpen(false);
             emitState();
             return LoadResult::Loaded;
@@ -190,7 +194,7 @@ void DocumentModel::reload()
             return;
         }
         openDetails();
-        m_storedContent = storedContent(database());
+        m_storedContent = storedContent(database(), true);
         afterOpen(false);
     } catch (const db::Error& error) {
         close();
@@ -361,7 +365,7 @@ bool DocumentModel::writeDocument(bool checkUnchanged)
         // success (a print would show what is no longer stored).
         if (checkUnchanged) {
             requireStoredUnapproved(false);
-            requireStoredAsLoaded(database());
+            requireStoredAsLoaded(database(), true);
         }
         return true;
     }
@@ -377,13 +381,13 @@ bool DocumentModel::writeDocument(bool checkUnchanged)
         // write, and nothing is written over a document another user saved meanwhile (the
         // rows' own check compares only the columns written).
         requireStoredUnapproved(true);
-        requireStoredAsLoaded(database());
+        requireStoredAsLoaded(database(), true);
     }
     beforeWrite();
     m_head.applyUpdates();
     applyIfOpen(m_lines);
     applyIfOpen(m_settlements);
-    const QString written = storedContent(database());
+    const StoredContent written = storedContent(database(), true);
     transaction.commit();
     m_storedContent = written;
     return true;
@@ -411,9 +415,9 @@ bool DocumentModel::save(bool silent, bool checkUnchanged)
             db::Transaction transaction(database(), db::Transaction::Mode::Immediate);
             if (storedApprovalFlag(true) != approvedFlag)
                 throw db::Refusal(QStringLiteral("该单已由其他用户取消审核！"));
-            requireStoredAsLoaded(database());
+            requireStoredAsLoaded(database(), true);
             m_head.applyUpdates();
-            const QString written = storedContent(database());
+            const StoredContent written = storedContent(database(), true);
             transaction.commit();
             m_storedContent = written;
         } else {
@@ -610,8 +614,9 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
         writeHead();
     }
     // The head is held now: what is posted must be the document as stored, not a copy that
-    // another user changed since (edited and saved, or un-approved, edited and approved).
-    requireStoredAsLoaded(db);
+    // another user changed since (edited and saved, or un-approved, edited and approved). The
+    // settlement rows post nothing.
+    requireStoredAsLoaded(db, false);
 
     LockedStockRows stockRows;
     if (!allMoves.empty())
@@ -646,28 +651,31 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
     }
 }
 
-QString DocumentModel::storedContent(db::Database& db) const
+DocumentModel::StoredContent DocumentModel::storedContent(db::Database& db,
+                                                        bool withSettlements) const
 {
-    QString text;
+    StoredContent content;
     QSqlQuery head = db.exec(QStringLiteral("select * from %1 where ID=?").arg(m_type.headTable),
                              {m_docNo}, QStringLiteral("读取单据"));
-    appendRows(text, head, true);
+    appendRows(content.document, head, true);
     QSqlQuery lines =
         db.exec(QStringLiteral("select * from %1 where ID=? order by XH").arg(m_type.lineTable),
                 {m_docNo}, QStringLiteral("读取单据明细"));
-    appendRows(text, lines, false);
-    if (m_type.hasSettlements()) {
+    appendRows(content.document, lines, false);
+    if (withSettlements && m_type.hasSettlements()) {
         QSqlQuery settlements = db.exec(
             QStringLiteral("select * from %1 where ID=? order by XH").arg(m_type.settlementTable),
             {m_docNo}, QStringLiteral("读取结算记录"));
-        appendRows(text, settlements, false);
+        appendRows(content.settlements, settlements, false);
     }
-    return text;
+    return content;
 }
 
-void DocumentModel::requireStoredAsLoaded(db::Database& db)
+void DocumentModel::requireStoredAsLoaded(db::Database& db, bool withSettlements)
 {
-    if (storedContent(db) != m_storedContent)
+    const StoredContent stored = storedContent(db, withSettlements);
+    if (stored.document != m_storedContent.document ||
+        (withSettlements && stored.settlements != m_storedContent.settlements))
         throw db::Refusal(QStringLiteral("该单已被其他用户修改，请重新打开该单！"));
 }
 

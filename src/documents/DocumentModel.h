@@ -219,14 +219,19 @@ private:
     // Writes what is pending; with nothing pending only checks the stored document (when
     // `checkUnchanged`).
     bool writeDocument(bool checkUnchanged);
-    // The stored head (but the fields other documents and postings write), lines and
-    // settlement rows as one text, to tell whether another user changed the document.
-    QString storedContent(db::Database& db) const;
+    // The stored head (but the fields other documents and postings write) and lines as one
+    // text, the settlement rows as another (when asked), to tell whether another user changed
+    // the document.
+    struct StoredContent {
+        QString document;
+        QString settlements;
+    };
+    StoredContent storedContent(db::Database& db, bool withSettlements) const;
     // The stored head's SH, read under lock when asked; a head deleted meanwhile is refused.
     QString storedApprovalFlag(bool lock);
     void requireStoredUnapproved(bool lock);
     // Refuses when the stored document differs from the one this model read or wrote last.
-    void requireStoredAsLoaded(db::Database& db);
+    void requireStoredAsLoaded(db::Database& db, bool withSettlements);
     bool checkLines();
     bool runPosting(bool approve);
     void postInTransaction(PostingContext& context, bool approve);
@@ -243,7 +248,7 @@ private:
     data::Dataset m_settlements;
     std::unique_ptr<data::Dataset> m_partner;  // kept between postings: its fields are built once
     QString m_docNo;
-    QString m_storedContent;  // storedContent() as read or written last
+    StoredContent m_storedContent;  // as read or written last
     bool m_isNewDoc = false;
     bool m_recalcEnabled = true;
 };
