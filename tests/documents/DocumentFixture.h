@@ -55,6 +55,15 @@ struct StockRow {
     bool exists = false;
 };
 
+// The administrator logged in as "管理员", prices at 2 decimals.
+inline void logInAsAdministrator(dm::Session& s)
+{
+    s.OperatorLoginName = QStringLiteral("admin");
+    s.OperatorCode = QStringLiteral("000");
+    s.OperatorName = QStringLiteral("管理员");
+    s.PriceDecimals = 2;
+}
+
 // An account set on one engine with warehouse 01, employee 001, the cash method 01 and the
 // stored-value method 02, a walk-in customer C1 and a member M1 ("张三") with 30.00 on his
 // card; the administrator logged in as "管理员" on 2026-12-21 with prices at 2 decimals.
@@ -64,12 +73,9 @@ protected:
     {
         QueryHelpersTest::SetUp();
         dm::Session& s = session();
-        s.OperatorLoginName = QStringLiteral("admin");
-        s.OperatorCode = QStringLiteral("000");
-        s.OperatorName = QStringLiteral("管理员");
+        logInAsAdministrator(s);
         s.StationCode = QStringLiteral("01");
         s.WorkDate = QDate(2026, 12, 21);
-        s.PriceDecimals = 2;
         s.DefaultWarehouse = QStringLiteral("01");
         s.DefaultSettlementMethod = QStringLiteral("01");
         s.MachineName = QStringLiteral("TILL1");

@@ -37,11 +37,7 @@ TEST(ApprovalChild, RunsTheRequestOfItsParent)
     QTemporaryDir home;
     dm::TFormDM module(home.path());
     module.MainConnection.open(settings);
-    dm::Session& s = module.session();
-    s.OperatorLoginName = QStringLiteral("admin");
-    s.OperatorCode = QStringLiteral("000");
-    s.OperatorName = QStringLiteral("管理员");
-    s.PriceDecimals = 2;
+    doctest::logInAsAdministrator(module.session());
     doctest::CountingPrompter answers;
     ui::Prompter* previous = ui::Prompter::install(&answers);
     documents::SalesSlipDocument slip(module);
