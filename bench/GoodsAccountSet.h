@@ -3,8 +3,9 @@
 // The account set the goods benchmarks share: goodsCount() goods in 20 categories and, for every
 // other one, a stock row in warehouse "01" (a few of them negative), made once per engine, with
 // a data module logged in as the administrator and the statistics and visibility map a shop's
-// database has.
+// database has. A set once made is kept for later runs (see keptSetName).
 
+#include "accountsets/AccountSetCreation.h"
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
 #include "platform/db/TextSearch.h"
@@ -15,6 +16,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -61,9 +66,31 @@ struct GoodsAccountSet {
     {
         fixture = std::make_unique<testsupport::AccountSetFixture>(kind);
         db::Database& database = fixture->accountSet();
+        const QString kept = keptSetName(database);
+        if (!takeKeptSet(database, kept)) {
+            makeGoods(database, kind);
+            keepSet(database, kept);
+        }
+        db::forgetTextIndexes(database);
+        module = std::make_unique<dm::TFormDM>(fixture->home());
+        module->MainConnection.open(database.settings());
+        module->session().OperatorLoginName = QStringLiteral("admin");
+    }
+
+private:
+    // Bump when the goods made below change.
+    static constexpr int GoodsShape = 1;
+
+    void makeGoods(db::Database& database, db::DatabaseKind kind)
+    {
         // The rows go in as into an account set of an older program; the text index is built
-        // after them, timed.
+        // after them, timed. PostgreSQL's trigram index is made after the rows as well: built
+        // at once it takes a fraction of the time that rows added one by one take.
         db::dropTextIndexes(database);
+        if (kind == db::DatabaseKind::PostgreSQL) {
+            database.exec(QStringLiteral("drop index if exists INDEX_BM_SP_SEARCH"));
+            database.exec(QStringLiteral("set maintenance_work_mem='1GB'"));
+        }
         const QStringList words{"红楼梦", "西游记", "水浒传",   "三国演义", "论语",
                                 "诗经",   "史记",   "资治通鉴", "本草纲目", "天工开物"};
         const auto code = [](int i) {
@@ -92,6 +119,8 @@ struct GoodsAccountSet {
             [&code](int i) {
                 return QVariantList{QStringLiteral("01"), code(2 * i), i % 50 == 0 ? -1.0 : 5.0};
             });
+        if (kind == db::DatabaseKind::PostgreSQL)
+            accountsets::CreateSearchIndexes(database);
         QElapsedTimer timer;
         timer.start();
         qint64 reports = 0;
@@ -107,9 +136,98 @@ struct GoodsAccountSet {
         // pass over an index skip the table rows.
         database.exec(kind == db::DatabaseKind::PostgreSQL ? QStringLiteral("vacuum analyze")
                                                            : QStringLiteral("analyze"));
-        module = std::make_unique<dm::TFormDM>(fixture->home());
-        module->MainConnection.open(database.settings());
-        module->session().OperatorLoginName = QStringLiteral("admin");
+    }
+
+    // A set made by an earlier run is kept in the temporary folder (SQLite) or on the server
+    // (PostgreSQL), under the goods count and a digest of the schema a fresh account set has:
+    // a changed table, index or trigger makes a new one.
+    static QString keptSetName(db::Database& database)
+    {
+        QString schema;
+        QSqlQuery q = database.exec(
+            database.kind() == db::DatabaseKind::SQLite
+                ? QStringLiteral("select name||':'||coalesce(sql,'') from sqlite_master "
+                                 "order by name")
+                : QStringLiteral(
+                      "select indexname||':'||indexdef from pg_indexes where "
+                      "schemaname=current_schema() union all select table_name||'.'||"
+                      "column_name||':'||data_type from information_schema.columns where "
+                      "table_schema=current_schema() union all select proname||':'||prosrc "
+                      "from pg_proc where pronamespace=current_schema()::regnamespace "
+                      "union all select tgname from pg_trigger where not tgisinternal "
+                      "order by 1"));
+        while (q.next())
+            schema += q.value(0).toString() + QLatin1Char('\n');
+        const QByteArray digest =
+            QCryptographicHash::hash(schema.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+        return QStringLiteral("storekeep_bench_goods_%1_%2_%3")
+            .arg(goodsCount())
+            .arg(GoodsShape)
+            .arg(QString::fromLatin1(digest));
+    }
+
+    static QString keptFile(const QString& name)
+    {
+        return QDir(QDir::tempPath()).filePath(name + QStringLiteral(".db"));
+    }
+
+    // The PostgreSQL server of `database`, on its maintenance database.
+    static db::ConnectionSettings serverOf(const db::Database& database)
+    {
+        db::ConnectionSettings server = database.settings();
+        server.database = QStringLiteral("postgres");
+        return server;
+    }
+
+    bool takeKeptSet(db::Database& database, const QString& name)
+    {
+        const db::ConnectionSettings settings = database.settings();
+        if (database.kind() == db::DatabaseKind::SQLite) {
+            if (!QFile::exists(keptFile(name)))
+                return false;
+            database.close();
+            QFile::remove(settings.file);
+            if (!QFile::copy(keptFile(name), settings.file))
+                qFatal("kept goods set not copied");
+        } else {
+            db::Database server(testsupport::nextConnectionName("bench_server"));
+            server.open(serverOf(database));
+            if (server.scalar(QStringLiteral("select count(*) from pg_database where datname=?"),
+                              {name})
+                    .toInt() == 0)
+                return false;
+            database.close();
+            server.exec(QStringLiteral("drop database %1 with (force)").arg(settings.database));
+            server.exec(QStringLiteral("create database %1 template %2 strategy file_copy")
+                            .arg(settings.database, name));
+        }
+        database.open(settings);
+        QFile seconds(keptFile(name) + QStringLiteral(".index-seconds"));
+        if (seconds.open(QIODevice::ReadOnly))
+            indexSeconds = seconds.readAll().toDouble();
+        std::fprintf(stderr, "goods set %s taken as kept\n", qPrintable(name));
+        return true;
+    }
+
+    void keepSet(db::Database& database, const QString& name)
+    {
+        const db::ConnectionSettings settings = database.settings();
+        database.close();
+        if (database.kind() == db::DatabaseKind::SQLite) {
+            const QString part = keptFile(name) + QStringLiteral(".part");
+            QFile::remove(part);
+            if (QFile::copy(settings.file, part))
+                QFile::rename(part, keptFile(name));
+        } else {
+            db::Database server(testsupport::nextConnectionName("bench_server"));
+            server.open(serverOf(database));
+            server.tryExec(QStringLiteral("create database %1 template %2 strategy file_copy")
+                               .arg(name, settings.database));
+        }
+        database.open(settings);
+        QFile seconds(keptFile(name) + QStringLiteral(".index-seconds"));
+        if (seconds.open(QIODevice::WriteOnly))
+            seconds.write(QByteArray::number(indexSeconds));
     }
 };
 
