@@ -87,7 +87,7 @@ void GoodsRegister::setFilter(const QString& fieldItem, const QString& text)
     m_filterText = text;
 }
 
-QString GoodsRegister::pageCondition(QVariantList& params) const
+QString GoodsRegister::pageCondition(QVariantList& params, CountQuery& count) const
 {
     QStringList parts;
     if (m_category == QLatin1String(Unclassified)) {
@@ -113,6 +113,8 @@ QString GoodsRegister::pageCondition(QVariantList& params) const
             searched = columns.mid(1);
         const db::TextCondition match = db::containsAny(
             m_module.MainConnection, QStringLiteral("BM_SP"), {}, searched, m_filterText, false);
+        if (parts.isEmpty())
+            count = {match.count, match.countParams};
         parts << QLatin1Char('(') + match.text + QLatin1Char(')');
         params += match.params;
     }
@@ -125,9 +127,11 @@ bool GoodsRegister::loadPage(int page)
         return false;
     const bool first = !m_goods.isOpen() && m_goods.fieldCount() == 0;
     QVariantList params;
-    const QString condition = pageCondition(params);
+    CountQuery count;
+    const QString condition = pageCondition(params, count);
     m_page.page = qMax(1, page);
-    openPage(m_goods, QStringLiteral("BM_SP"), QStringLiteral("BM"), condition, params, m_page);
+    openPage(m_goods, QStringLiteral("BM_SP"), QStringLiteral("BM"), condition, params, m_page,
+             count);
     m_generated.clear();
     if (first)
         hookOpenedRows();

@@ -88,7 +88,9 @@ public:
     void pairImportedRows();
 
 private:
-    QString pageCondition(QVariantList& params) const;
+    // The condition of the rows shown; `count` gets the text index's count when the typed text
+    // is the whole condition.
+    QString pageCondition(QVariantList& params, CountQuery& count) const;
     QString nextGoodsCode(const QString& category, const QString& candidate);
     // The checks and steps every write of the page goes through.
     SaveSteps saveSteps();

@@ -9,7 +9,8 @@
 namespace masterdata {
 
 void openPage(data::Dataset& rows, const QString& table, const QString& key,
-              const QString& condition, const QVariantList& params, PageState& state)
+              const QString& condition, const QVariantList& params, PageState& state,
+              const CountQuery& count)
 {
     db::Database& database = *rows.database();
     state.pendingCount = {};
@@ -41,16 +42,19 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
     }
     rows.setSql(sql, params);
     rows.open();
-    const int count = rows.recordCount();
-    if (count < state.pageSize && (count > 0 || skipped == 0)) {
+    const int shown = rows.recordCount();
+    if (shown < state.pageSize && (shown > 0 || skipped == 0)) {
         // A page that is not full is the last one, after full pages.
-        state.total = skipped + count;
+        state.total = skipped + shown;
     } else {
         // A full page, there may be more; or none past the last, whose count finds the last.
+        const QString counting = count.sql.isEmpty()
+                                     ? QStringLiteral("select count(*) from %1%2").arg(table, where)
+                                     : count.sql;
         std::function<qint64()> later;
         const std::optional<qint64> known = db::countNowOrLater(
-            database, QStringLiteral("select count(*) from %1%2").arg(table, where), params,
-            QStringLiteral("统计记录数"), state.countLater && count > 0 ? &later : nullptr);
+            database, counting, count.sql.isEmpty() ? params : count.params,
+            QStringLiteral("统计记录数"), state.countLater && shown > 0 ? &later : nullptr);
         if (!known) {
             leaveCountForLater(state, std::move(later));
             return;
@@ -61,7 +65,7 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
     if (state.page > std::max(1, state.pages)) {
         // Rows were deleted since the page was chosen: stand on the last page there is.
         state.page = std::max(1, state.pages);
-        openPage(rows, table, key, condition, params, state);
+        openPage(rows, table, key, condition, params, state, count);
     }
 }
 

@@ -24,13 +24,22 @@ struct PageState {
     std::function<void(PageState&)> pendingCount;
 };
 
+// A statement that counts the rows of a page's condition more cheaply than the condition itself
+// (a text index's count); empty for none.
+struct CountQuery {
+    QString sql;
+    QVariantList params;
+};
+
 // Opens one page of `table` ordered by its unique `key`: the rows after the largest key of the
 // earlier pages, at most pageSize of them, and sets the row and page counts of the condition (a
 // page that is not full gives them without counting). The condition is SQL with "?" placeholders
 // for `params`; empty for every row. A page past the last (rows were deleted meanwhile) gives
-// the last page. The counts of a condition are remembered until the next write. Throws db::Error.
+// the last page. The counts of a condition are remembered until the next write; `count`, when
+// given, counts them. Throws db::Error.
 void openPage(data::Dataset& rows, const QString& table, const QString& key,
-              const QString& condition, const QVariantList& params, PageState& state);
+              const QString& condition, const QVariantList& params, PageState& state,
+              const CountQuery& count = {});
 
 // Leaves the count of the full page `state` shows for later: total and pages hold the rows up to
 // this page and one page more until finishCount runs `count`.

@@ -36,13 +36,23 @@ protected:
                                     QStringLiteral("A%1").arg(i % 50),
                                     QStringLiteral("01")};
             });
+        // Characters beyond the first plane, and the two the trigram tokenizer folds into ASCII
+        // letters (the Kelvin sign into "k", the long s into "s").
+        testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC", "JP", "TM"},
+                                {{"X1", "😀a😀Ab", "😀", "a😀"},
+                                 {"X2", "电阻300\u212A", "DZ300\u212A", "Kelvin"},
+                                 {"X3", "Ma\u017Fs", "MSS", "ſs"}});
     }
 
     QStringList codes(const db::TextCondition& condition)
     {
+        return codes(condition.text, condition.params);
+    }
+    QStringList codes(const QString& condition, const QVariantList& params)
+    {
         QSqlQuery query = database().exec(QStringLiteral("select BM from BM_SP where ") +
-                                              condition.text + QStringLiteral(" order by BM"),
-                                          condition.params);
+                                              condition + QStringLiteral(" order by BM"),
+                                          params);
         QStringList found;
         while (query.next())
             found << query.value(0).toString();
@@ -50,7 +60,8 @@ protected:
     }
 
     // Every typed text through the index and through the plain test, for one column, a few and
-    // all, taken as a pattern and literally. Answers how many went through an index.
+    // all, taken as a pattern and literally; where the index counts the rows itself, its count
+    // is the plain test's. Answers how many went through an index.
     int expectSameRows(const char* when)
     {
         const QStringList texts{
@@ -84,9 +95,19 @@ protected:
             "人民",
             "A1",
             "a4",
+            "😀",
+            "😀a",
+            "a😀a",
+            "300k",
+            "300K",
+            "00\u212A",
+            "elvin",
+            "ass",
+            "MSS",
         };
         const QList<QStringList> columnSets{{"MC"}, {"JP"}, {"TM"}, {"MC", "JP"}, goodsColumns};
         int indexed = 0;
+        int counted = 0;
         for (const QString& text : texts)
             for (const QStringList& columns : columnSets)
                 for (const bool literal : {false, true}) {
@@ -95,10 +116,19 @@ protected:
                     const db::TextCondition plain =
                         db::plainContainsAny(database().dialect(), {}, columns, text, literal);
                     indexed += fast.text != plain.text;
-                    EXPECT_EQ(codes(fast), codes(plain))
+                    const QStringList expected = codes(plain);
+                    EXPECT_EQ(codes(fast), expected)
                         << when << " text " << qPrintable(text.left(20)) << " columns "
                         << qPrintable(columns.join(',')) << " literal " << literal;
+                    if (!fast.count.isEmpty()) {
+                        ++counted;
+                        EXPECT_EQ(database().scalar(fast.count, fast.countParams).toInt(),
+                                  expected.size())
+                            << when << " count of " << qPrintable(text.left(20)) << " columns "
+                            << qPrintable(columns.join(',')) << " literal " << literal;
+                    }
                 }
+        EXPECT_GT(counted, 100) << when;
         return indexed;
     }
 
@@ -113,6 +143,9 @@ protected:
             "update BM_SP set MC='楼外楼', JP=null where BM in ('000010','000020')"));
         exec(QStringLiteral("update BM_SP set BM='Z'||BM where BM like '0001%'"));
         exec(QStringLiteral("delete from BM_SP where BM like '0002%' or BM='N2'"));
+        // Without the characters folded into ASCII, a text holding "k" or "s" is counted in the
+        // index.
+        exec(QStringLiteral("delete from BM_SP where BM in ('X2','X3')"));
         expectSameRows("after writes");
 
         // A rolled-back transaction leaves the index as it was.
@@ -210,11 +243,10 @@ TEST_P(TextSearch, TypedCodeLookupsFindTheCodeOrTheShortSpelling)
     for (const QString text : {"000123", "HLM", "hlm", "H", "LM", "%", "", "_L", "D1"}) {
         const dm::SqlCondition lookup =
             dm::CodeOrTextCondition(database(), QStringLiteral("BM_SP"), text);
-        const db::TextCondition plain{
+        const QStringList expected = codes(
             QStringLiteral("BM=? or ") + database().dialect().containsMatch(QStringLiteral("JP")),
-            {text, QStringLiteral("%") + text + QStringLiteral("%")}};
-        const QStringList expected = codes(plain);
-        EXPECT_EQ(codes({lookup.text, lookup.params}), expected) << qPrintable(text);
+            {text, QStringLiteral("%") + text + QStringLiteral("%")});
+        EXPECT_EQ(codes(lookup.text, lookup.params), expected) << qPrintable(text);
         EXPECT_FALSE(expected.isEmpty()) << qPrintable(text);
     }
 }

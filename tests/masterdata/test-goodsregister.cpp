@@ -330,6 +330,40 @@ TEST_P(Goods, PagesFollowTheCodeOrder)
     EXPECT_EQ(value("BM"), "020005");
 }
 
+// A filtered page's count is that of the whole condition: the typed text within the category
+// and the in-use flag, not the rows the text index holds for the text alone.
+TEST_P(Goods, AFilteredPageCountsTheGoodsOfTheWholeCondition)
+{
+    for (int i = 1; i <= 3; ++i)
+        addGoods(QStringLiteral("0101000%1").arg(i), "红楼梦", "0101");
+    exec("update BM_SP set QY_FLAG='F' where BM='01010003'");
+    for (int i = 1; i <= 2; ++i)
+        addGoods(QStringLiteral("02000%1").arg(i), "红楼梦笔记", "02");
+    for (int i = 3; i <= 4; ++i)
+        addGoods(QStringLiteral("02000%1").arg(i), "笔记本", "02");
+    struct Case {
+        const char* category;
+        bool hideUnused;
+        const char* field;
+        const char* text;
+        int total;
+    };
+    const Case cases[] = {
+        {"%", false, "名称", "红楼梦", 5},  {"0101", false, "名称", "红楼梦", 3},
+        {"%", true, "名称", "红楼梦", 4},   {"02", false, "名称", "笔记", 4},
+        {"%", false, "简拼", "HL", 5},      {"02", false, "简拼", "HL", 2},
+        {"%", true, "全部", "楼梦", 4},     {"%", false, "全部", "红楼梦笔", 2},
+    };
+    goods->pageState().pageSize = 2;
+    for (const Case& c : cases) {
+        goods->setHideUnused(c.hideUnused);
+        goods->setFilter(QString::fromUtf8(c.field), QString::fromUtf8(c.text));
+        ASSERT_TRUE(goods->selectCategory(c.category, c.category));
+        EXPECT_EQ(goods->pageState().total, c.total) << c.category << " " << c.text;
+        EXPECT_EQ(goods->pageState().pages, (c.total + 1) / 2) << c.category << " " << c.text;
+    }
+}
+
 TEST_P(Goods, APastedRowTakesEverythingButTheCode)
 {
     ASSERT_TRUE(goods->selectCategory("02", "02.文具"));

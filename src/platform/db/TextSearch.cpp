@@ -102,6 +102,25 @@ QString longestRun(const QString& text, bool literal)
     return best;
 }
 
+// Characters as the engines count them: a character beyond the first plane is one, not two.
+qsizetype characterCount(const QString& text)
+{
+    return text.toUcs4().size();
+}
+
+// True when the trigram index finds exactly the rows the plain test finds for `run`: the
+// tokenizer folds letter case as Unicode does, "like" only for ASCII, so every character must be
+// ASCII or have no letter case at all. The tokenizer also folds the Kelvin sign to "k" and the
+// long s to "s": rows holding them are ruled out apart (see trigramCount).
+bool trigramsAreExact(const QString& run)
+{
+    for (const char32_t c : run.toUcs4())
+        if (c >= 0x80 && (QChar::toLower(c) != c || QChar::toUpper(c) != c ||
+                          QChar::toTitleCase(c) != c))
+            return false;
+    return true;
+}
+
 QString quotedPhrase(QString text)
 {
     text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -419,9 +438,12 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
     if (condition.params.isEmpty())
         return condition;
     const QString run = longestRun(text, literal);
+    const qsizetype runLength = characterCount(run);
+    // The whole typed text is what the index looks for: no wildcards, no control characters.
+    const bool exact = run == text;
     const bool sqlite = database.kind() == DatabaseKind::SQLite;
     // PostgreSQL's trigram index serves the plain test of three characters and more itself.
-    if (run.isEmpty() || (!sqlite && run.size() >= 3) || !hasTextIndex(database, t->table))
+    if (run.isEmpty() || (!sqlite && runLength >= 3) || !hasTextIndex(database, t->table))
         return condition;
     const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     if (!sqlite) {
@@ -433,6 +455,12 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
         }
         const QString test = QStringLiteral("%1 && array[%2]")
                                  .arg(postgresGrams(*t, {}), grams.join(QLatin1Char(',')));
+        // The grams are the lowered characters and pairs the plain test compares: a whole text
+        // is in a row exactly when one of its grams is.
+        if (exact) {
+            condition.count = QStringLiteral("select count(*) from %1 where %2").arg(t->table, test);
+            condition.countParams = values;
+        }
         // A common pair is found sooner by the plain test in key order than through the index.
         QStringList tagged;
         for (const QString& column : columns)
@@ -461,7 +489,7 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
     }
     QString match;
     QString index;
-    if (run.size() >= 3) {
+    if (runLength >= 3) {
         index = trigrams(*t);
         match = columnFilter(columns) + quotedPhrase(run);
     } else {
@@ -469,11 +497,34 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
         // The words as the index holds them, lowered by the same function.
         const QString word =
             database
-                .scalar(run.size() == 1 ? QStringLiteral("select 'u'||hex(lower(?))")
-                                        : QStringLiteral("select hex(lower(?))"),
+                .scalar(runLength == 1 ? QStringLiteral("select 'u'||hex(lower(?))")
+                                       : QStringLiteral("select hex(lower(?))"),
                         {run}, QStringLiteral("查询"))
                 .toString();
         match = columnFilter(columns) + quotedPhrase(word);
+    }
+    const QString counted =
+        QStringLiteral("select count(*) from %1 where %1 match ?").arg(index);
+    if (exact && runLength < 3) {
+        // The short grams are lowered as "like" compares.
+        condition.count = counted;
+        condition.countParams = {match};
+    } else if (exact && trigramsAreExact(run)) {
+        static const QRegularExpression foldedApart(QStringLiteral("[kKsS]"));
+        if (run.contains(foldedApart)) {
+            condition.count =
+                QStringLiteral("select case when exists (select 1 from %1 where %1 match "
+                               "'uE284AA OR uC5BF') then (select count(*) from %2 where %3) "
+                               "else (%4) end")
+                    .arg(shortGrams(*t),
+                         alias.isEmpty() ? table : table + QLatin1Char(' ') + alias,
+                         condition.text, counted);
+            condition.countParams = condition.params;
+            condition.countParams << match;
+        } else {
+            condition.count = counted;
+            condition.countParams = {match};
+        }
     }
     const int found =
         database

@@ -28,6 +28,10 @@ const QList<TextIndexedTable>& textIndexedTables();
 struct TextCondition {
     QString text;
     QVariantList params;
+    // Where the index alone tells the rows that hold the text: a "select count(*) ..." of the
+    // rows of `text`, counted in the index without reading the table; empty otherwise.
+    QString count;
+    QVariantList countParams;
 };
 
 // The test that `text` is contained in any of `columns` of `table` (as "<alias>.<column>" with an
