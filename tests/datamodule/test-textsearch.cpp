@@ -42,6 +42,10 @@ protected:
                                 {{"X1", "😀a😀Ab", "😀", "a😀"},
                                  {"X2", "电阻300\u212A", "DZ300\u212A", "Kelvin"},
                                  {"X3", "Ma\u017Fs", "MSS", "ſs"}});
+        // PostgreSQL counts a pair through its index by the statistics; autovacuum would take
+        // them at a moment of its own.
+        if (GetParam() == db::DatabaseKind::PostgreSQL)
+            exec(QStringLiteral("analyze BM_SP"));
     }
 
     QStringList codes(const db::TextCondition& condition)
@@ -175,6 +179,8 @@ TEST_P(TextSearch, AnIndexBuiltOverTheRowsIsTheIndexTheWritesKeep)
     exec(QStringLiteral("insert into BM_SP(BM,MC,JP) values('E1','😀a😀Ab','AB'),('E2','x','')"));
     ASSERT_TRUE(db::buildTextIndexes(database()));
     ASSERT_TRUE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
+    if (GetParam() == db::DatabaseKind::PostgreSQL)
+        exec(QStringLiteral("analyze BM_SP"));
     EXPECT_GT(expectSameRows("built"), 100);
     if (GetParam() == db::DatabaseKind::SQLite) {
         // A row's words as the build made them and as the triggers make them for a copy: the

@@ -110,6 +110,9 @@ void Database::open(const ConnectionSettings& settings)
             QFile::setPermissions(settings.file, QFile::ReadOwner | QFile::WriteOwner);
         exec(QStringLiteral("pragma journal_mode=WAL"), {}, QStringLiteral("打开数据库"));
         exec(QStringLiteral("pragma synchronous=FULL"), {}, QStringLiteral("打开数据库"));
+        // Up to 64 MB of pages instead of 2 MB: the text index and the key map of a large goods
+        // table are read at random, page by page.
+        exec(QStringLiteral("pragma cache_size=-65536"), {}, QStringLiteral("打开数据库"));
     } else {
         sql.setHostName(settings.host);
         sql.setPort(settings.port);

@@ -23,6 +23,8 @@ constexpr int Positions = 1000;
 // Up to this many rows found by the index it reads them; more, and the plain test in key order
 // fills a page sooner than the index could be read.
 constexpr int IndexedRowsAtMost = 4000;
+// PostgreSQL: up to this many rows holding a pair, its count is taken from the pairs index alone.
+constexpr double GramsCountedAtMost = 100000;
 
 const QString positionsTable = QStringLiteral("TEXT_INDEX_POSITIONS");
 
@@ -455,17 +457,19 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
         }
         const QString test = QStringLiteral("%1 && array[%2]")
                                  .arg(postgresGrams(*t, {}), grams.join(QLatin1Char(',')));
-        // The grams are the lowered characters and pairs the plain test compares: a whole text
-        // is in a row exactly when one of its grams is.
-        if (exact) {
-            condition.count = QStringLiteral("select count(*) from %1 where %2").arg(t->table, test);
-            condition.countParams = values;
-        }
         // A common pair is found sooner by the plain test in key order than through the index.
         QStringList tagged;
         for (const QString& column : columns)
             tagged << QString::number(t->columns.indexOf(column) + 1) + run.toLower();
         const std::optional<double> estimate = postgresRowsEstimate(database, *t, tagged);
+        // The grams are the lowered characters and pairs the plain test compares: a whole text
+        // is in a row exactly when one of its grams is, and the index counts the rows of a pair
+        // that is not too common without the plain test. Beyond that the table is read either
+        // way, and the plain test costs less than the grams of every row.
+        if (exact && estimate && *estimate <= GramsCountedAtMost) {
+            condition.count = QStringLiteral("select count(*) from %1 where %2").arg(t->table, test);
+            condition.countParams = values;
+        }
         if (estimate && *estimate > IndexedRowsAtMost)
             return condition;
         if (!estimate) {
