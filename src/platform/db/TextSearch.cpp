@@ -156,10 +156,12 @@ QMutex gramStatisticsMutex;
 QHash<QString, GramStatistics> gramStatistics;  // connection and table
 
 // About how many rows hold any of the tagged grams, as the statistics tell; none when the index
-// was not analysed or grams it does not list leave it open whether they are few.
+// was not analysed or grams it does not list leave it open whether they are few. `atMost` gets
+// the most rows they may hold as the statistics tell (-1 when the index was not analysed).
 std::optional<double> postgresRowsEstimate(Database& database, const TextIndexedTable& t,
-                                           const QStringList& tagged)
+                                           const QStringList& tagged, double& atMost)
 {
+    atMost = -1;
     const QString key = QString::number(database.openSerial()) + QLatin1Char('/') + t.table;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     GramStatistics statistics;
@@ -226,6 +228,7 @@ std::optional<double> postgresRowsEstimate(Database& database, const TextIndexed
             statistics.rows *
             (it != statistics.frequency.constEnd() ? *it : statistics.leastFrequency);
     }
+    atMost = listed + unlisted;
     // Grams the statistics do not list may still be too many to be sure of.
     if (listed <= IndexedRowsAtMost && listed + unlisted > IndexedRowsAtMost)
         return std::nullopt;
@@ -461,12 +464,14 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
         QStringList tagged;
         for (const QString& column : columns)
             tagged << QString::number(t->columns.indexOf(column) + 1) + run.toLower();
-        const std::optional<double> estimate = postgresRowsEstimate(database, *t, tagged);
+        double atMost = -1;
+        const std::optional<double> estimate =
+            postgresRowsEstimate(database, *t, tagged, atMost);
         // The grams are the lowered characters and pairs the plain test compares: a whole text
         // is in a row exactly when one of its grams is, and the index counts the rows of a pair
         // that is not too common without the plain test. Beyond that the table is read either
         // way, and the plain test costs less than the grams of every row.
-        if (exact && estimate && *estimate <= GramsCountedAtMost) {
+        if (exact && atMost >= 0 && atMost <= GramsCountedAtMost) {
             condition.count = QStringLiteral("select count(*) from %1 where %2").arg(t->table, test);
             condition.countParams = values;
         }
