@@ -113,7 +113,7 @@ qsizetype characterCount(const QString& text)
 // True when the trigram index finds exactly the rows the plain test finds for `run`: the
 // tokenizer folds letter case as Unicode does, "like" only for ASCII, so every character must be
 // ASCII or have no letter case at all. The tokenizer also folds the Kelvin sign to "k" and the
-// long s to "s": rows holding them are ruled out apart (see trigramCount).
+// long s to "s": while a row holds either, a text holding k or s is counted by the plain test.
 bool trigramsAreExact(const QString& run)
 {
     for (const char32_t c : run.toUcs4())
@@ -521,6 +521,7 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
     } else if (exact && trigramsAreExact(run)) {
         static const QRegularExpression foldedApart(QStringLiteral("[kKsS]"));
         if (run.contains(foldedApart)) {
+            // uE284AA and uC5BF: the short-gram words of the Kelvin sign and the long s.
             condition.count =
                 QStringLiteral("select case when exists (select 1 from %1 where %1 match "
                                "'uE284AA OR uC5BF') then (select count(*) from %2 where %3) "
