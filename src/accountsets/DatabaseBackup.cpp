@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QTemporaryFile>
 #include <QThread>
@@ -458,6 +459,8 @@ void checkBackupFile(db::DatabaseKind kind, const QString& file)
 void restoreBackup(db::Database& live, const QString& file, const Progress& progress)
 {
     checkBackupFile(live.kind(), file);
+    // The tables read back may differ from those the connections knew.
+    const auto forget = qScopeGuard([] { db::Database::schemaChanged(); });
     if (live.kind() == db::DatabaseKind::SQLite)
         restoreSQLite(live, file, progress);
     else

@@ -247,12 +247,11 @@ QString TableTransfer::fileOf(const QString& folder, const QString& table, Table
 
 std::vector<TableColumn> TableTransfer::tableColumns(const QString& table)
 {
-    db::Database& database = m_dm.MainConnection;
+    const std::shared_ptr<const db::TableColumns> declared =
+        m_dm.MainConnection.tableColumns(table);
     std::vector<TableColumn> columns;
-    QSqlQuery q = database.exec(database.dialect().columnTypesQuery(), {table},
-                                QStringLiteral("读取数据表%1的字段").arg(table));
-    while (q.next())
-        columns.push_back(columnOfDeclaredType(q.value(0).toString(), q.value(1).toString()));
+    for (const QString& name : declared->names)
+        columns.push_back(columnOfDeclaredType(name, declared->declaredType(name)));
     return columns;
 }
 

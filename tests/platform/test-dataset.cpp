@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <functional>
 #include <latch>
 #include <thread>
@@ -624,8 +627,125 @@ TEST_P(DatasetDatabaseTest, TextLongerThanItsColumnOrHoldingNulIsRefusedAtPost)
         database().exec(QStringLiteral("insert into SP(BM,MC) values('03','𠀀𠀁𠀂𠀃')")));
 }
 
+// A column added on one connection, committed or taken back by a rollback, as every connection
+// of the program reads and writes the table afterwards: one that knew the table before must not
+// keep its old columns, nor the changing one keep a column its rollback took away.
+TEST_P(DatasetDatabaseTest, ColumnsAddedOnAnyConnectionAreSeenByEveryConnection)
+{
+    auto other = scratch->connectAgain(testsupport::nextConnectionName("other"));
+    db::Database* connections[] = {&database(), other.get()};
+    const db::Dialect& d = database().dialect();
+    const auto firstLine = [](db::Database& connection) {
+        auto line = std::make_unique<Dataset>(connection);
+        line->setSql(QStringLiteral("select * from MX where ID='D1' and XH=1"));
+        line->setUpdateTable(QStringLiteral("MX"), {QStringLiteral("ID"), QStringLiteral("XH")});
+        line->open();
+        return line;
+    };
+    const struct {
+        int changer;
+        bool committed;
+        const char* column;
+        QString type;
+        FieldKind kind;
+    } cases[] = {
+        {0, true, "JHRQ", d.dateTimeType(), FieldKind::DateTime},
+        {1, true, "GG", d.textType(4) + QLatin1Char(' ') + d.textWidthCheck("GG", 4),
+         FieldKind::Text},
+        {0, false, "TM", d.dateTimeType(), FieldKind::DateTime},
+        {1, false, "CD", d.textType(4), FieldKind::Text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        for (db::Database* connection : connections)
+            ASSERT_FALSE(firstLine(*connection)->findField(QLatin1String(c.column)));
+        db::Database& changer = *connections[c.changer];
+        {
+            Transaction transaction(changer);
+            ASSERT_TRUE(changer.tryExec(
+                QStringLiteral("alter table MX add %1 %2 null").arg(QLatin1String(c.column), c.type)));
+            EXPECT_TRUE(firstLine(changer)->findField(QLatin1String(c.column)));
+            if (c.committed)
+                transaction.commit();
+        }
+        for (int n = 0; n < 2; ++n) {
+            SCOPED_TRACE(n);
+            db::Database& connection = *connections[n];
+            auto line = firstLine(connection);
+            data::Field* added = line->findField(QLatin1String(c.column));
+            if (!c.committed) {
+                EXPECT_FALSE(added);
+                EXPECT_FALSE(connection.columns(QStringLiteral("MX"))
+                                 .contains(QLatin1String(c.column), Qt::CaseInsensitive));
+                continue;
+            }
+            ASSERT_TRUE(added);
+            EXPECT_EQ(added->kind(), c.kind);
+            const QVariant value = c.kind == FieldKind::DateTime
+                                       ? QVariant(QDateTime(QDate(2026, 5, n + 1), QTime(8, 30)))
+                                       : QVariant(QStringLiteral("规格%1").arg(n));
+            line->edit();
+            added->setValue(value);
+            line->post();
+            // Read back on the other connection.
+            const QVariant stored = connections[1 - n]->scalar(
+                QStringLiteral("select %1 from MX where ID='D1' and XH=1").arg(QLatin1String(c.column)));
+            if (c.kind == FieldKind::DateTime)
+                EXPECT_EQ(db::toDateTime(stored), value.toDateTime());
+            else
+                EXPECT_EQ(stored.toString(), value.toString());
+            if (c.kind == FieldKind::Text) {
+                line->edit();
+                added->setValue(QStringLiteral("五个字符啊"));
+                EXPECT_THROW(line->post(), db::Refusal);
+                line->cancel();
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DatasetDatabaseTest,
                          ::testing::ValuesIn(testsupport::availableKinds()),
                          [](const auto& info) { return testsupport::kindName(info.param); });
 
 }  // namespace
+
+// Another program altering the file: its schema version tells this one to read the table again.
+TEST(SQLiteDataset, AColumnAddedByAnotherProgramIsSeen)
+{
+    testsupport::ScratchDatabase scratch(DatabaseKind::SQLite);
+    db::Database& database = scratch.database();
+    database.exec(QStringLiteral("create table GOODS(BM varchar(6) not null primary key)"));
+    database.exec(QStringLiteral("insert into GOODS(BM) values('01')"));
+    Dataset before(database);
+    before.setSql(QStringLiteral("select * from GOODS"));
+    before.setUpdateTable(QStringLiteral("GOODS"), {QStringLiteral("BM")});
+    before.open();
+    {
+        // A bare connection of its own, beside this program's connections.
+        const QString name = testsupport::nextConnectionName("program");
+        {
+            QSqlDatabase program = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            program.setDatabaseName(scratch.settings().file);
+            ASSERT_TRUE(program.open());
+            QSqlQuery alter(program);
+            ASSERT_TRUE(alter.exec(QStringLiteral("alter table GOODS add RKRQ datetime null")));
+            program.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    // The driver cannot take a statement whose columns change between its preparation and its
+    // first step: one whose columns stay lets the connection learn the new schema first.
+    EXPECT_EQ(database.scalar(QStringLiteral("select count(*) from GOODS")).toInt(), 1);
+    Dataset after(database);
+    after.setSql(QStringLiteral("select * from GOODS"));
+    after.setUpdateTable(QStringLiteral("GOODS"), {QStringLiteral("BM")});
+    after.open();
+    ASSERT_TRUE(after.findField(QStringLiteral("RKRQ")));
+    EXPECT_EQ(after.field(QStringLiteral("RKRQ")).kind(), FieldKind::DateTime);
+    after.edit();
+    after.field(QStringLiteral("RKRQ")).setValue(QDateTime(QDate(2026, 5, 1), QTime(9, 0)));
+    after.post();
+    EXPECT_EQ(db::toDateTime(database.scalar(QStringLiteral("select RKRQ from GOODS"))),
+              QDateTime(QDate(2026, 5, 1), QTime(9, 0)));
+}

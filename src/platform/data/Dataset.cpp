@@ -222,7 +222,7 @@ void Dataset::buildFields(const QSqlRecord& record, std::vector<char>& inferKind
     m_fields.clear();
     m_columnWidths.reset();
     const QHash<QString, QString> spellings = spellingsIn(m_sql);
-    QHash<QString, QHash<QString, QString>> declaredCache;
+    DeclaredColumns tables;
     inferKind.assign(std::size_t(record.count()), 0);
 
     for (int i = 0; i < record.count(); ++i) {
@@ -235,7 +235,7 @@ void Dataset::buildFields(const QSqlRecord& record, std::vector<char>& inferKind
         if (!column.tableName().isEmpty() &&
             (kind == FieldKind::Text || kind == FieldKind::Float)) {
             // SQLite reports date-times as text; the declared type tells them apart.
-            const QString declared = declaredType(column.tableName(), name, declaredCache);
+            const QString declared = declaredType(column.tableName(), name, tables);
             if (kind == FieldKind::Text &&
                 (declared.contains(QLatin1String("date"), Qt::CaseInsensitive) ||
                  declared.contains(QLatin1String("time"), Qt::CaseInsensitive)))
@@ -283,22 +283,19 @@ void Dataset::buildFields(const QSqlRecord& record, std::vector<char>& inferKind
 }
 
 QString Dataset::declaredType(const QString& table, const QString& column,
-                              QHash<QString, QHash<QString, QString>>& cache) const
+                              DeclaredColumns& read) const
 {
-    auto found = cache.find(table);
-    if (found == cache.end()) {
-        QHash<QString, QString> types;
+    auto found = read.find(table);
+    if (found == read.end()) {
+        std::shared_ptr<const db::TableColumns> columns;
         try {
-            QSqlQuery q = m_database->exec(m_database->dialect().columnTypesQuery(), {table},
-                                           QStringLiteral("读取列类型"));
-            while (q.next())
-                types.insert(q.value(0).toString().toLower(), q.value(1).toString());
+            columns = m_database->tableColumns(table);
         } catch (const db::Error&) {
             // Without the declared types the driver's types stand.
         }
-        found = cache.insert(table, types);
+        found = read.insert(table, columns);
     }
-    return found->value(column.toLower());
+    return found.value() ? found.value()->declaredType(column) : QString();
 }
 
 void Dataset::loadRows(QSqlQuery& query, int dataColumns, const std::vector<char>& inferKind)
@@ -1052,13 +1049,13 @@ int Dataset::columnWidth(const Field& field)
     // while a query's rows are still coming would drop them.
     if (!m_columnWidths) {
         m_columnWidths = std::make_unique<QHash<int, int>>();
-        QHash<QString, QHash<QString, QString>> cache;
+        DeclaredColumns tables;
         for (const auto& f : m_fields) {
             if (f->m_added || (f->m_kind != FieldKind::Text && f->m_kind != FieldKind::Memo))
                 continue;
             int width = 0;
             int scale = 0;
-            sizesOf(declaredType(m_updateTable, f->m_name, cache), &width, &scale);
+            sizesOf(declaredType(m_updateTable, f->m_name, tables), &width, &scale);
             if (width > 0)
                 m_columnWidths->insert(f->m_index, width);
         }

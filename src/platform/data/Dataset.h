@@ -19,6 +19,7 @@ class QSqlRecord;
 
 namespace db {
 class Database;
+struct TableColumns;
 }
 
 namespace data {
@@ -271,8 +272,10 @@ private:
     int currentSlot() const { return m_current < 0 ? -1 : m_view[std::size_t(m_current)]; }
 
     void buildFields(const QSqlRecord& record, std::vector<char>& inferKind);
+    // The tables one step looked at, each asked of the connection once.
+    using DeclaredColumns = QHash<QString, std::shared_ptr<const db::TableColumns>>;
     QString declaredType(const QString& table, const QString& column,
-                         QHash<QString, QHash<QString, QString>>& cache) const;
+                         DeclaredColumns& read) const;
     void loadRows(QSqlQuery& query, int dataColumns, const std::vector<char>& inferKind);
     void resetRows();
     void reindexFields();

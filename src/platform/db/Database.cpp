@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlRecord>
 
 #include <atomic>
@@ -58,6 +59,18 @@ void bindAll(QSqlQuery& query, const QVariantList& params, const QString& purpos
         query.bindValue(i, bindableValue(params.at(i)));
 }
 
+// Bumped by every change of the schema made through any connection of the program.
+std::atomic<quint64> schemaGeneration{1};
+
+// Statements that create, alter or drop tables, columns, indexes, triggers and the like.
+bool changesSchema(const QString& sql)
+{
+    static const QRegularExpression leading(
+        QStringLiteral("^\\s*(?:create|alter|drop|do)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return leading.match(sql).hasMatch();
+}
+
 }  // namespace
 
 Database::Database(const QString& connectionName) : m_name(connectionName) {}
@@ -87,6 +100,8 @@ void Database::open(const ConnectionSettings& settings)
     m_settings = settings;
     m_depth = 0;
     m_savepoints = 0;
+    m_schemaChangedInTransaction = false;
+    m_schema = {};
     static std::atomic<quint64> opened{0};
     m_openSerial = ++opened;
 
@@ -142,6 +157,35 @@ void Database::close()
     }
     m_depth = 0;
     m_savepoints = 0;
+    if (m_schemaChangedInTransaction)
+        schemaChanged();
+    m_schemaChangedInTransaction = false;
+    m_schema = {};
+}
+
+void Database::schemaChanged()
+{
+    ++schemaGeneration;
+}
+
+// After a statement that changed the schema, or would have: what was read before is dropped,
+// and once more when its transaction ends.
+void Database::noteStatement(const QString& sql)
+{
+    if (!changesSchema(sql))
+        return;
+    schemaChanged();
+    if (m_depth > 0)
+        m_schemaChangedInTransaction = true;
+}
+
+void Database::endOfTransactionStep()
+{
+    if (!m_schemaChangedInTransaction)
+        return;
+    schemaChanged();
+    if (m_depth == 0)
+        m_schemaChangedInTransaction = false;
 }
 
 QSqlQuery Database::prepare(const QString& sql, const QVariantList& params,
@@ -164,12 +208,16 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params, const Q
             throw Error(purpose, QStringLiteral("数据库没有连接"), sql);
         QSqlQuery query(handle());
         query.setForwardOnly(true);
-        if (!query.exec(sql))
+        const bool done = query.exec(sql);
+        noteStatement(sql);
+        if (!done)
             throw engineError(purpose, query.lastError(), sql);
         return query;
     }
     QSqlQuery query = prepare(sql, params, purpose);
-    if (!query.exec())
+    const bool done = query.exec();
+    noteStatement(sql);
+    if (!done)
         throw engineError(purpose, query.lastError(), sql);
     return query;
 }
@@ -182,13 +230,15 @@ int Database::execute(const QString& sql, const QVariantList& params, const QStr
 
 Statement Database::statement(const QString& sql, const QString& purpose)
 {
-    return Statement(prepare(sql, {}, purpose), sql, purpose);
+    return Statement(*this, prepare(sql, {}, purpose), sql, purpose);
 }
 
 int Statement::execute(const QVariantList& params)
 {
     bindAll(m_query, params, m_purpose, m_sql);
-    if (!m_query.exec())
+    const bool done = m_query.exec();
+    m_database->noteStatement(m_sql);
+    if (!done)
         throw engineError(m_purpose, m_query.lastError(), m_sql);
     return m_query.numRowsAffected();
 }
@@ -252,13 +302,47 @@ bool Database::hasTable(const QString& table) const
 
 QStringList Database::columns(const QString& table) const
 {
-    // PostgreSQL folds unquoted names to lower case; the driver looks them up the same way.
-    QStringList names;
-    const QSqlRecord record =
-        handle().record(kind() == DatabaseKind::PostgreSQL ? table.toLower() : table);
-    for (int i = 0; i < record.count(); ++i)
-        names << record.fieldName(i);
-    return names;
+    if (!isOpen())
+        return {};
+    try {
+        return tableColumns(table)->names;
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+std::shared_ptr<const TableColumns> Database::tableColumns(const QString& table) const
+{
+    Database& self = const_cast<Database&>(*this);
+    const QString purpose = QStringLiteral("读取列类型");
+    const quint64 generation = schemaGeneration.load();
+    if (m_schema.generation != generation) {
+        m_schema.tables.clear();
+        m_schema.generation = generation;
+    }
+    if (kind() == DatabaseKind::SQLite) {
+        // Another program on the file may have changed it; its schema version says so.
+        const qint64 version =
+            self.scalar(QStringLiteral("pragma schema_version"), {}, purpose).toLongLong();
+        if (version != m_schema.fileSchemaVersion) {
+            m_schema.tables.clear();
+            m_schema.fileSchemaVersion = version;
+        }
+    }
+    const QString key = table.toLower();
+    if (const auto found = m_schema.tables.constFind(key); found != m_schema.tables.constEnd())
+        return found.value();
+    auto columns = std::make_shared<TableColumns>();
+    QSqlQuery q = self.exec(dialect().columnTypesQuery(), {table}, purpose);
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        columns->names << name;
+        columns->declaredTypes.insert(name.toLower(), q.value(1).toString());
+    }
+    // A table that is not there yet is asked for again.
+    if (!columns->names.isEmpty() && schemaGeneration.load() == generation)
+        m_schema.tables.insert(key, columns);
+    return columns;
 }
 
 void Database::begin(bool immediate, bool snapshot)
@@ -287,6 +371,7 @@ void Database::commit()
         exec(QStringLiteral("RELEASE SAVEPOINT level_%1").arg(m_depth - 1), {},
              QStringLiteral("提交事务"));
     --m_depth;
+    endOfTransactionStep();
 }
 
 void Database::rollback()
@@ -301,6 +386,7 @@ void Database::rollback()
         q.exec(QStringLiteral("RELEASE SAVEPOINT level_%1").arg(m_depth - 1));
     }
     --m_depth;
+    endOfTransactionStep();
 }
 
 Transaction::Transaction(Database& database, Mode mode) : m_database(database)

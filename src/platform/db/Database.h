@@ -10,6 +10,10 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <QHash>
+
+#include <memory>
+
 namespace db {
 
 struct ConnectionSettings {
@@ -33,6 +37,20 @@ struct ConnectionSettings {
     }
 };
 
+// The columns of a table as its catalog declares them, in table order.
+struct TableColumns {
+    QStringList names;                      // spelled as the catalog does
+    QHash<QString, QString> declaredTypes;  // by lower-case name: "varchar(20)", "numeric(18,4)"
+
+    QString declaredType(const QString& column) const
+    {
+        return declaredTypes.value(column.toLower());
+    }
+    bool contains(const QString& column) const { return declaredTypes.contains(column.toLower()); }
+};
+
+class Database;
+
 // A statement prepared once and run for many sets of bound values, such as the rows of one save.
 // It belongs to the connection that made it and must not outlive it.
 class Statement {
@@ -42,10 +60,11 @@ public:
 
 private:
     friend class Database;
-    Statement(QSqlQuery query, const QString& sql, const QString& purpose)
-        : m_query(std::move(query)), m_sql(sql), m_purpose(purpose)
+    Statement(Database& database, QSqlQuery query, const QString& sql, const QString& purpose)
+        : m_database(&database), m_query(std::move(query)), m_sql(sql), m_purpose(purpose)
     {
     }
+    Database* m_database;
     QSqlQuery m_query;
     QString m_sql;
     QString m_purpose;
@@ -97,22 +116,42 @@ public:
     QDateTime serverNow();
 
     bool hasTable(const QString& table) const;
+    // Column names in table order; empty when there is no such table.
     QStringList columns(const QString& table) const;
+    // The declared columns of a table, read from the catalog once per connection and kept until
+    // the schema changes; empty when there is no such table. A statement that creates, alters or
+    // drops anything, on any connection of the program, drops what every connection kept (at its
+    // transaction's end as well, since a rollback takes the change back); on SQLite a change by
+    // another program is seen by the file's schema version. Throws db::Error.
+    std::shared_ptr<const TableColumns> tableColumns(const QString& table) const;
+    // Drops the kept columns of every connection: call after the schema was changed other than
+    // by a statement of a connection (a restored file, an outside tool).
+    static void schemaChanged();
 
     bool inTransaction() const { return m_depth > 0; }
 
 private:
     friend class Transaction;
+    friend class Statement;
     void begin(bool immediate, bool snapshot);
     void commit();
     void rollback();
     QSqlQuery prepare(const QString& sql, const QVariantList& params, const QString& purpose);
+    void noteStatement(const QString& sql);
+    void endOfTransactionStep();
 
     QString m_name;
     ConnectionSettings m_settings;
     int m_depth = 0;
     int m_savepoints = 0;
     quint64 m_openSerial = 0;
+    bool m_schemaChangedInTransaction = false;
+    struct SchemaCache {
+        quint64 generation = 0;
+        qint64 fileSchemaVersion = -1;  // SQLite
+        QHash<QString, std::shared_ptr<const TableColumns>> tables;  // by lower-case name
+    };
+    mutable SchemaCache m_schema;
 };
 
 // One unit of work: rolls back when it leaves scope without commit(). A Transaction opened while

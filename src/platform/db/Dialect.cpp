@@ -110,7 +110,7 @@ QString Dialect::columnTypesQuery() const
         " and c.conkey = array[a.attnum] and pg_get_constraintdef(c.oid) like '%char_length%'"
         " limit 1), '')"
         " from pg_attribute a where a.attrelid = to_regclass(lower(?))"
-        " and a.attnum > 0 and not a.attisdropped");
+        " and a.attnum > 0 and not a.attisdropped order by a.attnum");
 }
 
 QString Dialect::sameDateTime(const QString& column) const
