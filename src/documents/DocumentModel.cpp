@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/prompts/Prompter.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -621,6 +622,8 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
     LockedStockRows stockRows;
     if (!allMoves.empty())
         stockRows = LockStockRows(db, allMoves);
+    context.stockRows = &stockRows;
+    const auto forgetRows = qScopeGuard([&context] { context.stockRows = nullptr; });
 
     // 2. Re-checks against the locked rows.
     checkInPosting(context);

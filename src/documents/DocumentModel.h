@@ -36,6 +36,7 @@ struct PostingContext {
     bool approve;           // true: approving; false: un-approving
     QString label;          // "审核通过" or "取消审核"
     data::Dataset* partner; // the partner row, locked and read again; set for postPartner only
+    LockedStockRows* stockRows = nullptr;  // the locked stock rows as posted so far
 };
 
 // One business document of one type with the rules every document window follows, without

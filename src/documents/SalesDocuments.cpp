@@ -308,11 +308,15 @@ void SalesSlipDocument::checkLineInPosting(PostingContext& context, data::Datase
 {
     if (!context.approve || isGift(lines) || !noSaleBelowCost())
         return;
-    // The cost may have moved since the question: the locked row decides.
-    const QVariant cost = context.database.scalar(
-        QStringLiteral("select CBJJ from KC_KCDTB where CKBM=? and SPBM=?"),
-        {headValue(QStringLiteral("CKBM")), lines.field(QStringLiteral("SPBM")).value()},
-        QStringLiteral("读取商品库存"));
+    // The cost may have moved since the question: the locked row, as posted so far, decides.
+    const QString warehouse = headValue(QStringLiteral("CKBM")).toString();
+    const QString goods = lines.field(QStringLiteral("SPBM")).asString();
+    const LockedStockRows::Row* locked =
+        context.stockRows ? context.stockRows->find(warehouse, goods) : nullptr;
+    const QVariant cost = locked ? locked->cost
+                                 : context.database.scalar(
+                                       QStringLiteral("select CBJJ from KC_KCDTB where CKBM=? and SPBM=?"),
+                                       {warehouse, goods}, QStringLiteral("读取商品库存"));
     if (cost.toDouble() > lines.field(QStringLiteral("DJ")).asDouble())
         throw db::Refusal(QStringLiteral("当前行商品的售价低于成本均价！"));
 }

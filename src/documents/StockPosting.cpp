@@ -81,8 +81,15 @@ StockPostingResult applyMove(const LockedStockRows::Row& before, const StockMove
 }
 
 void writeRow(db::Database& database, const StockMove& move, bool exists,
-              const StockPostingResult& result, const QVariant& cost)
+              const StockPostingResult& result, const QVariant& cost,
+              LockedStockRows* rows = nullptr)
 {
+    const auto run = [&](const QString& sql, const QVariantList& params) {
+        if (rows)
+            rows->execute(database, sql, params, postPurpose);
+        else
+            database.execute(sql, params, postPurpose);
+    };
     QStringList columns{QStringLiteral("KCSL"), QStringLiteral("KCJE"), QStringLiteral("CBJJ")};
     QVariantList values{result.quantity, result.amount, cost};
     for (const QString& column : otherStockColumns) {
@@ -96,14 +103,14 @@ void writeRow(db::Database& database, const StockMove& move, bool exists,
         QStringList assignments;
         for (const QString& column : columns)
             assignments << column + QStringLiteral("=?");
-        database.execute(QStringLiteral("update KC_KCDTB set %1 where CKBM=? and SPBM=?")
-                             .arg(assignments.join(u',')),
-                         values + QVariantList{move.warehouse, move.goods}, postPurpose);
+        run(QStringLiteral("update KC_KCDTB set %1 where CKBM=? and SPBM=?")
+                .arg(assignments.join(u',')),
+            values + QVariantList{move.warehouse, move.goods});
     } else {
         QStringList marks(columns.size() + 2, QStringLiteral("?"));
-        database.execute(QStringLiteral("insert into KC_KCDTB(CKBM,SPBM,%1) values(%2)")
-                             .arg(columns.join(u','), marks.join(u',')),
-                         QVariantList{move.warehouse, move.goods} + values, postPurpose);
+        run(QStringLiteral("insert into KC_KCDTB(CKBM,SPBM,%1) values(%2)")
+                .arg(columns.join(u','), marks.join(u',')),
+            QVariantList{move.warehouse, move.goods} + values);
     }
 }
 
@@ -129,6 +136,15 @@ LockedStockRows::Row* LockedStockRows::find(const QString& warehouse, const QStr
 void LockedStockRows::insert(const QString& warehouse, const QString& goods, const Row& row)
 {
     m_rows.insert(key(warehouse, goods), row);
+}
+
+int LockedStockRows::execute(db::Database& database, const QString& sql,
+                             const QVariantList& params, const QString& purpose)
+{
+    auto found = m_statements.find(sql);
+    if (found == m_statements.end())
+        found = m_statements.emplace(sql, database.statement(sql, purpose)).first;
+    return found->second.execute(params);
 }
 
 LockedStockRows LockStockRows(db::Database& database, const std::vector<StockMove>& moves)
@@ -185,7 +201,7 @@ StockPostingResult PostStockLine(db::Database& database, const StockMove& move,
     QVariant cost;
     const StockPostingResult result =
         applyMove(*locked, move, label, allowNegative, priceDecimals, cost);
-    writeRow(database, move, true, result, cost);
+    writeRow(database, move, true, result, cost, &rows);
     *locked = {result.quantity, result.amount, cost};
     return result;
 }

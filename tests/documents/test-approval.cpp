@@ -183,6 +183,15 @@ TEST_P(Approval, WithoutTheBelowCostRightTheSaleIsRefused)
     EXPECT_FALSE(slip->approve());
     EXPECT_DOUBLE_EQ(stock("G1").quantity, 10);
 
+    // Above the cost when asked, below it once the last line is posted first (10 at 100, then
+    // 9 at 100: 11.11 per piece): the row as posted so far decides.
+    setStock("G2", 10, 100, 10);
+    auto raised = saveSlip("A2", {{"G2", 1, 11, 10}, {"G2", 1, 12, 0}});
+    prompter().expectMessage("审核通过失败！原因：当前行商品的售价低于成本均价！");
+    EXPECT_FALSE(raised->approve());
+    EXPECT_DOUBLE_EQ(stock("G2").quantity, 10);
+    EXPECT_DOUBLE_EQ(stock("G2").amount, 100);
+
     session().OtherRights = "'CanLowPrice'";
     prompter().expectMessage("审核通过成功！");
     EXPECT_TRUE(slip->approve());
