@@ -2,6 +2,7 @@
 #include "accountsets/TFormZT_Setup.h"
 #include "accountsets/TFormZT_UpdateDB.h"
 #include "datamodule/TFormDM.h"
+#include "platform/data/Dataset.h"
 #include "platform/ui/QtDialogRunner.h"
 #include "support/AccountSetFixture.h"
 #include "support/ScriptedUi.h"
@@ -204,6 +205,43 @@ TEST_P(UpgradeTest, OwnFormatFilesMoveIntoTheirFormatFolders)
 
     upgrade.run(QString(), false);
     EXPECT_EQ(treeOf(base.path()), expected);
+}
+
+// A column the upgrade adds is seen at once by the connection that ran it and by another one,
+// although both read the table's columns before.
+TEST_P(UpgradeTest, AColumnTheUpgradeAddsIsSeenByEveryConnection)
+{
+    exec(QStringLiteral("alter table BM_SP drop column PRICE"));
+    exec(QStringLiteral("insert into BM_SP(BM,MC) values('0001','红楼梦')"));
+    auto other = std::make_unique<db::Database>(testsupport::nextConnectionName("other"));
+    other->open(fixture.accountSet().settings());
+    db::Database* connections[] = {&database(), other.get()};
+    const auto goods = [](db::Database& connection) {
+        auto rows = std::make_unique<data::Dataset>(connection);
+        rows->setSql(QStringLiteral("select * from BM_SP where BM='0001'"));
+        rows->setUpdateTable(QStringLiteral("BM_SP"), {QStringLiteral("BM")});
+        rows->open();
+        return rows;
+    };
+    for (db::Database* connection : connections)
+        ASSERT_FALSE(goods(*connection)->findField(QStringLiteral("PRICE")));
+
+    DatabaseUpgrade upgrade(*module);
+    EXPECT_TRUE(upgrade.run(QString(), false).failedSteps.isEmpty());
+
+    double price = 60;
+    for (db::Database* connection : connections) {
+        EXPECT_TRUE(connection->columns(QStringLiteral("BM_SP"))
+                        .contains(QStringLiteral("PRICE"), Qt::CaseInsensitive));
+        auto rows = goods(*connection);
+        ASSERT_TRUE(rows->findField(QStringLiteral("PRICE")));
+        EXPECT_EQ(rows->field(QStringLiteral("PRICE")).kind(), data::FieldKind::Float);
+        rows->edit();
+        rows->field(QStringLiteral("PRICE")).setValue(++price);
+        rows->post();
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select PRICE from BM_SP where BM='0001'")).toDouble(),
+                         price);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UpgradeTest, ::testing::ValuesIn(testsupport::availableKinds()),
