@@ -699,10 +699,14 @@ data::Dataset& DocumentModel::lockPartnerRow(db::Database& database, const QStri
     m_partner->emptyDataset();
     QSqlQuery row = database.exec(sql, {code}, QStringLiteral("锁定往来单位"));
     if (row.next()) {
+        // By position: a value by name builds the whole record each time.
+        const QSqlRecord record = row.record();
         QVariantList values;
         values.reserve(m_partner->fieldCount());
-        for (int i = 0; i < m_partner->fieldCount(); ++i)
-            values << row.value(m_partner->fieldAt(i).name());
+        for (int i = 0; i < m_partner->fieldCount(); ++i) {
+            const int column = record.indexOf(m_partner->fieldAt(i).name());
+            values << (column >= 0 ? row.value(column) : QVariant());
+        }
         m_partner->appendRecord(values);
         m_partner->commitUpdates();
     }
