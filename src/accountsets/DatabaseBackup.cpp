@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
-#include <QSqlDriver>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -41,14 +40,6 @@ void report(const Progress& progress, const QString& step, int percent)
 {
     if (progress)
         progress(step, percent);
-}
-
-sqlite3* sqliteHandle(db::Database& database)
-{
-    const QVariant handle = database.handle().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw db::Error(QStringLiteral("读取数据库"), QStringLiteral("不是SQLite数据库连接"));
-    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 // Writes the file's data to the disk before it takes its final name.
@@ -171,7 +162,7 @@ int vacuumProgress(void* context)
 
 void writeSQLiteBackup(db::Database& live, const QString& part, const Progress& progress)
 {
-    sqlite3* handle = sqliteHandle(live);
+    sqlite3* handle = live.sqliteHandle();
     if (progress)
         sqlite3_progress_handler(handle, 100000, vacuumProgress, const_cast<Progress*>(&progress));
     try {
@@ -280,7 +271,7 @@ void restoreSQLite(db::Database& live, const QString& file, const Progress& prog
     if (inUse)
         throw db::Error(restoreAction, restoreInUseText(shown(settings.file)));
     SQLiteFile source(file);
-    sqlite3* target = sqliteHandle(live);
+    sqlite3* target = live.sqliteHandle();
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source.handle(), "main");
     if (!backup)
         throw db::Error(restoreAction, QString::fromUtf8(sqlite3_errmsg(target)));

@@ -179,6 +179,116 @@ TEST_P(SearchIndexes, AnOlderAccountSetGetsItsTextIndexAtLogin)
     EXPECT_TRUE(prompter.shown().empty());
 }
 
+// The objects an account set indexed by the first version of the text index holds: no version
+// recorded, on SQLite a pairs table of one column per searched column (left empty here, so that
+// a filter through it would miss rows) and its positions table, on PostgreSQL the function that
+// made the grams one value at a time.
+void makeFirstVersionIndex(db::Database& database)
+{
+    db::dropTextIndexes(database);
+    const db::TextIndexedTable& goods = db::textIndexedTables().first();
+    const QString columns = goods.columns.join(QLatin1Char(','));
+    QStringList statements;
+    if (database.kind() == db::DatabaseKind::SQLite) {
+        statements = {
+            "create table BM_SP_TEXTKEY(ID integer primary key, K text not null unique)",
+            "insert into BM_SP_TEXTKEY(K) select BM from BM_SP order by BM",
+            "create virtual table BM_SP_TRIGRAM using fts5(" + columns +
+                ", content='', tokenize='trigram')",
+            "insert into BM_SP_TRIGRAM(rowid," + columns + ") select k.ID," + columns +
+                " from BM_SP_TEXTKEY k join BM_SP on BM=k.K",
+            "create virtual table BM_SP_SHORTGRAM using fts5(" + columns +
+                ", content='', tokenize='unicode61 remove_diacritics 0')",
+            "create table TEXT_INDEX_POSITIONS(N integer primary key)",
+            "create trigger BM_SP_TEXT_AI after insert on BM_SP begin "
+            "insert into BM_SP_TEXTKEY(K) values(new.BM); end",
+            "create trigger BM_SP_TEXT_AD after delete on BM_SP begin "
+            "delete from BM_SP_TEXTKEY where K=old.BM; end",
+            "create trigger BM_SP_TEXT_AU after update of BM on BM_SP begin "
+            "update BM_SP_TEXTKEY set K=new.BM where K=old.BM; end",
+        };
+    } else {
+        QStringList grams;
+        for (qsizetype i = 0; i < goods.columns.size(); ++i)
+            grams << QStringLiteral("text_index_grams('%1', %2::text)").arg(i + 1).arg(goods.columns[i]);
+        statements = {
+            "create or replace function text_index_grams(tag text, value text) returns text[] "
+            "language sql immutable strict parallel safe as $$ select array(select distinct tag || "
+            "substr(lower(value), i, n) from generate_series(1, char_length(value)) i, "
+            "(values (1), (2)) g(n)) $$",
+            "create index INDEX_BM_SP_GRAMS on BM_SP using gin ((" + grams.join(" || ") + "))",
+        };
+    }
+    for (const QString& sql : statements)
+        database.exec(sql);
+    db::forgetTextIndexes(database);
+}
+
+// An account set indexed by the first version gets the index built again at its next login,
+// once, with progress; the filters then go through it and find the rows of the plain test, also
+// rows written afterwards.
+TEST_P(SearchIndexes, AnIndexOfTheFirstVersionIsBuiltAgainOnceAtLogin)
+{
+    ASSERT_TRUE(CreateTable(database(), catalog, 0));
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC,JP) values('01','围城','WC'),"
+                                   "('02','城南旧事','CNJS'),('03','边城','BC'),('04','Ab','AB')"));
+    makeFirstVersionIndex(database());
+    ASSERT_FALSE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
+    EXPECT_EQ(db::textIndexBacklog(database()), 4);
+    QList<int> percents;
+    const Progress progress = [&percents](const QString&, int percent) { percents << percent; };
+    AddLaterIndexes(database(), progress);
+    ASSERT_FALSE(percents.isEmpty());
+    EXPECT_EQ(percents.last(), 100);
+    EXPECT_TRUE(prompter.shown().empty());
+    ASSERT_TRUE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
+    ASSERT_TRUE(db::hasTextIndex(database(), QStringLiteral("BM_WLDW")));
+    const bool sqlite = GetParam() == db::DatabaseKind::SQLite;
+    if (sqlite) {
+        EXPECT_FALSE(database().hasTable(QStringLiteral("TEXT_INDEX_POSITIONS")));
+    } else {
+        EXPECT_FALSE(database()
+                         .scalar(QStringLiteral("select prosrc from pg_proc where "
+                                                "proname='text_index_grams'"))
+                         .toString()
+                         .contains(QStringLiteral("generate_series")));
+    }
+
+    const auto expectSameRows = [this](const char* when) {
+        const std::pair<const char*, QStringList> cases[] = {
+            {"城", {"MC"}}, {"南旧", {"MC"}}, {"c", {"JP"}}, {"b", {"MC", "JP"}}, {"wc", {"JP"}},
+            {"AB", {"MC"}}, {"围城", {"MC", "JP"}},
+        };
+        for (const auto& [text, columns] : cases) {
+            const db::TextCondition fast = db::containsAny(
+                database(), QStringLiteral("BM_SP"), {}, columns, QString::fromUtf8(text), true);
+            const db::TextCondition plain = db::plainContainsAny(
+                database().dialect(), {}, columns, QString::fromUtf8(text), true);
+            EXPECT_NE(fast.text, plain.text) << when << " " << text;
+            const auto codes = [this](const db::TextCondition& condition) {
+                QSqlQuery query = database().exec(
+                    "select BM from BM_SP where " + condition.text + " order by BM",
+                    condition.params);
+                QStringList found;
+                while (query.next())
+                    found << query.value(0).toString();
+                return found;
+            };
+            const QStringList expected = codes(plain);
+            EXPECT_FALSE(expected.isEmpty()) << when << " " << text;
+            EXPECT_EQ(codes(fast), expected) << when << " " << text;
+        }
+    };
+    expectSameRows("rebuilt");
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC,JP) values('05','城堡','CB')"));
+    database().exec(QStringLiteral("update BM_SP set MC='南旧城Ab', JP='NJC' where BM='04'"));
+    expectSameRows("written after");
+
+    percents.clear();
+    AddLaterIndexes(database(), progress);
+    EXPECT_TRUE(percents.isEmpty());
+}
+
 // A text index that cannot be built (a table of its name is in the way) is told, and the
 // filters read the table and still find their rows.
 TEST_P(SearchIndexes, AFailedTextIndexLeavesTheFiltersOnTheTable)

@@ -46,6 +46,9 @@ protected:
         // them at a moment of its own.
         if (GetParam() == db::DatabaseKind::PostgreSQL)
             exec(QStringLiteral("analyze BM_SP"));
+        // Characters outside the BMP: one character each, two UTF-16 units.
+        testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC", "SX01"},
+                                {{"U1", "😀a😀Ab", "x😀"}, {"U2", "书😀", QVariant()}});
     }
 
     QStringList codes(const db::TextCondition& condition)
@@ -188,19 +191,23 @@ TEST_P(TextSearch, AnIndexBuiltOverTheRowsIsTheIndexTheWritesKeep)
         exec(
             QStringLiteral("insert into BM_SP(BM,TM,MC,JP,SX01,HWBH) "
                            "select 'C'||BM,TM,MC,JP,SX01,HWBH from BM_SP"));
-        for (const char* index : {"BM_SP_SHORTGRAM", "BM_SP_TRIGRAM"}) {
+        // The pairs table holds the columns' words in one column, the code's tagged "g".
+        const std::pair<const char*, const char*> indexes[] = {
+            {"BM_SP_SHORTGRAM", "w.term not like 'g%'"}, {"BM_SP_TRIGRAM", "w.col<>'BM'"}};
+        for (const auto& [index, notTheCode] : indexes) {
             exec(QStringLiteral("create virtual table temp.WORDS using fts5vocab(main, %1, "
                                 "instance)")
                      .arg(QLatin1String(index)));
-            const auto words = [this](const char* keys, const char* key) {
+            const auto words = [this, notTheCode](const char* keys, const char* key) {
                 return QStringLiteral(
                            "select %1,w.term,w.col,w.offset from temp.WORDS w join "
-                           "BM_SP_TEXTKEY k on k.ID=w.doc where w.col<>'BM' and k.K %2")
-                    .arg(QLatin1String(key), QLatin1String(keys));
+                           "BM_SP_TEXTKEY k on k.ID=w.doc where %3 and k.K %2")
+                    .arg(QLatin1String(key), QLatin1String(keys), QLatin1String(notTheCode));
             };
             const QString built = words("not like 'C%'", "k.K");
             const QString copied = words("like 'C%'", "substr(k.K,2)");
-            EXPECT_GT(database().scalar("select count(*) from (" + built + ")").toInt(), 30000);
+            EXPECT_GT(database().scalar("select count(*) from (" + built + ")").toInt(), 30000)
+                << index;
             for (const auto& [one, other] : {std::pair{built, copied}, std::pair{copied, built}})
                 EXPECT_EQ(database()
                               .scalar("select count(*) from (" + one + " except " + other + ")")

@@ -1,7 +1,10 @@
 #include "platform/db/Database.h"
 
+#include "platform/db/TextSearch.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QRegularExpression>
 #include <QSqlRecord>
@@ -87,6 +90,14 @@ QSqlDatabase Database::handle() const
     return QSqlDatabase::database(m_name, false);
 }
 
+sqlite3* Database::sqliteHandle() const
+{
+    const QVariant driverHandle = handle().driver()->handle();
+    if (!driverHandle.isValid() || qstrcmp(driverHandle.typeName(), "sqlite3*") != 0)
+        throw Error(QStringLiteral("读取数据库"), QStringLiteral("不是SQLite数据库连接"));
+    return *static_cast<sqlite3* const*>(driverHandle.constData());
+}
+
 bool Database::isOpen() const
 {
     return QSqlDatabase::contains(m_name) && handle().isOpen();
@@ -128,6 +139,8 @@ void Database::open(const ConnectionSettings& settings)
         // Up to 64 MB of pages instead of 2 MB: the text index and the key map of a large goods
         // table are read at random, page by page.
         exec(QStringLiteral("pragma cache_size=-65536"), {}, QStringLiteral("打开数据库"));
+        // The triggers of the text index call it, whichever connection writes.
+        addTextIndexFunctions(*this);
     } else {
         sql.setHostName(settings.host);
         sql.setPort(settings.port);

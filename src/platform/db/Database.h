@@ -14,6 +14,8 @@
 
 #include <memory>
 
+struct sqlite3;
+
 namespace db {
 
 struct ConnectionSettings {
@@ -92,6 +94,8 @@ public:
     DatabaseKind kind() const { return m_settings.kind; }
     const Dialect& dialect() const { return Dialect::of(m_settings.kind); }
     QSqlDatabase handle() const;
+    // SQLite's own handle of the open connection; throws db::Error on any other connection.
+    sqlite3* sqliteHandle() const;
 
     // Runs a statement and returns the positioned-before-first query.
     QSqlQuery exec(const QString& sql, const QVariantList& params = {},

@@ -10,23 +10,29 @@
 #include <QSet>
 #include <QSqlQuery>
 
-#include <algorithm>
+#include <sqlite3.h>
+
 #include <optional>
+#include <string>
 
 namespace db {
 
 namespace {
 
-// Values are held to 100 characters; the positions table covers far more, for older files, and
-// a typed text longer than this matches nothing.
-constexpr int Positions = 1000;
+// Values are held to 100 characters; a typed text longer than this matches nothing.
+constexpr int LongestTyped = 1000;
 // Up to this many rows found by the index it reads them; more, and the plain test in key order
 // fills a page sooner than the index could be read.
 constexpr int IndexedRowsAtMost = 4000;
 // PostgreSQL: up to this many rows holding a pair, its count is taken from the pairs index alone.
 constexpr double GramsCountedAtMost = 100000;
 
-const QString positionsTable = QStringLiteral("TEXT_INDEX_POSITIONS");
+// The version of the index's words and statements. An index of an older version (none recorded
+// is the first) is built again, once, at the next login.
+constexpr int IndexVersion = 2;
+const QString versionTable = QStringLiteral("TEXT_INDEX_VERSION");
+// SQLite: the function the triggers and the build make the pair words with.
+const QString pairWordsFunction = QStringLiteral("text_index_pairs");
 
 QString keyMap(const TextIndexedTable& t)
 {
@@ -49,25 +55,85 @@ const TextIndexedTable* indexedTable(const QString& table)
     return nullptr;
 }
 
-// SQLite: the single characters ("u" and their UTF-8 in hex) and character pairs (in hex) of the
-// lowered value, as words of the short-gram table. The same expression fills and empties it.
-QString sqliteGrams(const QString& value)
+// SQLite: a word of the pairs table, the column's tag letter (one after the other, from "g" on,
+// so never a hex digit) and the bytes from `from` to `to` in hex, lowered as SQLite's lower()
+// lowers (ASCII only), as the like test compares.
+constexpr char FirstTag = 'g';
+constexpr int MostTags = 'z' - FirstTag + 1;
+void appendWord(std::string& words, char tag, const unsigned char* from, const unsigned char* to)
 {
-    const QString lowered = QStringLiteral("lower(%1)").arg(value);
-    return QStringLiteral(
-               "(select group_concat(g,' ') from (select hex(substr(%1,N,2)) g from %2 where "
-               "N<=length(%1) union select 'u'||hex(substr(%1,N,1)) from %2 where N<=length(%1)))")
-        .arg(lowered, positionsTable);
+    static constexpr char digits[] = "0123456789ABCDEF";
+    if (!words.empty())
+        words += ' ';
+    words += tag;
+    for (; from < to; ++from) {
+        unsigned char c = *from;
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        words += digits[c >> 4];
+        words += digits[c & 15];
+    }
+}
+
+// The words of a value: every character with the one after it, or alone at the end, so that a
+// pair is a word and a single character is the start of one. Characters are counted as SQLite
+// counts them, by UTF-8 lead bytes.
+void appendPairWords(std::string& words, char tag, const unsigned char* text, int bytes)
+{
+    const unsigned char* end = text + bytes;
+    const auto next = [end](const unsigned char* p) {
+        if (p < end)
+            ++p;
+        while (p < end && (*p & 0xC0) == 0x80)
+            ++p;
+        return p;
+    };
+    for (const unsigned char* p = text; p < end; p = next(p))
+        appendWord(words, tag, p, next(next(p)));
+}
+
+// text_index_pairs(value, ...): the words of each value, tagged by its place.
+void pairWords(sqlite3_context* context, int count, sqlite3_value** values)
+{
+    if (count > MostTags) {
+        sqlite3_result_error(context, "text_index_pairs: too many values", -1);
+        return;
+    }
+    try {
+        std::string words;
+        for (int i = 0; i < count; ++i)
+            if (const unsigned char* text = sqlite3_value_text(values[i]))
+                appendPairWords(words, char(FirstTag + i), text, sqlite3_value_bytes(values[i]));
+        sqlite3_result_text(context, words.c_str(), int(words.size()), SQLITE_TRANSIENT);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+// The word of a typed text of one or two characters in the column at `place`.
+QString pairWord(qsizetype place, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const auto* from = reinterpret_cast<const unsigned char*>(bytes.constData());
+    std::string word;
+    appendWord(word, char(FirstTag + place), from, from + bytes.size());
+    return QString::fromLatin1(word.data(), qsizetype(word.size()));
 }
 
 // PostgreSQL: the index expression, the column's number before each of its grams.
+// The lowered value's single characters and its pairs (from the odd and from the even places;
+// the last character alone ends one of them), each behind the tag, split at a control character
+// no typed text holds. One expression, which PostgreSQL takes into the statement instead of
+// calling a function per value. It gives the grams the first version gave, so its indexes stay.
 QString postgresGramsFunction()
 {
     return QStringLiteral(
         "create or replace function text_index_grams(tag text, value text) returns text[] "
-        "language sql immutable strict parallel safe as $$ select array(select distinct tag || "
-        "substr(lower(value), i, n) from generate_series(1, char_length(value)) i, "
-        "(values (1), (2)) g(n)) $$");
+        "language sql immutable parallel safe as $$ select string_to_array(substr("
+        "regexp_replace(lower(value), '(.)', E'\\x01' || tag || '\\1', 'g') || "
+        "regexp_replace(lower(value), '(..?)', E'\\x01' || tag || '\\1', 'g') || "
+        "regexp_replace(substr(lower(value), 2), '(..?)', E'\\x01' || tag || '\\1', 'g'), 2), "
+        "E'\\x01') $$");
 }
 QString postgresGrams(const TextIndexedTable& t, const QString& prefix)
 {
@@ -255,10 +321,10 @@ bool sqliteHasTrigrams(Database& database)
 QStringList sqliteIndexStatements(const TextIndexedTable& t)
 {
     const QString columns = t.columns.join(QLatin1Char(','));
-    const auto values = [&t](const QString& row, bool grams) {
+    const auto values = [&t](const QString& row) {
         QStringList list;
         for (const QString& c : t.columns)
-            list << (grams ? sqliteGrams(row + c) : row + c);
+            list << row + c;
         return list.join(QLatin1Char(','));
     };
     const QString map = keyMap(t);
@@ -270,65 +336,65 @@ QStringList sqliteIndexStatements(const TextIndexedTable& t)
             return out ? table + QLatin1Char(',') : QString();
         };
         const QString value = out ? QStringLiteral("'delete',") : QString();
-        return QStringLiteral(
-                   "insert into %1(%7rowid,%2) values(%8%3,%4);"
-                   "insert into %5(%9rowid,%2) values(%8%3,%6);")
-            .arg(trigrams(t), columns, id.arg(row, t.key), values(row + u'.', false), shortGrams(t),
-                 values(row + u'.', true), command(trigrams(t)), value, command(shortGrams(t)));
+        const QString rowValues = values(row + u'.');
+        return QStringLiteral("insert into %1(%2rowid,%3) values(%4%5,%6);"
+                              "insert into %7(%8rowid,W) values(%4%5,%9(%6));")
+            .arg(trigrams(t), command(trigrams(t)), columns, value, id.arg(row, t.key), rowValues,
+                 shortGrams(t), command(shortGrams(t)), pairWordsFunction);
     };
-    const auto add = [&](const QString& row) { return words(row, false); };
-    const auto remove = [&](const QString& row) { return words(row, true); };
+    QStringList changed;
+    for (const QString& c : QStringList{t.key} + t.columns)
+        changed << QStringLiteral("old.%1 is not new.%1").arg(c);
     const QString prefix = t.table + QStringLiteral("_TEXT_");
     return {
         QStringLiteral("create table %1(ID integer primary key, K text not null unique)").arg(map),
-        QStringLiteral("create virtual table %1 using fts5(%2, content='', tokenize='trigram')")
+        // No column sizes: nothing ranks the rows.
+        QStringLiteral("create virtual table %1 using fts5(%2, content='', columnsize=0, "
+                       "tokenize='trigram')")
             .arg(trigrams(t), columns),
-        QStringLiteral("create virtual table %1 using fts5(%2, content='', "
-                       "tokenize='unicode61 remove_diacritics 0')")
-            .arg(shortGrams(t), columns),
+        // The pair words of all columns in one column, tagged; only the rows are kept.
+        QStringLiteral("create virtual table %1 using fts5(W, content='', detail=none, "
+                       "columnsize=0, tokenize='ascii')")
+            .arg(shortGrams(t)),
         QStringLiteral("create trigger %1AI after insert on %2 begin "
                        "insert into %3(K) values(new.%4);%5 end")
-            .arg(prefix, t.table, map, t.key, add(QStringLiteral("new"))),
+            .arg(prefix, t.table, map, t.key, words(QStringLiteral("new"), false)),
         QStringLiteral("create trigger %1AD after delete on %2 begin %3"
                        "delete from %4 where K=old.%5; end")
-            .arg(prefix, t.table, remove(QStringLiteral("old")), map, t.key),
-        QStringLiteral("create trigger %1AU after update of %2,%3 on %4 begin %5"
-                       "update %6 set K=new.%2 where K=old.%2;%7 end")
-            .arg(prefix, t.key, columns, t.table, remove(QStringLiteral("old")), map,
-                 add(QStringLiteral("new"))),
+            .arg(prefix, t.table, words(QStringLiteral("old"), true), map, t.key),
+        QStringLiteral("create trigger %1AU after update of %2,%3 on %4 when %5 begin %6"
+                       "update %7 set K=new.%2 where K=old.%2;%8 end")
+            .arg(prefix, t.key, columns, t.table, changed.join(QStringLiteral(" or ")),
+                 words(QStringLiteral("old"), true), map, words(QStringLiteral("new"), false)),
     };
 }
 
-// The words sqliteGrams makes of a value lowered by SQLite: its distinct pairs and "u"-marked
-// single characters in hex, in byte order, as the union there gives them. Characters are counted
-// as SQLite counts them, by UTF-8 lead bytes.
-QVariant sqliteGramWords(const QVariant& lowered)
+// True when `t` has the update trigger of an index, of any version: it stands for the index.
+bool sqliteHasTrigger(Database& database, const TextIndexedTable& t)
 {
-    if (lowered.isNull())
-        return {};
-    const QByteArray bytes = lowered.toString().toUtf8();
-    QList<qsizetype> starts;
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        if ((uchar(bytes[i]) & 0xC0) != 0x80)
-            starts << i;
-    if (starts.isEmpty())
-        return {};
-    starts << bytes.size();
-    QList<QByteArray> words;
-    words.reserve(2 * (starts.size() - 1));
-    for (qsizetype n = 0; n + 1 < starts.size(); ++n) {
-        const qsizetype end = starts[qMin(n + 2, starts.size() - 1)];
-        words << bytes.mid(starts[n], end - starts[n]).toHex().toUpper();
-        words << "u" + bytes.mid(starts[n], starts[n + 1] - starts[n]).toHex().toUpper();
-    }
-    std::sort(words.begin(), words.end());
-    words.erase(std::unique(words.begin(), words.end()), words.end());
-    return QString::fromLatin1(words.join(' '));
+    return database
+               .scalar(QStringLiteral("select count(*) from sqlite_master where type='trigger' "
+                                      "and name=?"),
+                       {t.table + QStringLiteral("_TEXT_AU")})
+               .toInt() == 1;
+}
+
+// The objects of the index on SQLite, also of an older version.
+void sqliteDrop(Database& database, const TextIndexedTable& t)
+{
+    for (const char* trigger : {"AI", "AD", "AU"})
+        database.tryExec(
+            QStringLiteral("drop trigger %1_TEXT_%2").arg(t.table, QLatin1String(trigger)));
+    for (const QString& table : {keyMap(t), trigrams(t), shortGrams(t)})
+        database.tryExec(QStringLiteral("drop table ") + table);
 }
 
 bool sqliteBuild(Database& database, const TextIndexedTable& t, qint64& done, qint64 total,
                  const std::function<bool(qint64, qint64)>& progress)
 {
+    // An index of an older version goes first.
+    if (sqliteHasTrigger(database, t))
+        sqliteDrop(database, t);
     for (const QString& sql : sqliteIndexStatements(t))
         database.exec(sql, {}, QStringLiteral("建立查询索引"));
     const QString map = keyMap(t);
@@ -337,40 +403,22 @@ bool sqliteBuild(Database& database, const TextIndexedTable& t, qint64& done, qi
         {}, QStringLiteral("建立查询索引"));
     const qint64 rows = database.scalar(QStringLiteral("select count(*) from ") + map).toLongLong();
     const QString columns = t.columns.join(QLatin1Char(','));
-    QStringList plain;
-    QStringList lowered;
-    QStringList marks;
-    for (const QString& c : t.columns) {
-        plain << QStringLiteral("t.") + c;
-        lowered << QStringLiteral("lower(t.%1)").arg(c);
-        marks << QStringLiteral("?");
-    }
+    QStringList values;
+    for (const QString& c : t.columns)
+        values << QStringLiteral("t.") + c;
     const QString from = QStringLiteral(" from %1 m join %2 t on t.%3=m.K where m.ID>? and m.ID<=?")
                              .arg(map, t.table, t.key);
-    // The trigrams by the tokenizer in one statement per step; the short-gram words are made
-    // here, far faster than by the statement the triggers use, and give the same words.
-    Statement addGrams =
-        database.statement(QStringLiteral("insert into %1(rowid,%2) values(?,%3)")
-                               .arg(shortGrams(t), columns, marks.join(QLatin1Char(','))),
-                           QStringLiteral("建立查询索引"));
     constexpr qint64 Step = 50000;
     for (qint64 first = 0; first < rows; first += Step) {
         const QVariantList range{first, first + Step};
         database.exec(QStringLiteral("insert into %1(rowid,%2) select m.ID,%3")
-                              .arg(trigrams(t), columns, plain.join(QLatin1Char(','))) +
+                              .arg(trigrams(t), columns, values.join(QLatin1Char(','))) +
                           from,
                       range, QStringLiteral("建立查询索引"));
-        QSqlQuery values = database.exec(
-            QStringLiteral("select m.ID,%1").arg(lowered.join(QLatin1Char(','))) + from, range,
-            QStringLiteral("建立查询索引"));
-        QVariantList row;
-        while (values.next()) {
-            row.clear();
-            row << values.value(0);
-            for (qsizetype c = 0; c < t.columns.size(); ++c)
-                row << sqliteGramWords(values.value(int(c) + 1));
-            addGrams.execute(row);
-        }
+        database.exec(QStringLiteral("insert into %1(rowid,W) select m.ID,%2(%3)")
+                              .arg(shortGrams(t), pairWordsFunction, values.join(QLatin1Char(','))) +
+                          from,
+                      range, QStringLiteral("建立查询索引"));
         done += qMin(Step, rows - first);
         if (progress && !progress(done, total))
             return false;
@@ -378,11 +426,45 @@ bool sqliteBuild(Database& database, const TextIndexedTable& t, qint64& done, qi
     return true;
 }
 
-QStringList postgresIndexStatements(const TextIndexedTable& t)
+// Builds `t`'s pairs index on PostgreSQL. An index of the first version holds the grams this
+// one holds: the new expression replaces the old function and the index stays.
+void postgresBuild(Database& database, const TextIndexedTable& t)
 {
-    return {postgresGramsFunction(),
-            QStringLiteral("create index %1 on %2 using gin (%3)")
-                .arg(postgresGramsIndex(t), t.table, postgresGrams(t, {}))};
+    const QString purpose = QStringLiteral("建立查询索引");
+    database.exec(postgresGramsFunction(), {}, purpose);
+    if (database
+            .scalar(QStringLiteral("select count(*) from pg_indexes where indexname=? and "
+                                   "tablename=?"),
+                    {postgresGramsIndex(t).toLower(), t.table.toLower()}, purpose)
+            .toInt() == 0)
+        database.exec(QStringLiteral("create index %1 on %2 using gin (%3)")
+                          .arg(postgresGramsIndex(t), t.table, postgresGrams(t, {})),
+                      {}, purpose);
+}
+
+// The version of `t`'s index the account set records; 0 for none.
+int indexVersion(Database& database, const TextIndexedTable& t)
+{
+    if (!database.hasTable(versionTable))
+        return 0;
+    return database
+        .scalar(QStringLiteral("select VERSION from %1 where TABLE_NAME=?").arg(versionTable),
+                {t.table})
+        .toInt();
+}
+
+void recordVersion(Database& database, const TextIndexedTable& t)
+{
+    const QString purpose = QStringLiteral("建立查询索引");
+    if (!database.hasTable(versionTable))
+        database.exec(QStringLiteral("create table %1(TABLE_NAME varchar(30) primary key, "
+                                     "VERSION integer not null)")
+                          .arg(versionTable),
+                      {}, purpose);
+    database.exec(QStringLiteral("delete from %1 where TABLE_NAME=?").arg(versionTable), {t.table},
+                  purpose);
+    database.exec(QStringLiteral("insert into %1(TABLE_NAME,VERSION) values(?,?)").arg(versionTable),
+                  {t.table, IndexVersion}, purpose);
 }
 
 }  // namespace
@@ -413,7 +495,7 @@ TextCondition plainContainsAny(const Dialect& dialect, const QString& alias,
         typed.replace(percents, QStringLiteral("%"));
     }
     const qsizetype characters = literal ? typed.size() : typed.size() - typed.count(u'%');
-    if (typed.contains(QChar(0)) || characters > Positions) {
+    if (typed.contains(QChar(0)) || characters > LongestTyped) {
         // No stored text holds a NUL or is that long.
         condition.text = QStringLiteral("1=0");
         return condition;
@@ -503,14 +585,12 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
         match = columnFilter(columns) + quotedPhrase(run);
     } else {
         index = shortGrams(*t);
-        // The words as the index holds them, lowered by the same function.
-        const QString word =
-            database
-                .scalar(runLength == 1 ? QStringLiteral("select 'u'||hex(lower(?))")
-                                       : QStringLiteral("select hex(lower(?))"),
-                        {run}, QStringLiteral("查询"))
-                .toString();
-        match = columnFilter(columns) + quotedPhrase(word);
+        // Each column's word of the pair, or of any pair a single character begins.
+        QStringList words;
+        for (const QString& column : columns)
+            words << quotedPhrase(pairWord(t->columns.indexOf(column), run)) +
+                         (runLength == 1 ? QStringLiteral(" *") : QString());
+        match = words.join(QStringLiteral(" OR "));
     }
     const QString counted =
         QStringLiteral("select count(*) from %1 where %1 match ?").arg(index);
@@ -521,15 +601,19 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
     } else if (exact && trigramsAreExact(run)) {
         static const QRegularExpression foldedApart(QStringLiteral("[kKsS]"));
         if (run.contains(foldedApart)) {
-            // uE284AA and uC5BF: the short-gram words of the Kelvin sign and the long s.
+            // Any pair word a Kelvin sign or a long s begins, in any column.
+            QStringList folded;
+            for (qsizetype place = 0; place < t->columns.size(); ++place)
+                for (const QString& c : {QStringLiteral("\u212A"), QStringLiteral("\u017F")})
+                    folded << quotedPhrase(pairWord(place, c)) + QStringLiteral(" *");
             condition.count =
-                QStringLiteral("select case when exists (select 1 from %1 where %1 match "
-                               "'uE284AA OR uC5BF') then (select count(*) from %2 where %3) "
-                               "else (%4) end")
+                QStringLiteral("select case when exists (select 1 from %1 where %1 match ?) "
+                               "then (select count(*) from %2 where %3) else (%4) end")
                     .arg(shortGrams(*t),
                          alias.isEmpty() ? table : table + QLatin1Char(' ') + alias,
                          condition.text, counted);
-            condition.countParams = condition.params;
+            condition.countParams = {folded.join(QStringLiteral(" OR "))};
+            condition.countParams += condition.params;
             condition.countParams << match;
         } else {
             condition.count = counted;
@@ -571,14 +655,11 @@ bool hasTextIndex(Database& database, const QString& table)
         if (connection != k.present.constEnd() && connection->contains(t->table))
             return connection->value(t->table);
     }
+    // Tables, triggers, rows and version go in in one transaction: on SQLite the trigger and the
+    // version stand for all of it.
     bool present = false;
     if (database.kind() == DatabaseKind::SQLite) {
-        // Tables, triggers and rows go in in one transaction: the trigger stands for all of it.
-        present = sqliteHasTrigrams(database) &&
-                  database.scalar(QStringLiteral("select count(*) from sqlite_master where "
-                                                 "type='trigger' and name=?"),
-                                  {t->table + QStringLiteral("_TEXT_AU")})
-                          .toInt() == 1;
+        present = sqliteHasTrigrams(database) && sqliteHasTrigger(database, *t);
     } else {
         present = database
                       .scalar(QStringLiteral("select count(*) from pg_indexes where indexname=? "
@@ -586,6 +667,7 @@ bool hasTextIndex(Database& database, const QString& table)
                               {postgresGramsIndex(*t).toLower(), t->table.toLower()})
                       .toInt() == 1;
     }
+    present = present && indexVersion(database, *t) == IndexVersion;
     QMutexLocker lock(&k.mutex);
     k.present[database.connectionName()][t->table] = present;
     return present;
@@ -594,16 +676,12 @@ bool hasTextIndex(Database& database, const QString& table)
 void dropTextIndexes(Database& database)
 {
     for (const TextIndexedTable& t : textIndexedTables()) {
-        if (database.kind() == DatabaseKind::SQLite) {
-            for (const char* trigger : {"AI", "AD", "AU"})
-                database.tryExec(
-                    QStringLiteral("drop trigger %1_TEXT_%2").arg(t.table, QLatin1String(trigger)));
-            for (const QString& table : {keyMap(t), trigrams(t), shortGrams(t)})
-                database.tryExec(QStringLiteral("drop table ") + table);
-        } else {
+        if (database.kind() == DatabaseKind::SQLite)
+            sqliteDrop(database, t);
+        else
             database.tryExec(QStringLiteral("drop index ") + postgresGramsIndex(t));
-        }
     }
+    database.tryExec(QStringLiteral("drop table ") + versionTable);
     forgetTextIndexes(database);
 }
 
@@ -647,29 +725,32 @@ bool buildTextIndexes(Database& database, const std::function<bool(qint64, qint6
         return false;
     for (const TextIndexedTable* t : missing) {
         if (database.kind() == DatabaseKind::SQLite) {
-            if (!database.hasTable(positionsTable)) {
-                database.exec(
-                    QStringLiteral("create table %1(N integer primary key)").arg(positionsTable));
-                database.exec(QStringLiteral("with recursive p(n) as (select 1 union all select "
-                                             "n+1 from p where n<%2) insert into %1(N) select n "
-                                             "from p")
-                                  .arg(positionsTable)
-                                  .arg(Positions));
-            }
+            // The first version made its words with a table of positions.
+            database.tryExec(QStringLiteral("drop table TEXT_INDEX_POSITIONS"));
             if (!sqliteBuild(database, *t, done, total, progress))
                 return false;
         } else {
-            for (const QString& sql : postgresIndexStatements(*t))
-                database.exec(sql, {}, QStringLiteral("建立查询索引"));
+            postgresBuild(database, *t);
             done +=
                 database.scalar(QStringLiteral("select count(*) from ") + t->table).toLongLong();
             if (progress && !progress(done, total))
                 return false;
         }
+        recordVersion(database, *t);
     }
     transaction.commit();
     forgetTextIndexes(database);
     return true;
+}
+
+void addTextIndexFunctions(Database& database)
+{
+    const int done = sqlite3_create_function_v2(
+        database.sqliteHandle(), pairWordsFunction.toLatin1().constData(), -1,
+        SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, pairWords, nullptr,
+        nullptr, nullptr);
+    if (done != SQLITE_OK)
+        throw Error(QStringLiteral("打开数据库"), QStringLiteral("无法登记查询索引的函数"));
 }
 
 }  // namespace db

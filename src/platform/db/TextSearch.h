@@ -13,9 +13,10 @@ class Dialect;
 
 // The text index of a table's typed filters: it finds the rows that may contain a typed text
 // without reading the table, and the filter's own "like" tests then decide. On SQLite two FTS5
-// tables (trigrams for texts of three characters and more; single characters and pairs for the
-// shorter ones), kept in step by triggers; on PostgreSQL the trigram index and an index over the
-// characters and character pairs of the lowered columns.
+// tables (trigrams for texts of three characters and more; the character pairs for the shorter
+// ones), kept in step by triggers; on PostgreSQL the trigram index and an index over the
+// characters and character pairs of the lowered columns. The account set records the version of
+// the index it holds; an index of an older version counts as missing and is built again.
 struct TextIndexedTable {
     QString table;
     QString key;  // unique
@@ -61,5 +62,7 @@ bool buildTextIndexes(Database& database,
 void dropTextIndexes(Database& database);
 // Forgets what is known of the connection's indexes (after they were dropped or built elsewhere).
 void forgetTextIndexes(const Database& database);
+// Adds to an SQLite connection the functions the index's triggers call (done by Database::open).
+void addTextIndexFunctions(Database& database);
 
 }  // namespace db
