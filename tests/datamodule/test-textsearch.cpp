@@ -172,6 +172,13 @@ TEST_P(TextSearch, FindsTheRowsOfThePlainTestInTheirOrder)
 {
     EXPECT_GT(expectSameRows("as made"), 100);
     expectSameRowsThroughWrites();
+    // The rows written since are taken into the index (as at a login) and found the same.
+    ASSERT_TRUE(db::buildTextIndexes(database()));
+    if (GetParam() == db::DatabaseKind::SQLite) {
+        EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from BM_SP_TEXTPENDING")).toInt(),
+                  0);
+    }
+    expectSameRows("taken in");
 }
 
 // The index built over rows already there (an older account set at login) holds the words the
@@ -191,6 +198,7 @@ TEST_P(TextSearch, AnIndexBuiltOverTheRowsIsTheIndexTheWritesKeep)
         exec(
             QStringLiteral("insert into BM_SP(BM,TM,MC,JP,SX01,HWBH) "
                            "select 'C'||BM,TM,MC,JP,SX01,HWBH from BM_SP"));
+        ASSERT_TRUE(db::buildTextIndexes(database()));  // takes the copies in
         // The pairs table holds the columns' words in one column, the code's tagged "g".
         const std::pair<const char*, const char*> indexes[] = {
             {"BM_SP_SHORTGRAM", "w.term not like 'g%'"}, {"BM_SP_TRIGRAM", "w.col<>'BM'"}};

@@ -26,6 +26,9 @@ constexpr int LongestTyped = 1000;
 constexpr int IndexedRowsAtMost = 4000;
 // PostgreSQL: up to this many rows holding a pair, its count is taken from the pairs index alone.
 constexpr double GramsCountedAtMost = 100000;
+// SQLite: a write leaves its rows to the index's next catch-up; more rows than this waiting, and
+// the next filter takes them in first.
+constexpr int PendingRowsAtMost = 1000;
 
 // The version of the index's words and statements. An index of an older version (none recorded
 // is the first) is built again, once, at the next login.
@@ -45,6 +48,11 @@ QString trigrams(const TextIndexedTable& t)
 QString shortGrams(const TextIndexedTable& t)
 {
     return t.table + QStringLiteral("_SHORTGRAM");
+}
+// SQLite: the rows written since the index last took them in, with the values it holds for them.
+QString pendingRows(const TextIndexedTable& t)
+{
+    return t.table + QStringLiteral("_TEXTPENDING");
 }
 
 const TextIndexedTable* indexedTable(const QString& table)
@@ -318,36 +326,30 @@ bool sqliteHasTrigrams(Database& database)
     return answer == 1;
 }
 
+// The statements of `t`'s index on SQLite. A write does not tokenize: its triggers keep the key
+// map and note the row, with the values the index holds for it, as pending (the first note of a
+// row stands); sqliteCatchUp takes the pending rows into the index, and a filter reads the pending
+// rows as well as the index.
 QStringList sqliteIndexStatements(const TextIndexedTable& t)
 {
     const QString columns = t.columns.join(QLatin1Char(','));
-    const auto values = [&t](const QString& row) {
-        QStringList list;
-        for (const QString& c : t.columns)
-            list << row + c;
-        return list.join(QLatin1Char(','));
-    };
-    const QString map = keyMap(t);
-    const QString id = QStringLiteral("(select ID from %1 where K=%2.%3)").arg(map);
-    // The row's words into both tables, or out of them: a contentless FTS5 table forgets a row
-    // by being given its words again.
-    const auto words = [&](const QString& row, bool out) {
-        const auto command = [out](const QString& table) {
-            return out ? table + QLatin1Char(',') : QString();
-        };
-        const QString value = out ? QStringLiteral("'delete',") : QString();
-        const QString rowValues = values(row + u'.');
-        return QStringLiteral("insert into %1(%2rowid,%3) values(%4%5,%6);"
-                              "insert into %7(%8rowid,W) values(%4%5,%9(%6));")
-            .arg(trigrams(t), command(trigrams(t)), columns, value, id.arg(row, t.key), rowValues,
-                 shortGrams(t), command(shortGrams(t)), pairWordsFunction);
-    };
+    QStringList old;
     QStringList changed;
-    for (const QString& c : QStringList{t.key} + t.columns)
+    for (const QString& c : t.columns) {
+        old << QStringLiteral("old.") + c;
         changed << QStringLiteral("old.%1 is not new.%1").arg(c);
+    }
+    const QString map = keyMap(t);
+    const QString pending = pendingRows(t);
+    const QString noteOld =
+        QStringLiteral("insert or ignore into %1(ID,INDEXED,%2) select ID,1,%3 from %4 where "
+                       "K=old.%5;")
+            .arg(pending, columns, old.join(QLatin1Char(',')), map, t.key);
     const QString prefix = t.table + QStringLiteral("_TEXT_");
     return {
         QStringLiteral("create table %1(ID integer primary key, K text not null unique)").arg(map),
+        QStringLiteral("create table %1(ID integer primary key, INDEXED integer not null, %2)")
+            .arg(pending, columns),
         // No column sizes: nothing ranks the rows.
         QStringLiteral("create virtual table %1 using fts5(%2, content='', columnsize=0, "
                        "tokenize='trigram')")
@@ -357,16 +359,58 @@ QStringList sqliteIndexStatements(const TextIndexedTable& t)
                        "columnsize=0, tokenize='ascii')")
             .arg(shortGrams(t)),
         QStringLiteral("create trigger %1AI after insert on %2 begin "
-                       "insert into %3(K) values(new.%4);%5 end")
-            .arg(prefix, t.table, map, t.key, words(QStringLiteral("new"), false)),
+                       "insert into %3(K) values(new.%4);"
+                       "insert or ignore into %5(ID,INDEXED) select ID,0 from %3 where K=new.%4; "
+                       "end")
+            .arg(prefix, t.table, map, t.key, pending),
         QStringLiteral("create trigger %1AD after delete on %2 begin %3"
                        "delete from %4 where K=old.%5; end")
-            .arg(prefix, t.table, words(QStringLiteral("old"), true), map, t.key),
-        QStringLiteral("create trigger %1AU after update of %2,%3 on %4 when %5 begin %6"
-                       "update %7 set K=new.%2 where K=old.%2;%8 end")
-            .arg(prefix, t.key, columns, t.table, changed.join(QStringLiteral(" or ")),
-                 words(QStringLiteral("old"), true), map, words(QStringLiteral("new"), false)),
+            .arg(prefix, t.table, noteOld, map, t.key),
+        QStringLiteral("create trigger %1AU after update of %2 on %3 when %4 begin %5 end")
+            .arg(prefix, columns, t.table, changed.join(QStringLiteral(" or ")), noteOld),
+        QStringLiteral("create trigger %1AK after update of %2 on %3 when old.%2 is not new.%2 "
+                       "begin %4update %5 set K=new.%2 where K=old.%2; end")
+            .arg(prefix, t.key, t.table, noteOld, map),
     };
+}
+
+// The rows of `t`'s index, taken from `from` (selected as "p" with the table's row as "t") in the
+// order of their numbers, into both tables or, `out`, out of them.
+void sqliteWords(Database& database, const TextIndexedTable& t, const QString& row,
+                 const QString& from, bool out, const QVariantList& params = {})
+{
+    QStringList values;
+    for (const QString& c : t.columns)
+        values << row + QLatin1Char('.') + c;
+    const QString columns = t.columns.join(QLatin1Char(','));
+    const QString list = values.join(QLatin1Char(','));
+    const auto command = [out](const QString& table) {
+        return out ? QStringLiteral("%1,").arg(table) : QString();
+    };
+    const QString value = out ? QStringLiteral("'delete',") : QString();
+    const QString purpose = QStringLiteral("建立查询索引");
+    database.exec(QStringLiteral("insert into %1(%2rowid,%3) select %4p.ID,%5 ")
+                          .arg(trigrams(t), command(trigrams(t)), columns, value, list) +
+                      from + QStringLiteral(" order by p.ID"),
+                  params, purpose);
+    database.exec(QStringLiteral("insert into %1(%2rowid,W) select %3p.ID,%4(%5) ")
+                          .arg(shortGrams(t), command(shortGrams(t)), value, pairWordsFunction,
+                               list) +
+                      from + QStringLiteral(" order by p.ID"),
+                  params, purpose);
+}
+
+// Takes `t`'s pending rows into its index: the values it held out, the rows as they are now in.
+void sqliteCatchUp(Database& database, const TextIndexedTable& t)
+{
+    const QString pending = pendingRows(t);
+    sqliteWords(database, t, QStringLiteral("p"),
+                QStringLiteral("from %1 p where p.INDEXED=1").arg(pending), true);
+    sqliteWords(database, t, QStringLiteral("t"),
+                QStringLiteral("from %1 p join %2 m on m.ID=p.ID join %3 t on t.%4=m.K")
+                    .arg(pending, keyMap(t), t.table, t.key),
+                false);
+    database.exec(QStringLiteral("delete from ") + pending, {}, QStringLiteral("建立查询索引"));
 }
 
 // True when `t` has the update trigger of an index, of any version: it stands for the index.
@@ -379,13 +423,29 @@ bool sqliteHasTrigger(Database& database, const TextIndexedTable& t)
                .toInt() == 1;
 }
 
+// Catches `t`'s index up in a transaction of its own, unless another program is writing: the
+// pending rows are read by the filters meanwhile.
+void sqliteCatchUpNow(Database& database, const TextIndexedTable& t)
+{
+    const int timeout = database.scalar(QStringLiteral("pragma busy_timeout")).toInt();
+    database.exec(QStringLiteral("pragma busy_timeout=0"));
+    try {
+        Transaction transaction(database);
+        sqliteCatchUp(database, t);
+        transaction.commit();
+    } catch (const Error& e) {
+        qInfo("text index not caught up: %s", qPrintable(e.text()));
+    }
+    database.exec(QStringLiteral("pragma busy_timeout=%1").arg(timeout));
+}
+
 // The objects of the index on SQLite, also of an older version.
 void sqliteDrop(Database& database, const TextIndexedTable& t)
 {
-    for (const char* trigger : {"AI", "AD", "AU"})
+    for (const char* trigger : {"AI", "AD", "AU", "AK"})
         database.tryExec(
             QStringLiteral("drop trigger %1_TEXT_%2").arg(t.table, QLatin1String(trigger)));
-    for (const QString& table : {keyMap(t), trigrams(t), shortGrams(t)})
+    for (const QString& table : {keyMap(t), pendingRows(t), trigrams(t), shortGrams(t)})
         database.tryExec(QStringLiteral("drop table ") + table);
 }
 
@@ -402,23 +462,11 @@ bool sqliteBuild(Database& database, const TextIndexedTable& t, qint64& done, qi
         QStringLiteral("insert into %1(K) select %2 from %3 order by %2").arg(map, t.key, t.table),
         {}, QStringLiteral("建立查询索引"));
     const qint64 rows = database.scalar(QStringLiteral("select count(*) from ") + map).toLongLong();
-    const QString columns = t.columns.join(QLatin1Char(','));
-    QStringList values;
-    for (const QString& c : t.columns)
-        values << QStringLiteral("t.") + c;
-    const QString from = QStringLiteral(" from %1 m join %2 t on t.%3=m.K where m.ID>? and m.ID<=?")
+    const QString from = QStringLiteral("from %1 p join %2 t on t.%3=p.K where p.ID>? and p.ID<=?")
                              .arg(map, t.table, t.key);
     constexpr qint64 Step = 50000;
     for (qint64 first = 0; first < rows; first += Step) {
-        const QVariantList range{first, first + Step};
-        database.exec(QStringLiteral("insert into %1(rowid,%2) select m.ID,%3")
-                              .arg(trigrams(t), columns, values.join(QLatin1Char(','))) +
-                          from,
-                      range, QStringLiteral("建立查询索引"));
-        database.exec(QStringLiteral("insert into %1(rowid,W) select m.ID,%2(%3)")
-                              .arg(shortGrams(t), pairWordsFunction, values.join(QLatin1Char(','))) +
-                          from,
-                      range, QStringLiteral("建立查询索引"));
+        sqliteWords(database, t, QStringLiteral("t"), from, false, {first, first + Step});
         done += qMin(Step, rows - first);
         if (progress && !progress(done, total))
             return false;
@@ -592,48 +640,74 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
                          (runLength == 1 ? QStringLiteral(" *") : QString());
         match = words.join(QStringLiteral(" OR "));
     }
+    const QString pending = pendingRows(*t);
+    const QString from = alias.isEmpty() ? table : table + QLatin1Char(' ') + alias;
+    // The rows the index holds as they are, and the rows waiting for it by the plain test.
     const QString counted =
-        QStringLiteral("select count(*) from %1 where %1 match ?").arg(index);
+        QStringLiteral("select (select count(*) from %1 where %1 match ? and rowid not in "
+                       "(select ID from %2)) + (select count(*) from %3 where (%4) and %5%6 in "
+                       "(select K from %7 where ID in (select ID from %2)))")
+            .arg(index, pending, from, condition.text, prefix, t->key, keyMap(*t));
+    QVariantList countedParams{match};
+    countedParams += condition.params;
     if (exact && runLength < 3) {
         // The short grams are lowered as "like" compares.
         condition.count = counted;
-        condition.countParams = {match};
+        condition.countParams = countedParams;
     } else if (exact && trigramsAreExact(run)) {
         static const QRegularExpression foldedApart(QStringLiteral("[kKsS]"));
         if (run.contains(foldedApart)) {
-            // Any pair word a Kelvin sign or a long s begins, in any column.
+            // Any pair word a Kelvin sign or a long s begins, in any column, or either
+            // character in a row waiting for the index.
+            const QStringList foldedChars{QStringLiteral("\u212A"), QStringLiteral("\u017F")};
             QStringList folded;
+            QStringList held;
             for (qsizetype place = 0; place < t->columns.size(); ++place)
-                for (const QString& c : {QStringLiteral("\u212A"), QStringLiteral("\u017F")})
+                for (const QString& c : foldedChars) {
                     folded << quotedPhrase(pairWord(place, c)) + QStringLiteral(" *");
+                    held << QStringLiteral("instr(w.%1,'%2')>0").arg(t->columns[place], c);
+                }
             condition.count =
                 QStringLiteral("select case when exists (select 1 from %1 where %1 match ?) "
-                               "then (select count(*) from %2 where %3) else (%4) end")
-                    .arg(shortGrams(*t),
-                         alias.isEmpty() ? table : table + QLatin1Char(' ') + alias,
-                         condition.text, counted);
+                               "or exists (select 1 from %2 w where (%3) and w.%4 in (select K "
+                               "from %5 where ID in (select ID from %6))) then (select count(*) "
+                               "from %7 where %8) else (%9) end")
+                    .arg(shortGrams(*t), t->table, held.join(QStringLiteral(" or ")), t->key,
+                         keyMap(*t), pending, from, condition.text, counted);
             condition.countParams = {folded.join(QStringLiteral(" OR "))};
             condition.countParams += condition.params;
-            condition.countParams << match;
+            condition.countParams += countedParams;
         } else {
             condition.count = counted;
-            condition.countParams = {match};
+            condition.countParams = countedParams;
         }
     }
-    const int found =
-        database
-            .scalar(QStringLiteral("select count(*) from (select rowid from %1 where %1 match ? "
-                                   "limit %2)")
-                        .arg(index)
-                        .arg(IndexedRowsAtMost + 1),
-                    {match}, QStringLiteral("查询"))
+    const auto waiting = [&] {
+        return database
+            .scalar(QStringLiteral("select count(*) from (select 1 from %1 limit %2)")
+                        .arg(pending)
+                        .arg(PendingRowsAtMost + 1),
+                    {}, QStringLiteral("查询"))
             .toInt();
+    };
+    int found = waiting();
+    if (found > PendingRowsAtMost && !database.inTransaction()) {
+        sqliteCatchUpNow(database, *t);
+        found = waiting();
+    }
+    found += database
+                 .scalar(QStringLiteral("select count(*) from (select rowid from %1 where %1 "
+                                        "match ? limit %2)")
+                             .arg(index)
+                             .arg(IndexedRowsAtMost + 1),
+                         {match}, QStringLiteral("查询"))
+                 .toInt();
     if (found > IndexedRowsAtMost)
         return condition;
     condition.text = QStringLiteral(
                          "(%1) and %2%3 in (select K from %4 where ID in (select rowid "
-                         "from %5 where %5 match ?))")
-                         .arg(condition.text, prefix, t->key, keyMap(*t), index);
+                         "from %5 where %5 match ? union all select ID from %6))")
+                         .arg(condition.text, prefix, t->key, keyMap(*t), index, pending);
     condition.params << match;
     return condition;
 }
@@ -711,8 +785,13 @@ bool buildTextIndexes(Database& database, const std::function<bool(qint64, qint6
     QList<const TextIndexedTable*> missing;
     qint64 total = 0;
     for (const TextIndexedTable& t : textIndexedTables()) {
-        if (!database.hasTable(t.table) || hasTextIndex(database, t.table))
+        if (!database.hasTable(t.table))
             continue;
+        if (hasTextIndex(database, t.table)) {
+            if (database.kind() == DatabaseKind::SQLite)
+                sqliteCatchUpNow(database, t);
+            continue;
+        }
         missing << &t;
         total += database.scalar(QStringLiteral("select count(*) from ") + t.table).toLongLong();
     }

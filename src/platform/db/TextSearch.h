@@ -55,7 +55,9 @@ bool hasTextIndex(Database& database, const QString& table);
 // The rows the missing text indexes would take in; 0 when every index is there or none can be.
 qint64 textIndexBacklog(Database& database);
 // Builds every missing text index in one transaction; `progress` gets rows done and rows in all
-// and answers false to stop (then nothing is kept). False when stopped; throws db::Error.
+// and answers false to stop (then nothing is kept). False when stopped; throws db::Error. The
+// indexes already there take in the rows written since they last did (SQLite; unless another
+// program is writing just then).
 bool buildTextIndexes(Database& database,
                       const std::function<bool(qint64 done, qint64 total)>& progress = {});
 // Drops every text index (an account set as an older program made it).
