@@ -1,8 +1,8 @@
 // The save of a register page: 50 goods rows with a changed list price and name written back by
 // applyUpdates, which finds each row by its key and the values as read of the changed columns,
 // against the same statements keyed by the code alone (what the save sent before the check).
-// The same save once more without the text index of the goods filters, which every write of a
-// goods row keeps in step. On SQLite and, when STOREKEEP_TEST_PG names a server, on PostgreSQL.
+// The same save once more without the text index of the goods filters, whose triggers note every
+// written goods row for the index (on SQLite) or whose pairs index takes it in (PostgreSQL). On SQLite and, when STOREKEEP_TEST_PG names a server, on PostgreSQL.
 
 #include "platform/data/Dataset.h"
 #include "platform/db/TextSearch.h"

@@ -26,6 +26,15 @@ protected:
 
     db::Database& database() { return target->database(); }
 
+    // The percentages a login's AddLaterIndexes shows.
+    QList<int> percentsOfALogin()
+    {
+        QList<int> percents;
+        AddLaterIndexes(database(),
+                        [&percents](const QString&, int percent) { percents << percent; });
+        return percents;
+    }
+
     // The engine's plan of a statement, one line per step.
     QString plan(const QString& sql)
     {
@@ -162,9 +171,7 @@ TEST_P(SearchIndexes, AnOlderAccountSetGetsItsTextIndexAtLogin)
     ASSERT_FALSE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
     database().exec(QStringLiteral("insert into BM_SP(BM,MC) values('01','围城'),('02','城南旧事')"));
     EXPECT_EQ(db::textIndexBacklog(database()), 2);
-    QList<int> percents;
-    const Progress progress = [&percents](const QString&, int percent) { percents << percent; };
-    AddLaterIndexes(database(), progress);
+    const QList<int> percents = percentsOfALogin();
     ASSERT_FALSE(percents.isEmpty());
     EXPECT_EQ(percents.last(), 100);
     EXPECT_TRUE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
@@ -173,9 +180,7 @@ TEST_P(SearchIndexes, AnOlderAccountSetGetsItsTextIndexAtLogin)
         database(), QStringLiteral("BM_SP"), {}, {QStringLiteral("MC")}, QStringLiteral("城"), true);
     EXPECT_EQ(database().scalar("select count(*) from BM_SP where " + match.text, match.params).toInt(),
               2);
-    percents.clear();
-    AddLaterIndexes(database(), progress);
-    EXPECT_TRUE(percents.isEmpty());
+    EXPECT_TRUE(percentsOfALogin().isEmpty());
     EXPECT_TRUE(prompter.shown().empty());
 }
 
@@ -235,9 +240,7 @@ TEST_P(SearchIndexes, AnIndexOfTheFirstVersionIsBuiltAgainOnceAtLogin)
     makeFirstVersionIndex(database());
     ASSERT_FALSE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
     EXPECT_EQ(db::textIndexBacklog(database()), 4);
-    QList<int> percents;
-    const Progress progress = [&percents](const QString&, int percent) { percents << percent; };
-    AddLaterIndexes(database(), progress);
+    const QList<int> percents = percentsOfALogin();
     ASSERT_FALSE(percents.isEmpty());
     EXPECT_EQ(percents.last(), 100);
     EXPECT_TRUE(prompter.shown().empty());
@@ -284,9 +287,7 @@ TEST_P(SearchIndexes, AnIndexOfTheFirstVersionIsBuiltAgainOnceAtLogin)
     database().exec(QStringLiteral("update BM_SP set MC='南旧城Ab', JP='NJC' where BM='04'"));
     expectSameRows("written after");
 
-    percents.clear();
-    AddLaterIndexes(database(), progress);
-    EXPECT_TRUE(percents.isEmpty());
+    EXPECT_TRUE(percentsOfALogin().isEmpty());
 }
 
 // A text index that cannot be built (a table of its name is in the way) is told, and the

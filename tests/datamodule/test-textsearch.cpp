@@ -174,11 +174,38 @@ TEST_P(TextSearch, FindsTheRowsOfThePlainTestInTheirOrder)
     expectSameRowsThroughWrites();
     // The rows written since are taken into the index (as at a login) and found the same.
     ASSERT_TRUE(db::buildTextIndexes(database()));
-    if (GetParam() == db::DatabaseKind::SQLite) {
-        EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from BM_SP_TEXTPENDING")).toInt(),
-                  0);
-    }
     expectSameRows("taken in");
+    if (GetParam() != db::DatabaseKind::SQLite)
+        return;
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from BM_SP_TEXTPENDING")).toInt(), 0);
+    // The index the writes kept holds exactly the words of one built afresh over the same rows:
+    // no word of a value written over or deleted stays behind, none of a value written is
+    // missing.
+    const auto keepWords = [this](const char* into) {
+        for (const char* index : {"BM_SP_SHORTGRAM", "BM_SP_TRIGRAM"}) {
+            exec(QStringLiteral("create virtual table temp.WORDS using fts5vocab(main, %1, "
+                                "instance)")
+                     .arg(QLatin1String(index)));
+            exec(QStringLiteral("create temporary table if not exists %1(K, TERM, COL, OFFSET)")
+                     .arg(QLatin1String(into)));
+            exec(QStringLiteral("insert into %1 select k.K,w.term,w.col,w.offset from temp.WORDS "
+                                "w join BM_SP_TEXTKEY k on k.ID=w.doc")
+                     .arg(QLatin1String(into)));
+            exec(QStringLiteral("drop table temp.WORDS"));
+        }
+    };
+    keepWords("KEPT");
+    db::dropTextIndexes(database());
+    ASSERT_TRUE(db::buildTextIndexes(database()));
+    keepWords("BUILT");
+    EXPECT_GT(database().scalar(QStringLiteral("select count(*) from BUILT")).toInt(), 100000);
+    for (const char* one : {"KEPT except select * from BUILT", "BUILT except select * from KEPT"})
+        EXPECT_EQ(database()
+                      .scalar(QStringLiteral("select count(*) from (select * from %1)")
+                                  .arg(QLatin1String(one)))
+                      .toInt(),
+                  0)
+            << one;
 }
 
 // The index built over rows already there (an older account set at login) holds the words the

@@ -31,7 +31,7 @@ constexpr double GramsCountedAtMost = 100000;
 constexpr int PendingRowsAtMost = 1000;
 
 // The version of the index's words and statements. An index of an older version (none recorded
-// is the first) is built again, once, at the next login.
+// is the first) is built again, once, at the next login. SQLite keeps it in a table.
 constexpr int IndexVersion = 2;
 const QString versionTable = QStringLiteral("TEXT_INDEX_VERSION");
 // SQLite: the function the triggers and the build make the pair words with.
@@ -491,8 +491,20 @@ void postgresBuild(Database& database, const TextIndexedTable& t)
 }
 
 // The version of `t`'s index the account set records; 0 for none.
+// The version of `t`'s index the account set records; 0 for none. On PostgreSQL it is the
+// comment of the pairs index, which every login may read (a table of it would need rights).
 int indexVersion(Database& database, const TextIndexedTable& t)
 {
+    if (database.kind() == DatabaseKind::PostgreSQL)
+        return database
+            .scalar(QStringLiteral("select d.description from pg_indexes i join pg_namespace n on "
+                                   "n.nspname=i.schemaname join pg_class c on "
+                                   "c.relname=i.indexname and c.relnamespace=n.oid join "
+                                   "pg_description d on d.objoid=c.oid and "
+                                   "d.classoid='pg_class'::regclass where i.indexname=? and "
+                                   "i.tablename=?"),
+                    {postgresGramsIndex(t).toLower(), t.table.toLower()})
+            .toInt();
     if (!database.hasTable(versionTable))
         return 0;
     return database
@@ -504,6 +516,13 @@ int indexVersion(Database& database, const TextIndexedTable& t)
 void recordVersion(Database& database, const TextIndexedTable& t)
 {
     const QString purpose = QStringLiteral("建立查询索引");
+    if (database.kind() == DatabaseKind::PostgreSQL) {
+        database.exec(QStringLiteral("comment on index %1 is '%2'")
+                          .arg(postgresGramsIndex(t))
+                          .arg(IndexVersion),
+                      {}, purpose);
+        return;
+    }
     if (!database.hasTable(versionTable))
         database.exec(QStringLiteral("create table %1(TABLE_NAME varchar(30) primary key, "
                                      "VERSION integer not null)")
@@ -734,14 +753,10 @@ bool hasTextIndex(Database& database, const QString& table)
     bool present = false;
     if (database.kind() == DatabaseKind::SQLite) {
         present = sqliteHasTrigrams(database) && sqliteHasTrigger(database, *t);
+        present = present && indexVersion(database, *t) == IndexVersion;
     } else {
-        present = database
-                      .scalar(QStringLiteral("select count(*) from pg_indexes where indexname=? "
-                                             "and tablename=?"),
-                              {postgresGramsIndex(*t).toLower(), t->table.toLower()})
-                      .toInt() == 1;
+        present = indexVersion(database, *t) == IndexVersion;
     }
-    present = present && indexVersion(database, *t) == IndexVersion;
     QMutexLocker lock(&k.mutex);
     k.present[database.connectionName()][t->table] = present;
     return present;
@@ -755,7 +770,8 @@ void dropTextIndexes(Database& database)
         else
             database.tryExec(QStringLiteral("drop index ") + postgresGramsIndex(t));
     }
-    database.tryExec(QStringLiteral("drop table ") + versionTable);
+    if (database.kind() == DatabaseKind::SQLite)
+        database.tryExec(QStringLiteral("drop table ") + versionTable);
     forgetTextIndexes(database);
 }
 
