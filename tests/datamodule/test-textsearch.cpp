@@ -148,6 +148,7 @@ protected:
             {{"N1", "6999", "新红楼梦", "XHLM"}, {"N2", QVariant(), "hArRy", "HR"}});
         exec(QStringLiteral(
             "update BM_SP set MC='楼外楼', JP=null where BM in ('000010','000020')"));
+        exec(QStringLiteral("update BM_SP set MC='楼中楼' where BM='000010'"));  // once more
         exec(QStringLiteral("update BM_SP set BM='Z'||BM where BM like '0001%'"));
         exec(QStringLiteral("delete from BM_SP where BM like '0002%' or BM='N2'"));
         // Without the characters folded into ASCII, a text holding "k" or "s" is counted in the
