@@ -42,13 +42,13 @@ protected:
                                 {{"X1", "😀a😀Ab", "😀", "a😀"},
                                  {"X2", "电阻300\u212A", "DZ300\u212A", "Kelvin"},
                                  {"X3", "Ma\u017Fs", "MSS", "ſs"}});
+        // Characters outside the BMP: one character each, two UTF-16 units.
+        testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC", "SX01"},
+                                {{"U1", "😀a😀Ab", "x😀"}, {"U2", "书😀", QVariant()}});
         // PostgreSQL counts a pair through its index by the statistics; autovacuum would take
         // them at a moment of its own.
         if (GetParam() == db::DatabaseKind::PostgreSQL)
             exec(QStringLiteral("analyze BM_SP"));
-        // Characters outside the BMP: one character each, two UTF-16 units.
-        testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC", "SX01"},
-                                {{"U1", "😀a😀Ab", "x😀"}, {"U2", "书😀", QVariant()}});
     }
 
     QStringList codes(const db::TextCondition& condition)

@@ -676,23 +676,16 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
     } else if (exact && trigramsAreExact(run)) {
         static const QRegularExpression foldedApart(QStringLiteral("[kKsS]"));
         if (run.contains(foldedApart)) {
-            // Any pair word a Kelvin sign or a long s begins, in any column, or either
-            // character in a row waiting for the index.
-            const QStringList foldedChars{QStringLiteral("\u212A"), QStringLiteral("\u017F")};
+            // Any pair word a Kelvin sign or a long s begins, in any column. The rows waiting
+            // for the index are counted by the plain test either way.
             QStringList folded;
-            QStringList held;
             for (qsizetype place = 0; place < t->columns.size(); ++place)
-                for (const QString& c : foldedChars) {
+                for (const QString& c : {QStringLiteral("\u212A"), QStringLiteral("\u017F")})
                     folded << quotedPhrase(pairWord(place, c)) + QStringLiteral(" *");
-                    held << QStringLiteral("instr(w.%1,'%2')>0").arg(t->columns[place], c);
-                }
             condition.count =
                 QStringLiteral("select case when exists (select 1 from %1 where %1 match ?) "
-                               "or exists (select 1 from %2 w where (%3) and w.%4 in (select K "
-                               "from %5 where ID in (select ID from %6))) then (select count(*) "
-                               "from %7 where %8) else (%9) end")
-                    .arg(shortGrams(*t), t->table, held.join(QStringLiteral(" or ")), t->key,
-                         keyMap(*t), pending, from, condition.text, counted);
+                               "then (select count(*) from %2 where %3) else (%4) end")
+                    .arg(shortGrams(*t), from, condition.text, counted);
             condition.countParams = {folded.join(QStringLiteral(" OR "))};
             condition.countParams += condition.params;
             condition.countParams += countedParams;
