@@ -212,8 +212,8 @@ bool RegeneratePinyinInitials(const QString& nameField, const QString& initialsF
     db::Database* database = query.database();
     try {
         db::Transaction transaction(*database);
-        query.disableControls();
-        try {
+        {
+            const data::ControlsOff quiet(query);
             data::Field& initials = query.field(initialsField);
             for (int row = query.recordCount() - 1; row >= 0; --row) {
                 query.moveTo(row);
@@ -225,11 +225,7 @@ bool RegeneratePinyinInitials(const QString& nameField, const QString& initialsF
                 initials.setValue(spelling);
                 query.post();
             }
-        } catch (...) {
-            query.enableControls();
-            throw;
         }
-        query.enableControls();
         if (query.updateMode() == data::Dataset::UpdateMode::Batch)
             query.applyUpdates();
         transaction.commit();

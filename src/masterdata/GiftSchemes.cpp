@@ -309,17 +309,11 @@ bool GiftSchemeAssignment::moveAll()
                       QStringLiteral("提示：")))
         return false;
     // A failed statement ends the walk; the rows moved before it stay moved.
-    m_goods.disableControls();
-    try {
-        while (!m_goods.isEmpty()) {
-            m_goods.last();
-            moveRow();
-        }
-    } catch (...) {
-        m_goods.enableControls();
-        throw;
+    const data::ControlsOff quiet(m_goods);
+    while (!m_goods.isEmpty()) {
+        m_goods.last();
+        moveRow();
     }
-    m_goods.enableControls();
     return true;
 }
 

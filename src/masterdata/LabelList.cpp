@@ -234,7 +234,7 @@ int LabelList::appendRows(const QString& sql, const QVariantList& params)
     data::Dataset rows(m_module.MainConnection);
     rows.setSql(sql, params);
     rows.open();
-    m_lines.disableControls();
+    const data::ControlsOff quiet(m_lines);
     int added = 0;
     for (rows.first(); !rows.eof(); rows.next()) {
         m_lines.append();
@@ -244,7 +244,6 @@ int LabelList::appendRows(const QString& sql, const QVariantList& params)
         m_lines.post();
         ++added;
     }
-    m_lines.enableControls();
     return added;
 }
 
@@ -283,18 +282,19 @@ bool LabelList::generateBarcodes()
         return false;
     if (m_lines.isEditing())
         m_lines.post();
-    m_lines.disableControls();
-    for (m_lines.last(); !m_lines.bof(); m_lines.prior()) {
-        const QString code = m_lines.field(QStringLiteral("SPBM")).asString();
-        const QString barcode = inStoreBarcode(code);
-        m_lines.edit();
-        m_lines.field(QStringLiteral("SPTM")).setAsString(barcode);
-        m_lines.post();
-        setBarcode(m_module.MainConnection, code, barcode);
-        if (m_lines.recNo() == 1)
-            break;
+    {
+        const data::ControlsOff quiet(m_lines);
+        for (m_lines.last(); !m_lines.bof(); m_lines.prior()) {
+            const QString code = m_lines.field(QStringLiteral("SPBM")).asString();
+            const QString barcode = inStoreBarcode(code);
+            m_lines.edit();
+            m_lines.field(QStringLiteral("SPTM")).setAsString(barcode);
+            m_lines.post();
+            setBarcode(m_module.MainConnection, code, barcode);
+            if (m_lines.recNo() == 1)
+                break;
+        }
     }
-    m_lines.enableControls();
     return save(true);
 }
 
@@ -307,20 +307,21 @@ bool LabelList::save(bool silent)
     // The lines are renumbered, so the list is written anew: a moved line never meets the key
     // of another on its way.
     const data::Dataset::Bookmark current = m_lines.bookmark();
-    m_lines.disableControls();
-    int number = 0;
-    for (m_lines.first(); !m_lines.eof(); m_lines.next()) {
-        ++number;
-        if (m_lines.field(QStringLiteral("XH")).asInt() == number &&
-            m_lines.field(QStringLiteral("ID")).asString() == owner)
-            continue;
-        m_lines.edit();
-        m_lines.field(QStringLiteral("XH")).setAsInt(number);
-        m_lines.field(QStringLiteral("ID")).setAsString(owner);
-        m_lines.post();
+    {
+        const data::ControlsOff quiet(m_lines);
+        int number = 0;
+        for (m_lines.first(); !m_lines.eof(); m_lines.next()) {
+            ++number;
+            if (m_lines.field(QStringLiteral("XH")).asInt() == number &&
+                m_lines.field(QStringLiteral("ID")).asString() == owner)
+                continue;
+            m_lines.edit();
+            m_lines.field(QStringLiteral("XH")).setAsInt(number);
+            m_lines.field(QStringLiteral("ID")).setAsString(owner);
+            m_lines.post();
+        }
+        m_lines.gotoBookmark(current);
     }
-    m_lines.gotoBookmark(current);
-    m_lines.enableControls();
     const QStringList names = m_lines.fieldNames();
     QString insert = QStringLiteral("insert into SP_TMDY(") + names.join(QLatin1Char(',')) +
                      QStringLiteral(") values(") +
@@ -353,12 +354,13 @@ bool LabelList::deleteAll()
     if (!ui::askYesNo(QStringLiteral("您确信要删除全部商品吗?"), QStringLiteral("提示：")))
         return false;
     m_lines.cancel();
-    m_lines.disableControls();
-    while (!m_lines.isEmpty()) {
-        m_lines.first();
-        m_lines.remove();
+    {
+        const data::ControlsOff quiet(m_lines);
+        while (!m_lines.isEmpty()) {
+            m_lines.first();
+            m_lines.remove();
+        }
     }
-    m_lines.enableControls();
     try {
         db::Transaction transaction(m_module.MainConnection);
         m_module.MainConnection.execute(QStringLiteral("delete from SP_TMDY where ID=?"),

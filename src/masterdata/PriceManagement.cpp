@@ -118,24 +118,18 @@ bool PriceManagement::applyDiscounts()
         if (m_goods.isEditing())
             m_goods.post();
         const data::Dataset::Bookmark current = m_goods.bookmark();
-        m_goods.disableControls();
-        try {
-            for (int row = m_goods.recordCount() - 1; row >= 0; --row) {
-                m_goods.moveTo(row);
-                m_goods.edit();
-                for (std::size_t i = 0; i < discountBoxes.size(); ++i) {
-                    if (!m_discounts[i].isEmpty())
-                        m_goods.field(QString::fromLatin1(discountBoxes[i].field))
-                            .setValue(m_discounts[i].toDouble());
-                }
-                m_goods.post();
+        const data::ControlsOff quiet(m_goods);
+        for (int row = m_goods.recordCount() - 1; row >= 0; --row) {
+            m_goods.moveTo(row);
+            m_goods.edit();
+            for (std::size_t i = 0; i < discountBoxes.size(); ++i) {
+                if (!m_discounts[i].isEmpty())
+                    m_goods.field(QString::fromLatin1(discountBoxes[i].field))
+                        .setValue(m_discounts[i].toDouble());
             }
-        } catch (...) {
-            m_goods.enableControls();
-            throw;
+            m_goods.post();
         }
         m_goods.gotoBookmark(current);
-        m_goods.enableControls();
     }
     ui::inform(QStringLiteral("调价成功！"));
     return true;

@@ -22,19 +22,6 @@ namespace {
 const QString Selected = QStringLiteral("XZ");
 const QString SourceColumn = QStringLiteral("BL");
 
-// Keeps the caller's grid from following every appended row; it catches up when the import ends,
-// however it ends.
-class QuietRows {
-public:
-    explicit QuietRows(data::Dataset& rows) : m_rows(rows) { m_rows.disableControls(); }
-    ~QuietRows() { m_rows.enableControls(); }
-    QuietRows(const QuietRows&) = delete;
-    QuietRows& operator=(const QuietRows&) = delete;
-
-private:
-    data::Dataset& m_rows;
-};
-
 }  // namespace
 
 ExcelImport::ExcelImport(db::Database& database, const QString& key, data::Dataset& target,
@@ -209,7 +196,7 @@ bool ExcelImport::importRows()
         std::vector<data::Field*> fields;
         for (const Mapped& m : mapped)
             fields.push_back(&m_target.field(m.field));
-        const QuietRows quiet(m_target);
+        const data::ControlsOff quiet(m_target);
         for (int row = 1; row < m_sheet->rowCount(); ++row) {
             m_target.append();
             try {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using data::Dataset;
 using data::DatasetError;
 using data::FieldKind;
@@ -361,6 +363,24 @@ TEST_F(MemoryDataset, BatchChangesCanBeCancelledWhole)
     EXPECT_EQ(codes(), (QStringList{"01", "02", "03", "04", "05"}));
     ds.first();
     EXPECT_EQ(ds.field("MC").asString(), QStringLiteral("apple"));
+}
+
+// A walk over the rows that fails half-way leaves the grid following the rows again.
+TEST_F(MemoryDataset, ControlsTurnedOffForAWalkComeBackWhenTheWalkFails)
+{
+    int resets = 0;
+    QObject::connect(&ds, &Dataset::rowsReset, [&] { ++resets; });
+    try {
+        const data::ControlsOff quiet(ds);
+        ds.first();
+        ds.edit();
+        ds.field("XSW").setValue(3);
+        ds.post();
+        throw std::runtime_error("the next row is refused");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(ds.controlsDisabled());
+    EXPECT_EQ(resets, 1);
 }
 
 TEST_F(MemoryDataset, DisabledControlsEmitNothingUntilOneFinalReset)

@@ -377,6 +377,19 @@ private:
     Handler m_afterScroll;
 };
 
+// Keeps the controls of `rows` from following each change while it lives; they catch up with
+// one reset when it ends, however it ends.
+class ControlsOff {
+public:
+    explicit ControlsOff(Dataset& rows) : m_rows(rows) { m_rows.disableControls(); }
+    ~ControlsOff() { m_rows.enableControls(); }
+    ControlsOff(const ControlsOff&) = delete;
+    ControlsOff& operator=(const ControlsOff&) = delete;
+
+private:
+    Dataset& m_rows;
+};
+
 }  // namespace data
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(data::Dataset::LocateOptions)

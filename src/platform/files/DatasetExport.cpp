@@ -45,22 +45,12 @@ private:
     std::vector<ColumnKind> m_kinds;
 };
 
-// Enables the controls again however the export ends.
-struct ControlsDisabled {
-    explicit ControlsDisabled(data::Dataset& dataset) : dataset(dataset)
-    {
-        dataset.disableControls();
-    }
-    ~ControlsDisabled() { dataset.enableControls(); }
-    data::Dataset& dataset;
-};
-
 }  // namespace
 
 void exportDataset(data::Dataset& dataset, const QString& fileName, const QString& title,
                    const QString& titleFontName, int titleFontSize)
 {
-    const ControlsDisabled disabled(dataset);
+    const data::ControlsOff quiet(dataset);
     std::vector<ExportColumn> columns;
     std::vector<int> fields;
     std::vector<ColumnKind> kinds;
