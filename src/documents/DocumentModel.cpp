@@ -5,6 +5,7 @@
 #include "datamodule/TFormDM.h"
 #include "documents/OpenAmounts.h"
 #include "platform/db/Database.h"
+#include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
 
 #include <QScopeGuard>
@@ -562,8 +563,9 @@ bool DocumentModel::runPosting(bool approve)
     ui::inform(label + QStringLiteral("成功！"));
     try {
         afterCommit(approve);
-    } catch (const std::exception& error) {
-        ui::warn(QString::fromUtf8(error.what()));
+    } catch (...) {
+        // The posting stands; what failed after it is told in the usual words.
+        ui::showException(std::current_exception(), QString());
     }
     return true;
 }

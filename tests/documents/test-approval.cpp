@@ -1,6 +1,10 @@
 #include "DocumentFixture.h"
 
+#include "platform/db/Error.h"
 #include "platform/security/PasswordHash.h"
+
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -116,6 +120,36 @@ TEST_P(Approval, InsufficientCardChangesNothingAndNoticeFollowsSuccessOnce)
     ASSERT_TRUE(paid->unapprove());
     EXPECT_DOUBLE_EQ(balance("M1", "CARD_YE"), 30);
     EXPECT_EQ(notices.size(), 1u);  // never on un-approval
+}
+
+TEST_P(Approval, AFailureAfterTheCommitIsToldInTheUsualWordsAndTheSlipStaysApproved)
+{
+    struct Case {
+        std::function<void()> fail;
+        const char* message;
+    };
+    const Case cases[] = {
+        // The engine's own text is for the log only.
+        {[] {
+             throw db::Error::fromEngine(QStringLiteral("发送消费通知"),
+                                         QStringLiteral("ERROR: relation \"xf_tz\" gone"),
+                                         QStringLiteral("XX000"), QStringLiteral("insert ..."));
+         },
+         "发送消费通知失败！原因：数据库执行出错"},
+        {[] { throw std::runtime_error("通知服务未启动"); }, "操作失败！原因：通知服务未启动"},
+    };
+    setStock("G1", 10, 100, 10);
+    int slipNo = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        documents::SetConsumptionNoticeSender(
+            [&](const documents::ConsumptionNotice&) { c.fail(); });
+        const QString number = QStringLiteral("N%1").arg(++slipNo);
+        auto slip = saveSlip(number, {{"G1", 1, 10, 10}}, "M1", 10, 2);
+        prompter().expectMessage("审核通过成功！").expectMessage(c.message);
+        EXPECT_TRUE(slip->approve());
+        EXPECT_EQ(approvedFlag(number), "T");
+    }
 }
 
 TEST_P(Approval, CardChecksComeBeforeThePosting)
