@@ -20,6 +20,7 @@ namespace {
 
 const QString approvedFlag = QStringLiteral("T");
 const QString unapprovedFlag = QStringLiteral("F");
+const QString deletedElsewhere = QStringLiteral("该单已被其他用户删除！");
 
 void prepare(data::Dataset& dataset, const QString& table, const QStringList& keys)
 {
@@ -193,6 +194,7 @@ void DocumentModel::reload()
         m_head.open();
         if (m_head.isEmpty()) {
             close();
+            ui::warn(deletedElsewhere);
             return;
         }
         openDetails();
@@ -348,7 +350,7 @@ QString DocumentModel::storedApprovalFlag(bool lock)
                               (lock ? database().dialect().forUpdate() : QString()),
                           {m_docNo}, QStringLiteral("锁定单据"));
     if (!stored.isValid())
-        throw db::Refusal(QStringLiteral("该单已被其他用户删除！"));
+        throw db::Refusal(deletedElsewhere);
     return stored.toString();
 }
 

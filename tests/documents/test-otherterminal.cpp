@@ -127,6 +127,13 @@ const std::vector<Case>& cases()
         {"DeletedElsewhereThenDeletedHere", false, [](OtherTerminal& t) { t.deleteElsewhere(); },
          [](Slip& slip) { return slip.remove(); }, "删除失败！原因：该单已被其他用户删除！", 10, "",
          true},
+        // Read again after another window's change: told, not closed without a word.
+        {"DeletedElsewhereThenReloadedHere", false, [](OtherTerminal& t) { t.deleteElsewhere(); },
+         [](Slip& slip) {
+             slip.reload();
+             return slip.isOpen();
+         },
+         "该单已被其他用户删除！", 10, ""},
         {"EditedElsewhereThenApprovedHere", false, [](OtherTerminal& t) { t.editElsewhere(6); },
          [](Slip& slip) { return slip.approve(); },
          "审核通过失败！原因：该单已被其他用户修改，请重新打开该单！", 10, "F"},
