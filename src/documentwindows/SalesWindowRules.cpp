@@ -908,13 +908,21 @@ void SalesWindowRules::methodChosen()
     if (!m_document.recalcEnabled() || m_writing || !editable())
         return;
     sales::SlipSettlement slip = readSettlement();
+    const sales::SettlementMethod* method = m_methodList.find(slip.JSFSBM);
+    if (!method) {
+        if (slip.JSFSBM.isEmpty())
+            return;
+        // A method stopped since the window opened: the head goes back to the method its
+        // settlement row holds.
+        ui::warn(QStringLiteral("结算方式[%1]不存在或已停用！").arg(slip.JSFSBM));
+        slip.JSFSBM = slip.rows.empty() ? QString() : slip.rows.front().method.BM;
+        writeSettlement(slip);
+        Q_EMIT m_document.focusRequested(QStringLiteral("JSFSBM"));
+        return;
+    }
     if (m_kind == Kind::Sale) {
-        if (!sales::SalesSettlement(slip, m_methodList).chooseMethod(slip.JSFSBM))
-            return;
+        sales::SalesSettlement(slip, m_methodList).chooseMethod(slip.JSFSBM);
     } else {
-        const sales::SettlementMethod* method = m_methodList.find(slip.JSFSBM);
-        if (!method)
-            return;
         slip.JSFSMC = method->MC;
         slip.JSFSLX = method->LX;
         slip.rows.assign(1, {*method, slip.XJS});

@@ -374,6 +374,34 @@ TEST_P(SalesSlipWindow, ACustomerComesFromTheTypedCodeTheMatchListOrTheMemberCar
     EXPECT_TRUE(window->balanceLabel(0)->text().isEmpty());
 }
 
+TEST_P(SalesSlipWindow, ASettlementCodeOutsideTheListIsRefusedAndTheSlipKeepsItsMethod)
+{
+    exec("insert into BM_JSFS(BM,MC,LX,QY_FLAG) values('03','支票',1,'F')");
+    auto window = openWindow();
+    newSlip(*window);
+    scan(*window, QStringLiteral("6901234567892"));
+    data::Dataset& head = window->document().head();
+    // A stopped method and one that never was.
+    for (const char* code : {"03", "09"}) {
+        SCOPED_TRACE(code);
+        prompter().expectMessage(QStringLiteral("结算方式[%1]不存在或已停用！").arg(code));
+        head.edit();
+        head.field(QStringLiteral("JSFSBM")).setValue(QString::fromLatin1(code));
+        ui->verify();
+        EXPECT_EQ(head.field(QStringLiteral("JSFSBM")).asString(), QStringLiteral("01"));
+        EXPECT_EQ(head.field(QStringLiteral("JSFSMC")).asString(), QStringLiteral("现金"));
+        const data::Dataset& rows = window->document().settlements();
+        ASSERT_EQ(rows.recordCount(), 1);
+        EXPECT_EQ(rows.valueAt(0, rows.field(QStringLiteral("BM")).index()).toString(),
+                  QStringLiteral("01"));
+    }
+    prompter().expectMessage(QStringLiteral("保存成功！"));
+    window->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+    ui->verify();
+    EXPECT_EQ(value("select JSFSBM from XSD_ZB").toString(), QStringLiteral("01"));
+    EXPECT_EQ(value("select BM from XSD_JS").toString(), QStringLiteral("01"));
+}
+
 WINDOWS_ON_BOTH_ENGINES(SalesSlipWindow);
 
 }  // namespace
