@@ -201,11 +201,6 @@ QString text(const data::Dataset& rows, int row, const char* name)
     return field ? rows.valueAt(row, field->index()).toString() : QString();
 }
 
-bool flag(const data::Dataset& rows, int row, const char* name)
-{
-    return text(rows, row, name).compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
-}
-
 // Writes a value into a field of the row being edited when the dataset has it and it differs.
 void put(data::Dataset& rows, const char* name, const QVariant& value)
 {
@@ -319,11 +314,9 @@ void SalesWindowRules::hookFields()
             decimalEntry(lines.field(QLatin1String(name)).displayLabel()));
     lines.field(QStringLiteral("ZK")).setOnSetText(guardedText([this](data::Field& field,
                                                                    const QString& typed) {
-        data::Dataset& rows = m_document.lines();
-        if (!flag(rows, rows.currentRow(), "DZ")) {
-            ui::warn(QStringLiteral("该商品不允许打折！"));
+        const data::Dataset& rows = m_document.lines();
+        if (!sales::mayTypeDiscount(sales::readSalesLine(rows, rows.currentRow())))
             return;
-        }
         dm::FieldEntry entry(field);
         dm::SetDecimalField(entry, typed, field.displayLabel());
     }));
