@@ -20,7 +20,6 @@
 #include "sales/SalesPricing.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace documentwindows {
 
@@ -517,28 +516,11 @@ void SalesWindowRules::fillPickedGoods(const QStringList& codes)
 
 std::optional<sales::GoodsRow> SalesWindowRules::lookUpGoods(const QString& text, int mode)
 {
-    std::vector<sales::GoodsRow> rows;
-    if (m_kind == Kind::Return) {
-        // A return needs no stock: any goods in use.
-        QString condition;
-        QVariantList params;
-        if (mode == 1) {
-            condition = QStringLiteral("BM=?");
-            params << text;
-        } else {
-            condition = QStringLiteral("(TM=? or BM=? or JP like ? escape '!') and QY_FLAG='T'");
-            params << text << text << db::Dialect::literalContainsPattern(text);
-        }
-        QSqlQuery query = m_module.MainConnection.exec(
-            QStringLiteral("select * from BM_SP where ") + condition +
-                QStringLiteral(" order by LB,BM"),
-            params, QStringLiteral("查找商品"));
-        while (query.next())
-            rows.push_back(sales::goodsRowFromRecord(query.record()));
-    } else {
-        sales::GoodsLookup lookup(m_module, warehouse());
-        rows = mode == 1 ? lookup.byCode(text) : lookup.typed(text);
-    }
+    // A return needs no stock: any goods in use.
+    using Stock = sales::GoodsLookup::Stock;
+    sales::GoodsLookup lookup(m_module, warehouse(),
+                              m_kind == Kind::Return ? Stock::Any : Stock::Checked);
+    const std::vector<sales::GoodsRow> rows = mode == 1 ? lookup.byCode(text) : lookup.typed(text);
     if (rows.empty()) {
         ui::warn(QStringLiteral("无符合条件的商品！"));
         if (mode == 2)

@@ -23,8 +23,8 @@ QString literalEndingPattern(const QString& text)
 
 }  // namespace
 
-GoodsLookup::GoodsLookup(dm::TFormDM& module, const QString& warehouse)
-    : m_module(module), m_warehouse(warehouse)
+GoodsLookup::GoodsLookup(dm::TFormDM& module, const QString& warehouse, Stock stock)
+    : m_module(module), m_warehouse(warehouse), m_stock(stock)
 {
 }
 
@@ -77,7 +77,7 @@ std::vector<GoodsRow> GoodsLookup::typed(const QString& text)
 std::vector<GoodsRow> GoodsLookup::run(const std::vector<dm::SqlCondition>& branches)
 {
     db::Database& database = m_module.MainConnection;
-    const bool negativeAllowed = m_module.session().AllowNegativeStock;
+    const bool anyStock = m_stock == Stock::Any || m_module.session().AllowNegativeStock;
     // The goods codes are found first, through the indexes of the conditions; the stock is
     // then read by its key (warehouse, goods) for each of them. Joined to the stock or ordered
     // by category at once, the planner would walk the warehouse's stock or the category index.
@@ -92,7 +92,7 @@ std::vector<GoodsRow> GoodsLookup::run(const std::vector<dm::SqlCondition>& bran
     QString sql = QStringLiteral("select S.*,(%1) as SL from BM_SP S where S.BM in (%2) and ")
                       .arg(stock, selects.join(QStringLiteral(" union ")));
     sql += masterdata::inUseCondition(database.dialect(), QStringLiteral("S.QY_FLAG"), params);
-    if (!negativeAllowed) {
+    if (!anyStock) {
         sql += QStringLiteral(" and exists (%1 and K.KCSL>0)").arg(stock);
         params << m_warehouse;
     }

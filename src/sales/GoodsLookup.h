@@ -14,11 +14,16 @@ class TFormDM;
 namespace sales {
 
 // The goods lookup of a sales line (FillSP), with the stock in the slip's warehouse: without
-// negative stock only goods with stock above 0 there are found. Goods not in use never are.
-// Results come in category and code order. Throws db::Error.
+// negative stock only goods with stock above 0 there are found, unless the lookup asks for any
+// stock (goods coming back need none). Goods not in use never are. Results come in category and
+// code order. Throws db::Error.
 class GoodsLookup {
 public:
-    GoodsLookup(dm::TFormDM& module, const QString& warehouse);
+    // Checked: in stock unless the session allows negative stock.
+    enum class Stock { Checked, Any };
+
+    GoodsLookup(dm::TFormDM& module, const QString& warehouse,
+                Stock stock = Stock::Checked);
 
     // By exact goods code (pickers, split, reference copy).
     std::vector<GoodsRow> byCode(const QString& code);
@@ -35,6 +40,7 @@ private:
 
     dm::TFormDM& m_module;
     QString m_warehouse;
+    Stock m_stock;
 };
 
 }  // namespace sales

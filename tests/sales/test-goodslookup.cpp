@@ -79,6 +79,23 @@ TEST_P(GoodsLookupTest, OnlyGoodsInStockUnlessNegativeStockIsAllowed)
     EXPECT_TRUE(lookup().byCode("OFF").empty());
 }
 
+TEST_P(GoodsLookupTest, ALookupForAnyStockFindsGoodsWithoutStockButNeverGoodsOutOfUse)
+{
+    exec("update KC_KCDTB set KCSL=0 where SPBM='B1'");
+    exec("delete from KC_KCDTB where SPBM='4711'");
+    const auto anyStock = [this] {
+        return sales::GoodsLookup(*module, QStringLiteral("01"), sales::GoodsLookup::Stock::Any);
+    };
+    EXPECT_EQ(codes(anyStock().byCode("B1")), (QStringList{"B1"}));
+    EXPECT_EQ(codes(anyStock().typed("4711")), (QStringList{"4711", "B1", "B2"}));
+    EXPECT_EQ(codes(anyStock().typed("hl")), (QStringList{"B1"}));
+    EXPECT_FALSE(anyStock().byCode("4711").front().SL.has_value());
+    EXPECT_TRUE(anyStock().byCode("OFF").empty());
+    EXPECT_TRUE(anyStock().typed("6900000004711").empty());
+    // The usual lookup still wants the stock.
+    EXPECT_EQ(codes(lookup().typed("4711")), (QStringList{"B2"}));
+}
+
 SALES_ON_BOTH_ENGINES(GoodsLookupTest);
 
 }  // namespace
