@@ -582,8 +582,8 @@ void SalesWindowRules::fillGoods(const QString& text, int mode)
         sales::SalesLine line;
         if (index < int(lines.size()))
             line = lines[std::size_t(index)];
-        sales::fillLineWithGoods(line, *goods, m_slip->context(), m_data);
-        line.CBJJ = goods->JHJ;
+        sales::fillLineWithGoods(line, *goods, m_slip->context(), m_data,
+                                 sales::NewLineCost::PurchasePrice);
         line.KB = false;
         if (index < int(lines.size()))
             lines[std::size_t(index)] = line;

@@ -111,12 +111,13 @@ double newLineCost(SalesData& data, const QString& warehouse, const GoodsRow& go
 }
 
 void fillLineWithGoods(SalesLine& line, const GoodsRow& goods, const PricingContext& context,
-                       SalesData& data)
+                       SalesData& data, NewLineCost cost)
 {
     line.takeGoods(goods);
     line.SSSP.clear();
     line.SL = 1;
-    line.CBJJ = newLineCost(data, context.warehouse, goods, false);
+    line.CBJJ = cost == NewLineCost::Stock ? newLineCost(data, context.warehouse, goods, false)
+                                           : goods.JHJ;
     priceNewLine(line, goods, context, data);
 }
 

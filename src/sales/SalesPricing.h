@@ -77,11 +77,14 @@ double listPriceDiscount(const PricingContext& context, SalesData& data, const Q
 double newLineCost(SalesData& data, const QString& warehouse, const GoodsRow& goods,
                    bool stockedOnly);
 
+// Where the CBJJ of a new line comes from: the stock (newLineCost), or the goods' JHJ alone (goods
+// coming back on a return, whatever the stock holds).
+enum class NewLineCost { Stock, PurchasePrice };
+
 // Fills a line with the goods as a new line of the slip: the goods' values and flags, SL 1,
-// CBJJ from the warehouse's stock row (the goods' JHJ when 0 or none), then its price by
-// priceNewLine.
+// CBJJ as `cost` says, then its price by priceNewLine.
 void fillLineWithGoods(SalesLine& line, const GoodsRow& goods, const PricingContext& context,
-                       SalesData& data);
+                       SalesData& data, NewLineCost cost = NewLineCost::Stock);
 
 // The price of a line just filled with `goods`, the first rule that applies: the customer's
 // last price (option ticked and > 0); the list price PRICE for goods that may not be

@@ -22,12 +22,12 @@ protected:
         context.warehouse = "01";
         context.date = QDate(2026, 3, 15);
     }
-    SalesLine priced(const QString& goods)
+    SalesLine priced(const QString& goods, sales::NewLineCost cost = sales::NewLineCost::Stock)
     {
         SalesLine line;
         const std::optional<sales::GoodsRow> row = data->goods(goods);
         EXPECT_TRUE(row) << goods.toStdString();
-        sales::fillLineWithGoods(line, *row, context, *data);
+        sales::fillLineWithGoods(line, *row, context, *data, cost);
         return line;
     }
     void addSlipLine(const QString& id, const QString& customer, const QString& date,
@@ -144,6 +144,8 @@ TEST_P(PricingTest, TheLineCostComesFromTheStockElseThePurchasePrice)
     addStock("A", 5, 9.5);
     EXPECT_EQ(priced("A").CBJJ, 9.5);
     EXPECT_EQ(priced("B").CBJJ, 12.5);
+    // Goods coming back are valued at their purchase price, whatever the stock holds.
+    EXPECT_EQ(priced("A", sales::NewLineCost::PurchasePrice).CBJJ, 12.5);
 }
 
 TEST_P(PricingTest, ADiscountIsTypedOnlyWhereAllowed)
