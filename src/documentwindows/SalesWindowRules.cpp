@@ -29,24 +29,13 @@ SalesWindowRules::SalesWindowRules(dm::TFormDM& module, documents::SalesDocument
     , m_kind(kind)
     , m_warehouses(module.MainConnection)
     , m_employees(module.MainConnection)
-    , m_methods(module.MainConnection)
     , m_data(module.MainConnection)
 {
     dm::OpenWarehouseList(module, m_warehouses, QString());
     m_employees.setSql(QStringLiteral("select BM,MC from BM_YG where QY_FLAG='T' order by BM"));
     dm::OpenEmployeeList(module.session(), m_employees);
-    m_methods.setSql(QStringLiteral("select * from BM_JSFS where QY_FLAG='T' order by BM"));
-    m_methods.open();
-    for (int row = 0; row < m_methods.recordCount(); ++row) {
-        const auto value = [&](const char* name) {
-            return m_methods.valueAt(row, m_methods.field(QLatin1String(name)).index());
-        };
-        m_methodList.methods.push_back({value("BM").toString(), value("MC").toString(),
-                                        value("KM1BM").toString(), value("KM2BM").toString(),
-                                        value("KM3BM").toString(), value("KMBM").toString(),
-                                        value("KMQC").toString(), value("LX").toInt()});
-    }
-    m_methodList.defaultMethod = module.session().DefaultSettlementMethod;
+    m_methodList = sales::loadSettlementMethods(module.MainConnection,
+                                                module.session().DefaultSettlementMethod);
     m_slip = std::make_unique<sales::SalesSlipLines>(
         m_data, kind == Kind::Sale ? sales::loadPromotionsInForce(module.MainConnection)
                                    : sales::GiftPromotions{});
@@ -59,9 +48,9 @@ SalesWindowRules::SalesWindowRules(dm::TFormDM& module, documents::SalesDocument
     if (m_saleType.isEmpty() || module.LacksOtherRight(nullptr, QStringLiteral("CanUsePFJ")))
         m_saleType = QStringLiteral("零售");
     m_document.setSaleType(m_saleType);
-    m_slip->context().priceColumn = QString::fromLatin1(
-        m_saleType == QLatin1String(sales::SaleTypeWholesale) ? sales::PriceColumnPFJ
-                                                              : sales::PriceColumnLSJ);
+    // Until a customer is chosen the slip is priced as for anyone who is not a member.
+    m_slip->context().priceColumn =
+        sales::choosePriceColumn(sales::CustomerPricing{}, m_saleType, 100).priceColumn;
 }
 
 SalesWindowRules::~SalesWindowRules() = default;
@@ -89,7 +78,10 @@ QList<SalesController::Choice> SalesWindowRules::employees()
 
 QList<SalesController::Choice> SalesWindowRules::settlementMethods()
 {
-    return choicesOf(m_methods);
+    QList<Choice> choices;
+    for (const sales::SettlementMethod& method : m_methodList.methods)
+        choices << Choice{method.BM, method.MC};
+    return choices;
 }
 
 void SalesWindowRules::setMemberCard(const QString& cardNumber)

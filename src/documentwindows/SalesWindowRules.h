@@ -87,7 +87,6 @@ private:
     Kind m_kind;
     data::Dataset m_warehouses;
     data::Dataset m_employees;
-    data::Dataset m_methods;
     sales::SettlementMethods m_methodList;
     sales::DatabaseSalesData m_data;
     std::unique_ptr<sales::SalesSlipLines> m_slip;

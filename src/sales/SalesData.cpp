@@ -197,4 +197,22 @@ GiftPromotions loadPromotionsInForce(db::Database& database)
     return promotions;
 }
 
+SettlementMethods loadSettlementMethods(db::Database& database, const QString& defaultMethod)
+{
+    QSqlQuery query = database.exec(
+        QStringLiteral("select BM,MC,KM1BM,KM2BM,KM3BM,KMBM,KMQC,LX from BM_JSFS"
+                       " where QY_FLAG='T' order by BM"),
+        {}, QStringLiteral("读取结算方式"));
+    SettlementMethods methods;
+    methods.defaultMethod = defaultMethod;
+    while (query.next()) {
+        const QSqlRecord record = query.record();
+        methods.methods.push_back({text(record, "BM"), text(record, "MC"), text(record, "KM1BM"),
+                                   text(record, "KM2BM"), text(record, "KM3BM"),
+                                   text(record, "KMBM"), text(record, "KMQC"),
+                                   int(number(record, "LX"))});
+    }
+    return methods;
+}
+
 }  // namespace sales

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sales/SalesLine.h"
+#include "sales/SalesSettlement.h"
 
 #include <QDate>
 #include <QString>
@@ -82,6 +83,10 @@ private:
 // The gift promotions in force at the server's current time (QSSJ up to the end of JZSJ's
 // day, QY_FLAG 'T'). Throws db::Error.
 GiftPromotions loadPromotionsInForce(db::Database& database);
+
+// The active settlement methods of BM_JSFS (QY_FLAG 'T') in code order, with the given default.
+// Throws db::Error.
+SettlementMethods loadSettlementMethods(db::Database& database, const QString& defaultMethod);
 
 // The lines of an earlier sales order ("XDD_MX") or sales slip ("XSD_MX") copied onto a slip of
 // `warehouse`: goods, quantities, prices and flags as they were, the shelf position from the
