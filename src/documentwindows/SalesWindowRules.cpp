@@ -434,14 +434,13 @@ void SalesWindowRules::chooseCustomer(const QString& text, bool typed)
 
 bool SalesWindowRules::overdueCheckPasses(const sales::CustomerRow& customer)
 {
-    ui::DialogResult result;
-    try {
-        result = ui::runDialog(QStringLiteral("TFormCX_CQWFKJL"), nullptr,
-                               {{QStringLiteral("name"), customer.MC},
-                                {QStringLiteral("code"), customer.BM}});
-    } catch (const std::logic_error&) {
-        return true;  // no overdue list in this program: nothing is overdue
-    }
+    const QString overdueList = QStringLiteral("TFormCX_CQWFKJL");
+    // No overdue list in this program: nothing is overdue.
+    if (!ui::DialogRunner::current().provides(overdueList))
+        return true;
+    const ui::DialogResult result =
+        ui::runDialog(overdueList, nullptr,
+                      {{QStringLiteral("name"), customer.MC}, {QStringLiteral("code"), customer.BM}});
     // The list shows itself only when the customer has overdue items.
     if (!result.values.value(QStringLiteral("hasRows"), true).toBool())
         return true;

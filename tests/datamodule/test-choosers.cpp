@@ -189,6 +189,7 @@ public:
     {
         throw std::logic_error("no window registered as " + className.toStdString());
     }
+    bool provides(const QString&) const override { return false; }
 };
 
 TEST_P(ChooserTest, AWindowNobodyRegisteredSaysSoAndAnswersFalse)

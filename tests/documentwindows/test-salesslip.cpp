@@ -4,6 +4,7 @@
 #include "documentwindows/TFormXS_XSD.h"
 #include "platform/data/Dataset.h"
 #include "platform/ui/FieldEdit.h"
+#include "platform/ui/QtDialogRunner.h"
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <stdexcept>
 
 using documentwindows::TFormXS_XSD;
 
@@ -400,6 +402,29 @@ TEST_P(SalesSlipWindow, ASettlementCodeOutsideTheListIsRefusedAndTheSlipKeepsIts
     ui->verify();
     EXPECT_EQ(value("select JSFSBM from XSD_ZB").toString(), QStringLiteral("01"));
     EXPECT_EQ(value("select BM from XSD_JS").toString(), QStringLiteral("01"));
+}
+
+TEST_P(SalesSlipWindow, TheOverdueListIsSkippedOnlyWhereTheProgramHasNone)
+{
+    exec("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG) values('20001','会员甲','HYJ',2,'T')");
+    auto window = openWindow();
+    newSlip(*window);
+    // A fault inside the list is told, and the customer is not taken past it.
+    dialogs().expect(QStringLiteral("TFormCX_CQWFKJL"), [](const QVariantMap&) -> ui::DialogResult {
+        throw std::logic_error("逾期列表读取出错");
+    });
+    prompter().expectMessage(QStringLiteral("操作失败！原因：逾期列表读取出错"));
+    typeEnter(window->customerBox(), QStringLiteral("20001"));
+    ui->verify();
+    EXPECT_EQ(head(*window, "DWBM").toString(), QStringLiteral("30001"));
+
+    // A program without the list takes the customer without asking.
+    ui::QtDialogRunner none;
+    ui::DialogRunner* previous = ui::DialogRunner::install(&none);
+    typeEnter(window->customerBox(), QStringLiteral("20001"));
+    ui::DialogRunner::install(previous);
+    ui->verify();
+    EXPECT_EQ(head(*window, "DWBM").toString(), QStringLiteral("20001"));
 }
 
 WINDOWS_ON_BOTH_ENGINES(SalesSlipWindow);

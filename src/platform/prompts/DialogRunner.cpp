@@ -15,6 +15,7 @@ public:
     {
         throw std::logic_error("no dialog runner installed to open " + className.toStdString());
     }
+    bool provides(const QString&) const override { return false; }
 };
 
 NoDialogRunner noDialogRunner;

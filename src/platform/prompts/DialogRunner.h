@@ -34,6 +34,8 @@ public:
     // active window) with the given arguments; answers its result code and output values.
     virtual DialogResult run(const QString& className, QObject* owner,
                              const QVariantMap& arguments = {}) = 0;
+    // Whether a window is registered as `className`; run() of any other name is a program error.
+    virtual bool provides(const QString& className) const = 0;
 
     static DialogRunner& current();
     // Installs a runner and returns the one it replaces (the caller keeps ownership of both).

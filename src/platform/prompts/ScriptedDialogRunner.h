@@ -30,6 +30,8 @@ public:
 
     DialogResult run(const QString& className, QObject* owner,
                      const QVariantMap& arguments = {}) override;
+    // Every window is there: the script answers it, or its absence from the script fails.
+    bool provides(const QString&) const override { return true; }
 
     // The class names of the expected windows that were never opened.
     QStringList remaining() const;

@@ -42,6 +42,7 @@ public:
     // Throws std::logic_error for a class name nobody registered.
     DialogResult run(const QString& className, QObject* owner,
                      const QVariantMap& arguments = {}) override;
+    bool provides(const QString& className) const override { return isRegistered(className); }
 
 private:
     QHash<QString, Factory> m_factories;
