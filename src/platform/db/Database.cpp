@@ -201,11 +201,25 @@ void Database::endOfTransactionStep()
         m_schemaChangedInTransaction = false;
 }
 
+// After a schema change on another connection, SQLite would make the next statement from the
+// old schema and make it again with other columns once it runs, which the Qt driver does not
+// survive. A statement over the schema table brings the connection up to date first.
+void Database::catchUpWithSchema()
+{
+    const quint64 generation = schemaGeneration.load();
+    if (kind() != DatabaseKind::SQLite || m_statementGeneration == generation)
+        return;
+    m_statementGeneration = generation;
+    QSqlQuery refresh(handle());
+    refresh.exec(QStringLiteral("select count(*) from sqlite_master"));
+}
+
 QSqlQuery Database::prepare(const QString& sql, const QVariantList& params,
                             const QString& purpose)
 {
     if (!isOpen())
         throw Error(purpose, QStringLiteral("数据库没有连接"), sql);
+    catchUpWithSchema();
     QSqlQuery query(handle());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
@@ -219,6 +233,7 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params, const Q
     if (params.isEmpty()) {
         if (!isOpen())
             throw Error(purpose, QStringLiteral("数据库没有连接"), sql);
+        catchUpWithSchema();
         QSqlQuery query(handle());
         query.setForwardOnly(true);
         const bool done = query.exec(sql);

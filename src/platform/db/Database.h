@@ -143,6 +143,7 @@ private:
     QSqlQuery prepare(const QString& sql, const QVariantList& params, const QString& purpose);
     void noteStatement(const QString& sql);
     void endOfTransactionStep();
+    void catchUpWithSchema();
 
     QString m_name;
     ConnectionSettings m_settings;
@@ -150,6 +151,7 @@ private:
     int m_savepoints = 0;
     quint64 m_openSerial = 0;
     bool m_schemaChangedInTransaction = false;
+    quint64 m_statementGeneration = 0;  // SQLite: the schema generation statements were made for
     struct SchemaCache {
         quint64 generation = 0;
         qint64 fileSchemaVersion = -1;  // SQLite
