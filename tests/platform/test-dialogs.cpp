@@ -1,3 +1,5 @@
+#include "platform/db/Error.h"
+#include "platform/prompts/ScriptedPrompter.h"
 #include "platform/ui/QtDialogRunner.h"
 #include "platform/ui/QtPrompter.h"
 #include "platform/ui/print/PrinterSetup.h"
@@ -19,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -229,6 +232,53 @@ TEST(QtDialogRunner, InstalledRunnerServesRunDialog)
     const auto result = ui::runDialog("TFormMade", nullptr, {{"code", 3}});
     ui::DialogRunner::install(previous);
     EXPECT_EQ(result.code, 3);
+}
+
+// Only a window nobody registered is "not there yet"; a window that is there and fails while it
+// is made or run says what failed, whatever exception it raises, and the program goes on.
+TEST(QtDialogRunner, OnlyAMissingWindowSaysItIsNotProvidedOtherFailuresAreTold)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> failure;  // raised while the window is made; none: it runs
+        bool registered;
+        QString message;  // the one box shown; empty: none
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"missing", nullptr, false, QStringLiteral("该功能尚未提供"), ui::Rejected},
+        {"logic error inside",
+         [] { throw std::logic_error("no field named JE in the lines"); }, true,
+         QStringLiteral("操作失败！原因：no field named JE in the lines"), ui::Rejected},
+        {"database error inside", [] { throw db::Error(QStringLiteral("读取单据"), QStringLiteral("表已锁定")); },
+         true, QStringLiteral("读取单据失败！原因：表已锁定"), ui::Rejected},
+        {"anything else inside", [] { throw 7; }, true,
+         QStringLiteral("操作失败！原因：程序内部错误"), ui::Rejected},
+        {"runs", nullptr, true, QString(), 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::QtDialogRunner runner;
+        if (c.registered) {
+            runner.registerFactory("TFormThere", [&c](QWidget* owner, const QVariantMap& arguments) {
+                if (c.failure)
+                    c.failure();
+                return std::unique_ptr<QDialog>(std::make_unique<EchoDialog>(owner, arguments));
+            });
+        }
+        ui::ScriptedPrompter prompter;
+        if (!c.message.isEmpty())
+            prompter.expectMessage(c.message);
+        ui::Prompter* previousPrompter = ui::Prompter::install(&prompter);
+        ui::DialogRunner* previous = ui::DialogRunner::install(&runner);
+        ui::DialogResult result;
+        EXPECT_NO_THROW(result = ui::runDialogIfProvided("TFormThere", nullptr, {{"code", 5}}));
+        ui::DialogRunner::install(previous);
+        ui::Prompter::install(previousPrompter);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_TRUE(prompter.remaining().isEmpty()) << "nothing was told";
+        EXPECT_TRUE(prompter.failures().isEmpty()) << prompter.failures().join('\n').toStdString();
+    }
 }
 
 TEST(PrinterSetup, QtsPrinterDialogHandsTheChoiceBack)

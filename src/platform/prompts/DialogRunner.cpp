@@ -1,5 +1,6 @@
 #include "platform/prompts/DialogRunner.h"
 
+#include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
 
 #include <stdexcept>
@@ -43,10 +44,15 @@ DialogResult runDialog(const QString& className, QObject* owner, const QVariantM
 DialogResult runDialogIfProvided(const QString& className, QObject* owner,
                                  const QVariantMap& arguments)
 {
+    if (!DialogRunner::current().provides(className)) {
+        inform(QStringLiteral("该功能尚未提供"));
+        return {};
+    }
     try {
         return runDialog(className, owner, arguments);
-    } catch (const std::logic_error&) {
-        inform(QStringLiteral("该功能尚未提供"));
+    } catch (...) {
+        // The window is there and failed: told as the failure it is, never as a missing window.
+        showException(std::current_exception(), {});
         return {};
     }
 }

@@ -46,7 +46,8 @@ public:
 DialogResult runDialog(const QString& className, QObject* owner,
                        const QVariantMap& arguments = {});
 // The same for a window another part of the program brings: while none is registered under
-// the name the user is told "该功能尚未提供" and the answer is Rejected.
+// the name the user is told "该功能尚未提供" and the answer is Rejected. A failure of a window
+// that is there is shown as "<action>失败！原因：..." and answered Rejected as well.
 DialogResult runDialogIfProvided(const QString& className, QObject* owner,
                                  const QVariantMap& arguments = {});
 
