@@ -538,11 +538,12 @@ PackQuantity SplitPackQuantity(TFormDM& dm, const data::Dataset& lines)
 // --- Receipts ---
 
 DocumentTicketSource::DocumentTicketSource(TFormDM& dm, const data::Dataset& head,
-                                           data::Dataset* lines)
+                                           data::Dataset* lines, OwnTicketValues own)
     : m_dm(dm)
     , m_head(head)
     , m_lines(lines)
     , m_variables(std::make_unique<PrintVariables>(dm, head, lines, 0, QString()))
+    , m_own(std::move(own))
 {
 }
 
@@ -561,12 +562,14 @@ void DocumentTicketSource::moveToLine(int index)
 
 void DocumentTicketSource::beginLines()
 {
+    m_inLines = true;
     if (m_lines)
         m_lines->disableControls();
 }
 
 void DocumentTicketSource::endLines()
 {
+    m_inLines = false;
     if (m_lines)
         m_lines->enableControls();
 }
@@ -648,6 +651,23 @@ std::optional<print::TicketValue> DocumentTicketSource::value(const QString& nam
             m_variables->value(QLatin1String(variable), line).value_or(QString()));
     };
 
+    if (m_own) {
+        const QVariant own = m_own(name, m_inLines ? line : -1);
+        switch (own.typeId()) {
+            case QMetaType::UnknownType:
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                return TicketValue::ofNumber(own.toDouble(), 2);
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong:
+                return TicketValue::ofNumber(own.toDouble(), 0);
+            default:
+                return TicketValue::ofText(own.toString());
+        }
+    }
     const auto found = placeholders().constFind(name);
     if (found != placeholders().constEnd()) {
         const Placeholder& p = *found;
@@ -712,9 +732,9 @@ QByteArray ExpandTicketLine(TFormDM& dm, const data::Dataset& head, data::Datase
 }
 
 bool PrintTicket(TFormDM& dm, const data::Dataset& head, data::Dataset* lines,
-                 const print::ReceiptTemplate& receipt)
+                 const print::ReceiptTemplate& receipt, const OwnTicketValues& own)
 {
-    DocumentTicketSource source(dm, head, lines);
+    DocumentTicketSource source(dm, head, lines, own);
     // A receipt printer on a serial line shares it with the drawer hanging from it.
     return print::printTicket(receipt, source, TicketBracketsOf(dm),
                               dm.session().DrawerBaud.trimmed().toInt());

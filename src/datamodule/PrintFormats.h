@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -102,12 +103,19 @@ PackQuantity SplitPackQuantity(TFormDM& dm, const QString& goodsCode, double qua
 // The same for the current line of a line dataset (SPBM, SL).
 PackQuantity SplitPackQuantity(TFormDM& dm, const data::Dataset& lines);
 
+// A document window's own receipt values, asked before the shared placeholders: the name as
+// the template writes it and the line printed (from 0, -1 for the head and foot lines); an
+// invalid answer leaves the name to the shared placeholders. A double prints with 2 decimals,
+// an integer with none, anything else as text.
+using OwnTicketValues = std::function<QVariant(const QString& name, int line)>;
+
 // The receipt placeholders of a document: head fields, the current line, the operator and
 // machine, the partner's points and balance, goods and member lookups.
 class DocumentTicketSource : public print::TicketSource {
 public:
     // `lines` may be null for a receipt without lines.
-    DocumentTicketSource(TFormDM& dm, const data::Dataset& head, data::Dataset* lines);
+    DocumentTicketSource(TFormDM& dm, const data::Dataset& head, data::Dataset* lines,
+                         OwnTicketValues own = {});
     ~DocumentTicketSource() override;
 
     int lineCount() const override;
@@ -121,6 +129,8 @@ private:
     const data::Dataset& m_head;
     data::Dataset* m_lines;
     std::unique_ptr<PrintVariables> m_variables;
+    OwnTicketValues m_own;
+    bool m_inLines = false;
 };
 
 // The session's placeholder brackets.
@@ -134,7 +144,7 @@ QByteArray ExpandTicketLine(TFormDM& dm, const data::Dataset& head, data::Datase
 // that cannot be used is told ("打印失败！原因：...") and answered false; never throws, so the
 // sale goes on.
 bool PrintTicket(TFormDM& dm, const data::Dataset& head, data::Dataset* lines,
-                 const print::ReceiptTemplate& receipt);
+                 const print::ReceiptTemplate& receipt, const OwnTicketValues& own = {});
 
 // Kicks the cash drawer with the session's DrawerPort, DrawerBaud and DrawerCommand. Failures
 // are told and answered false; never throws.

@@ -150,7 +150,8 @@ public:
 
     // The document's own print variables for line `line` of lines() (from 0, -1 outside the
     // lines), with `rowsPerPage` lines to a page; invalid for a name it leaves to the shared
-    // print variables. Default: none.
+    // print variables. Names compare without letter case (reports and receipts write them
+    // differently). Default: none.
     virtual QVariant printVariable(const QString& name, int line, int rowsPerPage) const;
 
 Q_SIGNALS:

@@ -226,16 +226,16 @@ void SalesDocument::postPartner(PostingContext& context)
 
 QVariant SalesDocument::printVariable(const QString& name, int, int) const
 {
-    if (name == QLatin1String("HYKH") && !m_memberCardNo.isEmpty())
+    if (name.compare(QLatin1String("HYKH"), Qt::CaseInsensitive) == 0 && !m_memberCardNo.isEmpty())
         return m_memberCardNo;
     return {};
 }
 
 QVariant SalesSlipDocument::printVariable(const QString& name, int line, int rowsPerPage) const
 {
-    if (name == QLatin1String("AllRows"))
+    if (name.compare(QLatin1String("AllRows"), Qt::CaseInsensitive) == 0)
         return rowsPerPage;
-    if (name == QLatin1String("CurrentXJ"))
+    if (name.compare(QLatin1String("CurrentXJ"), Qt::CaseInsensitive) == 0)
         return PageSubtotal(lines(), line, rowsPerPage);
     return SalesDocument::printVariable(name, line, rowsPerPage);
 }

@@ -2,8 +2,11 @@
 
 #include "datamodule/DocumentDrillDown.h"
 #include "documentwindows/DocumentWindows.h"
+#include "documentwindows/TFormXS_THD.h"
 #include "documentwindows/TFormXS_XSD.h"
 #include "platform/data/Dataset.h"
+#include "platform/devices/PortPaths.h"
+#include "platform/system/Gbk.h"
 #include "shell/MenuCommands.h"
 #include "shell/TFormMain.h"
 
@@ -15,6 +18,10 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+using documentwindows::TFormXS_THD;
 using documentwindows::TFormXS_XSD;
 
 namespace {
@@ -46,15 +53,15 @@ protected:
     {
         return value("select SH from XSD_ZB where ID=?", {number}).toString();
     }
-    QString formatFile() const
+    QString formatFile(const QString& name = QStringLiteral("XSD.frf")) const
     {
-        return module->session().ProgramFolder +
-               QStringLiteral("PrintFormatDJ/全局打印格式/XSD.frf");
+        return module->session().ProgramFolder + QStringLiteral("PrintFormatDJ/全局打印格式/") +
+               name;
     }
-    void writeFormat(const QByteArray& content)
+    void writeFormat(const QByteArray& content, const QString& name = QStringLiteral("XSD.frf"))
     {
-        QDir().mkpath(QFileInfo(formatFile()).path());
-        QFile file(formatFile());
+        QDir().mkpath(QFileInfo(formatFile(name)).path());
+        QFile file(formatFile(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
     }
@@ -134,6 +141,112 @@ TEST_P(DocumentPaths, ThePrintHandsTheSlipsPageSubtotalRowsAndCardToTheReport)
     text = pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("subtotal 56.00 rows 3 card K-1001")))
         << text.toStdString();
+}
+
+// The receipt printer as a pipe: every copy the print opens the port for lands in it, one
+// after the other, and is read back when the print is over.
+class ReceiptPort {
+public:
+    ReceiptPort()
+    {
+        if (::pipe2(m_fds, O_CLOEXEC) != 0)
+            m_fds[0] = m_fds[1] = -1;
+        devices::PortPaths::current().setDevicePath(
+            QStringLiteral("LPT1"), QStringLiteral("/proc/self/fd/%1").arg(m_fds[1]));
+    }
+    ~ReceiptPort()
+    {
+        devices::PortPaths::current().clearDevicePaths();
+        for (int fd : m_fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    ReceiptPort(const ReceiptPort&) = delete;
+    ReceiptPort& operator=(const ReceiptPort&) = delete;
+
+    bool ready() const { return m_fds[1] >= 0; }
+    // What was printed since the last call, decoded as GBK.
+    QString printed()
+    {
+        QByteArray bytes;
+        ::fcntl(m_fds[0], F_SETFL, O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fds[0], buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, n);
+        return sys::fromGbk(bytes);
+    }
+
+private:
+    int m_fds[2] = {-1, -1};
+};
+
+// A slip or return printed through a receipt template gets the window's own values (the card
+// entered, rows per page, the page subtotal) as a report format does, once per copy.
+TEST_P(DocumentPaths, AReceiptTemplateGetsTheSlipsOwnValuesOncePerCopy)
+{
+    setCompany();
+    ReceiptPort port;
+    ASSERT_TRUE(port.ready());
+    exec(
+        "insert into GG_PZ (ID, ShortName, FullName, Attribute, FileName, Preview, AllRows, "
+        "AllCopies) values (21, 'XSD', '销售出库单', '－后台', '', 'F', 2, 2)");
+    const QByteArray body =
+        "[Data]\nCount=1\nD0=[spbm] [je,8] page [currentxj,8] [CurrentXJ]\n"
+        "[Footer]\nCount=1\nF0=rows [allrows] last page [currentxj] 谢谢惠顾\n";
+    writeFormat("[Public]\nXPPort=LPT1\n[Title]\nCount=1\nT0=slip [id] card [hykh]\n" + body,
+                QStringLiteral("XSD.jcf"));
+    // The return has no pages of its own: its card only.
+    writeFormat("[Public]\nXPPort=LPT1\n[Title]\nCount=1\nT0=return [id] card [hykh]\n"
+                "[Data]\nCount=1\nD0=[spbm] [je,8]\n",
+                QStringLiteral("XTD.jcf"));
+    exec("insert into HY_CARD(CARD,KHBM,STATE) values('K-1001','30001','在用')");
+
+    auto slip = openWindow();
+    const QString number = savedSlip(*slip, {G1, G2, G1});
+    const auto print = [&](auto& window) {
+        prompter().expectMessage(QStringLiteral("打印完成！"));
+        window.toolbarAction(QStringLiteral("打印[&P]"))->trigger();
+        ui->verify();
+        return port.printed();
+    };
+    const struct {
+        const char* name;
+        QString card;    // entered on the slip; empty: none
+        QString shown;   // the card printed
+    } cards[] = {
+        {"the card entered", QStringLiteral("K-8801"), QStringLiteral("K-8801")},
+        {"the customer's own card", QString(), QStringLiteral("K-1001")},
+    };
+    for (const auto& c : cards) {
+        SCOPED_TRACE(c.name);
+        slip->salesDocument().setMemberCardNo(c.card);
+        const QString text = print(*slip);
+        // Rows 1-2 (20 + 36) on the first page, row 3 (20) on the second.
+        const QString one = QStringLiteral("slip ") + number + QStringLiteral(" card ") + c.shown +
+                            QStringLiteral("\r\n"
+                                           "G1    20.00 page    20.00 20.00\r\n"
+                                           "G2    36.00 page    56.00 56.00\r\n"
+                                           "G1    20.00 page    20.00 20.00\r\n"
+                                           "rows 2 last page 20.00 谢谢惠顾\r\n");
+        EXPECT_EQ(text.count(one), 2) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("\x1c&")), 2) << "one receipt per copy";
+    }
+    EXPECT_EQ(value("select DY from XSD_ZB where ID=?", {number}).toString(), QStringLiteral("T"));
+
+    // The return's format names no copies: one receipt, with the card entered on it.
+    auto back = openWindowOf<TFormXS_THD>();
+    back->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
+    typeEnter(back->barcodeBox(), QString::fromLatin1(G2));
+    prompter().expectMessage(QStringLiteral("保存成功！"));
+    back->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+    ui->verify();
+    back->salesDocument().setMemberCardNo(QStringLiteral("K-8802"));
+    const QString text = print(*back);
+    EXPECT_EQ(text.count(QStringLiteral("\x1c&")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("return ") + back->Edit_ID()->text() +
+                              QStringLiteral(" card K-8802\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("G2    36.00\r\n"))) << text.toStdString();
 }
 
 TEST_P(DocumentPaths, AMissingOrBrokenFormatIsToldAndNothingCountsAsPrinted)

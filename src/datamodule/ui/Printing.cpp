@@ -135,6 +135,12 @@ bool PrintDocument(dm::TFormDM& dm, const QString& shortName, const data::Datase
                  kPromptCaption);
         return false;
     }
+    print::LayoutOptions options;
+    if (dm::HandsBackPageLayout(shortName)) {
+        // The document windows' defaults when the format leaves them open.
+        options.rowsPerPage = format.allRows > 0 ? format.allRows : 7;
+        options.copies = format.allCopies > 0 ? format.allCopies : 1;
+    }
     if (!isReportDefinition(format.fileName)) {
         print::ReceiptTemplate receipt;
         try {
@@ -143,15 +149,21 @@ bool PrintDocument(dm::TFormDM& dm, const QString& shortName, const data::Datase
             ui::warn(error.text(), kPromptCaption);
             return false;
         }
-        return dm::PrintTicket(dm, head, &lines, receipt);
+        OwnTicketValues ownValues;
+        if (own) {
+            const int rowsPerPage = options.rowsPerPage;
+            ownValues = [&own, rowsPerPage](const QString& name, int line) {
+                return own(name, line, rowsPerPage);
+            };
+        }
+        // One receipt per copy; a port that fails has told so once and ends the print.
+        for (int copy = 0; copy < options.copies; ++copy) {
+            if (!dm::PrintTicket(dm, head, &lines, receipt, ownValues))
+                return false;
+        }
+        return true;
     }
 
-    print::LayoutOptions options;
-    if (dm::HandsBackPageLayout(shortName)) {
-        // The document windows' defaults when the format leaves them open.
-        options.rowsPerPage = format.allRows > 0 ? format.allRows : 7;
-        options.copies = format.allCopies > 0 ? format.allCopies : 1;
-    }
     const dm::PrintVariables variables(dm, head, &lines, amount, titleSuffix);
     print::DatasetReportData data(&head, &lines);
     const int rowsPerPage = options.rowsPerPage;

@@ -49,7 +49,8 @@ using OwnPrintVariables = std::function<QVariant(const QString& name, int line, 
 // Prints a document of type `shortName` (head and lines) with its resolved format: a report
 // definition (".frf", ".rmf") through the report engine with the window's own variables and
 // the document's print variables (`amount` for the capital amount, `titleSuffix` after the
-// company's short name), anything else as a receipt template. Needs the operator's print
+// company's short name), anything else as a receipt template, once per copy of the format,
+// whose placeholders ask the window's own variables first as well. Needs the operator's print
 // right. A missing format, printer or port is told and answered false; nothing is thrown, so
 // the caller's work goes on.
 bool PrintDocument(dm::TFormDM& dm, const QString& shortName, const data::Dataset& head,
