@@ -6,6 +6,7 @@
 #include "datamodule/NumericEntry.h"
 #include "datamodule/PromotionDiscount.h"
 #include "datamodule/QueryHelpers.h"
+#include "datamodule/Rounding.h"
 #include "datamodule/TFormDM.h"
 #include "documents/SalesDocuments.h"
 #include "platform/db/Database.h"
@@ -150,10 +151,10 @@ void SalesWindowRules::barcodeEntered(const QString& typed, bool priceEditable)
         if (lines.isEmpty())
             return;
         lines.edit();
-        // Through the field, so that the line and the totals follow.
+        // As typed into the column: its entry check, then the line and the totals follow.
         lines.field(entry.kind == sales::BarcodeBoxEntry::Quantity ? QStringLiteral("SL")
                                                                    : QStringLiteral("DJ"))
-            .setValue(entry.number);
+            .setText(entry.text);
         return;
     case sales::BarcodeBoxEntry::SettlementChoice: {
         data::Dataset& head = m_document.head();
@@ -634,10 +635,25 @@ void SalesWindowRules::lineEdited(const QString& field)
     const int index = rows.currentRow();
     if (index < 0)
         return;
+    // The line as the rules last wrote it, to go back to when the edit is refused.
+    std::optional<sales::SalesLine> before;
+    if (index < int(m_slip->lines().size()))
+        before = m_slip->lines()[std::size_t(index)];
     readLines();
-    if (!m_slip->lines()[std::size_t(index)].hasGoods())
+    sales::SalesLine& edited = m_slip->lines()[std::size_t(index)];
+    if (!edited.hasGoods())
         return;
-    const sales::SlipTotals totals = m_slip->lineEdited(index, field);
+    sales::SlipTotals totals = m_slip->lineEdited(index, field);
+    // An amount beyond the stored columns was told and came out as 0: the edit that made it
+    // is refused, or the line would keep its quantity at no amount.
+    const sales::SalesLine& result = m_slip->lines()[std::size_t(index)];
+    if (dm::isOutOfRange(result.SL * result.DJ) || dm::isOutOfRange(result.SL * result.PRICE)) {
+        if (before && before->SPBM == result.SPBM)
+            m_slip->lines()[std::size_t(index)] = *before;
+        else
+            m_slip->lines()[std::size_t(index)].SL = 0;
+        totals = m_slip->calculate();
+    }
     writeLines();
     applyTotals(totals);
 }

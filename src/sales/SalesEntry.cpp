@@ -13,11 +13,13 @@ BarcodeBoxEntry readBarcodeBox(const QString& text, bool priceEditable,
         return entry;
     if (dm::IsPlusInput(text)) {
         entry.kind = BarcodeBoxEntry::Quantity;
-        entry.number = text.mid(1).toDouble();
+        entry.text = text.mid(1);
+        entry.number = entry.text.toDouble();
         return entry;
     }
     if (priceEditable && dm::IsDecimalInput(text)) {
         entry.kind = BarcodeBoxEntry::UnitPrice;
+        entry.text = text;
         entry.number = text.toDouble();
         return entry;
     }

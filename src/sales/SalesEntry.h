@@ -19,7 +19,7 @@ struct BarcodeBoxEntry {
     };
     Kind kind = Nothing;
     double number = 0;
-    QString text;  // the method code or the goods text
+    QString text;  // the number as typed, the method code or the goods text
 };
 
 BarcodeBoxEntry readBarcodeBox(const QString& text, bool priceEditable,

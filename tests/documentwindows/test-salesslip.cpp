@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 using documentwindows::TFormXS_XSD;
 
@@ -333,6 +334,61 @@ TEST_P(SalesSlipWindow, ADiscountTypedOnGoodsThatMayNotBeDiscountedIsRefused)
     ui->verify();
     EXPECT_DOUBLE_EQ(line(*window, 0, "ZK").toDouble(), 100);
     EXPECT_DOUBLE_EQ(line(*window, 0, "JE").toDouble(), 25.00);
+}
+
+// A quantity or price whose amounts would not fit the stored columns is refused whole: the line
+// keeps what it had, never a huge quantity at the amount 0 that a save would store.
+TEST_P(SalesSlipWindow, AnEntryWhoseAmountWouldNotFitLeavesTheLineAsItWas)
+{
+    const struct {
+        const char* name;
+        std::vector<const char*> accepted;  // typed into the barcode box after the goods
+        const char* refused;                // the last entry; "=" types it into the quantity column
+        double quantity;
+        double price;
+    } cases[] = {
+        {"quantity beyond its column", {}, "+999999999999", 1, 20.00},
+        {"amount beyond its column", {"1000.00"}, "+99999999", 1, 1000.00},
+        {"amount beyond its column, typed in the grid", {"1000.00"}, "=99999999", 1, 1000.00},
+        {"price whose amount is beyond its column", {"+9999"}, "99999999.99", 9999, 20.00},
+    };
+    auto window = openWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        newSlip(*window);
+        scan(*window, QStringLiteral("6901234567892"));
+        for (const char* entry : c.accepted)
+            scan(*window, QString::fromLatin1(entry));
+        ui->verify();
+        prompter() = ui::ScriptedPrompter();
+        prompter().setThrowing(false);
+        const QString refused = QString::fromLatin1(c.refused);
+        if (refused.startsWith(QLatin1Char('='))) {
+            const QModelIndex cell = window->grid().model()->index(
+                0, window->grid().columnOfField(QStringLiteral("SL")));
+            window->grid().model()->setData(cell, refused.mid(1), Qt::EditRole);
+        } else {
+            scan(*window, refused);
+        }
+        const QStringList told = prompter().shownTexts();
+        EXPECT_FALSE(told.isEmpty()) << "nothing was told";
+        for (const QString& text : told)
+            EXPECT_TRUE(text.contains(QStringLiteral("超出允许范围"))) << text.toStdString();
+        EXPECT_DOUBLE_EQ(line(*window, 0, "SL").toDouble(), c.quantity);
+        EXPECT_DOUBLE_EQ(line(*window, 0, "DJ").toDouble(), c.price);
+        EXPECT_DOUBLE_EQ(line(*window, 0, "JE").toDouble(), c.quantity * c.price);
+        EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), c.quantity * c.price);
+
+        prompter() = ui::ScriptedPrompter();
+        prompter().expectMessage(QStringLiteral("保存成功！"));
+        window->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+        ui->verify();
+        const QString number = window->Edit_ID()->text();
+        EXPECT_DOUBLE_EQ(value("select SL from XSD_MX where ID=?", {number}).toDouble(),
+                         c.quantity);
+        EXPECT_DOUBLE_EQ(value("select JE from XSD_MX where ID=?", {number}).toDouble(),
+                         c.quantity * c.price);
+    }
 }
 
 TEST_P(SalesSlipWindow, ACustomerComesFromTheTypedCodeTheMatchListOrTheMemberCard)

@@ -41,8 +41,8 @@ TEST_P(BarcodeBox, TellsQuantityPriceMethodAndGoodsApart)
 INSTANTIATE_TEST_SUITE_P(
     Rows, BarcodeBox,
     ::testing::Values(BoxCase{"", true, BarcodeBoxEntry::Nothing, 0, ""},
-                      BoxCase{"+3", true, BarcodeBoxEntry::Quantity, 3, ""},
-                      BoxCase{"12.5", true, BarcodeBoxEntry::UnitPrice, 12.5, ""},
+                      BoxCase{"+3", true, BarcodeBoxEntry::Quantity, 3, "3"},
+                      BoxCase{"12.5", true, BarcodeBoxEntry::UnitPrice, 12.5, "12.5"},
                       BoxCase{"12.5", false, BarcodeBoxEntry::Goods, 0, "12.5"},
                       BoxCase{"01", true, BarcodeBoxEntry::SettlementChoice, 0, "01"},
                       BoxCase{"k", true, BarcodeBoxEntry::SettlementChoice, 0, "K"},
