@@ -30,12 +30,17 @@ void showEntryMessage(const char* pattern, const EntryField& field, const QStrin
 // The message pattern for a bad decimal text, or none when the text is valid.
 const char* decimalTextProblem(const EntryField& field, const QString& text)
 {
-    if (!toNumber(text))
+    const std::optional<double> value = toNumber(text);
+    if (!value)
         return "[%1]的值[%2]不是合法的数字！";
+    // "1e308" is short but no short number: its digits are counted as written out.
+    const QString digits = text.contains(QLatin1Char('e'), Qt::CaseInsensitive)
+                               ? rangeText(*value)
+                               : text;
     const int scale = field.scale();
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    const qsizetype integerDigits = point < 0 ? text.size() : point;
-    const qsizetype decimalDigits = point < 0 ? 0 : text.size() - point - 1;
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    const qsizetype integerDigits = point < 0 ? digits.size() : point;
+    const qsizetype decimalDigits = point < 0 ? 0 : digits.size() - point - 1;
     if (decimalDigits > scale)
         return "对于[%1]的值[%2],其小数部分超出允许范围！";
     if (integerDigits > 12 - scale)

@@ -864,9 +864,10 @@ void SalesWindowRules::receivedTyped(data::Field& field, const QString& typed)
     if (dm::IsBadDecimalText(entry, typed, QStringLiteral("收款")))
         return;
     sales::Decimal amount;
-    if (!sales::Decimal::parse(typed.trimmed().isEmpty() ? QStringLiteral("0") : typed.trimmed(),
-                               amount))
-        return;
+    // The check passed: a text the exact reading does not take ("1e3") is read as its value.
+    const QString text = typed.trimmed();
+    if (!sales::Decimal::parse(text.isEmpty() ? QStringLiteral("0") : text, amount))
+        amount = sales::Decimal::fromDouble(text.toDouble());
     sales::SlipSettlement slip = readSettlement();
     if (!sales::SalesSettlement(slip, m_methodList).receive(amount))
         return;

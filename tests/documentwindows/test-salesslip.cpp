@@ -391,6 +391,40 @@ TEST_P(SalesSlipWindow, AnEntryWhoseAmountWouldNotFitLeavesTheLineAsItWas)
     }
 }
 
+// Amounts typed into the head's boxes in exponent form are taken by their value or refused
+// with a message, never dropped without a word nor stored beyond their columns.
+TEST_P(SalesSlipWindow, AnAmountTypedWithAnExponentIsTakenOrToldNeverDropped)
+{
+    const struct {
+        const char* box;
+        const char* typed;
+        const char* told;  // empty: taken
+        const char* field;
+        double stored;
+    } cases[] = {
+        {"SK", "1e2", "", "ZL", 80.00},
+        {"SK", "1e308", "对于[收款]的值[1e308],其整数部分超出允许范围！", "SK", 0},
+        {"SK", "-1e308", "对于[收款]的值[-1e308],其整数部分超出允许范围！", "SK", 0},
+        {"TJE", "1e308", "对于[调减]的值[1e308],其整数部分超出允许范围！", "YJS", 20.00},
+        {"TJE", "5e0", "", "YJS", 15.00},
+    };
+    auto window = openWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        newSlip(*window);
+        scan(*window, QStringLiteral("6901234567892"));
+        if (*c.told)
+            prompter().expectMessage(QString::fromUtf8(c.told));
+        typeEnter(editOf(*window, c.box), QString::fromLatin1(c.typed));
+        ui->verify();
+        EXPECT_DOUBLE_EQ(head(*window, c.field).toDouble(), c.stored);
+        prompter().expectMessage(QStringLiteral("您确信要删除该单吗?"), ui::Yes);
+        prompter().expectMessage(QStringLiteral("删除成功！"));
+        window->toolbarAction(QStringLiteral("删除[&D]"))->trigger();
+        ui->verify();
+    }
+}
+
 TEST_P(SalesSlipWindow, ACustomerComesFromTheTypedCodeTheMatchListOrTheMemberCard)
 {
     exec("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG,SYJG,SYZK,LLR,YINSYE) values('20001',"
