@@ -301,9 +301,9 @@ void SalesWindowRules::hookFields()
             if (!typed.trimmed().isEmpty())
                 fillGoods(typed.trimmed(), 2);
         }));
+    // Named by the field's label as it is when typed into (the grid's title).
     for (const char* name : {"SL", "PRICE", "DJ", "JE"})
-        lines.field(QLatin1String(name)).setOnSetText(
-            decimalEntry(lines.field(QLatin1String(name)).displayLabel()));
+        lines.field(QLatin1String(name)).setOnSetText(decimalEntry(QString()));
     lines.field(QStringLiteral("ZK")).setOnSetText(guardedText([this](data::Field& field,
                                                                    const QString& typed) {
         const data::Dataset& rows = m_document.lines();

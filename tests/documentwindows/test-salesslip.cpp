@@ -344,13 +344,18 @@ TEST_P(SalesSlipWindow, AnEntryWhoseAmountWouldNotFitLeavesTheLineAsItWas)
         const char* name;
         std::vector<const char*> accepted;  // typed into the barcode box after the goods
         const char* refused;                // the last entry; "=" types it into the quantity column
+        const char* told;  // the first message, naming the column as the grid titles it
         double quantity;
         double price;
     } cases[] = {
-        {"quantity beyond its column", {}, "+999999999999", 1, 20.00},
-        {"amount beyond its column", {"1000.00"}, "+99999999", 1, 1000.00},
-        {"amount beyond its column, typed in the grid", {"1000.00"}, "=99999999", 1, 1000.00},
-        {"price whose amount is beyond its column", {"+9999"}, "99999999.99", 9999, 20.00},
+        {"quantity beyond its column", {}, "+999999999999",
+         "对于[数量]的值[999999999999],其整数部分超出允许范围！", 1, 20.00},
+        {"amount beyond its column", {"1000.00"}, "+99999999",
+         "[实洋]的值[99999999000]超出允许范围！", 1, 1000.00},
+        {"amount beyond its column, typed in the grid", {"1000.00"}, "=99999999",
+         "[实洋]的值[99999999000]超出允许范围！", 1, 1000.00},
+        {"price whose amount is beyond its column", {"+9999"}, "99999999.99",
+         "[实洋]的值[999899999900.01]超出允许范围！", 9999, 20.00},
     };
     auto window = openWindow();
     for (const auto& c : cases) {
@@ -371,7 +376,8 @@ TEST_P(SalesSlipWindow, AnEntryWhoseAmountWouldNotFitLeavesTheLineAsItWas)
             scan(*window, refused);
         }
         const QStringList told = prompter().shownTexts();
-        EXPECT_FALSE(told.isEmpty()) << "nothing was told";
+        ASSERT_FALSE(told.isEmpty()) << "nothing was told";
+        EXPECT_EQ(told.front(), QString::fromUtf8(c.told));
         for (const QString& text : told)
             EXPECT_TRUE(text.contains(QStringLiteral("超出允许范围"))) << text.toStdString();
         EXPECT_DOUBLE_EQ(line(*window, 0, "SL").toDouble(), c.quantity);
