@@ -473,13 +473,7 @@ bool SalesWindow::windowHotKey(int action)
 
 void SalesWindow::documentOpened(bool created)
 {
-    // Messages about a line's fields name them as the grid's titles do.
-    data::Dataset& rows = document().lines();
-    for (int c = 0; c < grid().columnCount(); ++c) {
-        const ui::GridColumn& column = grid().column(c);
-        if (data::Field* field = rows.findField(column.fieldName))
-            field->setDisplayLabel(column.title);
-    }
+    labelFieldsAsTitled(grid(), document().lines());
     m_rules->opened(created);
 }
 

@@ -4,6 +4,7 @@
 #include "datamodule/NumericEntry.h"
 #include "datamodule/TFormDM.h"
 #include "datamodule/ui/GridSupport.h"
+#include "documentwindows/DocumentWindow.h"
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/ui/grid/DataGrid.h"
 
@@ -109,6 +110,7 @@ TFormXS_QDYH::TFormXS_QDYH(dm::TFormDM& module, const QString& number, QWidget* 
         m_grid->setColumns(columns);
         m_grid->setFooterRowCount(1);
         dm::ApplyGridLayout(*m_grid, QStringLiteral("XS_QDYH"));
+        labelFieldsAsTitled(*m_grid, m_rules.lines());
         m_grid->setCurrentIndex(m_grid->model()->index(0, m_grid->columnOfField(QStringLiteral("DJ"))));
         showTotals();
     });

@@ -76,6 +76,24 @@ TEST_P(PriceChangeDialog, OnlyASignerWithTheRightAndHisPasswordChangesThePrices)
     EXPECT_DOUBLE_EQ(value("select ZJE from XSD_ZB where ID='XS0001'").toDouble(), 40.00);
 }
 
+// A refused entry names its column as the grid titles it, and leaves the line as it was.
+TEST_P(PriceChangeDialog, ARefusedEntryNamesItsColumnAsTitled)
+{
+    TFormXS_QDYH dialog(*module, QStringLiteral("XS0001"));
+    ui::DataGrid& grid = dialog.grid();
+    for (const auto& [field, title] : {std::pair{"PRICE", "定价"}, std::pair{"ZK", "折扣(%)"},
+                                       std::pair{"DJ", "单价"}, std::pair{"JE", "实洋"}}) {
+        SCOPED_TRACE(field);
+        prompter().expectMessage(QStringLiteral("对于[") + QString::fromUtf8(title) +
+                                 QStringLiteral("]的值[99999999999999],其整数部分超出允许范围！"));
+        grid.model()->setData(
+            grid.model()->index(0, grid.columnOfField(QString::fromLatin1(field))),
+            QStringLiteral("99999999999999"), Qt::EditRole);
+        ui->verify();
+        EXPECT_DOUBLE_EQ(dialog.rules().totalAmount(), 40.00);
+    }
+}
+
 TEST_P(PriceChangeDialog, LinesCanNeitherBeAddedNorRemovedAndLeavingKeepsNothing)
 {
     {
