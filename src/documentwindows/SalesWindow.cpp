@@ -475,6 +475,10 @@ void SalesWindow::documentOpened(bool created)
 {
     labelFieldsAsTitled(grid(), document().lines());
     m_rules->opened(created);
+    // The rules give the amounts their formats on the first document; a stored one was
+    // already shown without them.
+    for (ui::FieldEdit* edit : findChildren<ui::FieldEdit*>())
+        edit->refresh();
 }
 
 void SalesWindow::documentShown()

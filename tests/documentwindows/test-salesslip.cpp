@@ -431,6 +431,33 @@ TEST_P(SalesSlipWindow, AnAmountTypedWithAnExponentIsTakenOrToldNeverDropped)
     }
 }
 
+// The amounts of the head show with their decimals whether the window's first slip is a new
+// one or a stored one typed into the number box.
+TEST_P(SalesSlipWindow, AStoredSlipOpenedFirstShowsItsAmountsWithTheirDecimals)
+{
+    QString number;
+    {
+        auto window = openWindow();
+        newSlip(*window);
+        number = window->Edit_ID()->text();
+        scan(*window, QStringLiteral("6901234567892"));
+        typeEnter(editOf(*window, "SK"), QStringLiteral("50"));
+        prompter().expectMessage(QStringLiteral("保存成功！"));
+        window->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+        ui->verify();
+    }
+    auto window = openWindow();
+    typeEnter(window->Edit_ID(), number);
+    ASSERT_TRUE(window->document().isOpen());
+    for (const auto& [field, shown] : {std::pair{"YJS", "20.00"}, std::pair{"SK", "50.00"},
+                                       std::pair{"XJS", "20.00"}, std::pair{"ZL", "30.00"},
+                                       std::pair{"TJE", "0.00"}}) {
+        auto* edit = qobject_cast<QLineEdit*>(editOf(*window, field));
+        ASSERT_NE(edit, nullptr) << field;
+        EXPECT_EQ(edit->text(), QString::fromLatin1(shown)) << field;
+    }
+}
+
 TEST_P(SalesSlipWindow, ACustomerComesFromTheTypedCodeTheMatchListOrTheMemberCard)
 {
     exec("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG,SYJG,SYZK,LLR,YINSYE) values('20001',"
