@@ -578,6 +578,9 @@ TEST_P(DatasetDatabaseTest, TextLongerThanItsColumnOrHoldingNulIsRefusedAtPost)
     goods.setUpdateTable(QStringLiteral("SP"), {QStringLiteral("BM")});
     goods.open();
     goods.field("MC").setDisplayLabel(QStringLiteral("商品名称"));
+    // The entry boxes take their limits from the fields.
+    EXPECT_EQ(goods.field("BM").width(), 6);
+    EXPECT_EQ(goods.field("MC").width(), 4);
 
     const QString nul = QStringLiteral("红") + QChar(u'\0') + QStringLiteral("楼");
     const struct {

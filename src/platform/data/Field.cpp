@@ -14,6 +14,11 @@ Field::Field(Dataset* dataset, const QString& name, FieldKind kind, bool added)
 {
 }
 
+int Field::width() const
+{
+    return m_width > 0 || m_added ? m_width : m_dataset->columnWidth(*this);
+}
+
 QVariant Field::value() const
 {
     return m_dataset->cell(m_index);

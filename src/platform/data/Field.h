@@ -40,8 +40,9 @@ public:
     // Caption for grids and messages; the name when none was set.
     QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
     void setDisplayLabel(const QString& label) { m_label = label; }
-    // Characters of a text field (0 when unknown).
-    int width() const { return m_width; }
+    // Characters of a text field (0 when unknown). Where the driver tells none, the declared
+    // width of the column in the dataset's update table.
+    int width() const;
     void setWidth(int width) { m_width = width; }
     // Characters a grid shows (0: the grid decides).
     int displayWidth() const { return m_displayWidth; }
