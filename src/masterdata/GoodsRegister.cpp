@@ -87,7 +87,8 @@ void GoodsRegister::setFilter(const QString& fieldItem, const QString& text)
     m_filterText = text;
 }
 
-QString GoodsRegister::pageCondition(QVariantList& params, CountQuery& count) const
+QString GoodsRegister::pageCondition(QVariantList& params, CountQuery& count,
+                                     KeysQuery& keys) const
 {
     QStringList parts;
     if (m_category == QLatin1String(Unclassified)) {
@@ -113,8 +114,10 @@ QString GoodsRegister::pageCondition(QVariantList& params, CountQuery& count) co
             searched = columns.mid(1);
         const db::TextCondition match = db::containsAny(
             m_module.MainConnection, QStringLiteral("BM_SP"), {}, searched, m_filterText, false);
-        if (parts.isEmpty())
+        if (parts.isEmpty()) {
             count = {match.count, match.countParams};
+            keys = {match.keys, match.keysParams};
+        }
         parts << QLatin1Char('(') + match.text + QLatin1Char(')');
         params += match.params;
     }
@@ -128,10 +131,11 @@ bool GoodsRegister::loadPage(int page)
     const bool first = !m_goods.isOpen() && m_goods.fieldCount() == 0;
     QVariantList params;
     CountQuery count;
-    const QString condition = pageCondition(params, count);
+    KeysQuery keys;
+    const QString condition = pageCondition(params, count, keys);
     m_page.page = qMax(1, page);
     openPage(m_goods, QStringLiteral("BM_SP"), QStringLiteral("BM"), condition, params, m_page,
-             count);
+             count, keys);
     m_generated.clear();
     if (first)
         hookOpenedRows();

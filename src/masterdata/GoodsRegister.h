@@ -88,9 +88,9 @@ public:
     void pairImportedRows();
 
 private:
-    // The condition of the rows shown; `count` gets the text index's count when the typed text
-    // is the whole condition.
-    QString pageCondition(QVariantList& params, CountQuery& count) const;
+    // The condition of the rows shown; `count` and `keys` get the text index's count and keys
+    // when the typed text is the whole condition.
+    QString pageCondition(QVariantList& params, CountQuery& count, KeysQuery& keys) const;
     QString nextGoodsCode(const QString& category, const QString& candidate);
     // The checks and steps every write of the page goes through.
     SaveSteps saveSteps();

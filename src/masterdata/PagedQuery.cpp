@@ -10,7 +10,7 @@ namespace masterdata {
 
 void openPage(data::Dataset& rows, const QString& table, const QString& key,
               const QString& condition, const QVariantList& params, PageState& state,
-              const CountQuery& count)
+              const CountQuery& count, const KeysQuery& keys)
 {
     db::Database& database = *rows.database();
     state.pendingCount = {};
@@ -28,7 +28,12 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
     const db::Dialect& dialect = database.dialect();
     const int skipped = state.pageSize * (state.page - 1);
     QString sql;
-    if (where.isEmpty() && skipped == 0) {
+    QVariantList values = params;
+    if (!keys.sql.isEmpty()) {
+        sql = QStringLiteral("select * from %1 where %2 in (%3%4) order by %2")
+                  .arg(table, key, keys.sql, dialect.limit(state.pageSize, skipped));
+        values = keys.params;
+    } else if (where.isEmpty() && skipped == 0) {
         sql = QStringLiteral("select * from %1 order by %2").arg(table, key) +
               dialect.limit(state.pageSize);
     } else {
@@ -40,7 +45,7 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
                   "order by %2")
                   .arg(table, key, where, dialect.limit(state.pageSize, skipped));
     }
-    rows.setSql(sql, params);
+    rows.setSql(sql, values);
     rows.open();
     const int shown = rows.recordCount();
     if (shown < state.pageSize && (shown > 0 || skipped == 0)) {
@@ -65,7 +70,7 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
     if (state.page > std::max(1, state.pages)) {
         // Rows were deleted since the page was chosen: stand on the last page there is.
         state.page = std::max(1, state.pages);
-        openPage(rows, table, key, condition, params, state, count);
+        openPage(rows, table, key, condition, params, state, count, keys);
     }
 }
 

@@ -31,15 +31,22 @@ struct CountQuery {
     QVariantList params;
 };
 
+// A select of the keys of a page's condition in key order, read so that a limit put after it
+// stops once it has its rows (a text index read in its own order); empty for none.
+struct KeysQuery {
+    QString sql;
+    QVariantList params;
+};
+
 // Opens one page of `table` ordered by its unique `key`: the rows after the largest key of the
 // earlier pages, at most pageSize of them, and sets the row and page counts of the condition (a
 // page that is not full gives them without counting). The condition is SQL with "?" placeholders
 // for `params`; empty for every row. A page past the last (rows were deleted meanwhile) gives
 // the last page. The counts of a condition are remembered until the next write; `count`, when
-// given, counts them. Throws db::Error.
+// given, counts them; `keys`, when given, finds the page's keys. Throws db::Error.
 void openPage(data::Dataset& rows, const QString& table, const QString& key,
               const QString& condition, const QVariantList& params, PageState& state,
-              const CountQuery& count = {});
+              const CountQuery& count = {}, const KeysQuery& keys = {});
 
 // Leaves the count of the full page `state` shows for later: total and pages hold the rows up to
 // this page and one page more until finishCount runs `count`.

@@ -290,6 +290,43 @@ TEST_P(SearchIndexes, AnIndexOfTheFirstVersionIsBuiltAgainOnceAtLogin)
     EXPECT_TRUE(percentsOfALogin().isEmpty());
 }
 
+// SQLite: an account set whose key map numbers the codes in the order they came (the version
+// before the codes' order) gets the index built again at its next login, once; then the index
+// read in its own order gives the codes in order.
+TEST_P(SearchIndexes, AKeyMapOutOfCodeOrderIsBuiltAgainOnceAtLogin)
+{
+    if (GetParam() != db::DatabaseKind::SQLite)
+        GTEST_SKIP() << "the key map is SQLite's";
+    ASSERT_TRUE(CreateTable(database(), catalog, 0));
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC,JP) values('03','边城','BC'),"
+                                   "('01','围城','WC'),('02','城南旧事','CNJS')"));
+    database().exec(QStringLiteral("update BM_SP_TEXTKEY set ID=4-ID/4294967296"));
+    database().exec(QStringLiteral("update TEXT_INDEX_VERSION set VERSION=2"));
+    db::forgetTextIndexes(database());
+    ASSERT_FALSE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
+    EXPECT_EQ(db::textIndexBacklog(database()), 3);
+    const QList<int> percents = percentsOfALogin();
+    ASSERT_FALSE(percents.isEmpty());
+    EXPECT_EQ(percents.last(), 100);
+    EXPECT_TRUE(prompter.shown().empty());
+    ASSERT_TRUE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC,JP) values('00','城堡','CB')"));
+    const auto ordered = [this](const QString& sql, const QVariantList& params) {
+        QSqlQuery query = database().exec(sql, params);
+        QStringList found;
+        while (query.next())
+            found << query.value(0).toString();
+        return found;
+    };
+    const QStringList all{"00", "01", "02", "03"};
+    EXPECT_EQ(ordered(QStringLiteral("select K from BM_SP_TEXTKEY order by ID"), {}), all);
+    const db::TextCondition match = db::containsAny(
+        database(), QStringLiteral("BM_SP"), {}, {QStringLiteral("MC")}, QStringLiteral("城"), true);
+    ASSERT_FALSE(match.keys.isEmpty());
+    EXPECT_EQ(ordered(match.keys, match.keysParams), all);
+    EXPECT_TRUE(percentsOfALogin().isEmpty());
+}
+
 // A text index that cannot be built (a table of its name is in the way) is told, and the
 // filters read the table and still find their rows.
 TEST_P(SearchIndexes, AFailedTextIndexLeavesTheFiltersOnTheTable)

@@ -66,11 +66,78 @@ protected:
         return found;
     }
 
+    QStringList keys(const db::TextCondition& condition, const QString& limit = {})
+    {
+        QSqlQuery query = database().exec(condition.keys + limit, condition.keysParams);
+        QStringList found;
+        while (query.next())
+            found << query.value(0).toString();
+        return found;
+    }
+
+    qint64 count(const QString& sql) { return database().scalar(sql).toLongLong(); }
+
+    // SQLite: the key map gives every code of the goods an ID, in the codes' order.
+    void expectCodesInOrder(const char* when)
+    {
+        if (GetParam() != db::DatabaseKind::SQLite)
+            return;
+        EXPECT_EQ(count("select count(*) from (select ID, lag(ID) over (order by K) P from "
+                        "BM_SP_TEXTKEY) where ID<=P"),
+                  0)
+            << when;
+        EXPECT_EQ(count("select count(*) from BM_SP_TEXTKEY"), count("select count(*) from BM_SP"))
+            << when;
+        EXPECT_EQ(count("select count(*) from BM_SP b where not exists (select 1 from "
+                        "BM_SP_TEXTKEY k where k.K=b.BM)"),
+                  0)
+            << when;
+        EXPECT_EQ(count("select count(*) from BM_SP_TEXTPLACE"), 0) << when;
+    }
+
+    // SQLite, after the waiting rows were taken in: the index the writes kept holds exactly the
+    // words of one built afresh over the same rows: no word of a value written over, deleted or
+    // moved stays behind, none of a value written is missing.
+    void expectIndexAsBuiltAfresh()
+    {
+        ASSERT_TRUE(db::buildTextIndexes(database()));
+        EXPECT_EQ(count("select count(*) from BM_SP_TEXTPENDING"), 0);
+        const auto keepWords = [this](const char* into) {
+            for (const char* index : {"BM_SP_SHORTGRAM", "BM_SP_TRIGRAM"}) {
+                exec(QStringLiteral("create virtual table temp.WORDS using fts5vocab(main, %1, "
+                                    "instance)")
+                         .arg(QLatin1String(index)));
+                exec(QStringLiteral("create temporary table if not exists %1(K, TERM, COL, "
+                                    "OFFSET)")
+                         .arg(QLatin1String(into)));
+                exec(QStringLiteral("insert into %1 select k.K,w.term,w.col,w.offset from "
+                                    "temp.WORDS w left join BM_SP_TEXTKEY k on k.ID=w.doc")
+                         .arg(QLatin1String(into)));
+                exec(QStringLiteral("drop table temp.WORDS"));
+            }
+        };
+        exec(QStringLiteral("drop table if exists temp.KEPT"));
+        exec(QStringLiteral("drop table if exists temp.BUILT"));
+        keepWords("KEPT");
+        db::dropTextIndexes(database());
+        ASSERT_TRUE(db::buildTextIndexes(database()));
+        keepWords("BUILT");
+        EXPECT_GT(count("select count(*) from BUILT"), 100000);
+        for (const char* one :
+             {"KEPT except select * from BUILT", "BUILT except select * from KEPT"})
+            EXPECT_EQ(count(QStringLiteral("select count(*) from (select * from %1)")
+                                .arg(QLatin1String(one))),
+                      0)
+                << one;
+    }
+
     // Every typed text through the index and through the plain test, for one column, a few and
     // all, taken as a pattern and literally; where the index counts the rows itself, its count
-    // is the plain test's. Answers how many went through an index.
+    // is the plain test's, and where it reads the codes in their order, they are the plain
+    // test's, also a page of them. Answers how many went through an index.
     int expectSameRows(const char* when)
     {
+        expectCodesInOrder(when);
         const QStringList texts{
             "红",
             "楼梦",
@@ -127,6 +194,13 @@ protected:
                     EXPECT_EQ(codes(fast), expected)
                         << when << " text " << qPrintable(text.left(20)) << " columns "
                         << qPrintable(columns.join(',')) << " literal " << literal;
+                    if (!fast.keys.isEmpty()) {
+                        EXPECT_EQ(keys(fast), expected)
+                            << when << " codes of " << qPrintable(text.left(20)) << " columns "
+                            << qPrintable(columns.join(',')) << " literal " << literal;
+                        EXPECT_EQ(keys(fast, database().dialect().limit(5, 2)), expected.mid(2, 5))
+                            << when << " a page of " << qPrintable(text.left(20));
+                    }
                     if (!fast.count.isEmpty()) {
                         ++counted;
                         EXPECT_EQ(database().scalar(fast.count, fast.countParams).toInt(),
@@ -176,37 +250,90 @@ TEST_P(TextSearch, FindsTheRowsOfThePlainTestInTheirOrder)
     // The rows written since are taken into the index (as at a login) and found the same.
     ASSERT_TRUE(db::buildTextIndexes(database()));
     expectSameRows("taken in");
+    if (GetParam() == db::DatabaseKind::SQLite)
+        expectIndexAsBuiltAfresh();
+}
+
+// SQLite: codes written anywhere keep the key map in the codes' order, so that the index read in
+// its own order gives the codes in order: between others, at either end, renamed, crowded into
+// one gap until it is used up (the codes around it are spread again) on either side, in a
+// transaction rolled back, and with every gap used up.
+TEST_P(TextSearch, CodesWrittenAnywhereKeepTheIndexInCodeOrder)
+{
     if (GetParam() != db::DatabaseKind::SQLite)
-        return;
-    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from BM_SP_TEXTPENDING")).toInt(), 0);
-    // The index the writes kept holds exactly the words of one built afresh over the same rows:
-    // no word of a value written over or deleted stays behind, none of a value written is
-    // missing.
-    const auto keepWords = [this](const char* into) {
-        for (const char* index : {"BM_SP_SHORTGRAM", "BM_SP_TRIGRAM"}) {
-            exec(QStringLiteral("create virtual table temp.WORDS using fts5vocab(main, %1, "
-                                "instance)")
-                     .arg(QLatin1String(index)));
-            exec(QStringLiteral("create temporary table if not exists %1(K, TERM, COL, OFFSET)")
-                     .arg(QLatin1String(into)));
-            exec(QStringLiteral("insert into %1 select k.K,w.term,w.col,w.offset from temp.WORDS "
-                                "w join BM_SP_TEXTKEY k on k.ID=w.doc")
-                     .arg(QLatin1String(into)));
-            exec(QStringLiteral("drop table temp.WORDS"));
-        }
+        GTEST_SKIP() << "the key map is SQLite's";
+    const auto crowd = [this](const char* first, const char* order) {
+        exec(QStringLiteral("with recursive n(i) as (select 0 union all select i+1 from n where "
+                            "i<69) insert into BM_SP(BM,TM,MC,JP) select '%1'||printf('%03d',%2),"
+                            "'69'||i,'红楼梦补第'||i||'册','HLMB' from n order by i")
+                 .arg(QLatin1String(first), QLatin1String(order)));
     };
-    keepWords("KEPT");
-    db::dropTextIndexes(database());
-    ASSERT_TRUE(db::buildTextIndexes(database()));
-    keepWords("BUILT");
-    EXPECT_GT(database().scalar(QStringLiteral("select count(*) from BUILT")).toInt(), 100000);
-    for (const char* one : {"KEPT except select * from BUILT", "BUILT except select * from KEPT"})
-        EXPECT_EQ(database()
-                      .scalar(QStringLiteral("select count(*) from (select * from %1)")
-                                  .arg(QLatin1String(one)))
-                      .toInt(),
-                  0)
-            << one;
+    const auto map = [this] {
+        QSqlQuery query = database().exec(
+            QStringLiteral("select ID||' '||K from BM_SP_TEXTKEY order by ID"));
+        QStringList rows;
+        while (query.next())
+            rows << query.value(0).toString();
+        return rows;
+    };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"codes between others",
+         [&] {
+             testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC", "JP"},
+                                     {{"000010A", "红楼梦外传", "HLMWZ"},
+                                      {"0000105", "西游记补", "XYJB"},
+                                      {"000010a1", "Harry", "H"}});
+         }},
+        {"codes before the first and after the last",
+         [&] {
+             testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC"},
+                                     {{"-1", "红楼梦前传"}, {"~9", "红楼梦后传"}, {"!", "论语"}});
+         }},
+        {"renamed codes",
+         [&] {
+             exec(QStringLiteral("update BM_SP set BM='002999A' where BM='000500'"));
+             exec(QStringLiteral("update BM_SP set BM='!B', MC='红楼梦' where BM='002000'"));
+             exec(QStringLiteral("update BM_SP set BM='000776Z' where BM='000777'"));
+         }},
+        {"a gap used up from below", [&] { crowd("001000", "i"); }},
+        {"a gap used up from above", [&] { crowd("001500", "999-i"); }},
+        {"crowding rolled back",
+         [&] {
+             const QStringList before = map();
+             {
+                 db::Transaction transaction(database());
+                 crowd("001000", "i+100");
+                 exec(QStringLiteral("update BM_SP set BM='0010000005' where BM='000300'"));
+                 transaction.rollback();
+             }
+             EXPECT_EQ(map(), before);
+         }},
+        {"every gap used up",
+         [&] {
+             // IDs one apart, the index rows moved with them (as the catch-up moves them).
+             ASSERT_TRUE(db::buildTextIndexes(database()));
+             for (const char* index : {"BM_SP_TRIGRAM", "BM_SP_SHORTGRAM"})
+                 exec(QStringLiteral("insert into %1(%1) values('delete-all')")
+                          .arg(QLatin1String(index)));
+             exec(QStringLiteral("update BM_SP_TEXTKEY set ID=-ID"));
+             exec(QStringLiteral("update BM_SP_TEXTKEY set ID=x.R from (select K,row_number() "
+                                 "over (order by K) R from BM_SP_TEXTKEY) x where "
+                                 "x.K=BM_SP_TEXTKEY.K"));
+             exec(QStringLiteral("insert into BM_SP_TEXTPENDING(ID,INDEXED) select ID,0 from "
+                                 "BM_SP_TEXTKEY"));
+             ASSERT_TRUE(db::buildTextIndexes(database()));
+             ASSERT_EQ(count("select max(ID) from BM_SP_TEXTKEY"),
+                       count("select count(*) from BM_SP_TEXTKEY"));
+             testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC"},
+                                     {{"0012345", "红楼梦新"}});
+             exec(QStringLiteral("update BM_SP set BM='0012346' where BM='000100'"));
+         }},
+    };
+    for (const auto& [name, write] : steps) {
+        write();
+        expectSameRows(name);
+    }
+    expectIndexAsBuiltAfresh();
 }
 
 // The index built over rows already there (an older account set at login) holds the words the

@@ -33,14 +33,29 @@ constexpr int PendingRowsAtMost = 1000;
 // The version of the index's words and statements. An index of an older version (none recorded
 // is the first) is built again, once, at the next login. SQLite keeps it in a table.
 constexpr int IndexVersion = 2;
+// SQLite from version 3 on: the key map's IDs follow the keys' order.
+constexpr int SqliteIndexVersion = 3;
 const QString versionTable = QStringLiteral("TEXT_INDEX_VERSION");
 // SQLite: the function the triggers and the build make the pair words with.
 const QString pairWordsFunction = QStringLiteral("text_index_pairs");
 
+// SQLite: the key map gives each key an ID in the keys' order (the index's rows are numbered by
+// it, so the index read in its own order is in key order). The build spaces the IDs; a new key
+// takes the middle of its neighbours' gap, and a used-up gap has the keys around it spread again.
 QString keyMap(const TextIndexedTable& t)
 {
     return t.table + QStringLiteral("_TEXTKEY");
 }
+// The keys being spread again, with their IDs before and after, while a write places a key.
+QString keyPlaces(const TextIndexedTable& t)
+{
+    return t.table + QStringLiteral("_TEXTPLACE");
+}
+constexpr qint64 KeyGap = qint64(1) << 32;
+// IDs are above 0 and below this.
+constexpr qint64 KeyLimit = qint64(1) << 62;
+// Keys are spread again over a region whose gaps become at least this wide.
+constexpr qint64 KeySpacingAtLeast = qint64(1) << 20;
 QString trigrams(const TextIndexedTable& t)
 {
     return t.table + QStringLiteral("_TRIGRAM");
@@ -326,6 +341,72 @@ bool sqliteHasTrigrams(Database& database)
     return answer == 1;
 }
 
+// SQLite: the trigger statements that give the key `k` (a key the map does not hold) its ID
+// between its neighbours' IDs. When their gap is used up, the keys around it (as few as leave
+// gaps of KeySpacingAtLeast) are spread again first; each key that moves is noted as pending
+// under its old ID (what the index holds there) and its new one, so that the catch-up moves its
+// index rows. No statement here tokenizes.
+QString sqlitePlaceKey(const TextIndexedTable& t, const QString& k)
+{
+    const QString map = keyMap(t);
+    const QString places = keyPlaces(t);
+    const auto neighbour = [&](bool before, const QString& skipped) {
+        return QStringLiteral("(select ID from %1 where K%2%3 order by K%4 limit 1%5)")
+            .arg(map, before ? QStringLiteral("<") : QStringLiteral(">"), k,
+                 before ? QStringLiteral(" desc") : QString(),
+                 skipped.isEmpty() ? QString() : QStringLiteral(" offset ") + skipped);
+    };
+    const QString limit = QString::number(KeyLimit);
+    const auto span = [&](const QString& skipped) {
+        return QStringLiteral("(coalesce(%1,%2)-coalesce(%3,0))")
+            .arg(neighbour(false, skipped), limit, neighbour(true, skipped));
+    };
+    const QString lo = neighbour(true, {});
+    const QString hi = neighbour(false, {});
+    const QString usedUp = span({}) + QStringLiteral("<2");
+    // The fewest keys on each side whose region leaves wide enough gaps; else every key.
+    QString around = QStringLiteral("(case");
+    for (const int side : {8, 128, 2048, 32768})
+        around += QStringLiteral(" when %1/%2>=%3 then %4")
+                      .arg(span(QString::number(side)))
+                      .arg(2 * side + 2)
+                      .arg(KeySpacingAtLeast)
+                      .arg(side);
+    around += QStringLiteral(" else %1 end)").arg(qint64(1) << 40);
+    const QString place =
+        QStringLiteral("case when %2 is null and coalesce(%1,0)<%3 then coalesce(%1,0)+%4 "
+                       "when %1 is null and %2>%4 then %2-%4 "
+                       "else coalesce(%1,0)+(coalesce(%2,%5)-coalesce(%1,0))/2 end")
+            .arg(lo, hi)
+            .arg(KeyLimit - KeyGap)
+            .arg(KeyGap)
+            .arg(limit);
+    QStringList columns;
+    for (const QString& c : t.columns)
+        columns << QStringLiteral("t.") + c;
+    const QString pending = pendingRows(t);
+    return QStringLiteral(
+               "insert into %1(K,OLD) select K,ID from (select K,ID from %2 where K<%3 order by K "
+               "desc limit %4) where %5 union all select K,ID from (select K,ID from %2 where "
+               "K>%3 order by K limit %4) where %5 union all select %3,null where %5;"
+               "update %1 set NEW=coalesce((select ID from %2 where K<(select min(K) from %1) "
+               "order by K desc limit 1),0)+(coalesce((select ID from %2 where K>(select max(K) "
+               "from %1) order by K limit 1),%6)-coalesce((select ID from %2 where K<(select "
+               "min(K) from %1) order by K desc limit 1),0))/(x.N+1)*x.R from (select K,"
+               "row_number() over (order by K) R,count(*) over () N from %1) x where x.K=%1.K;"
+               "insert or ignore into %7(ID,INDEXED,%8) select p.OLD,1,%9 from %1 p join %10 t "
+               "on t.%11=p.K where p.OLD<>p.NEW;"
+               "update %2 set ID=-ID where ID in (select OLD from %1 where OLD<>NEW);"
+               "update %2 set ID=(select NEW from %1 where %1.K=%2.K) where ID<0;"
+               "insert or ignore into %7(ID,INDEXED) select NEW,0 from %1 where OLD<>NEW;"
+               "insert into %2(ID,K) select coalesce((select NEW from %1 where K=%3),%12),%3;"
+               "delete from %1;"
+               "insert or ignore into %7(ID,INDEXED) select ID,0 from %2 where K=%3;")
+        .arg(places, map, k, around, usedUp, limit, pending, t.columns.join(QLatin1Char(',')),
+             columns.join(QLatin1Char(',')))
+        .arg(t.table, t.key, place);
+}
+
 // The statements of `t`'s index on SQLite. A write does not tokenize: its triggers keep the key
 // map and note the row, with the values the index holds for it, as pending (the first note of a
 // row stands); sqliteCatchUp takes the pending rows into the index, and a filter reads the pending
@@ -347,7 +428,13 @@ QStringList sqliteIndexStatements(const TextIndexedTable& t)
             .arg(pending, columns, old.join(QLatin1Char(',')), map, t.key);
     const QString prefix = t.table + QStringLiteral("_TEXT_");
     return {
-        QStringLiteral("create table %1(ID integer primary key, K text not null unique)").arg(map),
+        // The keys compare as the table's key column does.
+        QStringLiteral("create table %1(ID integer primary key, K text collate nocase not null "
+                       "unique)")
+            .arg(map),
+        QStringLiteral("create table %1(K text collate nocase primary key, OLD integer, "
+                       "NEW integer)")
+            .arg(keyPlaces(t)),
         QStringLiteral("create table %1(ID integer primary key, INDEXED integer not null, %2)")
             .arg(pending, columns),
         // No column sizes: nothing ranks the rows.
@@ -358,19 +445,18 @@ QStringList sqliteIndexStatements(const TextIndexedTable& t)
         QStringLiteral("create virtual table %1 using fts5(W, content='', detail=none, "
                        "columnsize=0, tokenize='ascii')")
             .arg(shortGrams(t)),
-        QStringLiteral("create trigger %1AI after insert on %2 begin "
-                       "insert into %3(K) values(new.%4);"
-                       "insert or ignore into %5(ID,INDEXED) select ID,0 from %3 where K=new.%4; "
-                       "end")
-            .arg(prefix, t.table, map, t.key, pending),
+        QStringLiteral("create trigger %1AI after insert on %2 begin %3 end")
+            .arg(prefix, t.table, sqlitePlaceKey(t, QStringLiteral("new.") + t.key)),
         QStringLiteral("create trigger %1AD after delete on %2 begin %3"
                        "delete from %4 where K=old.%5; end")
             .arg(prefix, t.table, noteOld, map, t.key),
         QStringLiteral("create trigger %1AU after update of %2 on %3 when %4 begin %5 end")
             .arg(prefix, columns, t.table, changed.join(QStringLiteral(" or ")), noteOld),
+        // A new key takes the place its order gives it.
         QStringLiteral("create trigger %1AK after update of %2 on %3 when old.%2 is not new.%2 "
-                       "begin %4update %5 set K=new.%2 where K=old.%2; end")
-            .arg(prefix, t.key, t.table, noteOld, map),
+                       "begin %4delete from %5 where K=old.%2; %6 end")
+            .arg(prefix, t.key, t.table, noteOld, map,
+                 sqlitePlaceKey(t, QStringLiteral("new.") + t.key)),
     };
 }
 
@@ -445,7 +531,8 @@ void sqliteDrop(Database& database, const TextIndexedTable& t)
     for (const char* trigger : {"AI", "AD", "AU", "AK"})
         database.tryExec(
             QStringLiteral("drop trigger %1_TEXT_%2").arg(t.table, QLatin1String(trigger)));
-    for (const QString& table : {keyMap(t), pendingRows(t), trigrams(t), shortGrams(t)})
+    for (const QString& table :
+         {keyMap(t), keyPlaces(t), pendingRows(t), trigrams(t), shortGrams(t)})
         database.tryExec(QStringLiteral("drop table ") + table);
 }
 
@@ -458,15 +545,19 @@ bool sqliteBuild(Database& database, const TextIndexedTable& t, qint64& done, qi
     for (const QString& sql : sqliteIndexStatements(t))
         database.exec(sql, {}, QStringLiteral("建立查询索引"));
     const QString map = keyMap(t);
-    database.exec(
-        QStringLiteral("insert into %1(K) select %2 from %3 order by %2").arg(map, t.key, t.table),
-        {}, QStringLiteral("建立查询索引"));
+    database.exec(QStringLiteral("insert into %1(ID,K) select row_number() over (order by %2)*%3,"
+                                 "%2 from %4")
+                      .arg(map, t.key)
+                      .arg(KeyGap)
+                      .arg(t.table),
+                  {}, QStringLiteral("建立查询索引"));
     const qint64 rows = database.scalar(QStringLiteral("select count(*) from ") + map).toLongLong();
     const QString from = QStringLiteral("from %1 p join %2 t on t.%3=p.K where p.ID>? and p.ID<=?")
                              .arg(map, t.table, t.key);
     constexpr qint64 Step = 50000;
     for (qint64 first = 0; first < rows; first += Step) {
-        sqliteWords(database, t, QStringLiteral("t"), from, false, {first, first + Step});
+        sqliteWords(database, t, QStringLiteral("t"), from, false,
+                    {first * KeyGap, (first + Step) * KeyGap});
         done += qMin(Step, rows - first);
         if (progress && !progress(done, total))
             return false;
@@ -531,7 +622,7 @@ void recordVersion(Database& database, const TextIndexedTable& t)
     database.exec(QStringLiteral("delete from %1 where TABLE_NAME=?").arg(versionTable), {t.table},
                   purpose);
     database.exec(QStringLiteral("insert into %1(TABLE_NAME,VERSION) values(?,?)").arg(versionTable),
-                  {t.table, IndexVersion}, purpose);
+                  {t.table, SqliteIndexVersion}, purpose);
 }
 
 }  // namespace
@@ -662,13 +753,17 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
     const QString pending = pendingRows(*t);
     const QString from = alias.isEmpty() ? table : table + QLatin1Char(' ') + alias;
     // The rows the index holds as they are, and the rows waiting for it by the plain test.
+    // While none waits, the index alone.
     const QString counted =
-        QStringLiteral("select (select count(*) from %1 where %1 match ? and rowid not in "
-                       "(select ID from %2)) + (select count(*) from %3 where (%4) and %5%6 in "
-                       "(select K from %7 where ID in (select ID from %2)))")
+        QStringLiteral("select case when exists (select 1 from %2) then (select count(*) from "
+                       "%1 where %1 match ? and rowid not in (select ID from %2)) + (select "
+                       "count(*) from %3 where (%4) and %5%6 in (select K from %7 where ID in "
+                       "(select ID from %2))) else (select count(*) from %1 where %1 match ?) "
+                       "end")
             .arg(index, pending, from, condition.text, prefix, t->key, keyMap(*t));
     QVariantList countedParams{match};
     countedParams += condition.params;
+    countedParams << match;
     if (exact && runLength < 3) {
         // The short grams are lowered as "like" compares.
         condition.count = counted;
@@ -694,6 +789,18 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
             condition.countParams = countedParams;
         }
     }
+    // The index's rows are numbered in key order: read in that order, with the rows waiting for
+    // it merged in, the keys come in key order.
+    const TextCondition own =
+        plainContainsAny(database.dialect(), QStringLiteral("t"), columns, text, literal);
+    condition.keys =
+        QStringLiteral("select K from (select f.rowid as ID,m.K from %1 f cross join %2 m on "
+                       "m.ID=f.rowid cross join %3 t on t.%4=m.K where f.%1 match ? and f.rowid "
+                       "not in (select ID from %5) and (%6) union all select p.ID,m.K from %5 p "
+                       "cross join %2 m on m.ID=p.ID cross join %3 t on t.%4=m.K where (%6) "
+                       "order by 1)")
+            .arg(index, keyMap(*t), t->table, t->key, pending, own.text);
+    condition.keysParams = QVariantList{match} + own.params + own.params;
     const auto waiting = [&] {
         return database
             .scalar(QStringLiteral("select count(*) from (select 1 from %1 limit %2)")
@@ -746,7 +853,7 @@ bool hasTextIndex(Database& database, const QString& table)
     bool present = false;
     if (database.kind() == DatabaseKind::SQLite) {
         present = sqliteHasTrigrams(database) && sqliteHasTrigger(database, *t);
-        present = present && indexVersion(database, *t) == IndexVersion;
+        present = present && indexVersion(database, *t) == SqliteIndexVersion;
     } else {
         present = indexVersion(database, *t) == IndexVersion;
     }

@@ -33,6 +33,11 @@ struct TextCondition {
     // rows of `text`, counted in the index without reading the table; empty otherwise.
     QString count;
     QVariantList countParams;
+    // Where the index serves the text on SQLite: a "select" of the keys of the table's rows that
+    // hold the text, in key order, read through the index in its own order, so that a limit put
+    // after it stops once it has its rows; empty otherwise.
+    QString keys;
+    QVariantList keysParams;
 };
 
 // The test that `text` is contained in any of `columns` of `table` (as "<alias>.<column>" with an
