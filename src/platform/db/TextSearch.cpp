@@ -753,17 +753,28 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
     const QString pending = pendingRows(*t);
     const QString from = alias.isEmpty() ? table : table + QLatin1Char(' ') + alias;
     // The rows the index holds as they are, and the rows waiting for it by the plain test.
-    // While none waits, the index alone.
+    // While none waits, the index alone: for one pair in one column the number of rows its
+    // word is in, which the index keeps, else the rows it matches.
+    QString indexed = QStringLiteral("(select count(*) from %1 where %1 match ?)").arg(index);
+    QVariant indexedParam = match;
+    if (exact && runLength == 2 && columns.size() == 1) {
+        const QString terms = QStringLiteral("temp.") + t->table + QStringLiteral("_SHORTTERMS");
+        database.exec(QStringLiteral("create virtual table if not exists %1 using "
+                                     "fts5vocab(main, %2, row)")
+                          .arg(terms, index),
+                      {}, QStringLiteral("查询"));
+        indexed = QStringLiteral("coalesce((select doc from %1 where term=?),0)").arg(terms);
+        indexedParam = pairWord(t->columns.indexOf(columns.first()), run).toLower();
+    }
     const QString counted =
         QStringLiteral("select case when exists (select 1 from %2) then (select count(*) from "
                        "%1 where %1 match ? and rowid not in (select ID from %2)) + (select "
                        "count(*) from %3 where (%4) and %5%6 in (select K from %7 where ID in "
-                       "(select ID from %2))) else (select count(*) from %1 where %1 match ?) "
-                       "end")
-            .arg(index, pending, from, condition.text, prefix, t->key, keyMap(*t));
+                       "(select ID from %2))) else %8 end")
+            .arg(index, pending, from, condition.text, prefix, t->key, keyMap(*t), indexed);
     QVariantList countedParams{match};
     countedParams += condition.params;
-    countedParams << match;
+    countedParams << indexedParam;
     if (exact && runLength < 3) {
         // The short grams are lowered as "like" compares.
         condition.count = counted;
