@@ -87,8 +87,7 @@ void GoodsRegister::setFilter(const QString& fieldItem, const QString& text)
     m_filterText = text;
 }
 
-QString GoodsRegister::pageCondition(QVariantList& params, CountQuery& count,
-                                     KeysQuery& keys) const
+QString GoodsRegister::pageCondition(QVariantList& params, CountQuery& count, KeysQuery& keys) const
 {
     QStringList parts;
     if (m_category == QLatin1String(Unclassified)) {

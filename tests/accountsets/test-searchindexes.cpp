@@ -298,8 +298,9 @@ TEST_P(SearchIndexes, AKeyMapOutOfCodeOrderIsBuiltAgainOnceAtLogin)
     if (GetParam() != db::DatabaseKind::SQLite)
         GTEST_SKIP() << "the key map is SQLite's";
     ASSERT_TRUE(CreateTable(database(), catalog, 0));
-    database().exec(QStringLiteral("insert into BM_SP(BM,MC,JP) values('03','边城','BC'),"
-                                   "('01','围城','WC'),('02','城南旧事','CNJS')"));
+    database().exec(
+        QStringLiteral("insert into BM_SP(BM,MC,JP) values('03','边城','BC'),"
+                       "('01','围城','WC'),('02','城南旧事','CNJS')"));
     database().exec(QStringLiteral("update BM_SP_TEXTKEY set ID=4-ID/4294967296"));
     database().exec(QStringLiteral("update TEXT_INDEX_VERSION set VERSION=2"));
     db::forgetTextIndexes(database());
@@ -320,8 +321,9 @@ TEST_P(SearchIndexes, AKeyMapOutOfCodeOrderIsBuiltAgainOnceAtLogin)
     };
     const QStringList all{"00", "01", "02", "03"};
     EXPECT_EQ(ordered(QStringLiteral("select K from BM_SP_TEXTKEY order by ID"), {}), all);
-    const db::TextCondition match = db::containsAny(
-        database(), QStringLiteral("BM_SP"), {}, {QStringLiteral("MC")}, QStringLiteral("城"), true);
+    const db::TextCondition match =
+        db::containsAny(database(), QStringLiteral("BM_SP"), {}, {QStringLiteral("MC")},
+                        QStringLiteral("城"), true);
     ASSERT_FALSE(match.keys.isEmpty());
     EXPECT_EQ(ordered(match.keys, match.keysParams), all);
     EXPECT_TRUE(percentsOfALogin().isEmpty());

@@ -96,8 +96,8 @@ protected:
     }
 
     // SQLite, after the waiting rows were taken in: the index the writes kept holds exactly the
-    // words of one built afresh over the same rows: no word of a value written over, deleted or
-    // moved stays behind, none of a value written is missing.
+    // words of one built afresh over the same rows, and counts them alike: no word of a value
+    // written over, deleted or moved stays behind, none of a value written is missing.
     void expectIndexAsBuiltAfresh()
     {
         ASSERT_TRUE(db::buildTextIndexes(database()));
@@ -115,6 +115,9 @@ protected:
                          .arg(QLatin1String(into)));
                 exec(QStringLiteral("drop table temp.WORDS"));
             }
+            // The rows each pair word is in, as counted.
+            exec(QStringLiteral("insert into %1 select W,N,null,null from BM_SP_PAIRCOUNT")
+                     .arg(QLatin1String(into)));
         };
         exec(QStringLiteral("drop table if exists temp.KEPT"));
         exec(QStringLiteral("drop table if exists temp.BUILT"));
@@ -269,8 +272,8 @@ TEST_P(TextSearch, CodesWrittenAnywhereKeepTheIndexInCodeOrder)
                  .arg(QLatin1String(first), QLatin1String(order)));
     };
     const auto map = [this] {
-        QSqlQuery query = database().exec(
-            QStringLiteral("select ID||' '||K from BM_SP_TEXTKEY order by ID"));
+        QSqlQuery query =
+            database().exec(QStringLiteral("select ID||' '||K from BM_SP_TEXTKEY order by ID"));
         QStringList rows;
         while (query.next())
             rows << query.value(0).toString();
@@ -315,12 +318,15 @@ TEST_P(TextSearch, CodesWrittenAnywhereKeepTheIndexInCodeOrder)
              for (const char* index : {"BM_SP_TRIGRAM", "BM_SP_SHORTGRAM"})
                  exec(QStringLiteral("insert into %1(%1) values('delete-all')")
                           .arg(QLatin1String(index)));
+             exec(QStringLiteral("delete from BM_SP_PAIRCOUNT"));
              exec(QStringLiteral("update BM_SP_TEXTKEY set ID=-ID"));
-             exec(QStringLiteral("update BM_SP_TEXTKEY set ID=x.R from (select K,row_number() "
-                                 "over (order by K) R from BM_SP_TEXTKEY) x where "
-                                 "x.K=BM_SP_TEXTKEY.K"));
-             exec(QStringLiteral("insert into BM_SP_TEXTPENDING(ID,INDEXED) select ID,0 from "
-                                 "BM_SP_TEXTKEY"));
+             exec(
+                 QStringLiteral("update BM_SP_TEXTKEY set ID=x.R from (select K,row_number() "
+                                "over (order by K) R from BM_SP_TEXTKEY) x where "
+                                "x.K=BM_SP_TEXTKEY.K"));
+             exec(
+                 QStringLiteral("insert into BM_SP_TEXTPENDING(ID,INDEXED) select ID,0 from "
+                                "BM_SP_TEXTKEY"));
              ASSERT_TRUE(db::buildTextIndexes(database()));
              ASSERT_EQ(count("select max(ID) from BM_SP_TEXTKEY"),
                        count("select count(*) from BM_SP_TEXTKEY"));

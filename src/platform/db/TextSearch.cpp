@@ -64,6 +64,22 @@ QString shortGrams(const TextIndexedTable& t)
 {
     return t.table + QStringLiteral("_SHORTGRAM");
 }
+// SQLite: each pair word of the pairs table with the number of rows it is in, as the index holds
+// them (the rows waiting for it aside), so that one pair in one column is counted at once.
+QString pairCounts(const TextIndexedTable& t)
+{
+    return t.table + QStringLiteral("_PAIRCOUNT");
+}
+// The pairs table's words as FTS5 lists them, for this connection.
+QString pairTerms(Database& database, const TextIndexedTable& t)
+{
+    const QString terms = QStringLiteral("temp.") + t.table + QStringLiteral("_SHORTTERMS");
+    database.exec(QStringLiteral("create virtual table if not exists %1 using fts5vocab(main, "
+                                 "%2, row)")
+                      .arg(terms, shortGrams(t)),
+                  {}, QStringLiteral("查询"));
+    return terms;
+}
 // SQLite: the rows written since the index last took them in, with the values it holds for them.
 QString pendingRows(const TextIndexedTable& t)
 {
@@ -373,14 +389,14 @@ QString sqlitePlaceKey(const TextIndexedTable& t, const QString& k)
                       .arg(KeySpacingAtLeast)
                       .arg(side);
     around += QStringLiteral(" else %1 end)").arg(qint64(1) << 40);
-    const QString place =
-        QStringLiteral("case when %2 is null and coalesce(%1,0)<%3 then coalesce(%1,0)+%4 "
-                       "when %1 is null and %2>%4 then %2-%4 "
-                       "else coalesce(%1,0)+(coalesce(%2,%5)-coalesce(%1,0))/2 end")
-            .arg(lo, hi)
-            .arg(KeyLimit - KeyGap)
-            .arg(KeyGap)
-            .arg(limit);
+    const QString place = QStringLiteral(
+                              "case when %2 is null and coalesce(%1,0)<%3 then coalesce(%1,0)+%4 "
+                              "when %1 is null and %2>%4 then %2-%4 "
+                              "else coalesce(%1,0)+(coalesce(%2,%5)-coalesce(%1,0))/2 end")
+                              .arg(lo, hi)
+                              .arg(KeyLimit - KeyGap)
+                              .arg(KeyGap)
+                              .arg(limit);
     QStringList columns;
     for (const QString& c : t.columns)
         columns << QStringLiteral("t.") + c;
@@ -435,6 +451,8 @@ QStringList sqliteIndexStatements(const TextIndexedTable& t)
         QStringLiteral("create table %1(K text collate nocase primary key, OLD integer, "
                        "NEW integer)")
             .arg(keyPlaces(t)),
+        QStringLiteral("create table %1(W text primary key, N integer not null)")
+            .arg(pairCounts(t)),
         QStringLiteral("create table %1(ID integer primary key, INDEXED integer not null, %2)")
             .arg(pending, columns),
         // No column sizes: nothing ranks the rows.
@@ -490,13 +508,43 @@ void sqliteWords(Database& database, const TextIndexedTable& t, const QString& r
 void sqliteCatchUp(Database& database, const TextIndexedTable& t)
 {
     const QString pending = pendingRows(t);
+    const QString purpose = QStringLiteral("建立查询索引");
+    // The pair counts: each word once for each row it leaves or joins.
+    QStringList values;
+    for (const QString& c : t.columns)
+        values << QStringLiteral("%1.") + c;
+    const QString words =
+        pairWordsFunction + QLatin1Char('(') + values.join(QLatin1Char(',')) + QLatin1Char(')');
+    QHash<QString, qint64> changes;
+    const auto tally = [&](const QString& sql, qint64 sign) {
+        QSqlQuery q = database.exec(sql, {}, purpose);
+        while (q.next()) {
+            const QStringList list =
+                q.value(0).toString().toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const QString& word : QSet<QString>(list.cbegin(), list.cend()))
+                changes[word] += sign;
+        }
+    };
+    tally(QStringLiteral("select %1 from %2 p where p.INDEXED=1")
+              .arg(words.arg(QStringLiteral("p")), pending),
+          -1);
+    tally(QStringLiteral("select %1 from %2 p join %3 m on m.ID=p.ID join %4 t on t.%5=m.K")
+              .arg(words.arg(QStringLiteral("t")), pending, keyMap(t), t.table, t.key),
+          1);
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        if (it.value() != 0)
+            database.exec(QStringLiteral("insert into %1(W,N) values(?,?) on conflict(W) do "
+                                         "update set N=N+excluded.N")
+                              .arg(pairCounts(t)),
+                          {it.key(), it.value()}, purpose);
     sqliteWords(database, t, QStringLiteral("p"),
                 QStringLiteral("from %1 p where p.INDEXED=1").arg(pending), true);
     sqliteWords(database, t, QStringLiteral("t"),
                 QStringLiteral("from %1 p join %2 m on m.ID=p.ID join %3 t on t.%4=m.K")
                     .arg(pending, keyMap(t), t.table, t.key),
                 false);
-    database.exec(QStringLiteral("delete from ") + pending, {}, QStringLiteral("建立查询索引"));
+    database.exec(QStringLiteral("delete from %1 where N=0").arg(pairCounts(t)), {}, purpose);
+    database.exec(QStringLiteral("delete from ") + pending, {}, purpose);
 }
 
 // True when `t` has the update trigger of an index, of any version: it stands for the index.
@@ -532,7 +580,7 @@ void sqliteDrop(Database& database, const TextIndexedTable& t)
         database.tryExec(
             QStringLiteral("drop trigger %1_TEXT_%2").arg(t.table, QLatin1String(trigger)));
     for (const QString& table :
-         {keyMap(t), keyPlaces(t), pendingRows(t), trigrams(t), shortGrams(t)})
+         {keyMap(t), keyPlaces(t), pairCounts(t), pendingRows(t), trigrams(t), shortGrams(t)})
         database.tryExec(QStringLiteral("drop table ") + table);
 }
 
@@ -562,6 +610,9 @@ bool sqliteBuild(Database& database, const TextIndexedTable& t, qint64& done, qi
         if (progress && !progress(done, total))
             return false;
     }
+    database.exec(QStringLiteral("insert into %1(W,N) select term,doc from %2")
+                      .arg(pairCounts(t), pairTerms(database, t)),
+                  {}, QStringLiteral("建立查询索引"));
     return true;
 }
 
@@ -621,8 +672,9 @@ void recordVersion(Database& database, const TextIndexedTable& t)
                       {}, purpose);
     database.exec(QStringLiteral("delete from %1 where TABLE_NAME=?").arg(versionTable), {t.table},
                   purpose);
-    database.exec(QStringLiteral("insert into %1(TABLE_NAME,VERSION) values(?,?)").arg(versionTable),
-                  {t.table, SqliteIndexVersion}, purpose);
+    database.exec(
+        QStringLiteral("insert into %1(TABLE_NAME,VERSION) values(?,?)").arg(versionTable),
+        {t.table, SqliteIndexVersion}, purpose);
 }
 
 }  // namespace
@@ -753,24 +805,20 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
     const QString pending = pendingRows(*t);
     const QString from = alias.isEmpty() ? table : table + QLatin1Char(' ') + alias;
     // The rows the index holds as they are, and the rows waiting for it by the plain test.
-    // While none waits, the index alone: for one pair in one column the number of rows its
-    // word is in, which the index keeps, else the rows it matches.
+    // While none waits, the index alone: for one pair in one column the rows its word is in, as
+    // counted, else the rows it matches.
     QString indexed = QStringLiteral("(select count(*) from %1 where %1 match ?)").arg(index);
     QVariant indexedParam = match;
     if (exact && runLength == 2 && columns.size() == 1) {
-        const QString terms = QStringLiteral("temp.") + t->table + QStringLiteral("_SHORTTERMS");
-        database.exec(QStringLiteral("create virtual table if not exists %1 using "
-                                     "fts5vocab(main, %2, row)")
-                          .arg(terms, index),
-                      {}, QStringLiteral("查询"));
-        indexed = QStringLiteral("coalesce((select doc from %1 where term=?),0)").arg(terms);
+        indexed = QStringLiteral("coalesce((select N from %1 where W=?),0)").arg(pairCounts(*t));
         indexedParam = pairWord(t->columns.indexOf(columns.first()), run).toLower();
     }
     const QString counted =
-        QStringLiteral("select case when exists (select 1 from %2) then (select count(*) from "
-                       "%1 where %1 match ? and rowid not in (select ID from %2)) + (select "
-                       "count(*) from %3 where (%4) and %5%6 in (select K from %7 where ID in "
-                       "(select ID from %2))) else %8 end")
+        QStringLiteral(
+            "select case when exists (select 1 from %2) then (select count(*) from "
+            "%1 where %1 match ? and rowid not in (select ID from %2)) + (select "
+            "count(*) from %3 where (%4) and %5%6 in (select K from %7 where ID in "
+            "(select ID from %2))) else %8 end")
             .arg(index, pending, from, condition.text, prefix, t->key, keyMap(*t), indexed);
     QVariantList countedParams{match};
     countedParams += condition.params;
@@ -804,13 +852,13 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
     // it merged in, the keys come in key order.
     const TextCondition own =
         plainContainsAny(database.dialect(), QStringLiteral("t"), columns, text, literal);
-    condition.keys =
-        QStringLiteral("select K from (select f.rowid as ID,m.K from %1 f cross join %2 m on "
-                       "m.ID=f.rowid cross join %3 t on t.%4=m.K where f.%1 match ? and f.rowid "
-                       "not in (select ID from %5) and (%6) union all select p.ID,m.K from %5 p "
-                       "cross join %2 m on m.ID=p.ID cross join %3 t on t.%4=m.K where (%6) "
-                       "order by 1)")
-            .arg(index, keyMap(*t), t->table, t->key, pending, own.text);
+    condition.keys = QStringLiteral(
+                         "select K from (select f.rowid as ID,m.K from %1 f cross join %2 m on "
+                         "m.ID=f.rowid cross join %3 t on t.%4=m.K where f.%1 match ? and f.rowid "
+                         "not in (select ID from %5) and (%6) union all select p.ID,m.K from %5 p "
+                         "cross join %2 m on m.ID=p.ID cross join %3 t on t.%4=m.K where (%6) "
+                         "order by 1)")
+                         .arg(index, keyMap(*t), t->table, t->key, pending, own.text);
     condition.keysParams = QVariantList{match} + own.params + own.params;
     const auto waiting = [&] {
         return database
