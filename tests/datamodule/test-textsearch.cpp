@@ -266,10 +266,14 @@ TEST_P(TextSearch, CodesWrittenAnywhereKeepTheIndexInCodeOrder)
     if (GetParam() != db::DatabaseKind::SQLite)
         GTEST_SKIP() << "the key map is SQLite's";
     const auto crowd = [this](const char* first, const char* order) {
+        const char* moved = "select count(*) from BM_SP_TEXTPENDING where INDEXED=1";
+        const qint64 before = count(moved);
         exec(QStringLiteral("with recursive n(i) as (select 0 union all select i+1 from n where "
                             "i<69) insert into BM_SP(BM,TM,MC,JP) select '%1'||printf('%03d',%2),"
                             "'69'||i,'红楼梦补第'||i||'册','HLMB' from n order by i")
                  .arg(QLatin1String(first), QLatin1String(order)));
+        // The codes around the used-up gap moved: their index rows wait under their old IDs.
+        EXPECT_GT(count(moved), before) << first;
     };
     const auto map = [this] {
         QSqlQuery query =
@@ -302,6 +306,8 @@ TEST_P(TextSearch, CodesWrittenAnywhereKeepTheIndexInCodeOrder)
         {"a gap used up from above", [&] { crowd("001500", "999-i"); }},
         {"crowding rolled back",
          [&] {
+             // The codes around the gap as the index holds them, so that they move.
+             ASSERT_TRUE(db::buildTextIndexes(database()));
              const QStringList before = map();
              {
                  db::Transaction transaction(database());
@@ -310,6 +316,7 @@ TEST_P(TextSearch, CodesWrittenAnywhereKeepTheIndexInCodeOrder)
                  transaction.rollback();
              }
              EXPECT_EQ(map(), before);
+             EXPECT_EQ(count("select count(*) from BM_SP_TEXTPENDING"), 0);
          }},
         {"every gap used up",
          [&] {

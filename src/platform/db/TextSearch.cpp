@@ -357,12 +357,17 @@ bool sqliteHasTrigrams(Database& database)
     return answer == 1;
 }
 
-// SQLite: the trigger statements that give the key `k` (a key the map does not hold) its ID
-// between its neighbours' IDs. When their gap is used up, the keys around it (as few as leave
-// gaps of KeySpacingAtLeast) are spread again first; each key that moves is noted as pending
-// under its old ID (what the index holds there) and its new one, so that the catch-up moves its
-// index rows. No statement here tokenizes.
-QString sqlitePlaceKey(const TextIndexedTable& t, const QString& k)
+// SQLite: how a write gives the key `k` (a key the map does not hold) its ID between its
+// neighbours' IDs. When their gap is used up (`usedUp`), `spread` first spreads the keys around
+// it (as few as leave gaps of KeySpacingAtLeast, a place for `k` among them); each key that moves
+// is noted as pending under its old ID (what the index holds there) and its new one, so that the
+// catch-up moves its index rows. Then `place` takes the middle of the gap. Nothing tokenizes.
+struct KeyPlacing {
+    QString usedUp;
+    QString spread;
+    QString place;
+};
+KeyPlacing sqlitePlaceKey(const TextIndexedTable& t, const QString& k)
 {
     const QString map = keyMap(t);
     const QString places = keyPlaces(t);
@@ -379,7 +384,8 @@ QString sqlitePlaceKey(const TextIndexedTable& t, const QString& k)
     };
     const QString lo = neighbour(true, {});
     const QString hi = neighbour(false, {});
-    const QString usedUp = span({}) + QStringLiteral("<2");
+    KeyPlacing placing;
+    placing.usedUp = span({}) + QStringLiteral("<2");
     // The fewest keys on each side whose region leaves wide enough gaps; else every key.
     QString around = QStringLiteral("(case");
     for (const int side : {8, 128, 2048, 32768})
@@ -389,38 +395,43 @@ QString sqlitePlaceKey(const TextIndexedTable& t, const QString& k)
                       .arg(KeySpacingAtLeast)
                       .arg(side);
     around += QStringLiteral(" else %1 end)").arg(qint64(1) << 40);
-    const QString place = QStringLiteral(
-                              "case when %2 is null and coalesce(%1,0)<%3 then coalesce(%1,0)+%4 "
-                              "when %1 is null and %2>%4 then %2-%4 "
-                              "else coalesce(%1,0)+(coalesce(%2,%5)-coalesce(%1,0))/2 end")
-                              .arg(lo, hi)
-                              .arg(KeyLimit - KeyGap)
-                              .arg(KeyGap)
-                              .arg(limit);
     QStringList columns;
     for (const QString& c : t.columns)
         columns << QStringLiteral("t.") + c;
     const QString pending = pendingRows(t);
-    return QStringLiteral(
-               "insert into %1(K,OLD) select K,ID from (select K,ID from %2 where K<%3 order by K "
-               "desc limit %4) where %5 union all select K,ID from (select K,ID from %2 where "
-               "K>%3 order by K limit %4) where %5 union all select %3,null where %5;"
-               "update %1 set NEW=coalesce((select ID from %2 where K<(select min(K) from %1) "
-               "order by K desc limit 1),0)+(coalesce((select ID from %2 where K>(select max(K) "
-               "from %1) order by K limit 1),%6)-coalesce((select ID from %2 where K<(select "
-               "min(K) from %1) order by K desc limit 1),0))/(x.N+1)*x.R from (select K,"
-               "row_number() over (order by K) R,count(*) over () N from %1) x where x.K=%1.K;"
-               "insert or ignore into %7(ID,INDEXED,%8) select p.OLD,1,%9 from %1 p join %10 t "
-               "on t.%11=p.K where p.OLD<>p.NEW;"
-               "update %2 set ID=-ID where ID in (select OLD from %1 where OLD<>NEW);"
-               "update %2 set ID=(select NEW from %1 where %1.K=%2.K) where ID<0;"
-               "insert or ignore into %7(ID,INDEXED) select NEW,0 from %1 where OLD<>NEW;"
-               "insert into %2(ID,K) select coalesce((select NEW from %1 where K=%3),%12),%3;"
-               "delete from %1;"
-               "insert or ignore into %7(ID,INDEXED) select ID,0 from %2 where K=%3;")
-        .arg(places, map, k, around, usedUp, limit, pending, t.columns.join(QLatin1Char(',')),
-             columns.join(QLatin1Char(',')))
-        .arg(t.table, t.key, place);
+    placing.spread =
+        QStringLiteral(
+            "insert into %1(K,OLD) select K,ID from (select K,ID from %2 where K<%3 order by K "
+            "desc limit %4) union all select K,ID from (select K,ID from %2 where K>%3 order by "
+            "K limit %4) union all select %3,null;"
+            "update %1 set NEW=coalesce((select ID from %2 where K<(select min(K) from %1) "
+            "order by K desc limit 1),0)+(coalesce((select ID from %2 where K>(select max(K) "
+            "from %1) order by K limit 1),%5)-coalesce((select ID from %2 where K<(select "
+            "min(K) from %1) order by K desc limit 1),0))/(x.N+1)*x.R from (select K,"
+            "row_number() over (order by K) R,count(*) over () N from %1) x where x.K=%1.K;"
+            "insert or ignore into %6(ID,INDEXED,%7) select p.OLD,1,%8 from %1 p join %9 t "
+            "on t.%10=p.K where p.OLD<>p.NEW;"
+            "update %2 set ID=-ID where ID in (select OLD from %1 where OLD<>NEW);"
+            "update %2 set ID=(select NEW from %1 where %1.K=%2.K) where ID<0;"
+            "insert or ignore into %6(ID,INDEXED) select NEW,0 from %1 where OLD<>NEW;"
+            "delete from %1;")
+            .arg(places, map, k, around, limit, pending, t.columns.join(QLatin1Char(',')),
+                 columns.join(QLatin1Char(',')), t.table)
+            .arg(t.key);
+    const QString middle = QStringLiteral(
+                               "case when %2 is null and coalesce(%1,0)<%3 then coalesce(%1,0)+%4 "
+                               "when %1 is null and %2>%4 then %2-%4 "
+                               "else coalesce(%1,0)+(coalesce(%2,%5)-coalesce(%1,0))/2 end")
+                               .arg(lo, hi)
+                               .arg(KeyLimit - KeyGap)
+                               .arg(KeyGap)
+                               .arg(limit);
+    placing.place = QStringLiteral(
+                        "insert into %1(ID,K) values(%2,%3);"
+                        "insert or ignore into %4(ID,INDEXED) select ID,0 from %1 "
+                        "where K=%3;")
+                        .arg(map, middle, k, pending);
+    return placing;
 }
 
 // The statements of `t`'s index on SQLite. A write does not tokenize: its triggers keep the key
@@ -443,6 +454,7 @@ QStringList sqliteIndexStatements(const TextIndexedTable& t)
                        "K=old.%5;")
             .arg(pending, columns, old.join(QLatin1Char(',')), map, t.key);
     const QString prefix = t.table + QStringLiteral("_TEXT_");
+    const KeyPlacing placing = sqlitePlaceKey(t, QStringLiteral("new.") + t.key);
     return {
         // The keys compare as the table's key column does.
         QStringLiteral("create table %1(ID integer primary key, K text collate nocase not null "
@@ -463,18 +475,24 @@ QStringList sqliteIndexStatements(const TextIndexedTable& t)
         QStringLiteral("create virtual table %1 using fts5(W, content='', detail=none, "
                        "columnsize=0, tokenize='ascii')")
             .arg(shortGrams(t)),
+        // A used-up gap is widened before the row is written, while the rows around it are as
+        // the index holds them.
+        QStringLiteral("create trigger %1BI before insert on %2 when %3 begin %4 end")
+            .arg(prefix, t.table, placing.usedUp, placing.spread),
         QStringLiteral("create trigger %1AI after insert on %2 begin %3 end")
-            .arg(prefix, t.table, sqlitePlaceKey(t, QStringLiteral("new.") + t.key)),
+            .arg(prefix, t.table, placing.place),
         QStringLiteral("create trigger %1AD after delete on %2 begin %3"
                        "delete from %4 where K=old.%5; end")
             .arg(prefix, t.table, noteOld, map, t.key),
         QStringLiteral("create trigger %1AU after update of %2 on %3 when %4 begin %5 end")
             .arg(prefix, columns, t.table, changed.join(QStringLiteral(" or ")), noteOld),
         // A new key takes the place its order gives it.
+        QStringLiteral("create trigger %1BK before update of %2 on %3 when old.%2 is not new.%2 "
+                       "and %4 begin %5 end")
+            .arg(prefix, t.key, t.table, placing.usedUp, placing.spread),
         QStringLiteral("create trigger %1AK after update of %2 on %3 when old.%2 is not new.%2 "
                        "begin %4delete from %5 where K=old.%2; %6 end")
-            .arg(prefix, t.key, t.table, noteOld, map,
-                 sqlitePlaceKey(t, QStringLiteral("new.") + t.key)),
+            .arg(prefix, t.key, t.table, noteOld, map, placing.place),
     };
 }
 
@@ -576,7 +594,7 @@ void sqliteCatchUpNow(Database& database, const TextIndexedTable& t)
 // The objects of the index on SQLite, also of an older version.
 void sqliteDrop(Database& database, const TextIndexedTable& t)
 {
-    for (const char* trigger : {"AI", "AD", "AU", "AK"})
+    for (const char* trigger : {"BI", "AI", "AD", "AU", "BK", "AK"})
         database.tryExec(
             QStringLiteral("drop trigger %1_TEXT_%2").arg(t.table, QLatin1String(trigger)));
     for (const QString& table :
