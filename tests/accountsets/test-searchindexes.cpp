@@ -35,6 +35,19 @@ protected:
         return percents;
     }
 
+    // An outdated goods index holding `backlog` rows is built at the next login, with progress up
+    // to 100 % and no message.
+    void expectBuiltAtLogin(qint64 backlog)
+    {
+        ASSERT_FALSE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
+        EXPECT_EQ(db::textIndexBacklog(database()), backlog);
+        const QList<int> percents = percentsOfALogin();
+        ASSERT_FALSE(percents.isEmpty());
+        EXPECT_EQ(percents.last(), 100);
+        EXPECT_TRUE(prompter.shown().empty());
+        ASSERT_TRUE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
+    }
+
     // The engine's plan of a statement, one line per step.
     QString plan(const QString& sql)
     {
@@ -238,13 +251,7 @@ TEST_P(SearchIndexes, AnIndexOfTheFirstVersionIsBuiltAgainOnceAtLogin)
     database().exec(QStringLiteral("insert into BM_SP(BM,MC,JP) values('01','围城','WC'),"
                                    "('02','城南旧事','CNJS'),('03','边城','BC'),('04','Ab','AB')"));
     makeFirstVersionIndex(database());
-    ASSERT_FALSE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
-    EXPECT_EQ(db::textIndexBacklog(database()), 4);
-    const QList<int> percents = percentsOfALogin();
-    ASSERT_FALSE(percents.isEmpty());
-    EXPECT_EQ(percents.last(), 100);
-    EXPECT_TRUE(prompter.shown().empty());
-    ASSERT_TRUE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
+    expectBuiltAtLogin(4);
     ASSERT_TRUE(db::hasTextIndex(database(), QStringLiteral("BM_WLDW")));
     const bool sqlite = GetParam() == db::DatabaseKind::SQLite;
     if (sqlite) {
@@ -301,16 +308,10 @@ TEST_P(SearchIndexes, AKeyMapOutOfCodeOrderIsBuiltAgainOnceAtLogin)
     database().exec(
         QStringLiteral("insert into BM_SP(BM,MC,JP) values('03','边城','BC'),"
                        "('01','围城','WC'),('02','城南旧事','CNJS')"));
-    database().exec(QStringLiteral("update BM_SP_TEXTKEY set ID=4-ID/4294967296"));
+    database().exec(QStringLiteral("update BM_SP_TEXTKEY set ID=-ID"));
     database().exec(QStringLiteral("update TEXT_INDEX_VERSION set VERSION=2"));
     db::forgetTextIndexes(database());
-    ASSERT_FALSE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
-    EXPECT_EQ(db::textIndexBacklog(database()), 3);
-    const QList<int> percents = percentsOfALogin();
-    ASSERT_FALSE(percents.isEmpty());
-    EXPECT_EQ(percents.last(), 100);
-    EXPECT_TRUE(prompter.shown().empty());
-    ASSERT_TRUE(db::hasTextIndex(database(), QStringLiteral("BM_SP")));
+    expectBuiltAtLogin(3);
     database().exec(QStringLiteral("insert into BM_SP(BM,MC,JP) values('00','城堡','CB')"));
     const auto ordered = [this](const QString& sql, const QVariantList& params) {
         QSqlQuery query = database().exec(sql, params);
