@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <memory>
 
 namespace testsupport {
@@ -30,14 +31,18 @@ int killAtRandomMoments(int runs, int wholeMs, const std::function<QProcess*()>&
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     int interrupted = 0;
+    // A warm run is faster than the first: the delays keep within the fastest run seen.
+    int bound = wholeMs;
     for (int run = 0; run < runs && !::testing::Test::HasFatalFailure(); ++run) {
-        const int delay = random.bounded(wholeMs + 1);
+        const int delay = random.bounded(bound + 1);
         SCOPED_TRACE(QStringLiteral("seed %1, run %2, killed after %3 of %4 ms")
                          .arg(seed)
                          .arg(run)
                          .arg(delay)
-                         .arg(wholeMs)
+                         .arg(bound)
                          .toStdString());
+        QElapsedTimer timer;
+        timer.start();
         const std::unique_ptr<QProcess> child(start());
         child->setParent(nullptr);
         if (!child->waitForStarted()) {
@@ -48,6 +53,8 @@ int killAtRandomMoments(int runs, int wholeMs, const std::function<QProcess*()>&
             child->kill();
             child->waitForFinished();
             ++interrupted;
+        } else {
+            bound = std::min(bound, int(timer.elapsed()));
         }
         check();
     }
