@@ -91,6 +91,7 @@ goodsbench::GoodsAccountSet* prepared(benchmark::State& state, db::DatabaseKind 
                       "values('C1','批发客户',3,'T',0,0,0,0,0)");
     });
     dm::Session& session = set->module->session();
+    session.OperatorLoginName = QStringLiteral("admin");
     session.OperatorName = QStringLiteral("管理员");
     session.OperatorCode = QStringLiteral("000");
     session.PriceDecimals = 2;
