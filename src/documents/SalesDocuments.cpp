@@ -276,10 +276,11 @@ bool SalesSlipDocument::checkBeforePosting(bool approve)
         }
         QHash<QString, double> costs;
         if (!marks.isEmpty()) {
-            QSqlQuery stock = database().exec(
+            db::Statement statement = database().statement(
                 QStringLiteral("select SPBM,CBJJ from KC_KCDTB where CKBM=? and SPBM in (%1)")
                     .arg(marks.join(u',')),
-                params, QStringLiteral("读取商品库存"));
+                QStringLiteral("读取商品库存"));
+            QSqlQuery& stock = statement.read(params);
             while (stock.next())
                 costs.insert(stock.value(0).toString().toUpper(), stock.value(1).toDouble());
         }

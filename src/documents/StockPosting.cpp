@@ -34,12 +34,13 @@ void lockRows(db::Database& database, const QString& warehouse, const QStringLis
         marks << QStringLiteral("?");
         params << code;
     }
-    QSqlQuery query = database.exec(
+    db::Statement statement = database.statement(
         QStringLiteral("select CKBM,SPBM,KCSL,KCJE,CBJJ from KC_KCDTB where CKBM=? and SPBM in "
                        "(%1) order by CKBM,SPBM")
                 .arg(marks.join(u',')) +
             database.dialect().forUpdate(),
-        params, lockPurpose);
+        lockPurpose);
+    QSqlQuery& query = statement.read(params);
     while (query.next())
         rows.insert(query.value(0).toString(), query.value(1).toString(),
                     {number(query.value(2)), number(query.value(3)), query.value(4)});
@@ -81,15 +82,8 @@ StockPostingResult applyMove(const LockedStockRows::Row& before, const StockMove
 }
 
 void writeRow(db::Database& database, const StockMove& move, bool exists,
-              const StockPostingResult& result, const QVariant& cost,
-              LockedStockRows* rows = nullptr)
+              const StockPostingResult& result, const QVariant& cost)
 {
-    const auto run = [&](const QString& sql, const QVariantList& params) {
-        if (rows)
-            rows->execute(database, sql, params, postPurpose);
-        else
-            database.execute(sql, params, postPurpose);
-    };
     QStringList columns{QStringLiteral("KCSL"), QStringLiteral("KCJE"), QStringLiteral("CBJJ")};
     QVariantList values{result.quantity, result.amount, cost};
     for (const QString& column : otherStockColumns) {
@@ -103,14 +97,14 @@ void writeRow(db::Database& database, const StockMove& move, bool exists,
         QStringList assignments;
         for (const QString& column : columns)
             assignments << column + QStringLiteral("=?");
-        run(QStringLiteral("update KC_KCDTB set %1 where CKBM=? and SPBM=?")
-                .arg(assignments.join(u',')),
-            values + QVariantList{move.warehouse, move.goods});
+        database.execute(QStringLiteral("update KC_KCDTB set %1 where CKBM=? and SPBM=?")
+                             .arg(assignments.join(u',')),
+                         values + QVariantList{move.warehouse, move.goods}, postPurpose);
     } else {
         QStringList marks(columns.size() + 2, QStringLiteral("?"));
-        run(QStringLiteral("insert into KC_KCDTB(CKBM,SPBM,%1) values(%2)")
-                .arg(columns.join(u','), marks.join(u',')),
-            QVariantList{move.warehouse, move.goods} + values);
+        database.execute(QStringLiteral("insert into KC_KCDTB(CKBM,SPBM,%1) values(%2)")
+                             .arg(columns.join(u','), marks.join(u',')),
+                         QVariantList{move.warehouse, move.goods} + values, postPurpose);
     }
 }
 
@@ -136,15 +130,6 @@ LockedStockRows::Row* LockedStockRows::find(const QString& warehouse, const QStr
 void LockedStockRows::insert(const QString& warehouse, const QString& goods, const Row& row)
 {
     m_rows.insert(key(warehouse, goods), row);
-}
-
-int LockedStockRows::execute(db::Database& database, const QString& sql,
-                             const QVariantList& params, const QString& purpose)
-{
-    auto found = m_statements.find(sql);
-    if (found == m_statements.end())
-        found = m_statements.emplace(sql, database.statement(sql, purpose)).first;
-    return found->second.execute(params);
 }
 
 LockedStockRows LockStockRows(db::Database& database, const std::vector<StockMove>& moves)
@@ -176,10 +161,11 @@ LockedStockRows LockStockRows(db::Database& database, const std::vector<StockMov
 StockPostingResult PostStockLine(db::Database& database, const StockMove& move,
                                  const QString& label, bool allowNegative, int priceDecimals)
 {
-    QSqlQuery row = database.exec(
+    db::Statement statement = database.statement(
         QStringLiteral("select KCSL,KCJE,CBJJ from KC_KCDTB where CKBM=? and SPBM=?") +
             database.dialect().forUpdate(),
-        {move.warehouse, move.goods}, postPurpose);
+        postPurpose);
+    QSqlQuery& row = statement.read({move.warehouse, move.goods});
     const bool exists = row.next();
     LockedStockRows::Row before;
     if (exists)
@@ -201,7 +187,7 @@ StockPostingResult PostStockLine(db::Database& database, const StockMove& move,
     QVariant cost;
     const StockPostingResult result =
         applyMove(*locked, move, label, allowNegative, priceDecimals, cost);
-    writeRow(database, move, true, result, cost, &rows);
+    writeRow(database, move, true, result, cost);
     *locked = {result.quantity, result.amount, cost};
     return result;
 }

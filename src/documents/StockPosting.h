@@ -71,14 +71,10 @@ public:
     Row* find(const QString& warehouse, const QString& goods);
     void insert(const QString& warehouse, const QString& goods, const Row& row);
     int size() const { return int(m_rows.size()); }
-    // Runs a write of the posting, prepared once for all its rows.
-    int execute(db::Database& database, const QString& sql, const QVariantList& params,
-                const QString& purpose);
 
 private:
     static QString key(const QString& warehouse, const QString& goods);
     QHash<QString, Row> m_rows;
-    std::map<QString, db::Statement> m_statements;  // by statement text
 };
 
 // Locks the stock rows of these moves (FOR UPDATE on PostgreSQL) in key order, creating the

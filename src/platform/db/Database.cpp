@@ -74,6 +74,20 @@ bool changesSchema(const QString& sql)
     return leading.match(sql).hasMatch();
 }
 
+// The most prepared statements one connection keeps.
+constexpr int KeptStatementLimit = 64;
+
+// Whether a prepared statement may be kept for the next use of its text. One that reads every
+// column of a table follows the table's columns, which another program may change; one that
+// changes the schema runs once.
+bool keepable(const QString& sql)
+{
+    static const QRegularExpression everyColumn(
+        QStringLiteral("(?:\\bselect|\\breturning|,)\\s*(?:distinct\\s+)?(?:\\w+\\s*\\.\\s*)?\\*"),
+        QRegularExpression::CaseInsensitiveOption);
+    return !changesSchema(sql) && !everyColumn.match(sql).hasMatch();
+}
+
 }  // namespace
 
 Database::Database(const QString& connectionName) : m_name(connectionName) {}
@@ -158,16 +172,21 @@ void Database::open(const ConnectionSettings& settings)
 
 void Database::close()
 {
-    if (!QSqlDatabase::contains(m_name))
+    if (!QSqlDatabase::contains(m_name)) {
+        dropKeptStatements();
         return;
+    }
     QSqlDatabase sql = handle();
     if (sql.isOpen()) {
         if (m_depth > 0) {
             QSqlQuery q(sql);
             q.exec(QStringLiteral("ROLLBACK"));
         }
+        // Freed while the connection still takes their deallocation.
+        dropKeptStatements();
         sql.close();
     }
+    dropKeptStatements();
     m_depth = 0;
     m_savepoints = 0;
     if (m_schemaChangedInTransaction)
@@ -252,23 +271,112 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params, const Q
 
 int Database::execute(const QString& sql, const QVariantList& params, const QString& purpose)
 {
-    QSqlQuery query = exec(sql, params, purpose);
-    return query.numRowsAffected();
+    if (params.isEmpty())
+        return exec(sql, params, purpose).numRowsAffected();
+    return statement(sql, purpose).execute(params);
+}
+
+void Database::dropKeptStatements()
+{
+    // One still held by a Statement goes when that lets it go.
+    m_kept.clear();
+}
+
+std::shared_ptr<PreparedQuery> Database::preparedQuery(const QString& sql, const QString& purpose)
+{
+    if (!isOpen())
+        throw Error(purpose, QStringLiteral("数据库没有连接"), sql);
+    catchUpWithSchema();
+    const quint64 generation = schemaGeneration.load();
+    if (m_keptGeneration != generation) {
+        dropKeptStatements();
+        m_keptGeneration = generation;
+    }
+    const auto found = m_kept.constFind(sql);
+    if (found != m_kept.constEnd() && !found.value()->busy) {
+        found.value()->busy = true;
+        found.value()->lastUse = ++m_uses;
+        return found.value();
+    }
+    auto prepared = std::make_shared<PreparedQuery>();
+    prepared->query = QSqlQuery(handle());
+    prepared->query.setForwardOnly(true);
+    if (!prepared->query.prepare(sql))
+        throw engineError(purpose, prepared->query.lastError(), sql);
+    prepared->busy = true;
+    prepared->lastUse = ++m_uses;
+    // A second holder of the same text gets a statement of its own, dropped after use.
+    if (found != m_kept.constEnd() || !keepable(sql))
+        return prepared;
+    if (m_kept.size() >= KeptStatementLimit) {
+        auto oldest = m_kept.end();
+        for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
+            if (!it.value()->busy && (oldest == m_kept.end() ||
+                                      it.value()->lastUse < oldest.value()->lastUse))
+                oldest = it;
+        if (oldest == m_kept.end())
+            return prepared;
+        m_kept.erase(oldest);
+    }
+    m_kept.insert(sql, prepared);
+    return prepared;
 }
 
 Statement Database::statement(const QString& sql, const QString& purpose)
 {
-    return Statement(*this, prepare(sql, {}, purpose), sql, purpose);
+    return Statement(*this, preparedQuery(sql, purpose), sql, purpose);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_database(other.m_database),
+      m_prepared(std::move(other.m_prepared)),
+      m_sql(std::move(other.m_sql)),
+      m_purpose(std::move(other.m_purpose))
+{
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_database = other.m_database;
+        m_prepared = std::move(other.m_prepared);
+        m_sql = std::move(other.m_sql);
+        m_purpose = std::move(other.m_purpose);
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    release();
+}
+
+void Statement::release()
+{
+    if (!m_prepared)
+        return;
+    // Its result is let go (SQLite: the statement reset), the prepared form stays.
+    m_prepared->query.finish();
+    m_prepared->busy = false;
+    m_prepared.reset();
 }
 
 int Statement::execute(const QVariantList& params)
 {
-    bindAll(m_query, params, m_purpose, m_sql);
-    const bool done = m_query.exec();
+    QSqlQuery& query = m_prepared->query;
+    bindAll(query, params, m_purpose, m_sql);
+    const bool done = query.exec();
     m_database->noteStatement(m_sql);
     if (!done)
-        throw engineError(m_purpose, m_query.lastError(), m_sql);
-    return m_query.numRowsAffected();
+        throw engineError(m_purpose, query.lastError(), m_sql);
+    return query.numRowsAffected();
+}
+
+QSqlQuery& Statement::read(const QVariantList& params)
+{
+    execute(params);
+    return m_prepared->query;
 }
 
 void Database::execExpectingOne(const QString& sql, const QVariantList& params,
@@ -281,10 +389,19 @@ void Database::execExpectingOne(const QString& sql, const QVariantList& params,
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params, const QString& purpose)
 {
-    QSqlQuery query = exec(sql, params, purpose);
+    if (params.isEmpty()) {
+        QSqlQuery query = exec(sql, params, purpose);
+        return query.next() ? query.value(0) : QVariant();
+    }
+    Statement statement = this->statement(sql, purpose);
+    QSqlQuery& query = statement.read(params);
     if (!query.next())
         return {};
-    return query.value(0);
+    const QVariant value = query.value(0);
+    // PostgreSQL sends the rows one by one: the rest must not stay on the connection.
+    while (query.next()) {
+    }
+    return value;
 }
 
 bool Database::tryExec(const QString& sql, const QVariantList& params, QString* error)

@@ -53,21 +53,41 @@ struct TableColumns {
 
 class Database;
 
+// A prepared statement the connection keeps for reuse, and whether a caller holds it now.
+struct PreparedQuery {
+    QSqlQuery query;
+    bool busy = false;
+    quint64 lastUse = 0;
+};
+
 // A statement prepared once and run for many sets of bound values, such as the rows of one save.
-// It belongs to the connection that made it and must not outlive it.
+// It belongs to the connection that made it and must not outlive it. The connection keeps the
+// prepared form once the Statement is gone, so the next Statement of the same text starts
+// prepared.
 class Statement {
 public:
     // Runs the statement with these values; answers the number of rows it touched.
     int execute(const QVariantList& params);
+    // Runs a statement that answers rows; they are read from the answer until the next run or
+    // until the Statement goes.
+    QSqlQuery& read(const QVariantList& params);
+
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
 
 private:
     friend class Database;
-    Statement(Database& database, QSqlQuery query, const QString& sql, const QString& purpose)
-        : m_database(&database), m_query(std::move(query)), m_sql(sql), m_purpose(purpose)
+    Statement(Database& database, std::shared_ptr<PreparedQuery> prepared, const QString& sql,
+              const QString& purpose)
+        : m_database(&database), m_prepared(std::move(prepared)), m_sql(sql), m_purpose(purpose)
     {
     }
+    void release();
     Database* m_database;
-    QSqlQuery m_query;
+    std::shared_ptr<PreparedQuery> m_prepared;
     QString m_sql;
     QString m_purpose;
 };
@@ -102,8 +122,14 @@ public:
                    const QString& purpose = {});
     // Runs a statement and answers the number of rows it touched.
     int execute(const QString& sql, const QVariantList& params = {}, const QString& purpose = {});
-    // Prepares a statement to be run many times.
+    // Prepares a statement to be run many times. The connection keeps a number of prepared
+    // statements by their text (execute(), execExpectingOne() and scalar() with parameters run
+    // through them as well): one held by a caller is never handed to another, and all are
+    // dropped on any schema change, close and reopen. Statements that read every column of a
+    // table ("select *") are prepared anew each time, since their columns follow the table.
     Statement statement(const QString& sql, const QString& purpose);
+    // The number of prepared statements the connection keeps now.
+    int keptStatementCount() const { return int(m_kept.size()); }
     // For conditional updates that must touch exactly one row (update ... where ID=? and SH='F');
     // throws db::Error naming the purpose when it touched none or several.
     void execExpectingOne(const QString& sql, const QVariantList& params,
@@ -144,6 +170,8 @@ private:
     void noteStatement(const QString& sql);
     void endOfTransactionStep();
     void catchUpWithSchema();
+    std::shared_ptr<PreparedQuery> preparedQuery(const QString& sql, const QString& purpose);
+    void dropKeptStatements();
 
     QString m_name;
     ConnectionSettings m_settings;
@@ -158,6 +186,9 @@ private:
         QHash<QString, std::shared_ptr<const TableColumns>> tables;  // by lower-case name
     };
     mutable SchemaCache m_schema;
+    QHash<QString, std::shared_ptr<PreparedQuery>> m_kept;  // by statement text
+    quint64 m_keptGeneration = 0;  // the schema generation they were prepared for
+    quint64 m_uses = 0;
 };
 
 // One unit of work: rolls back when it leaves scope without commit(). A Transaction opened while
