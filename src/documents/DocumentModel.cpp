@@ -13,6 +13,9 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace documents {
 
@@ -50,23 +53,83 @@ bool writtenElsewhere(const QString& field)
     return fields.contains(field, Qt::CaseInsensitive);
 }
 
-void appendRows(QString& text, QSqlQuery& rows, bool head)
+// The columns of a table the stored-document text is made of: the head's without the fields
+// written elsewhere.
+QStringList contentColumns(db::Database& db, const QString& table, bool head)
 {
-    const QSqlRecord record = rows.record();
-    QList<int> columns;
-    columns.reserve(record.count());
-    for (int i = 0; i < record.count(); ++i)
-        if (!head || !writtenElsewhere(record.fieldName(i)))
-            columns << i;
+    QStringList columns;
+    for (const QString& column : db.tableColumns(table)->names)
+        if (!head || !writtenElsewhere(column))
+            columns << column;
+    return columns;
+}
+
+QString selectList(const QStringList& columns)
+{
+    // A table without columns is left to the engine to refuse.
+    return columns.isEmpty() ? QStringLiteral("*") : columns.join(u',');
+}
+
+void appendValue(QString& text, const QVariant& value)
+{
+    if (!value.isNull())
+        text += value.toString();
+    text += value.isNull() ? QLatin1Char('\x01') : QLatin1Char('\x02');
+}
+
+void appendRows(QString& text, db::Database& db, const QString& sql, const QString& id,
+                const QString& purpose)
+{
+    db::Statement statement = db.statement(sql, purpose);
+    QSqlQuery& rows = statement.read({id});
+    const int columns = rows.record().count();
     while (rows.next()) {
-        for (const int i : columns) {
-            const QVariant value = rows.value(i);
-            if (!value.isNull())
-                text += value.toString();
-            text += value.isNull() ? QLatin1Char('\x01') : QLatin1Char('\x02');
-        }
+        for (int i = 0; i < columns; ++i)
+            appendValue(text, rows.value(i));
         text += QLatin1Char('\x03');
     }
+}
+
+// Makes the text of the rows a dataset loads, as appendRows makes it from a select of
+// `columns`.
+std::function<void(const QSqlQuery&)> contentReader(QString& text, const QStringList& columns)
+{
+    return [&text, columns, positions = std::vector<int>()](const QSqlQuery& row) mutable {
+        if (positions.size() != std::size_t(columns.size())) {
+            const QSqlRecord record = row.record();
+            positions.clear();
+            for (const QString& column : columns)
+                positions.push_back(record.indexOf(column));
+        }
+        for (const int i : positions)
+            appendValue(text, i >= 0 ? row.value(i) : QVariant());
+        text += QLatin1Char('\x03');
+    };
+}
+
+// Keeps the text of what a dataset loads while it lives.
+class ContentReading {
+public:
+    ContentReading(data::Dataset& dataset, QString& text, const QStringList& columns)
+        : m_dataset(dataset)
+    {
+        dataset.setRowReader(contentReader(text, columns));
+    }
+    ~ContentReading() { m_dataset.setRowReader({}); }
+    ContentReading(const ContentReading&) = delete;
+    ContentReading& operator=(const ContentReading&) = delete;
+
+private:
+    data::Dataset& m_dataset;
+};
+
+// The head's part of the text from its whole row, as appendRows gives it from its content.
+void appendHead(QString& text, const QSqlRecord& head)
+{
+    for (int i = 0; i < head.count(); ++i)
+        if (!writtenElsewhere(head.fieldName(i)))
+            appendValue(text, head.value(i));
+    text += QLatin1Char('\x03');
 }
 
 }  // namespace
@@ -97,6 +160,7 @@ void DocumentModel::useConnection(db::Database& connection)
 {
     close();
     m_partner.reset();
+    m_partnerColumns.reset();
     m_connection = &connection;
     m_head.setDatabase(&connection);
     m_lines.setDatabase(&connection);
@@ -133,8 +197,8 @@ LoadResult DocumentModel::load(const QString& number)
     try {
         if (m_module.LacksDocRight(m_type.code, QStringLiteral("See")))
             return LoadResult::Nothing;
-        m_head.setSql(m_type.headSql(), {number});
-        m_head.open();
+        StoredContent read;
+        openHead(number, read);
         const bool found = !m_head.isEmpty();
         if (found) {
             const QString maker = m_head.field(QStringLiteral("ZDR")).asString();
@@ -148,10 +212,10 @@ LoadResult DocumentModel::load(const QString& number)
             return LoadResult::Refused;
         }
         m_docNo = number;
-        openDetails();
+        openDetails(read);
         if (found) {
             m_isNewDoc = false;
-            m_storedContent = storedContent(database(), true);
+            m_storedContent = read;
             afterOpen(false);
             emitState();
             return LoadResult::Loaded;
@@ -174,12 +238,26 @@ LoadResult DocumentModel::load(const QString& number)
     }
 }
 
-void DocumentModel::openDetails()
+void DocumentModel::openHead(const QString& number, StoredContent& read)
+{
+    m_head.setSql(m_type.headSql(), {number});
+    const ContentReading reading(m_head, read.document,
+                                 contentColumns(database(), m_type.headTable, true));
+    m_head.open();
+}
+
+void DocumentModel::openDetails(StoredContent& read)
 {
     m_lines.setSql(m_type.lineSql(), {m_docNo});
-    m_lines.open();
+    {
+        const ContentReading reading(m_lines, read.document,
+                                     contentColumns(database(), m_type.lineTable, false));
+        m_lines.open();
+    }
     if (m_type.hasSettlements()) {
         m_settlements.setSql(m_type.settlementSql(), {m_docNo});
+        const ContentReading reading(m_settlements, read.settlements,
+                                     contentColumns(database(), m_type.settlementTable, false));
         m_settlements.open();
     }
 }
@@ -190,15 +268,15 @@ void DocumentModel::reload()
         return;
     const QString number = m_docNo;
     try {
-        m_head.setSql(m_type.headSql(), {number});
-        m_head.open();
+        StoredContent read;
+        openHead(number, read);
         if (m_head.isEmpty()) {
             close();
             ui::warn(deletedElsewhere);
             return;
         }
-        openDetails();
-        m_storedContent = storedContent(database(), true);
+        openDetails(read);
+        m_storedContent = read;
         afterOpen(false);
     } catch (const db::Error& error) {
         close();
@@ -552,12 +630,13 @@ bool DocumentModel::runPosting(bool approve)
         postInTransaction(context, approve);
         transaction.commit();
     } catch (const db::Error& error) {
+        m_postedHead = {};
         ui::showFailure(label, error.text());
         return false;
     }
-    // The posting wrote SH and SHR by a statement: the head is read as stored.
+    // The posting wrote SH and SHR by a statement: the head takes the row as stored.
     try {
-        m_head.requery();
+        rereadHead();
     } catch (const db::Error& error) {
         ui::showFailure(QStringLiteral("读取单据"), error.text());
     }
@@ -570,6 +649,13 @@ bool DocumentModel::runPosting(bool approve)
         ui::showException(std::current_exception(), QString());
     }
     return true;
+}
+
+void DocumentModel::rereadHead()
+{
+    const QSqlRecord stored = std::exchange(m_postedHead, QSqlRecord());
+    if (stored.isEmpty() || !m_head.refreshCurrentRow(stored))
+        m_head.requery();
 }
 
 void DocumentModel::postInTransaction(PostingContext& context, bool approve)
@@ -590,14 +676,24 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
     // unapproved; un-approving, it is read under lock for the refusals first.
     const QString expected = approve ? unapprovedFlag : approvedFlag;
     const dm::Session& session = m_module.session();
+    // The write answers the whole row as stored: the content check below and the head's
+    // values after the commit take it from there.
+    const QStringList headColumns = db.tableColumns(m_type.headTable)->names;
     const auto writeHead = [&] {
-        const int touched = db.execute(
-            QStringLiteral("update %1 set SH=?,SHR=? where ID=? and SH=?").arg(m_type.headTable),
-            {approve ? approvedFlag : unapprovedFlag, session.OperatorName, m_docNo, expected},
+        db::Statement statement = db.statement(
+            QStringLiteral("update %1 set SH=?,SHR=? where ID=? and SH=? returning %2")
+                .arg(m_type.headTable,
+                     headColumns.isEmpty() ? QStringLiteral("*") : headColumns.join(u',')),
             QStringLiteral("写入单据审核标志"));
-        if (touched != 1)
+        QSqlQuery& row = statement.read(
+            {approve ? approvedFlag : unapprovedFlag, session.OperatorName, m_docNo, expected});
+        if (!row.next())
             throw db::Refusal(approve ? QStringLiteral("该单已由其他用户审核通过或删除！")
                                       : QStringLiteral("该单已由其他用户取消审核或删除！"));
+        m_postedHead = row.record();
+        // The key is the document number: no second row.
+        while (row.next()) {
+        }
     };
     if (approve) {
         writeHead();
@@ -621,7 +717,7 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
     // The head is held now: what is posted must be the document as stored, not a copy that
     // another user changed since (edited and saved, or un-approved, edited and approved). The
     // settlement rows post nothing.
-    requireStoredAsLoaded(db, false);
+    requireStoredAsLoaded(db, false, &m_postedHead);
 
     LockedStockRows stockRows;
     if (!allMoves.empty())
@@ -658,29 +754,33 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
     }
 }
 
-DocumentModel::StoredContent DocumentModel::storedContent(db::Database& db,
-                                                        bool withSettlements) const
+DocumentModel::StoredContent DocumentModel::storedContent(db::Database& db, bool withSettlements,
+                                                        const QSqlRecord* storedHead) const
 {
     StoredContent content;
-    QSqlQuery head = db.exec(QStringLiteral("select * from %1 where ID=?").arg(m_type.headTable),
-                             {m_docNo}, QStringLiteral("读取单据"));
-    appendRows(content.document, head, true);
-    QSqlQuery lines =
-        db.exec(QStringLiteral("select * from %1 where ID=? order by XH").arg(m_type.lineTable),
-                {m_docNo}, QStringLiteral("读取单据明细"));
-    appendRows(content.document, lines, false);
-    if (withSettlements && m_type.hasSettlements()) {
-        QSqlQuery settlements = db.exec(
-            QStringLiteral("select * from %1 where ID=? order by XH").arg(m_type.settlementTable),
-            {m_docNo}, QStringLiteral("读取结算记录"));
-        appendRows(content.settlements, settlements, false);
-    }
+    const auto read = [&](QString& text, const QString& table, bool head, const QString& order,
+                          const QString& purpose) {
+        appendRows(text, db,
+                   QStringLiteral("select %1 from %2 where ID=?%3")
+                       .arg(selectList(contentColumns(db, table, head)), table, order),
+                   m_docNo, purpose);
+    };
+    const QString byLine = QStringLiteral(" order by XH");
+    if (storedHead)
+        appendHead(content.document, *storedHead);
+    else
+        read(content.document, m_type.headTable, true, QString(), QStringLiteral("读取单据"));
+    read(content.document, m_type.lineTable, false, byLine, QStringLiteral("读取单据明细"));
+    if (withSettlements && m_type.hasSettlements())
+        read(content.settlements, m_type.settlementTable, false, byLine,
+             QStringLiteral("读取结算记录"));
     return content;
 }
 
-void DocumentModel::requireStoredAsLoaded(db::Database& db, bool withSettlements)
+void DocumentModel::requireStoredAsLoaded(db::Database& db, bool withSettlements,
+                                          const QSqlRecord* storedHead)
 {
-    const StoredContent stored = storedContent(db, withSettlements);
+    const StoredContent stored = storedContent(db, withSettlements, storedHead);
     if (stored.document != m_storedContent.document ||
         (withSettlements && stored.settlements != m_storedContent.settlements))
         throw db::Refusal(QStringLiteral("该单已被其他用户修改，请重新打开该单！"));
@@ -688,20 +788,26 @@ void DocumentModel::requireStoredAsLoaded(db::Database& db, bool withSettlements
 
 data::Dataset& DocumentModel::lockPartnerRow(db::Database& database, const QString& code)
 {
-    const QString sql =
-        QStringLiteral("select * from BM_WLDW where BM=?") + database.dialect().forUpdate();
-    if (!m_partner) {
+    const QString table = QStringLiteral("BM_WLDW");
+    const QString lock = QStringLiteral(" where BM=?") + database.dialect().forUpdate();
+    const std::shared_ptr<const db::TableColumns> columns = database.tableColumns(table);
+    if (!m_partner || columns != m_partnerColumns) {
+        // Built again when the table's columns changed since.
         m_partner = std::make_unique<data::Dataset>(database);
-        m_partner->setUpdateTable(QStringLiteral("BM_WLDW"), {QStringLiteral("BM")});
+        m_partner->setUpdateTable(table, {QStringLiteral("BM")});
         m_partner->setUpdateMode(data::Dataset::UpdateMode::Batch);
-        m_partner->setSql(sql, {code});
+        m_partner->setSql(QStringLiteral("select * from ") + table + lock, {code});
         m_partner->open();
+        m_partnerColumns = columns;
         return *m_partner;
     }
     // The fields stay; only the row is read again, under its lock, as the stored values.
     m_partner->cancelUpdates();
     m_partner->emptyDataset();
-    QSqlQuery row = database.exec(sql, {code}, QStringLiteral("锁定往来单位"));
+    db::Statement statement = database.statement(
+        QStringLiteral("select %1 from %2").arg(columns->names.join(u','), table) + lock,
+        QStringLiteral("锁定往来单位"));
+    QSqlQuery& row = statement.read({code});
     if (row.next()) {
         // By position: a value by name builds the whole record each time.
         const QSqlRecord record = row.record();

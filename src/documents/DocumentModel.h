@@ -6,6 +6,7 @@
 #include "platform/data/Dataset.h"
 
 #include <QObject>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,7 @@
 
 namespace db {
 class Database;
+struct TableColumns;
 }
 namespace dm {
 class TFormDM;
@@ -228,16 +230,24 @@ private:
         QString document;
         QString settlements;
     };
-    StoredContent storedContent(db::Database& db, bool withSettlements) const;
+    // The head's part from `storedHead` (the whole row as stored) instead of a read, when given.
+    StoredContent storedContent(db::Database& db, bool withSettlements,
+                                const QSqlRecord* storedHead = nullptr) const;
     // The stored head's SH, read under lock when asked; a head deleted meanwhile is refused.
     QString storedApprovalFlag(bool lock);
     void requireStoredUnapproved(bool lock);
     // Refuses when the stored document differs from the one this model read or wrote last.
-    void requireStoredAsLoaded(db::Database& db, bool withSettlements);
+    void requireStoredAsLoaded(db::Database& db, bool withSettlements,
+                               const QSqlRecord* storedHead = nullptr);
     bool checkLines();
     bool runPosting(bool approve);
+    // The head as the posting stored it (read again when that cannot be taken over).
+    void rereadHead();
     void postInTransaction(PostingContext& context, bool approve);
-    void openDetails();
+    // The head of the number, then its lines and settlement rows; `read` gets the text of what
+    // they read, as storedContent makes it.
+    void openHead(const QString& number, StoredContent& read);
+    void openDetails(StoredContent& read);
     data::Dataset& lockPartnerRow(db::Database& database, const QString& code);
     void revertUnwritableHeadFields();
     void emitState();
@@ -249,8 +259,10 @@ private:
     data::Dataset m_lines;
     data::Dataset m_settlements;
     std::unique_ptr<data::Dataset> m_partner;  // kept between postings: its fields are built once
+    std::shared_ptr<const db::TableColumns> m_partnerColumns;  // the columns it was built for
     QString m_docNo;
     StoredContent m_storedContent;  // as read or written last
+    QSqlRecord m_postedHead;        // the head's row as the running posting wrote it
     bool m_isNewDoc = false;
     bool m_recalcEnabled = true;
 };

@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <functional>
 #include <latch>
@@ -705,6 +706,65 @@ TEST_P(DatasetDatabaseTest, ColumnsAddedOnAnyConnectionAreSeenByEveryConnection)
             }
         }
     }
+}
+
+// One row taken again as stored gets exactly what a re-read gives it, and no edit event runs.
+TEST_P(DatasetDatabaseTest, ARefreshedRowHoldsWhatARereadWouldRead)
+{
+    const QString sql = QStringLiteral("select * from MX where ID='D1' order by XH");
+    Dataset lines(database());
+    lines.setSql(sql);
+    lines.setUpdateTable(QStringLiteral("MX"), {QStringLiteral("ID"), QStringLiteral("XH")});
+    lines.setUpdateMode(Dataset::UpdateMode::Batch);
+    data::Field& total = lines.addField(QStringLiteral("TOTAL"), FieldKind::Float, 0, 2);
+    lines.setOnCalcFields([&total](Dataset& d) {
+        total.setValue(d.field("SL").asDouble() * d.field("DJ").asDouble());
+    });
+    int events = 0;
+    const auto count = [&events](Dataset&) { ++events; };
+    lines.setBeforeEdit(count);
+    lines.setBeforePost(count);
+    lines.setAfterPost(count);
+    lines.setOnNewRecord(count);
+    lines.open();
+    lines.moveTo(1);
+    database().exec(QStringLiteral("update MX set SPMC=?,SL=?,RQ=?,BZ=null where XH in (1,2)"),
+                    {"水浒传", 3, "2026-04-01 08:00:00"});
+
+    const auto rowOf = [this](const QString& columns, int xh) {
+        QSqlQuery row = database().exec(
+            QStringLiteral("select %1 from MX where ID='D1' and XH=?").arg(columns), {xh});
+        EXPECT_TRUE(row.next());
+        return row.record();
+    };
+    const QString every = QStringLiteral("BZ,ID,XH,SPMC,SL,DJ,HJ,RQ,ZP");
+    ASSERT_TRUE(lines.refreshCurrentRow(rowOf(every, 2)));
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(lines.currentRow(), 1);
+    EXPECT_EQ(lines.pendingCount(), 0);
+    EXPECT_DOUBLE_EQ(total.asDouble(), 45.0);
+    Dataset reread(database());
+    reread.setSql(sql);
+    reread.open();
+    reread.moveTo(1);
+    for (int i = 0; i < reread.fieldCount(); ++i) {
+        const QVariant expected = reread.fieldAt(i).value();
+        const QVariant refreshed = lines.field(reread.fieldAt(i).name()).value();
+        EXPECT_EQ(refreshed, expected) << reread.fieldAt(i).name().toStdString();
+        EXPECT_EQ(refreshed.typeId(), expected.typeId()) << reread.fieldAt(i).name().toStdString();
+    }
+    lines.moveTo(0);
+    EXPECT_EQ(lines.field("SPMC").asString(), QStringLiteral("红楼梦")) << "other rows stay as read";
+
+    // Refused, changing nothing: a row that lacks a column or has one more, pending changes.
+    EXPECT_FALSE(lines.refreshCurrentRow(rowOf(QStringLiteral("ID,XH,SPMC,SL,DJ,HJ,RQ,ZP"), 1)));
+    EXPECT_FALSE(lines.refreshCurrentRow(rowOf(every + QStringLiteral(",SL as SL2"), 1)));
+    lines.edit();
+    lines.field("DJ").setValue(9);
+    lines.post();
+    EXPECT_FALSE(lines.refreshCurrentRow(rowOf(every, 1)));
+    EXPECT_EQ(lines.field("SPMC").asString(), QStringLiteral("红楼梦"));
+    EXPECT_DOUBLE_EQ(lines.field("DJ").asDouble(), 9.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DatasetDatabaseTest,

@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <numeric>
+#include <optional>
 
 namespace data {
 
@@ -146,7 +147,15 @@ void Dataset::open()
     if (!m_database)
         throw DatasetError(QStringLiteral("数据集没有数据库连接"));
     close();
-    QSqlQuery query = m_database->exec(m_sql, m_params, QStringLiteral("打开数据"));
+    const QString purpose = QStringLiteral("打开数据");
+    // With values to bind, through the connection's kept statement of the text.
+    std::optional<db::Statement> statement;
+    QSqlQuery unbound;
+    if (m_params.isEmpty())
+        unbound = m_database->exec(m_sql, {}, purpose);
+    else
+        statement.emplace(m_database->statement(m_sql, purpose));
+    QSqlQuery& query = statement ? statement->read(m_params) : unbound;
     const QSqlRecord record = query.record();
     std::vector<char> inferKind;
     buildFields(record, inferKind);
@@ -179,6 +188,49 @@ void Dataset::requery()
         return;
     if (row > 0)
         moveTo(std::min(row, recordCount() - 1));
+}
+
+bool Dataset::refreshCurrentRow(const QSqlRecord& record)
+{
+    if (m_state != State::Browse || m_pendingCount > 0 || m_current < 0 || m_inMemory)
+        return false;
+    std::vector<int> columns(m_fields.size(), -1);
+    int dataFields = 0;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const Field& f = *m_fields[i];
+        if (f.m_added)
+            continue;
+        ++dataFields;
+        columns[i] = record.indexOf(f.m_name);
+        if (columns[i] < 0)
+            return false;
+    }
+    // A re-read would build other fields.
+    if (dataFields != record.count())
+        return false;
+    const int slot = currentSlot();
+    QVariant* cells = slotCells(slot);
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (columns[i] < 0) {
+            cells[i] = QVariant();
+            continue;
+        }
+        QVariant raw = record.value(columns[i]);
+        const FieldKind kind = m_fields[i]->m_kind;
+        if (raw.isNull())
+            cells[i] = QVariant();
+        else if (kind == FieldKind::Integer && raw.typeId() == QMetaType::Double)
+            cells[i] = std::move(raw);
+        else
+            cells[i] = values::fromDatabase(raw, kind);
+    }
+    calculate(slot);
+    rebuildView(slot);
+    // As after a re-read, which scrolls onto the row from none (a row filtered out now has
+    // scrolled away already).
+    if (m_afterScroll && currentSlot() == slot)
+        m_afterScroll(*this);
+    return true;
 }
 
 int Dataset::exec()
@@ -306,6 +358,8 @@ void Dataset::loadRows(QSqlQuery& query, int dataColumns, const std::vector<char
         m_cells.reserve(std::size_t(hint) * std::size_t(m_columns));
     std::vector<char> promote(std::size_t(dataColumns), 0);
     while (query.next()) {
+        if (m_rowReader)
+            m_rowReader(query);
         for (int c = 0; c < dataColumns; ++c) {
             QVariant raw = query.value(c);
             if (raw.isNull()) {

@@ -75,6 +75,11 @@ public:
     void open();
     // Closes and opens again, back on the same row where it still exists.
     void requery();
+    // Takes the current row's values from `row` (a row as read, every data field a column of it
+    // by name) as requery() would read them for that row, without reading the other rows.
+    // Only a browsing dataset without pending changes, whose columns are exactly the row's;
+    // answers false, changing nothing, otherwise.
+    bool refreshCurrentRow(const QSqlRecord& row);
     // Runs a statement without rows; answers the number of rows it touched. Throws db::Error.
     int exec();
     // Forgets rows and pending changes; fields stay defined.
@@ -168,6 +173,12 @@ public:
     void setBeforeDelete(Handler handler) { m_beforeDelete = std::move(handler); }
     void setAfterDelete(Handler handler) { m_afterDelete = std::move(handler); }
     void setAfterScroll(Handler handler) { m_afterScroll = std::move(handler); }
+    // Called with the query on each row open() loads, its values as the database gives them,
+    // before they are taken in: for a caller that keeps its own copy of what was read.
+    void setRowReader(std::function<void(const QSqlQuery&)> reader)
+    {
+        m_rowReader = std::move(reader);
+    }
 
     // --- Write-back ---
     // Table and key columns for writing rows back; both come from code. Key values of an
@@ -375,6 +386,7 @@ private:
     Handler m_beforeDelete;
     Handler m_afterDelete;
     Handler m_afterScroll;
+    std::function<void(const QSqlQuery&)> m_rowReader;
 };
 
 // Keeps the controls of `rows` from following each change while it lives; they catch up with
