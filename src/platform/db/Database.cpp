@@ -167,6 +167,9 @@ void Database::open(const ConnectionSettings& settings)
             throw engineError(QStringLiteral("打开数据库"), sql.lastError(), {});
         exec(QStringLiteral("set client_min_messages to warning"), {}, QStringLiteral("打开数据库"));
         exec(QStringLiteral("set lock_timeout = %1").arg(LockWaitMs), {}, QStringLiteral("打开数据库"));
+        // A kept statement is planned for its values at every run, as one prepared for a single
+        // run is: a plan made once for any value may not fit tables that have grown since.
+        tryExec(QStringLiteral("set plan_cache_mode = force_custom_plan"));
     }
 }
 
