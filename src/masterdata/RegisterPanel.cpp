@@ -234,8 +234,14 @@ void RegisterPanel::showPager(const PageState& page)
     const QStringList names{QStringLiteral("首页"), QStringLiteral("上页"), QStringLiteral("下页"),
                             QStringLiteral("尾页")};
     for (int i = 0; i < names.size(); ++i) {
-        if (auto* button = findChild<QToolButton*>(names[i]))
-            button->setEnabled(many && (i < 2 ? page.page > 1 : page.page < page.pages));
+        auto* button = findChild<QToolButton*>(names[i]);
+        if (!button)
+            continue;
+        const bool enabled = many && (i < 2 ? page.page > 1 : page.page < page.pages);
+        // Else the focus would pass on to the page size, and leaving that reloads page 1.
+        if (!enabled && button->hasFocus() && m_grid)
+            m_grid->setFocus();
+        button->setEnabled(enabled);
     }
 }
 

@@ -300,6 +300,106 @@ TEST_P(PickerWindows, GoodsPickersShowTheRowsFirstAndTheCountOfTheFilterShown)
     }
 }
 
+// The partner picker pages by keys: its rows come first, then the count, and each page, a filter
+// entered with Enter and another kind chosen show "第p页 共n页 记录总数：t" and their buttons.
+TEST_P(PickerWindows, PartnerPickerPagesByKeysAndShowsTheCountOnceItArrives)
+{
+    for (int i = 1; i <= 5; ++i)  // three of the five suppliers are bookshops
+        exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values(?,?,'1','T')",
+             {QString("1000%1").arg(i), QString(i % 2 ? "书店%1" : "印刷厂%1").arg(i)});
+    exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('10006','书店6','1','F')");  // not in use
+    for (int i = 1; i <= 2; ++i)
+        exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values(?,?,'2','T')",
+             {QString("3000%1").arg(i), QString("会员%1").arg(i)});
+    module->session().ForcePaging = true;
+    module->session().PageSizes[3] = 2;
+    PickerDialog dialog(new TFormChoiceWldw(*module, "GHS"), nullptr);
+    auto& panel = static_cast<TFormChoiceWldw&>(dialog.panel());
+    data::Dataset& partners = panel.rules().partners();
+    EXPECT_EQ(codes(partners), QStringList({"10001", "10002"}));
+    EXPECT_EQ(panel.pagerLabel()->text(), "第1页 共…页 记录总数：…");
+    showActive(dialog);
+    EXPECT_EQ(panel.pagerLabel()->text(), "第1页 共3页 记录总数：5");
+    EXPECT_EQ(enabledPageButtons(panel), "..下尾");
+
+    // Each step: a key on a widget (a pager button, the filter, a kind), the page shown, then
+    // once the count arrives, its label and buttons.
+    struct Step {
+        std::function<QWidget*()> widget;
+        Qt::Key key;
+        const char* filter;  // typed into the filter first, when given
+        QStringList rows;
+        const char* label;
+        const char* buttons;
+    };
+    const auto button = [&](const char* name) {
+        return [&, name] { return pageButton(panel, name); };
+    };
+    const auto filterText = [&] { return static_cast<QWidget*>(panel.filterText()); };
+    const auto kind = [&](int type) {
+        return [&, type] { return static_cast<QWidget*>(panel.kindButton(type)); };
+    };
+    const Step steps[] = {
+        {button("下页"),
+         Qt::Key_Space,
+         nullptr,
+         {"10003", "10004"},
+         "第2页 共3页 记录总数：5",
+         "首上下尾"},
+        {button("尾页"), Qt::Key_Space, nullptr, {"10005"}, "第3页 共3页 记录总数：5", "首上.."},
+        {button("上页"),
+         Qt::Key_Space,
+         nullptr,
+         {"10003", "10004"},
+         "第2页 共3页 记录总数：5",
+         "首上下尾"},
+        {button("首页"),
+         Qt::Key_Space,
+         nullptr,
+         {"10001", "10002"},
+         "第1页 共3页 记录总数：5",
+         "..下尾"},
+        {filterText,
+         Qt::Key_Return,
+         "书店",
+         {"10001", "10003"},
+         "第1页 共2页 记录总数：3",
+         "..下尾"},
+        {button("下页"), Qt::Key_Space, nullptr, {"10005"}, "第2页 共2页 记录总数：3", "首上.."},
+        {filterText, Qt::Key_Return, "印刷厂4", {"10004"}, "第1页 共1页 记录总数：1", "...."},
+        {filterText, Qt::Key_Return, "无此单位", {}, "第1页 共0页 记录总数：0", "...."},
+        {filterText, Qt::Key_Return, "", {"10001", "10002"}, "第1页 共3页 记录总数：5", "..下尾"},
+        {kind(2), Qt::Key_Space, nullptr, {"30001", "30002"}, "第1页 共1页 记录总数：2", "...."},
+        {kind(1), Qt::Key_Space, nullptr, {"10001", "10002"}, "第1页 共3页 记录总数：5", "..下尾"},
+    };
+    panel.filterField()->setCurrentText("名称");
+    for (const Step& step : steps) {
+        QWidget* target = step.widget();
+        const std::string what =
+            step.filter ? std::string("filter ") + step.filter : target->objectName().toStdString();
+        if (step.filter) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+            ASSERT_EQ(QApplication::focusWidget(), panel.filterText()) << what;
+            panel.filterText()->clear();
+            typeChinese(panel.filterText(), QString::fromUtf8(step.filter));
+        } else {
+            target->setFocus();  // as Tab would
+        }
+        QTest::keyClick(target, step.key);
+        EXPECT_EQ(codes(partners), step.rows) << what;
+        QCoreApplication::processEvents();  // a full page's count follows its rows
+        EXPECT_EQ(panel.pagerLabel()->text(), QString::fromUtf8(step.label)) << what;
+        EXPECT_EQ(enabledPageButtons(panel), QString::fromUtf8(step.buttons)) << what;
+        // A button switched off hands the focus to the rows, not to the page size, whose leaving
+        // would reload page 1.
+        EXPECT_NE(QApplication::focusWidget(), panel.pageSizeBox()) << what;
+    }
+
+    QTest::keyClick(panel.filterText(), Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(dialog.outputs().value("code").toString().isEmpty());
+}
+
 // The goods-with-stock picker by keys alone: F1, F2 and F3 reach the filter, the grid and the
 // category tree, Up and Down in the filter move the row, Enter there filters, the pager pages
 // keeping the total, "+" hands back the current row and Esc nothing.
