@@ -296,7 +296,11 @@ QStringList pagingIndexStatements(db::DatabaseKind kind)
 {
     if (kind != db::DatabaseKind::PostgreSQL)
         return {};
-    return {QStringLiteral("create index INDEX_BM_SP_PAGE on BM_SP(BM) include (LB,QY_FLAG)")};
+    return {
+        QStringLiteral("create index INDEX_BM_SP_PAGE on BM_SP(BM) include (LB,QY_FLAG)"),
+        QStringLiteral("create index INDEX_BM_SP_INUSE on BM_SP(LB) where "
+                       "QY_FLAG::text in ('T','t')"),
+    };
 }
 
 QStringList indexStatements(const TableCatalog& catalog)

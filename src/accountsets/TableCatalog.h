@@ -89,9 +89,11 @@ QStringList indexStatements(const TableCatalog& catalog);
 // The indexes of indexStatements added after the first account sets were made; older account
 // sets get them at login (AddLaterIndexes).
 QStringList laterIndexStatements();
-// PostgreSQL's index of the goods codes holding their category and in-use flag: the pass over the
-// codes before a page of the goods list then reads the index alone. None on SQLite, whose goods
-// search index already holds them. Older account sets get it at login too.
+// PostgreSQL's indexes of the goods list's pages and counts: the goods codes holding their
+// category and in-use flag, so that the pass over the codes before a page reads the index alone,
+// and the goods in use by category (partial), which the goods picker's count reads alone. None on
+// SQLite, whose goods search index already holds those columns. Older account sets get them at
+// login too.
 QStringList pagingIndexStatements(db::DatabaseKind kind);
 
 }  // namespace accountsets

@@ -307,6 +307,65 @@ TEST_P(Pickers, StockPickerPagesKeepTheirTotal)
     EXPECT_EQ(picker.pageState().total, 7);
 }
 
+// The count of a full page is the number of rows the same picker lists without paging, whatever
+// keeps a goods item or a stock row off the list: another warehouse, no positive stock, a goods
+// item not in use or without a category, a stock row without its goods.
+TEST_P(Pickers, StockPickerCountsWhatItLists)
+{
+    addGoods("01020001", "有货", "0102");
+    addGoods("01020002", "负数", "0102");
+    addGoods("01020003", "别库", "0102");
+    addGoods("01020004", "零", "0102");
+    addGoods("01020005", "停用", "0102", "F");
+    addGoods("01020006", "小写启用", "0102", "t");
+    addGoods("01000001", "大类", "01");
+    addGoods("09000001", "无类别", "");
+    addStock("01", "01020001", 4);
+    addStock("01", "01020002", -3);
+    addStock("02", "01020003", 7);
+    addStock("01", "01020004", 0);
+    addStock("01", "01020005", 5);
+    addStock("01", "01020006", 1);
+    addStock("01", "01000001", 2);
+    addStock("01", "09000001", 3);
+    addStock("01", "01029999", 9);  // no such goods
+    struct Case {
+        QStringList options;
+        const char* category;
+        const char* name;  // filtered by 名称 when given
+        bool negativeAllowed;
+        int total;
+    };
+    const Case cases[] = {
+        {{"01"}, "%", nullptr, false, 3},
+        {{"01"}, "0102", nullptr, false, 2},
+        {{"01"}, "%", "有货", false, 1},
+        {{"01"}, "%", "别库", false, 0},
+        {{"02"}, "%", nullptr, false, 1},
+        {{""}, "%", nullptr, false, 0},
+        {{"01", "LSJ", "XDD"}, "%", nullptr, false, 6},
+        {{"01", "LSJ", "XDD"}, "0102", nullptr, false, 5},
+        {{"01"}, "%", nullptr, true, 6},
+    };
+    for (const Case& c : cases) {
+        module->session().AllowNegativeStock = c.negativeAllowed;
+        const std::string name = (c.options.join(',') + " " + c.category + " " +
+                                  (c.name ? c.name : "") + (c.negativeAllowed ? " negative" : ""))
+                                     .toStdString();
+        StockPicker listed(*module, c.options);
+        listed.pageState().pageSize = 0;
+        StockPicker paged(*module, c.options);
+        paged.pageState().pageSize = 1;  // every page full: the total is counted
+        for (StockPicker* picker : {&listed, &paged}) {
+            if (c.name)
+                picker->setFilter(QStringLiteral("名称"), QString::fromUtf8(c.name));
+            picker->selectCategory(c.category);
+        }
+        EXPECT_EQ(listed.goods().recordCount(), c.total) << name;
+        EXPECT_EQ(paged.pageState().total, c.total) << name;
+    }
+}
+
 TEST_P(Pickers, PartnerPickerTabsByRightsAndFirstCodes)
 {
     PartnerPicker admin(*module);
