@@ -1186,24 +1186,7 @@ void Dataset::throwConflict(const QString& purpose, const QVariant* before,
         sql);
 }
 
-struct Dataset::Statements {
-    std::map<QString, db::Statement> byText;
-};
-
-int Dataset::run(const QString& sql, const QVariantList& params, const QString& purpose,
-                 Statements* statements)
-{
-    if (!statements)
-        return m_database->execute(sql, params, purpose);
-    // The rows of a page mostly change the same columns: one prepared statement serves them.
-    auto found = statements->byText.find(sql);
-    if (found == statements->byText.end())
-        found = statements->byText.emplace(sql, m_database->statement(sql, purpose)).first;
-    return found->second.execute(params);
-}
-
-void Dataset::writeUpdate(const QVariant* before, const QVariant* after, const WriteTarget& target,
-                          Statements* statements)
+void Dataset::writeUpdate(const QVariant* before, const QVariant* after, const WriteTarget& target)
 {
     QStringList sets;
     QVariantList params;
@@ -1221,14 +1204,14 @@ void Dataset::writeUpdate(const QVariant* before, const QVariant* after, const W
     const QString sql =
         QStringLiteral("update %1 set %2 where %3").arg(m_updateTable, sets.join(u','), where);
     const QString purpose = QStringLiteral("保存数据");
-    const int rows = run(sql, params, purpose, statements);
+    const int rows = m_database->execute(sql, params, purpose);
     if (rows == 0)
         throwConflict(purpose, before, target, sql);
     if (rows != 1)
         throw db::Error(purpose, QStringLiteral("关键字段对应了%1条记录").arg(rows), sql);
 }
 
-void Dataset::writeDelete(const QVariant* before, const WriteTarget& target, Statements* statements)
+void Dataset::writeDelete(const QVariant* before, const WriteTarget& target)
 {
     if (!before)
         return;
@@ -1236,7 +1219,7 @@ void Dataset::writeDelete(const QVariant* before, const WriteTarget& target, Sta
     const QString where = rowCondition(target, target.columns, before, params);
     const QString sql = QStringLiteral("delete from %1 where %2").arg(m_updateTable, where);
     const QString purpose = QStringLiteral("删除数据");
-    const int rows = run(sql, params, purpose, statements);
+    const int rows = m_database->execute(sql, params, purpose);
     if (rows == 0)
         throwConflict(purpose, before, target, sql);
     if (rows != 1)
@@ -1254,14 +1237,13 @@ void Dataset::applyUpdates()
     m_conflict = NoBookmark;
     int slotWritten = -1;
     try {
-        Statements statements;
         // Deletes first, so a key freed by a delete can be taken by an insert.
         for (int slot : m_order)
             if (m_slots[std::size_t(slot)] == Slot::Deleted)
-                writeDelete(originalRow(slotWritten = slot), target, &statements);
+                writeDelete(originalRow(slotWritten = slot), target);
         for (int slot : m_order)
             if (m_slots[std::size_t(slot)] == Slot::Modified)
-                writeUpdate(originalRow(slotWritten = slot), slotCells(slot), target, &statements);
+                writeUpdate(originalRow(slotWritten = slot), slotCells(slot), target);
     } catch (const RowConflict&) {
         m_conflict = slotWritten;
         throw;

@@ -303,13 +303,8 @@ private:
     bool dataDiffers(const QVariant* before, const QVariant* after) const;
     const WriteTarget& writeTarget();
     void writeInsert(const QVariant* row, const WriteTarget& target);
-    struct Statements;  // prepared once per applyUpdates(), by statement text
-    int run(const QString& sql, const QVariantList& params, const QString& purpose,
-            Statements* statements);
-    void writeUpdate(const QVariant* before, const QVariant* after, const WriteTarget& target,
-                     Statements* statements = nullptr);
-    void writeDelete(const QVariant* before, const WriteTarget& target,
-                     Statements* statements = nullptr);
+    void writeUpdate(const QVariant* before, const QVariant* after, const WriteTarget& target);
+    void writeDelete(const QVariant* before, const WriteTarget& target);
     QString rowCondition(const WriteTarget& target, const std::vector<int>& checked,
                          const QVariant* before, QVariantList& params) const;
     [[noreturn]] void throwConflict(const QString& purpose, const QVariant* before,
