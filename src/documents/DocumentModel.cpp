@@ -682,8 +682,7 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
     const auto writeHead = [&] {
         db::Statement statement = db.statement(
             QStringLiteral("update %1 set SH=?,SHR=? where ID=? and SH=? returning %2")
-                .arg(m_type.headTable,
-                     headColumns.isEmpty() ? QStringLiteral("*") : headColumns.join(u',')),
+                .arg(m_type.headTable, selectList(headColumns)),
             QStringLiteral("写入单据审核标志"));
         QSqlQuery& row = statement.read(
             {approve ? approvedFlag : unapprovedFlag, session.OperatorName, m_docNo, expected});
