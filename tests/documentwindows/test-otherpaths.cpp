@@ -249,6 +249,26 @@ TEST_P(DocumentPaths, AReceiptTemplateGetsTheSlipsOwnValuesOncePerCopy)
     EXPECT_TRUE(text.contains(QStringLiteral("G2    36.00\r\n"))) << text.toStdString();
 }
 
+// The copies are read from a settings table or file: a wild count is refused, not printed.
+TEST_P(DocumentPaths, ACopyCountOutOfRangeIsRefusedBeforeAnythingPrints)
+{
+    setCompany();
+    ReceiptPort port;
+    ASSERT_TRUE(port.ready());
+    exec(
+        "insert into GG_PZ (ID, ShortName, FullName, Attribute, FileName, Preview, AllRows, "
+        "AllCopies) values (21, 'XSD', '销售出库单', '－后台', '', 'F', 2, 2000000000)");
+    writeFormat("[Public]\nXPPort=LPT1\n[Title]\nCount=1\nT0=slip [id]\n",
+                QStringLiteral("XSD.jcf"));
+    auto slip = openWindow();
+    const QString number = savedSlip(*slip, {G1});
+    prompter().expectMessage(QStringLiteral("打印份数[2000000000]不能超过100份！"));
+    slip->toolbarAction(QStringLiteral("打印[&P]"))->trigger();
+    ui->verify();
+    EXPECT_TRUE(port.printed().isEmpty());
+    EXPECT_EQ(value("select DY from XSD_ZB where ID=?", {number}).toString(), QStringLiteral("F"));
+}
+
 TEST_P(DocumentPaths, AMissingOrBrokenFormatIsToldAndNothingCountsAsPrinted)
 {
     setCompany();

@@ -20,6 +20,7 @@ namespace dm {
 namespace {
 
 const QString kPromptCaption = QStringLiteral("提示");
+constexpr int MaxDocumentCopies = 100;
 
 // The hourglass while a long export runs; nothing without a GUI application.
 class WaitCursor {
@@ -140,6 +141,14 @@ bool PrintDocument(dm::TFormDM& dm, const QString& shortName, const data::Datase
         // The document windows' defaults when the format leaves them open.
         options.rowsPerPage = format.allRows > 0 ? format.allRows : 7;
         options.copies = format.allCopies > 0 ? format.allCopies : 1;
+    }
+    // The copies come from a settings file or table anyone may have edited.
+    if (options.copies > MaxDocumentCopies) {
+        ui::warn(QStringLiteral("打印份数[%1]不能超过%2份！")
+                     .arg(options.copies)
+                     .arg(MaxDocumentCopies),
+                 kPromptCaption);
+        return false;
     }
     if (!isReportDefinition(format.fileName)) {
         print::ReceiptTemplate receipt;
