@@ -5,6 +5,7 @@
 #include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
 #include "platform/db/RowCount.h"
+#include "platform/db/TextSearch.h"
 #include "platform/ini/IniFile.h"
 
 #include <stdexcept>
@@ -30,7 +31,15 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
 
     QString sql = QStringLiteral("select %1 from %2%3").arg(list, from, where);
     QVariantList params = conditioned ? condition.params : QVariantList();
-    if (pageSize > 0) {
+    if (pageSize > 0 && !condition.keys.isEmpty()) {
+        // The page's keys read through the text index in key order, stopping at the page.
+        const int skipped = pageSize * (qMax(page, 1) - 1);
+        sql = QStringLiteral("select %1 from %2 where %3 in (%4%5)")
+                  .arg(list, from, key,
+                       db::keysMeeting(from, key, condition.keys, condition.besideKeys),
+                       dialect.limit(pageSize, skipped));
+        params = condition.keysParams + condition.besideKeysParams;
+    } else if (pageSize > 0) {
         // The page's keys first, in key order, stopping once the page is full: an index in key
         // order that holds the condition's columns serves that pass without the table rows.
         QString keys = QStringLiteral("select %1 from %2%3").arg(key, from, where);

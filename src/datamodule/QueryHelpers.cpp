@@ -74,6 +74,10 @@ void buildLikeCondition(const QStringList& columns, const QString& text, const Q
                      : db::plainContainsAny(*dialect, alias, columns, text, literal);
         condition.text = match.text;
         condition.params = match.params;
+        if (!match.narrowed) {
+            condition.keys = match.keys;
+            condition.keysParams = match.keysParams;
+        }
         return;
     }
     QStringList terms;

@@ -48,6 +48,28 @@ std::optional<DocumentAction> DocumentActionOf(const QString& word)
     return std::nullopt;
 }
 
+void AndCondition(SqlCondition& condition, const SqlCondition& part)
+{
+    if (part.text.isEmpty())
+        return;
+    const auto joined = [](const QString& text, const QString& more) {
+        if (text.isEmpty() || more.isEmpty())
+            return text + more;
+        return QLatin1Char('(') + text + QStringLiteral(") and (") + more + QLatin1Char(')');
+    };
+    if (!part.keys.isEmpty()) {
+        condition.keys = part.keys;
+        condition.keysParams = part.keysParams;
+        condition.besideKeys = joined(condition.text, part.besideKeys);
+        condition.besideKeysParams = condition.params + part.besideKeysParams;
+    } else if (!condition.keys.isEmpty()) {
+        condition.besideKeys = joined(condition.besideKeys, part.text);
+        condition.besideKeysParams += part.params;
+    }
+    condition.text = joined(condition.text, part.text);
+    condition.params += part.params;
+}
+
 SqlCondition WarehouseCondition(const QString& warehouseRights, const QString& field,
                                 const QString& conjunction)
 {

@@ -32,7 +32,19 @@ std::optional<DocumentAction> DocumentActionOf(const QString& word);
 struct SqlCondition {
     QString text;
     QVariantList params;
+    // Where a text index serves a part of the condition: a select of one column K, the keys in
+    // key order of the rows that meet that part, read so that a limit put after it stops once it
+    // has its rows; and the rest of the condition beside that part ("" for none), with its values
+    // (db::keysMeeting gives the keys of the whole condition). Kept by AndCondition; a condition
+    // joined by "or" keeps none. Empty otherwise.
+    QString keys{};
+    QVariantList keysParams{};
+    QString besideKeys{};
+    QVariantList besideKeysParams{};
 };
+// Makes `condition` "(<condition>) and (<part>)" (just the part when `condition` is empty), with
+// the part's values; keys of either stay, with the other as the rest beside them.
+void AndCondition(SqlCondition& condition, const SqlCondition& part);
 
 // The warehouse filter for an operator's warehouse list: " <conjunction> <field> in (?,...,?)"
 // with one bound value per code plus "%" (the code of rows valid in every warehouse), or

@@ -83,10 +83,7 @@ dm::SqlCondition GoodsPicker::condition() const
     dm::SqlCondition filter;
     dm::BuildLiteralGoodsCondition(m_module.session(), m_filterItem, m_filterText, {}, filter,
                                    m_module.MainConnection);
-    if (!filter.text.isEmpty()) {
-        result.text += QStringLiteral(" and (") + filter.text + QLatin1Char(')');
-        result.params += filter.params;
-    }
+    dm::AndCondition(result, filter);
     return result;
 }
 

@@ -113,10 +113,10 @@ QString GoodsRegister::pageCondition(QVariantList& params, CountQuery& count, Ke
             searched = columns.mid(1);
         const db::TextCondition match = db::containsAny(
             m_module.MainConnection, QStringLiteral("BM_SP"), {}, searched, m_filterText, false);
-        if (parts.isEmpty()) {
+        if (parts.isEmpty())
             count = {match.count, match.countParams};
-            keys = {match.keys, match.keysParams};
-        }
+        if (parts.isEmpty() || !match.narrowed)
+            keys = {match.keys, match.keysParams, parts.join(QStringLiteral(" and ")), params};
         parts << QLatin1Char('(') + match.text + QLatin1Char(')');
         params += match.params;
     }

@@ -88,8 +88,9 @@ public:
     void pairImportedRows();
 
 private:
-    // The condition of the rows shown; `count` and `keys` get the text index's count and keys
-    // when the typed text is the whole condition.
+    // The condition of the rows shown; `keys` gets the text index's keys of the typed text (with
+    // the rest of the condition beside them) and `count` its count when the typed text is the
+    // whole condition.
     QString pageCondition(QVariantList& params, CountQuery& count, KeysQuery& keys) const;
     QString nextGoodsCode(const QString& category, const QString& candidate);
     // The checks and steps every write of the page goes through.

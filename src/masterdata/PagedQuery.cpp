@@ -3,6 +3,7 @@
 #include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
 #include "platform/db/RowCount.h"
+#include "platform/db/TextSearch.h"
 
 #include <algorithm>
 
@@ -31,8 +32,9 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
     QVariantList values = params;
     if (!keys.sql.isEmpty()) {
         sql = QStringLiteral("select * from %1 where %2 in (%3%4) order by %2")
-                  .arg(table, key, keys.sql, dialect.limit(state.pageSize, skipped));
-        values = keys.params;
+                  .arg(table, key, db::keysMeeting(table, key, keys.sql, keys.beside),
+                       dialect.limit(state.pageSize, skipped));
+        values = keys.params + keys.besideParams;
     } else if (where.isEmpty() && skipped == 0) {
         sql = QStringLiteral("select * from %1 order by %2").arg(table, key) +
               dialect.limit(state.pageSize);

@@ -31,11 +31,15 @@ struct CountQuery {
     QVariantList params;
 };
 
-// A select of the keys of a page's condition in key order, read so that a limit put after it
-// stops once it has its rows (a text index read in its own order); empty for none.
+// A select of one column K: the keys in key order of the rows that meet a part of a page's
+// condition (a text index read in its own order), read so that a limit put after it stops once
+// it has its rows; with the rest of the condition beside that part ("" for none) and its values
+// (db::keysMeeting). Empty for none.
 struct KeysQuery {
     QString sql;
     QVariantList params;
+    QString beside{};
+    QVariantList besideParams{};
 };
 
 // Opens one page of `table` ordered by its unique `key`: the rows after the largest key of the

@@ -1,5 +1,7 @@
 #include "QueryHelpersFixture.h"
+#include "datamodule/Paging.h"
 #include "datamodule/QueryHelpers.h"
+#include "platform/data/Dataset.h"
 #include "datamodule/ShortSpelling.h"
 #include "platform/db/RowCount.h"
 #include "platform/db/TextSearch.h"
@@ -7,6 +9,7 @@
 #include <QSqlQuery>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -134,11 +137,37 @@ protected:
                 << one;
     }
 
+    qint64 waitingRows()
+    {
+        return GetParam() == db::DatabaseKind::SQLite
+                   ? count("select count(*) from BM_SP_TEXTPENDING")
+                   : 0;
+    }
+
+    // As expectSameRowsNow; on SQLite, while rows wait for the index, first within a transaction,
+    // where they stay waiting and are read beside the index, then outside, where the first filter
+    // that may be counted takes them in.
+    int expectSameRows(const char* when)
+    {
+        if (waitingRows() > 0) {
+            db::Transaction reading(database());
+            const std::string waiting = std::string(when) + ", rows waiting";
+            expectSameRowsNow(waiting.c_str());
+            expectSamePages(waiting.c_str());
+            EXPECT_GT(waitingRows(), 0) << when;
+            reading.rollback();
+            const int indexed = expectSameRowsNow(when);
+            EXPECT_EQ(waitingRows(), 0) << when;
+            return indexed;
+        }
+        return expectSameRowsNow(when);
+    }
+
     // Every typed text through the index and through the plain test, for one column, a few and
     // all, taken as a pattern and literally; where the index counts the rows itself, its count
     // is the plain test's, and where it reads the codes in their order, they are the plain
     // test's, also a page of them. Answers how many went through an index.
-    int expectSameRows(const char* when)
+    int expectSameRowsNow(const char* when)
     {
         expectCodesInOrder(when);
         const QStringList texts{
@@ -216,6 +245,58 @@ protected:
         return indexed;
     }
 
+    // The codes of each page of a paged list whose condition is the typed text and a condition of
+    // other columns, through the text index's keys and by the plain test, and its counts.
+    void expectSamePages(const char* when)
+    {
+        const QStringList texts{"红", "楼梦", "红楼梦", "69", "HA", "a_r", "%", "书😀"};
+        const QStringList others{{}, "HWBH like 'A1%'", "SX01 is null", "1=0"};
+        const QList<QStringList> columnSets{{"TM"}, goodsColumns};
+        int keyed = 0;
+        for (const QString& text : texts)
+            for (const QStringList& columns : columnSets)
+                for (const QString& other : others)
+                    for (const bool literal : {false, true}) {
+                        const db::TextCondition fast = db::containsAny(
+                            database(), QStringLiteral("BM_SP"), {}, columns, text, literal);
+                        const db::TextCondition plain =
+                            db::plainContainsAny(database().dialect(), {}, columns, text, literal);
+                        // The other condition before the text, and (taken literally) after it.
+                        const auto joined = [&](const dm::SqlCondition& text) {
+                            dm::SqlCondition condition{literal ? QString() : other, {}};
+                            dm::AndCondition(condition, text);
+                            if (literal)
+                                dm::AndCondition(condition, {other, {}});
+                            return condition;
+                        };
+                        const dm::SqlCondition indexed =
+                            joined({fast.text, fast.params, fast.keys, fast.keysParams});
+                        const dm::SqlCondition scanned = joined({plain.text, plain.params});
+                        keyed += !indexed.keys.isEmpty();
+                        for (const int page : {1, 3}) {
+                            const auto open = [&](const dm::SqlCondition& condition) {
+                                data::Dataset rows(database());
+                                int total = -1;
+                                int pages = -1;
+                                dm::OpenPagedQuery(rows, QStringLiteral("BM_SP"),
+                                                   QStringLiteral("BM"), total, pages, page, 7,
+                                                   condition, QStringLiteral("BM,MC"));
+                                QStringList found;
+                                for (rows.first(); !rows.eof(); rows.next())
+                                    found << rows.field("BM").asString();
+                                return std::tuple(found, total, pages);
+                            };
+                            EXPECT_EQ(open(indexed), open(scanned))
+                                << when << " text " << qPrintable(text) << " columns "
+                                << qPrintable(columns.join(',')) << " and " << qPrintable(other)
+                                << " literal " << literal << " page " << page;
+                        }
+                    }
+        if (GetParam() == db::DatabaseKind::SQLite) {
+            EXPECT_GT(keyed, 100) << when;
+        }
+    }
+
     // Inserts, updates of the searched columns and of the key, deletes, and a rolled-back
     // transaction, each followed by the same rows through the index and by the plain test.
     void expectSameRowsThroughWrites()
@@ -231,7 +312,11 @@ protected:
         // Without the characters folded into ASCII, a text holding "k" or "s" is counted in the
         // index.
         exec(QStringLiteral("delete from BM_SP where BM in ('X2','X3')"));
+        if (GetParam() == db::DatabaseKind::SQLite) {
+            EXPECT_GT(waitingRows(), 100);
+        }
         expectSameRows("after writes");
+        expectSamePages("after writes");
 
         // A rolled-back transaction leaves the index as it was.
         {
@@ -243,12 +328,14 @@ protected:
             transaction.rollback();
         }
         expectSameRows("after a rollback");
+        expectSamePages("after a rollback");
     }
 };
 
 TEST_P(TextSearch, FindsTheRowsOfThePlainTestInTheirOrder)
 {
     EXPECT_GT(expectSameRows("as made"), 100);
+    expectSamePages("as made");
     expectSameRowsThroughWrites();
     // The rows written since are taken into the index (as at a login) and found the same.
     ASSERT_TRUE(db::buildTextIndexes(database()));

@@ -330,8 +330,8 @@ TEST_P(Goods, PagesFollowTheCodeOrder)
     EXPECT_EQ(value("BM"), "020005");
 }
 
-// A filtered page's count is that of the whole condition: the typed text within the category
-// and the in-use flag, not the rows the text index holds for the text alone.
+// A filtered page's count and rows are those of the whole condition: the typed text within the
+// category and the in-use flag, not the rows the text index holds for the text alone.
 TEST_P(Goods, AFilteredPageCountsTheGoodsOfTheWholeCondition)
 {
     for (int i = 1; i <= 3; ++i)
@@ -347,12 +347,18 @@ TEST_P(Goods, AFilteredPageCountsTheGoodsOfTheWholeCondition)
         const char* field;
         const char* text;
         int total;
+        QStringList lastPage;
     };
     const Case cases[] = {
-        {"%", false, "名称", "红楼梦", 5},  {"0101", false, "名称", "红楼梦", 3},
-        {"%", true, "名称", "红楼梦", 4},   {"02", false, "名称", "笔记", 4},
-        {"%", false, "简拼", "HL", 5},      {"02", false, "简拼", "HL", 2},
-        {"%", true, "全部", "楼梦", 4},     {"%", false, "全部", "红楼梦笔", 2},
+        {"%", false, "名称", "红楼梦", 5, {"020002"}},
+        {"0101", false, "名称", "红楼梦", 3, {"01010003"}},
+        {"%", true, "名称", "红楼梦", 4, {"020001", "020002"}},
+        {"02", false, "名称", "笔记", 4, {"020003", "020004"}},
+        {"%", false, "简拼", "HL", 5, {"020002"}},
+        {"02", false, "简拼", "HL", 2, {"020001", "020002"}},
+        {"%", true, "全部", "楼梦", 4, {"020001", "020002"}},
+        {"%", false, "全部", "红楼梦笔", 2, {"020001", "020002"}},
+        {"0101", true, "全部", "笔记", 0, {}},
     };
     goods->pageState().pageSize = 2;
     for (const Case& c : cases) {
@@ -361,6 +367,12 @@ TEST_P(Goods, AFilteredPageCountsTheGoodsOfTheWholeCondition)
         ASSERT_TRUE(goods->selectCategory(c.category, c.category));
         EXPECT_EQ(goods->pageState().total, c.total) << c.category << " " << c.text;
         EXPECT_EQ(goods->pageState().pages, (c.total + 1) / 2) << c.category << " " << c.text;
+        // The last page's rows, read through the index's keys within the whole condition.
+        ASSERT_TRUE(goods->loadPage(goods->pageState().pages));
+        QStringList shown;
+        for (int row = 0; row < rows().recordCount(); ++row)
+            shown << rows().valueAt(row, rows().field("BM").index()).toString();
+        EXPECT_EQ(shown, c.lastPage) << c.category << " " << c.text;
     }
 }
 

@@ -710,6 +710,20 @@ const QList<TextIndexedTable>& textIndexedTables()
     return tables;
 }
 
+QString keysMeeting(const QString& table, const QString& key, const QString& keys,
+                    const QString& condition)
+{
+    if (condition.trimmed().isEmpty())
+        return keys;
+    // The keys' select stays the outer loop, so its order holds; its limit keeps it from being
+    // flattened into the join, which would drop its order. The table's own name keeps the
+    // condition's column names its own.
+    return QStringLiteral(
+               "select x.K from (select K from (%1) limit -1) x cross join %2 on %2.%3=x.K "
+               "where (%4)")
+        .arg(keys, table, key, condition);
+}
+
 TextCondition plainContainsAny(const Dialect& dialect, const QString& alias,
                                const QStringList& columns, const QString& text, bool literal)
 {
@@ -887,7 +901,10 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
             .toInt();
     };
     int found = waiting();
-    if (found > PendingRowsAtMost && !database.inTransaction()) {
+    // A count of the rows waiting reads the index's whole list of the text's rows to leave them
+    // out; with the few a save leaves taken in first, it reads the index alone.
+    if (found > 0 && !database.inTransaction() &&
+        (found > PendingRowsAtMost || !condition.count.isEmpty())) {
         sqliteCatchUpNow(database, *t);
         found = waiting();
     }
@@ -905,6 +922,7 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
                          "from %5 where %5 match ? union all select ID from %6))")
                          .arg(condition.text, prefix, t->key, keyMap(*t), index, pending);
     condition.params << match;
+    condition.narrowed = true;
     return condition;
 }
 

@@ -38,6 +38,9 @@ struct TextCondition {
     // after it stops once it has its rows; empty otherwise.
     QString keys;
     QVariantList keysParams;
+    // SQLite: true when `text` itself reads the index (few rows hold the text); it then finds a
+    // page within other conditions sooner than `keys` does.
+    bool narrowed = false;
 };
 
 // The test that `text` is contained in any of `columns` of `table` (as "<alias>.<column>" with an
@@ -48,6 +51,12 @@ struct TextCondition {
 // characters than any stored value holds.
 TextCondition containsAny(Database& database, const QString& table, const QString& alias,
                           const QStringList& columns, const QString& text, bool literal);
+// The keys of `keys` (a select of one column K, keys in key order: a TextCondition's keys) whose
+// rows of `table` also meet `condition` (SQL over the table's columns, "?" for values bound after
+// those of `keys`), in the same order, so that a limit put after it stops once it has its rows.
+// `keys` alone for an empty condition.
+QString keysMeeting(const QString& table, const QString& key, const QString& keys,
+                    const QString& condition);
 // The plain test alone, without the index.
 TextCondition plainContainsAny(const Dialect& dialect, const QString& alias,
                                const QStringList& columns, const QString& text, bool literal);
