@@ -1,7 +1,8 @@
 #pragma once
 
 // The account set the goods benchmarks share: goodsCount() goods in 20 categories and, for every
-// other one, a stock row in warehouse "01" (a few of them negative), made once per engine, with
+// other one, a stock row in warehouse "01" (a few of them negative), a partner for every tenth
+// (members mostly, then suppliers and customers), made once per engine, with
 // a data module logged in as the administrator and the statistics and visibility map a shop's
 // database has. A set once made is kept for later runs (see keptSetName).
 
@@ -79,7 +80,7 @@ struct GoodsAccountSet {
 
 private:
     // Bump when the goods made below change.
-    static constexpr int GoodsShape = 1;
+    static constexpr int GoodsShape = 2;
 
     void makeGoods(db::Database& database, db::DatabaseKind kind)
     {
@@ -118,6 +119,22 @@ private:
             database, QStringLiteral("KC_KCDTB"), {"CKBM", "SPBM", "KCSL"}, goodsCount() / 2,
             [&code](int i) {
                 return QVariantList{QStringLiteral("01"), code(2 * i), i % 50 == 0 ? -1.0 : 5.0};
+            });
+        // Partners: names as shops and members, one in 1,000 a rare one.
+        const QStringList towns{"北京", "上海", "广州", "深圳", "杭州", "南京", "成都", "武汉"};
+        testsupport::insertRows(
+            database, QStringLiteral("BM_WLDW"), {"BM", "MC", "JP", "DH", "DWLX", "QY_FLAG"},
+            goodsCount() / 10, [&towns](int i) {
+                const QString name = towns[i % towns.size()] +
+                                     (i % 4 == 0 ? QStringLiteral("新华书店%1店").arg(i)
+                                                 : QStringLiteral("会员%1号").arg(i)) +
+                                     (i % 1000 == 3 ? QStringLiteral("金卡") : QString());
+                return QVariantList{QStringLiteral("W%1").arg(i, 7, 10, QChar(u'0')),
+                                    name,
+                                    dm::GetPinyinInitials(name),
+                                    QStringLiteral("139%1").arg(i, 8, 10, QChar(u'0')),
+                                    i % 4 == 0 ? (i % 8 == 0 ? 1 : 3) : 2,
+                                    QStringLiteral("T")};
             });
         if (kind == db::DatabaseKind::PostgreSQL)
             accountsets::CreateSearchIndexes(database);

@@ -3,7 +3,8 @@
 // columns) for a 2- and a 4-character text, common and rare. A filter is measured four ways: the
 // register's page as shown (its count left for later), the same page with its count counted
 // afresh, the page's rows alone and the count alone, each through the text index and by the
-// plain test it replaces, in the same run. On SQLite and, when
+// plain test it replaces, in the same run; and the page with its count right after a save of 50
+// goods, whose rows wait for the index. On SQLite and, when
 // STOREKEEP_TEST_PG names a server, on PostgreSQL.
 
 #include "GoodsAccountSet.h"
@@ -121,6 +122,35 @@ void filter(benchmark::State& state, db::DatabaseKind kind, const FilterCase& c,
     state.counters["found"] = found;
 }
 
+// The register's filter with its count right after 50 goods were saved, their rows waiting for
+// the text index.
+void filterAfterSave(benchmark::State& state, db::DatabaseKind kind, const FilterCase& c)
+{
+    GoodsAccountSet* set = accountSet(state, kind);
+    if (!set)
+        return;
+    db::Database& database = set->module->MainConnection;
+    masterdata::GoodsRegister goods(*set->module);
+    goods.pageState().pageSize = PageSize;
+    goods.pageState().countLater = true;
+    goods.selectCategory(QStringLiteral("%"), QStringLiteral("商品类别"));
+    int found = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        database.exec(QStringLiteral("update BM_SP set SX03=? where BM in (select BM from BM_SP "
+                                     "order by BM limit 50 offset ?)"),
+                      {QStringLiteral("再版%1").arg(round), (round * 50) % 100000});
+        ++round;
+        state.ResumeTiming();
+        goods.setFilter(QString::fromUtf8(c.field), QString::fromUtf8(c.text));
+        goods.loadPage(1);
+        masterdata::finishCount(goods.pageState());
+        found = goods.pageState().total;
+    }
+    state.counters["found"] = found;
+}
+
 void registerAll()
 {
     for (const db::DatabaseKind kind : {db::DatabaseKind::SQLite, db::DatabaseKind::PostgreSQL}) {
@@ -128,6 +158,13 @@ void registerAll()
         benchmark::RegisterBenchmark(("FirstPage/" + engine).c_str(),
                                      [kind](benchmark::State& s) { openFirstPage(s, kind); })
             ->Unit(benchmark::kMillisecond);
+        for (const FilterCase& c : filterCases)
+            benchmark::RegisterBenchmark(
+                (std::string("Filter") + c.name + "/AfterSave/PageCounted/" + engine).c_str(),
+                [kind, &c](benchmark::State& s) { filterAfterSave(s, kind, c); })
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(3)
+                ->ReportAggregatesOnly(true);
         for (const FilterCase& c : filterCases)
             for (const Part part :
                  {Part::RegisterPage, Part::RegisterPageCounted, Part::Rows, Part::Count})

@@ -1,12 +1,16 @@
-// The pickers over 200,000 goods: the first page of the goods picker and of the goods-with-stock
-// picker as the user sees it (the rows, their count left for later) and that count apart, the
-// goods picker's last page and its filter over every field with its count, and the in-use check
-// before a goods item is deleted; on SQLite and, when STOREKEEP_TEST_PG names a server, on
+// The pickers over goodsCount() goods (STOREKEEP_BENCH_GOODS, 200,000 when unset): the first
+// page of the goods picker and of the goods-with-stock picker as the user sees it (the rows,
+// their count left for later) and that count apart, the goods picker's last page and its filter
+// over every field with its count, and the in-use check before a goods item is deleted; then
+// each typed filter of the goods picker, the partner register and the partner picker, its first
+// page as shown and with its count. On SQLite and, when STOREKEEP_TEST_PG names a server, on
 // PostgreSQL. Every count is counted afresh.
 
 #include "GoodsAccountSet.h"
 #include "datamodule/QueryHelpers.h"
 #include "masterdata/GoodsPicker.h"
+#include "masterdata/PartnerPicker.h"
+#include "masterdata/PartnerRegister.h"
 #include "masterdata/StockPicker.h"
 
 #include <benchmark/benchmark.h>
@@ -98,6 +102,53 @@ void goodsFilterAll(benchmark::State& state, GoodsAccountSet& set, const QString
     state.counters["found"] = found;
 }
 
+// A typed filter of a list: the search field, the text, and for the partner lists the kind.
+struct ListFilter {
+    const char* name;
+    const char* field;
+    const char* text;
+    int kind = 0;
+};
+
+// The goods picker's filters: the goods register's texts, 2 and 4 characters, common and rare.
+const ListFilter goodsFilters[] = {
+    {"Barcode2", "条码", "69"},         {"Barcode4", "条码", "3456"},
+    {"ShortSpelling2", "简拼", "HL"},   {"ShortSpelling4", "简拼", "D199"},
+    {"Name2", "名称", "游记"},          {"Name4", "名称", "1999"},
+    {"NameRare2", "名称", "珍本"},      {"NameRare4", "名称", "册珍本"},
+    {"All2", "全部", "HL"},             {"All4", "全部", "3456"},
+};
+
+// The partners' filters, over members (2) mostly; "会员" among suppliers (1) is held by many
+// partners and by none of the kind shown.
+const ListFilter partnerFilters[] = {
+    {"Name2", "名称", "会员", 2},        {"Name4", "名称", "上海会员", 2},
+    {"NameRare2", "名称", "金卡", 2},    {"Phone4", "电话", "5678", 2},
+    {"All2", "全部", "HY", 2},           {"OtherKind2", "名称", "会员", 1},
+};
+
+// The first page of a list's filter as shown (its count left for later), or (`counted`) the
+// same with its count taken afresh after the rows.
+template <class List>
+void listFilter(benchmark::State& state, GoodsAccountSet& set, List& list, data::Dataset& rows,
+                const ListFilter& f, bool counted)
+{
+    list.pageState().pageSize = PageSize;
+    list.pageState().countLater = true;
+    int found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        goodsbench::forgetCounts(set.module->MainConnection);
+        state.ResumeTiming();
+        list.setFilter(QString::fromUtf8(f.field), QString::fromUtf8(f.text));
+        list.loadPage(1);
+        if (counted)
+            masterdata::finishCount(list.pageState());
+        found = counted ? list.pageState().total : rows.recordCount();
+    }
+    state.counters[counted ? "found" : "rows"] = found;
+}
+
 void codeInUse(benchmark::State& state, GoodsAccountSet& set)
 {
     // The column catalog names the goods column of the stock rows and of every document's lines.
@@ -140,6 +191,41 @@ void registerBenchmarks()
         {"BM_StockFirstPageCount",
          [stock](auto& s, auto& set) { firstPage<StockPicker>(s, set, stock, true); }},
         {"BM_IsCodeInUse", codeInUse},
+    });
+    // Each filter of the goods picker, the partner register and the partner picker.
+    goodsbench::registerOnBothEngines([](db::DatabaseKind kind,
+                                         const goodsbench::AddBenchmark& add) {
+        const auto over = [kind](auto run) {
+            return [kind, run](benchmark::State& state) {
+                if (GoodsAccountSet* set = goodsbench::accountSet(state, kind))
+                    run(state, *set);
+            };
+        };
+        for (const bool counted : {false, true}) {
+            const std::string part = counted ? "/PageCounted" : "/Page";
+            for (const ListFilter& f : goodsFilters)
+                add(("BM_GoodsPickerFilter" + std::string(f.name) + part).c_str(),
+                    over([&f, counted](benchmark::State& s, GoodsAccountSet& set) {
+                        const auto picker = openPicker<GoodsPicker>(set, {}, true);
+                        listFilter(s, set, *picker, picker->goods(), f, counted);
+                    }));
+            for (const ListFilter& f : partnerFilters) {
+                add(("BM_PartnerRegisterFilter" + std::string(f.name) + part).c_str(),
+                    over([&f, counted](benchmark::State& s, GoodsAccountSet& set) {
+                        masterdata::PartnerRegister partners(*set.module);
+                        partners.pageState().pageSize = PageSize;
+                        partners.selectType(f.kind);
+                        listFilter(s, set, partners, partners.partners(), f, counted);
+                    }));
+                add(("BM_PartnerPickerFilter" + std::string(f.name) + part).c_str(),
+                    over([&f, counted](benchmark::State& s, GoodsAccountSet& set) {
+                        masterdata::PartnerPicker picker(*set.module);
+                        picker.pageState().pageSize = PageSize;
+                        picker.selectType(f.kind);
+                        listFilter(s, set, picker, picker.partners(), f, counted);
+                    }));
+            }
+        }
     });
 }
 
