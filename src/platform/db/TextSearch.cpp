@@ -24,17 +24,19 @@ constexpr int LongestTyped = 1000;
 // Up to this many rows found by the index it reads them; more, and the plain test in key order
 // fills a page sooner than the index could be read.
 constexpr int IndexedRowsAtMost = 4000;
-// PostgreSQL: up to this many rows holding a pair, its count is taken from the pairs index alone.
-constexpr double GramsCountedAtMost = 100000;
+// PostgreSQL: a pair of one column in more than this share of the rows is counted by the plain
+// test (a pass over the table costs less than visiting every page through the index).
+constexpr double GramsCountedShareAtMost = 0.5;
 // SQLite: a write leaves its rows to the index's next catch-up; more rows than this waiting, and
 // the next filter takes them in first.
 constexpr int PendingRowsAtMost = 1000;
 
 // The version of the index's words and statements. An index of an older version (none recorded
 // is the first) is built again, once, at the next login. SQLite keeps it in a table.
-constexpr int IndexVersion = 2;
 // SQLite from version 3 on: the key map's IDs follow the keys' order.
 constexpr int SqliteIndexVersion = 3;
+// PostgreSQL from version 3 on: the count and serial functions beside the pairs index.
+constexpr int PostgresIndexVersion = 3;
 const QString versionTable = QStringLiteral("TEXT_INDEX_VERSION");
 // SQLite: the function the triggers and the build make the pair words with.
 const QString pairWordsFunction = QStringLiteral("text_index_pairs");
@@ -187,6 +189,29 @@ QString postgresGramsIndex(const TextIndexedTable& t)
 {
     return QStringLiteral("INDEX_%1_GRAMS").arg(t.table);
 }
+// PostgreSQL: the count of the rows holding any of the tagged grams, through the pairs index
+// alone (the grams are exact, nothing is tested again). Its own settings keep the planner off a
+// pass over the table, which would make the grams of every row, and the bitmap of a large table
+// exact.
+QString postgresCounter(const TextIndexedTable& t)
+{
+    return t.table + QStringLiteral("_TEXTCOUNT");
+}
+QString postgresCounterFunction(const TextIndexedTable& t)
+{
+    return QStringLiteral("create or replace function %1(grams text[]) returns bigint language "
+                          "sql stable set enable_seqscan=off set work_mem='64MB' as $$ select "
+                          "count(*) from %2 where %3 && grams $$")
+        .arg(postgresCounter(t), t.table, postgresGrams(t, {}));
+}
+// PostgreSQL: true, and a statement that calls it is planned without parallel workers (a few
+// rows found through the index come sooner than the workers start).
+const QString postgresSerial = QStringLiteral("text_index_serial()");
+QString postgresSerialFunction()
+{
+    return QStringLiteral("create or replace function text_index_serial() returns boolean "
+                          "language sql immutable parallel unsafe as 'select true'");
+}
 
 // The longest stretch of the typed text the index can look for: without the wildcards of a
 // pattern and without control characters, which neither index holds apart.
@@ -262,11 +287,14 @@ QHash<QString, GramStatistics> gramStatistics;  // connection and table
 
 // About how many rows hold any of the tagged grams, as the statistics tell; none when the index
 // was not analysed or grams it does not list leave it open whether they are few. `atMost` gets
-// the most rows they may hold as the statistics tell (-1 when the index was not analysed).
+// the most rows they may hold as the statistics tell (-1 when the index was not analysed), and
+// `rows` the rows of the table then.
 std::optional<double> postgresRowsEstimate(Database& database, const TextIndexedTable& t,
-                                           const QStringList& tagged, double& atMost)
+                                           const QStringList& tagged, double& atMost,
+                                           double& rows)
 {
     atMost = -1;
+    rows = 0;
     const QString key = QString::number(database.openSerial()) + QLatin1Char('/') + t.table;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     GramStatistics statistics;
@@ -325,6 +353,7 @@ std::optional<double> postgresRowsEstimate(Database& database, const TextIndexed
     }
     if (!statistics.analysed)
         return std::nullopt;
+    rows = statistics.rows;
     double listed = 0;
     double unlisted = 0;
     for (const QString& gram : tagged) {
@@ -640,6 +669,7 @@ void postgresBuild(Database& database, const TextIndexedTable& t)
 {
     const QString purpose = QStringLiteral("建立查询索引");
     database.exec(postgresGramsFunction(), {}, purpose);
+    database.exec(postgresSerialFunction(), {}, purpose);
     if (database
             .scalar(QStringLiteral("select count(*) from pg_indexes where indexname=? and "
                                    "tablename=?"),
@@ -648,6 +678,7 @@ void postgresBuild(Database& database, const TextIndexedTable& t)
         database.exec(QStringLiteral("create index %1 on %2 using gin (%3)")
                           .arg(postgresGramsIndex(t), t.table, postgresGrams(t, {})),
                       {}, purpose);
+    database.exec(postgresCounterFunction(t), {}, purpose);
 }
 
 // The version of `t`'s index the account set records; 0 for none.
@@ -679,7 +710,7 @@ void recordVersion(Database& database, const TextIndexedTable& t)
     if (database.kind() == DatabaseKind::PostgreSQL) {
         database.exec(QStringLiteral("comment on index %1 is '%2'")
                           .arg(postgresGramsIndex(t))
-                          .arg(IndexVersion),
+                          .arg(PostgresIndexVersion),
                       {}, purpose);
         return;
     }
@@ -789,14 +820,16 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
         for (const QString& column : columns)
             tagged << QString::number(t->columns.indexOf(column) + 1) + run.toLower();
         double atMost = -1;
+        double rows = 0;
         const std::optional<double> estimate =
-            postgresRowsEstimate(database, *t, tagged, atMost);
+            postgresRowsEstimate(database, *t, tagged, atMost, rows);
         // The grams are the lowered characters and pairs the plain test compares: a whole text
-        // is in a row exactly when one of its grams is, and the index counts the rows of a pair
-        // that is not too common without the plain test. Beyond that the table is read either
-        // way, and the plain test costs less than the grams of every row.
-        if (exact && atMost >= 0 && atMost <= GramsCountedAtMost) {
-            condition.count = QStringLiteral("select count(*) from %1 where %2").arg(t->table, test);
+        // is in a row exactly when one of its grams is, so the index counts its rows without the
+        // plain test, visiting just the pages that hold them. A pair of one column in most rows
+        // is counted sooner by a pass over the table.
+        if (exact && (columns.size() > 1 || atMost < 0 || atMost <= rows * GramsCountedShareAtMost)) {
+            condition.count = QStringLiteral("select %1(array[%2])")
+                                  .arg(postgresCounter(*t), grams.join(QLatin1Char(',')));
             condition.countParams = values;
         }
         if (estimate && *estimate > IndexedRowsAtMost)
@@ -805,18 +838,18 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
             // Not analysed yet: the index is asked, within a bound.
             const int found =
                 database
-                    .scalar(QStringLiteral(
-                                "select count(*) from (select 1 from %1 where %2 limit %3) r")
-                                .arg(t->table, test)
+                    .scalar(QStringLiteral("select count(*) from (select 1 from %1 where %2 and "
+                                           "%3 limit %4) r")
+                                .arg(t->table, test, postgresSerial)
                                 .arg(IndexedRowsAtMost + 1),
                             values, QStringLiteral("查询"))
                     .toInt();
             if (found > IndexedRowsAtMost)
                 return condition;
         }
-        condition.text =
-            QStringLiteral("(%1) and %2 && array[%3]")
-                .arg(condition.text, postgresGrams(*t, prefix), grams.join(QLatin1Char(',')));
+        condition.text = QStringLiteral("(%1) and %2 && array[%3] and %4")
+                             .arg(condition.text, postgresGrams(*t, prefix),
+                                  grams.join(QLatin1Char(',')), postgresSerial);
         condition.params += values;
         return condition;
     }
@@ -950,7 +983,7 @@ bool hasTextIndex(Database& database, const QString& table)
         present = sqliteHasTrigrams(database) && sqliteHasTrigger(database, *t);
         present = present && indexVersion(database, *t) == SqliteIndexVersion;
     } else {
-        present = indexVersion(database, *t) == IndexVersion;
+        present = indexVersion(database, *t) == PostgresIndexVersion;
     }
     QMutexLocker lock(&k.mutex);
     k.present[database.connectionName()][t->table] = present;
@@ -962,8 +995,10 @@ void dropTextIndexes(Database& database)
     for (const TextIndexedTable& t : textIndexedTables()) {
         if (database.kind() == DatabaseKind::SQLite)
             sqliteDrop(database, t);
-        else
+        else {
             database.tryExec(QStringLiteral("drop index ") + postgresGramsIndex(t));
+            database.tryExec(QStringLiteral("drop function %1(text[])").arg(postgresCounter(t)));
+        }
     }
     if (database.kind() == DatabaseKind::SQLite)
         database.tryExec(QStringLiteral("drop table ") + versionTable);
