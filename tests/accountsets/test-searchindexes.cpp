@@ -297,6 +297,50 @@ TEST_P(SearchIndexes, AnIndexOfTheFirstVersionIsBuiltAgainOnceAtLogin)
     EXPECT_TRUE(percentsOfALogin().isEmpty());
 }
 
+// PostgreSQL: an account set whose pairs index came without its count (the version before it)
+// gets the count made once at its next login, the index kept; a short text is then counted
+// through it as the plain test counts, also rows written afterwards.
+TEST_P(SearchIndexes, APairsIndexWithoutItsCountIsCompletedOnceAtLogin)
+{
+    if (GetParam() != db::DatabaseKind::PostgreSQL)
+        GTEST_SKIP() << "the count beside the pairs index is PostgreSQL's";
+    ASSERT_TRUE(CreateTable(database(), catalog, 0));
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC,JP) values('01','围城','WC'),"
+                                   "('02','城南旧事','CNJS'),('03','边城','BC')"));
+    const auto indexOid = [this] {
+        return database()
+            .scalar(QStringLiteral("select 'INDEX_BM_SP_GRAMS'::regclass::oid"))
+            .toLongLong();
+    };
+    const qint64 before = indexOid();
+    database().exec(QStringLiteral("drop function BM_SP_TEXTCOUNT(text[])"));
+    database().exec(QStringLiteral("drop function text_index_serial()"));
+    database().exec(QStringLiteral("comment on index INDEX_BM_SP_GRAMS is '2'"));
+    db::forgetTextIndexes(database());
+    expectBuiltAtLogin(3);
+    EXPECT_EQ(indexOid(), before) << "the index is kept";
+    const auto expectCounts = [this](const char* when) {
+        for (const char* text : {"城", "南旧", "c", "wc", "无"}) {
+            const QStringList columns{QStringLiteral("MC"), QStringLiteral("JP")};
+            const db::TextCondition fast = db::containsAny(
+                database(), QStringLiteral("BM_SP"), {}, columns, QString::fromUtf8(text), true);
+            const db::TextCondition plain = db::plainContainsAny(
+                database().dialect(), {}, columns, QString::fromUtf8(text), true);
+            ASSERT_FALSE(fast.count.isEmpty()) << when << " " << text;
+            EXPECT_EQ(database().scalar(fast.count, fast.countParams).toLongLong(),
+                      database()
+                          .scalar("select count(*) from BM_SP where " + plain.text, plain.params)
+                          .toLongLong())
+                << when << " " << text;
+        }
+    };
+    expectCounts("completed");
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC,JP) values('05','城堡','CB')"));
+    database().exec(QStringLiteral("update BM_SP set MC='南旧城' where BM='03'"));
+    expectCounts("written after");
+    EXPECT_TRUE(percentsOfALogin().isEmpty());
+}
+
 // SQLite: an account set whose key map numbers the codes in the order they came (the version
 // before the codes' order) gets the index built again at its next login, once; then the index
 // read in its own order gives the codes in order.

@@ -49,9 +49,12 @@ protected:
         testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC", "SX01"},
                                 {{"U1", "😀a😀Ab", "x😀"}, {"U2", "书😀", QVariant()}});
         // PostgreSQL counts a pair through its index by the statistics; autovacuum would take
-        // them at a moment of its own.
-        if (GetParam() == db::DatabaseKind::PostgreSQL)
+        // them at a moment of its own. Without it the rows written over and deleted stay in the
+        // table and its indexes, as in an account set not vacuumed yet.
+        if (GetParam() == db::DatabaseKind::PostgreSQL) {
+            exec(QStringLiteral("alter table BM_SP set (autovacuum_enabled=false)"));
             exec(QStringLiteral("analyze BM_SP"));
+        }
     }
 
     QStringList codes(const db::TextCondition& condition)
@@ -325,6 +328,8 @@ protected:
             exec(QStringLiteral("update BM_SP set MC='红楼梦' where BM like '0004%'"));
             testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC"},
                                     {{"R1", "红楼梦"}});
+            // The transaction's own writes are found and counted within it.
+            expectSameRows("within a transaction");
             transaction.rollback();
         }
         expectSameRows("after a rollback");
@@ -340,8 +345,13 @@ TEST_P(TextSearch, FindsTheRowsOfThePlainTestInTheirOrder)
     // The rows written since are taken into the index (as at a login) and found the same.
     ASSERT_TRUE(db::buildTextIndexes(database()));
     expectSameRows("taken in");
-    if (GetParam() == db::DatabaseKind::SQLite)
+    if (GetParam() == db::DatabaseKind::SQLite) {
         expectIndexAsBuiltAfresh();
+    } else {
+        // Vacuumed: the rows written over are gone and the pages marked all visible.
+        exec(QStringLiteral("vacuum analyze BM_SP"));
+        expectSameRows("vacuumed");
+    }
 }
 
 // SQLite: codes written anywhere keep the key map in the codes' order, so that the index read in
