@@ -394,9 +394,13 @@ QStringList differences(const TableCatalog& catalog, db::Database& database)
     const db::Dialect& dialect = database.dialect();
     QHash<QString, QMap<QString, LiveIndex>> expected = expectedIndexes(catalog, database.kind());
     if (!sqlite) {
-        // The text indexes of the filters, over expressions (on SQLite tables of their own).
-        expected[QStringLiteral("BM_SP")].insert(QStringLiteral("INDEX_BM_SP_GRAMS"), {});
-        expected[QStringLiteral("BM_WLDW")].insert(QStringLiteral("INDEX_BM_WLDW_GRAMS"), {});
+        // The text indexes of the filters, over expressions (on SQLite tables of their own),
+        // and the key-order walk holding the searched columns.
+        for (const char* table : {"BM_SP", "BM_WLDW"})
+            for (const char* index : {"GRAMS", "TEXTWALK"})
+                expected[QLatin1String(table)].insert(
+                    QStringLiteral("INDEX_%1_%2").arg(QLatin1String(table), QLatin1String(index)),
+                    {});
     }
     for (const CatalogTable& t : catalog.tables()) {
         if (!t.IsUse)

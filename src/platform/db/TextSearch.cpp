@@ -35,8 +35,9 @@ constexpr int PendingRowsAtMost = 1000;
 // is the first) is built again, once, at the next login. SQLite keeps it in a table.
 // SQLite from version 3 on: the key map's IDs follow the keys' order.
 constexpr int SqliteIndexVersion = 3;
-// PostgreSQL from version 3 on: the count and serial functions beside the pairs index.
-constexpr int PostgresIndexVersion = 3;
+// PostgreSQL from version 3 on: the count and serial functions beside the pairs index; from 4 on
+// the key-order index holding the searched columns.
+constexpr int PostgresIndexVersion = 4;
 const QString versionTable = QStringLiteral("TEXT_INDEX_VERSION");
 // SQLite: the function the triggers and the build make the pair words with.
 const QString pairWordsFunction = QStringLiteral("text_index_pairs");
@@ -188,6 +189,12 @@ QString postgresGrams(const TextIndexedTable& t, const QString& prefix)
 QString postgresGramsIndex(const TextIndexedTable& t)
 {
     return QStringLiteral("INDEX_%1_GRAMS").arg(t.table);
+}
+// PostgreSQL: the keys in order with the searched columns beside them, so that the plain test
+// walked in key order (a text common enough that the page fills soon) reads the index alone.
+QString postgresWalkIndex(const TextIndexedTable& t)
+{
+    return QStringLiteral("INDEX_%1_TEXTWALK").arg(t.table);
 }
 // PostgreSQL: the count of the rows holding any of the tagged grams, through the pairs index
 // alone (the grams are exact, nothing is tested again). Its own settings keep the planner off a
@@ -670,14 +677,24 @@ void postgresBuild(Database& database, const TextIndexedTable& t)
     const QString purpose = QStringLiteral("建立查询索引");
     database.exec(postgresGramsFunction(), {}, purpose);
     database.exec(postgresSerialFunction(), {}, purpose);
-    if (database
-            .scalar(QStringLiteral("select count(*) from pg_indexes where indexname=? and "
-                                   "tablename=?"),
-                    {postgresGramsIndex(t).toLower(), t.table.toLower()}, purpose)
-            .toInt() == 0)
+    const auto missing = [&](const QString& index) {
+        return database
+                   .scalar(QStringLiteral("select count(*) from pg_indexes where indexname=? and "
+                                          "tablename=?"),
+                           {index.toLower(), t.table.toLower()}, purpose)
+                   .toInt() == 0;
+    };
+    if (missing(postgresGramsIndex(t)))
         database.exec(QStringLiteral("create index %1 on %2 using gin (%3)")
                           .arg(postgresGramsIndex(t), t.table, postgresGrams(t, {})),
                       {}, purpose);
+    if (missing(postgresWalkIndex(t))) {
+        QStringList held = t.columns;
+        held.removeAll(t.key);
+        database.exec(QStringLiteral("create index %1 on %2(%3) include (%4)")
+                          .arg(postgresWalkIndex(t), t.table, t.key, held.join(QLatin1Char(','))),
+                      {}, purpose);
+    }
     database.exec(postgresCounterFunction(t), {}, purpose);
 }
 
@@ -997,6 +1014,7 @@ void dropTextIndexes(Database& database)
             sqliteDrop(database, t);
         else {
             database.tryExec(QStringLiteral("drop index ") + postgresGramsIndex(t));
+            database.tryExec(QStringLiteral("drop index ") + postgresWalkIndex(t));
             database.tryExec(QStringLiteral("drop function %1(text[])").arg(postgresCounter(t)));
         }
     }
