@@ -2,10 +2,10 @@
 // opening the first page of all goods, and each filter (barcode, short spelling, name, all
 // columns) for a 2- and a 4-character text, common and rare. A filter is measured four ways: the
 // register's page as shown (its count left for later), the same page with its count counted
-// afresh, the page's rows alone and the count alone, each through the text index and by the
-// plain test it replaces, in the same run; and the page with its count right after a save of 50
-// goods, whose rows wait for the index. On SQLite and, when
-// STOREKEEP_TEST_PG names a server, on PostgreSQL.
+// afresh, the page's rows alone and the count alone (the index's own count where it gives one),
+// each through the text index and by the plain test it replaces, in the same run; and the page
+// with its count right after a save of 50 goods, whose rows wait for the index. On SQLite and,
+// when STOREKEEP_TEST_PG names a server, on PostgreSQL.
 
 #include "GoodsAccountSet.h"
 #include "masterdata/GoodsRegister.h"
@@ -93,9 +93,12 @@ void filter(benchmark::State& state, db::DatabaseKind kind, const FilterCase& c,
             plain ? db::plainContainsAny(database.dialect(), {}, c.columns, text, false)
                   : db::containsAny(database, QStringLiteral("BM_SP"), {}, c.columns, text, false);
         if (part == Part::Count) {
-            found = database
-                        .scalar(QStringLiteral("select count(*) from BM_SP where ") + match.text,
-                                match.params)
+            // The index's own count where it gives one, as the register counts.
+            found = (match.count.isEmpty()
+                         ? database.scalar(QStringLiteral("select count(*) from BM_SP where ") +
+                                               match.text,
+                                           match.params)
+                         : database.scalar(match.count, match.countParams))
                         .toInt();
             continue;
         }
