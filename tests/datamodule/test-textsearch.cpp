@@ -329,7 +329,8 @@ protected:
             testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC"},
                                     {{"R1", "红楼梦"}});
             // The transaction's own writes are found and counted within it.
-            expectSameRows("within a transaction");
+            expectSameRowsNow("within a transaction");
+            expectSamePages("within a transaction");
             transaction.rollback();
         }
         expectSameRows("after a rollback");
