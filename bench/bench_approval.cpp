@@ -1,11 +1,13 @@
 // Approval of sales slips with every posting (stock rows, receivable, head) against the bare
-// statements that make the same writes, on SQLite with full sync and on PostgreSQL over eight
-// connections.
+// statements that make the same writes, in turn within one run, on SQLite with full sync and
+// on PostgreSQL over one and eight connections.
 
 #include "GoodsAccountSet.h"
 #include "documents/SalesDocuments.h"
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -100,7 +102,35 @@ goodsbench::GoodsAccountSet* prepared(benchmark::State& state, db::DatabaseKind 
     return set;
 }
 
-void ApproveSlip(benchmark::State& state, db::DatabaseKind kind, bool bare)
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// CPU seconds of the calling thread.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Both sides in one run, taking turns which goes first, so that they meet the same load.
+void report(benchmark::State& state, double approvalSeconds, double bareSeconds, double slips)
+{
+    if (approvalSeconds <= 0 || bareSeconds <= 0)
+        return;
+    state.counters["approval_ms"] = 1000 * approvalSeconds / slips;
+    state.counters["bare_ms"] = 1000 * bareSeconds / slips;
+    state.counters["approval_slips/s"] = slips / approvalSeconds;
+    state.counters["bare_slips/s"] = slips / bareSeconds;
+    state.counters["ratio"] = approvalSeconds / bareSeconds;
+}
+
+// One slip approved and one slip of the same size written by the bare statements, in turn.
+void ApproveSlipAgainstBareWrites(benchmark::State& state, db::DatabaseKind kind)
 {
     goodsbench::GoodsAccountSet* set = prepared(state, kind);
     if (!set)
@@ -108,31 +138,53 @@ void ApproveSlip(benchmark::State& state, db::DatabaseKind kind, bool bare)
     const int lines = int(state.range(0));
     db::Database& database = set->module->MainConnection;
     documents::SalesSlipDocument slip(*set->module);
+    double approvalSeconds = 0;
+    double bareSeconds = 0;
+    double approvalCpu = 0;
+    double bareCpu = 0;
+    bool approvalFirst = true;
     for (auto _ : state) {
-        state.PauseTiming();
         const QString number = storeSlip(database, lines);
+        const QString bareNumber = storeSlip(database, lines);
         // As at the counter, the slip was saved before it is approved.
-        const bool saved =
-            bare || (slip.load(number) == documents::LoadResult::Loaded && slip.save(true));
-        state.ResumeTiming();
-        if (!saved) {
+        if (slip.load(number) != documents::LoadResult::Loaded || !slip.save(true)) {
             // Approving a slip that is not there would only show boxes nobody answers.
             state.SkipWithError("slip not loaded");
             break;
         }
-        if (bare)
-            bareApproval(database, number, lines);
-        else if (!slip.approve()) {
-            state.SkipWithError("approval failed");
-            break;
+        double approval = 0;
+        double bare = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const Clock::time_point start = Clock::now();
+            const double cpuStart = threadCpuSeconds();
+            if ((turn == 0) == approvalFirst) {
+                if (!slip.approve()) {
+                    state.SkipWithError("approval failed");
+                    return;
+                }
+                approval = secondsSince(start);
+                approvalCpu += threadCpuSeconds() - cpuStart;
+            } else {
+                bareApproval(database, bareNumber, lines);
+                bare = secondsSince(start);
+                bareCpu += threadCpuSeconds() - cpuStart;
+            }
         }
+        approvalFirst = !approvalFirst;
+        approvalSeconds += approval;
+        bareSeconds += bare;
+        state.SetIterationTime(approval + bare);
     }
-    state.counters["slips/s"] = benchmark::Counter(double(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    report(state, approvalSeconds, bareSeconds, double(state.iterations()));
+    if (state.iterations() > 0) {
+        state.counters["approval_cpu_ms"] = 1000 * approvalCpu / double(state.iterations());
+        state.counters["bare_cpu_ms"] = 1000 * bareCpu / double(state.iterations());
+    }
 }
 
-// Eight terminals approving at once, each on its own connection, 25 slips each per round.
-void ApproveSlipsConcurrently(benchmark::State& state, bool bare)
+// Eight terminals at once, each on its own connection, 25 slips each per round; a round of
+// approvals and a round of bare writes in turn.
+void ApproveSlipsOver8Connections(benchmark::State& state)
 {
     goodsbench::GoodsAccountSet* set = prepared(state, db::DatabaseKind::PostgreSQL);
     if (!set)
@@ -142,23 +194,18 @@ void ApproveSlipsConcurrently(benchmark::State& state, bool bare)
     constexpr int lines = 10;
     const db::ConnectionSettings settings = set->module->MainConnection.settings();
     std::atomic<int> failures{0};
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto round = [&](bool bare) {
         std::vector<QStringList> numbers(terminals);
         documents::SalesSlipDocument saver(*set->module);
-        bool saved = true;
-        for (int t = 0; t < terminals && saved; ++t)
-            for (int n = 0; n < perTerminal && saved; ++n) {
+        for (int t = 0; t < terminals; ++t)
+            for (int n = 0; n < perTerminal; ++n) {
                 numbers[std::size_t(t)] << storeSlip(set->module->MainConnection, lines);
-                saved = bare || (saver.load(numbers[std::size_t(t)].back()) ==
-                                     documents::LoadResult::Loaded &&
-                                 saver.save(true));
+                if (!bare && (saver.load(numbers[std::size_t(t)].back()) !=
+                                  documents::LoadResult::Loaded ||
+                              !saver.save(true)))
+                    return -1.0;
             }
-        state.ResumeTiming();
-        if (!saved) {
-            state.SkipWithError("slip not saved");
-            break;
-        }
+        const Clock::time_point start = Clock::now();
         std::vector<std::thread> workers;
         for (int t = 0; t < terminals; ++t) {
             workers.emplace_back([&, t] {
@@ -178,11 +225,32 @@ void ApproveSlipsConcurrently(benchmark::State& state, bool bare)
         }
         for (std::thread& worker : workers)
             worker.join();
+        return secondsSince(start);
+    };
+    double approvalSeconds = 0;
+    double bareSeconds = 0;
+    bool approvalFirst = true;
+    for (auto _ : state) {
+        double approval = 0;
+        double bare = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool approving = (turn == 0) == approvalFirst;
+            const double seconds = round(!approving);
+            if (seconds < 0) {
+                state.SkipWithError("slip not saved");
+                return;
+            }
+            (approving ? approval : bare) = seconds;
+        }
+        approvalFirst = !approvalFirst;
+        approvalSeconds += approval;
+        bareSeconds += bare;
+        state.SetIterationTime(approval + bare);
     }
     if (failures > 0)
         state.SkipWithError("approvals failed");
-    state.counters["slips/s"] = benchmark::Counter(
-        double(state.iterations()) * terminals * perTerminal, benchmark::Counter::kIsRate);
+    report(state, approvalSeconds, bareSeconds,
+           double(state.iterations()) * terminals * perTerminal);
 }
 
 }  // namespace
@@ -190,25 +258,16 @@ void ApproveSlipsConcurrently(benchmark::State& state, bool bare)
 int main(int argc, char** argv)
 {
     for (const auto& [name, kind] : {std::pair{"SQLite", db::DatabaseKind::SQLite},
-                                     std::pair{"PostgreSQL", db::DatabaseKind::PostgreSQL}}) {
-        benchmark::RegisterBenchmark((std::string("ApproveSlip/") + name).c_str(), ApproveSlip,
-                                     kind, false)
+                                     std::pair{"PostgreSQL", db::DatabaseKind::PostgreSQL}})
+        benchmark::RegisterBenchmark((std::string("ApproveSlipAgainstBareWrites/") + name).c_str(),
+                                     ApproveSlipAgainstBareWrites, kind)
             ->Arg(10)
             ->Arg(50)
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("BareApprovalWrites/") + name).c_str(),
-                                     ApproveSlip, kind, true)
-            ->Arg(10)
-            ->Arg(50)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::RegisterBenchmark("ApproveSlipsOver8Connections/PostgreSQL",
-                                 ApproveSlipsConcurrently, false)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("BareApprovalWritesOver8Connections/PostgreSQL",
-                                 ApproveSlipsConcurrently, true)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    benchmark::RegisterBenchmark("ApproveSlipsOver8ConnectionsAgainstBareWrites/PostgreSQL",
+                                 ApproveSlipsOver8Connections)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     return goodsbench::runBenchmarks<AcceptingPrompter>(argc, argv);
 }

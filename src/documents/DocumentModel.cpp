@@ -735,6 +735,7 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
             PostStockLine(db, move, context.label, session.AllowNegativeStock,
                           session.PriceDecimals, stockRows);
     }
+    WriteStockRows(db, stockRows);
 
     // 4. Partner balances and member totals. The partner row is locked only now, after the
     //    stock rows and before the head's write, so that it is held for the shortest time.

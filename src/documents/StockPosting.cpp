@@ -132,6 +132,16 @@ void LockedStockRows::insert(const QString& warehouse, const QString& goods, con
     m_rows.insert(key(warehouse, goods), row);
 }
 
+void LockedStockRows::markUnwritten(const QString& warehouse, const QString& goods)
+{
+    m_unwritten.insert_or_assign(key(warehouse, goods), Codes{warehouse, goods});
+}
+
+void LockedStockRows::markWritten(const QString& warehouse, const QString& goods)
+{
+    m_unwritten.erase(key(warehouse, goods));
+}
+
 LockedStockRows LockStockRows(db::Database& database, const std::vector<StockMove>& moves)
 {
     std::map<QString, std::set<QString>> byWarehouse;
@@ -187,9 +197,57 @@ StockPostingResult PostStockLine(db::Database& database, const StockMove& move,
     QVariant cost;
     const StockPostingResult result =
         applyMove(*locked, move, label, allowNegative, priceDecimals, cost);
-    writeRow(database, move, true, result, cost);
     *locked = {result.quantity, result.amount, cost};
+    if (move.otherColumns.isEmpty()) {
+        rows.markUnwritten(move.warehouse, move.goods);
+    } else {
+        writeRow(database, move, true, result, cost);
+        rows.markWritten(move.warehouse, move.goods);
+    }
     return result;
+}
+
+void WriteStockRows(db::Database& database, LockedStockRows& rows)
+{
+    constexpr int rowsPerStatement = 50;
+    // Grouped by warehouse; the key starts with it.
+    std::vector<std::vector<std::pair<LockedStockRows::Codes, const LockedStockRows::Row*>>>
+        groups;
+    QString warehouseKey;
+    for (const auto& [key, codes] : rows.m_unwritten) {
+        const QString keyWarehouse = codes.warehouse.toUpper();
+        if (groups.empty() || keyWarehouse != warehouseKey ||
+            int(groups.back().size()) == rowsPerStatement)
+            groups.emplace_back();
+        warehouseKey = keyWarehouse;
+        groups.back().emplace_back(codes, &rows.m_rows[key]);
+    }
+    for (const auto& group : groups) {
+        // Each column takes its row's value by the goods code; the codes compare as in the
+        // row's own update (ignoring letter case), and the column's old value types the values.
+        QString cases[3];
+        QVariantList values[3];
+        QStringList marks;
+        QVariantList goods;
+        for (const auto& [codes, row] : group) {
+            const QVariant rowValues[3] = {row->quantity, row->amount, row->cost};
+            for (int c = 0; c < 3; ++c) {
+                cases[c] += QStringLiteral(" when ? then ?");
+                values[c] << codes.goods << rowValues[c];
+            }
+            marks << QStringLiteral("?");
+            goods << codes.goods;
+        }
+        database.execute(
+            QStringLiteral("update KC_KCDTB set KCSL=case SPBM%1 else KCSL end,"
+                           "KCJE=case SPBM%2 else KCJE end,CBJJ=case SPBM%3 else CBJJ end "
+                           "where CKBM=? and SPBM in (%4)")
+                .arg(cases[0], cases[1], cases[2], marks.join(u',')),
+            values[0] + values[1] + values[2] + QVariantList{group.front().first.warehouse} +
+                goods,
+            postPurpose);
+    }
+    rows.m_unwritten.clear();
 }
 
 }  // namespace documents

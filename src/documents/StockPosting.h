@@ -72,9 +72,20 @@ public:
     void insert(const QString& warehouse, const QString& goods, const Row& row);
     int size() const { return int(m_rows.size()); }
 
+    // A changed row's quantity, amount and cost are to be written by WriteStockRows.
+    void markUnwritten(const QString& warehouse, const QString& goods);
+    void markWritten(const QString& warehouse, const QString& goods);
+    int unwrittenCount() const { return int(m_unwritten.size()); }
+
 private:
+    friend void WriteStockRows(db::Database& database, LockedStockRows& rows);
+    struct Codes {
+        QString warehouse;
+        QString goods;
+    };
     static QString key(const QString& warehouse, const QString& goods);
     QHash<QString, Row> m_rows;
+    std::map<QString, Codes> m_unwritten;  // by key, so that statements come in one order
 };
 
 // Locks the stock rows of these moves (FOR UPDATE on PostgreSQL) in key order, creating the
@@ -84,9 +95,15 @@ private:
 LockedStockRows LockStockRows(db::Database& database, const std::vector<StockMove>& moves);
 
 // PostStockLine on a row locked by LockStockRows: the row is taken from `rows` instead of being
-// read again, and `rows` follows the posting. A row not among them is read as above.
+// read again, and `rows` follows the posting. Its new quantity, amount and cost stay in `rows`
+// until WriteStockRows (a move with other columns writes the row at once). A row not among
+// them is read and written as above.
 StockPostingResult PostStockLine(db::Database& database, const StockMove& move,
                                  const QString& label, bool allowNegative, int priceDecimals,
                                  LockedStockRows& rows);
+
+// Writes the locked rows changed since the last write, a few statements for all of them (one
+// per warehouse and up to 50 rows). Call it before the posting's transaction commits.
+void WriteStockRows(db::Database& database, LockedStockRows& rows);
 
 }  // namespace documents

@@ -138,6 +138,71 @@ TEST_P(StockPosting, TwoPostingsOfOneGoodsSeeEachOther)
     }
 }
 
+// Every stock row as stored, in key order.
+QStringList stockTable(db::Database& database)
+{
+    QSqlQuery q = database.exec(
+        "select CKBM,SPBM,KCSL,KCJE,CBJJ,DWMC from KC_KCDTB order by CKBM,SPBM");
+    QStringList rows;
+    while (q.next()) {
+        QStringList row{q.value(0).toString(), q.value(1).toString()};
+        for (int i = 2; i < 5; ++i)
+            row << (q.value(i).isNull() ? QStringLiteral("null")
+                                        : QString::number(q.value(i).toDouble(), 'f', 6));
+        row << q.value(5).toString();
+        rows << row.join(u'|');
+    }
+    return rows;
+}
+
+TEST_P(StockPosting, RowsWrittenTogetherEndAsRowsWrittenOneByOne)
+{
+    // Over 50 rows of one warehouse and a second warehouse; codes typed in another letter
+    // case; a goods posted twice, one with other columns; missing rows; an untouched row.
+    for (int i = 0; i < 70; ++i)
+        if (i % 7 != 3)
+            setStock(QStringLiteral("G%1").arg(i, 3, 10, QChar(u'0')), 10 + i, 10.0 * (10 + i),
+                     10);
+    exec("insert into KC_KCDTB(CKBM,SPBM,KCSL,KCJE,CBJJ) values('02','G001',5,50,10)");
+    std::vector<StockMove> moves;
+    for (int i = 0; i < 66; ++i) {
+        const QString code = QStringLiteral("%1%2").arg(i % 5 == 1 && i % 7 != 3 ? u'g' : u'G').arg(
+            i, 3, 10, QChar(u'0'));
+        StockMove move = moveOf("", -(i % 4 + 1), -7.5 * (i % 4 + 1));
+        move.goods = code;
+        move.costRule = i % 9 == 0 ? StockCostRule::Keep : StockCostRule::Average;
+        moves.push_back(move);
+    }
+    StockMove twice = moveOf("G012", 3, 40);
+    twice.otherColumns = {{"DWMC", "供货商"}};
+    moves.push_back(twice);
+    moves.push_back(moveOf("g012", -1, -12));
+    StockMove other = moveOf("G001", -2, -21);
+    other.warehouse = "02";
+    moves.push_back(other);
+    moves.push_back(moveOf("G080", 2, 25));
+
+    const QStringList before = stockTable(database());
+    QStringList oneByOne;
+    {
+        db::Transaction transaction(database());
+        for (auto it = moves.rbegin(); it != moves.rend(); ++it)
+            documents::PostStockLine(database(), *it, "审核通过", true, 2);
+        oneByOne = stockTable(database());
+    }
+    ASSERT_EQ(stockTable(database()), before);
+
+    db::Transaction transaction(database());
+    documents::LockedStockRows rows = documents::LockStockRows(database(), moves);
+    for (auto it = moves.rbegin(); it != moves.rend(); ++it)
+        documents::PostStockLine(database(), *it, "审核通过", true, 2, rows);
+    documents::WriteStockRows(database(), rows);
+    transaction.commit();
+    EXPECT_EQ(rows.unwrittenCount(), 0);
+    EXPECT_EQ(stockTable(database()), oneByOne);
+    EXPECT_NE(oneByOne, before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StockPosting,
                          ::testing::ValuesIn(testsupport::availableKinds()), dmtest::engineName);
 
