@@ -799,6 +799,17 @@ data::Dataset& DocumentModel::lockPartnerRow(db::Database& database, const QStri
         m_partner->setSql(QStringLiteral("select * from ") + table + lock, {code});
         m_partner->open();
         m_partnerColumns = columns;
+        m_partnerPositions.clear();
+        for (int i = 0; i < m_partner->fieldCount(); ++i) {
+            const QString name = m_partner->fieldAt(i).name();
+            const auto found = std::find_if(
+                columns->names.cbegin(), columns->names.cend(), [&name](const QString& column) {
+                    return column.compare(name, Qt::CaseInsensitive) == 0;
+                });
+            m_partnerPositions.push_back(found == columns->names.cend()
+                                             ? -1
+                                             : int(found - columns->names.cbegin()));
+        }
         return *m_partner;
     }
     // The fields stay; only the row is read again, under its lock, as the stored values.
@@ -809,14 +820,12 @@ data::Dataset& DocumentModel::lockPartnerRow(db::Database& database, const QStri
         QStringLiteral("锁定往来单位"));
     QSqlQuery& row = statement.read({code});
     if (row.next()) {
-        // By position: a value by name builds the whole record each time.
-        const QSqlRecord record = row.record();
+        // By position (the select lists the columns in their order): a value by name builds
+        // the whole record each time.
         QVariantList values;
         values.reserve(m_partner->fieldCount());
-        for (int i = 0; i < m_partner->fieldCount(); ++i) {
-            const int column = record.indexOf(m_partner->fieldAt(i).name());
+        for (const int column : m_partnerPositions)
             values << (column >= 0 ? row.value(column) : QVariant());
-        }
         m_partner->appendRecord(values);
         m_partner->commitUpdates();
     }

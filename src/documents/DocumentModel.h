@@ -260,6 +260,7 @@ private:
     data::Dataset m_settlements;
     std::unique_ptr<data::Dataset> m_partner;  // kept between postings: its fields are built once
     std::shared_ptr<const db::TableColumns> m_partnerColumns;  // the columns it was built for
+    std::vector<int> m_partnerPositions;  // per field, its column among m_partnerColumns (or -1)
     QString m_docNo;
     StoredContent m_storedContent;  // as read or written last
     QSqlRecord m_postedHead;        // the head's row as the running posting wrote it

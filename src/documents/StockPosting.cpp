@@ -225,27 +225,28 @@ void WriteStockRows(db::Database& database, LockedStockRows& rows)
     for (const auto& group : groups) {
         // Each column takes its row's value by the goods code; the codes compare as in the
         // row's own update (ignoring letter case), and the column's old value types the values.
-        QString cases[3];
-        QVariantList values[3];
+        QString cases;
         QStringList marks;
-        QVariantList goods;
-        for (const auto& [codes, row] : group) {
-            const QVariant rowValues[3] = {row->quantity, row->amount, row->cost};
-            for (int c = 0; c < 3; ++c) {
-                cases[c] += QStringLiteral(" when ? then ?");
-                values[c] << codes.goods << rowValues[c];
-            }
+        QVariantList params;
+        params.reserve(7 * qsizetype(group.size()) + 1);
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            cases += QStringLiteral(" when ? then ?");
             marks << QStringLiteral("?");
-            goods << codes.goods;
         }
+        for (int column = 0; column < 3; ++column)
+            for (const auto& [codes, row] : group)
+                params << codes.goods
+                       << (column == 0 ? QVariant(row->quantity)
+                                       : column == 1 ? QVariant(row->amount) : row->cost);
+        params << group.front().first.warehouse;
+        for (const auto& entry : group)
+            params << entry.first.goods;
         database.execute(
             QStringLiteral("update KC_KCDTB set KCSL=case SPBM%1 else KCSL end,"
-                           "KCJE=case SPBM%2 else KCJE end,CBJJ=case SPBM%3 else CBJJ end "
-                           "where CKBM=? and SPBM in (%4)")
-                .arg(cases[0], cases[1], cases[2], marks.join(u',')),
-            values[0] + values[1] + values[2] + QVariantList{group.front().first.warehouse} +
-                goods,
-            postPurpose);
+                           "KCJE=case SPBM%1 else KCJE end,CBJJ=case SPBM%1 else CBJJ end "
+                           "where CKBM=? and SPBM in (%2)")
+                .arg(cases, marks.join(u',')),
+            params, postPurpose);
     }
     rows.m_unwritten.clear();
 }

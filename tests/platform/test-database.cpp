@@ -264,6 +264,35 @@ TEST_P(DatabaseTest, TextHoldingNulIsRefusedInsteadOfCutOff)
 INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest, ::testing::ValuesIn(testsupport::availableKinds()),
                          [](const auto& info) { return testsupport::kindName(info.param); });
 
+TEST(StoredDateTimeText, ReadsEveryFormTheDatabasesHold)
+{
+    const QDateTime at(QDate(2026, 3, 14), QTime(10, 5, 0));
+    const struct {
+        const char* text;
+        QDateTime expected;
+    } cases[] = {
+        {"2026-03-14 10:05:00", at},
+        {"2026-03-14 10:05:00.123", at},
+        {"  2026-03-14 10:05:00  ", at},
+        {"2026-03-14T10:05:00", at},
+        {"2026-03-14", at.date().startOfDay()},
+        {"2026-12-31 23:59:59", QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))},
+        {"2026-02-30 00:00:00", QDateTime()},
+        {"2026-03-14 10:65:00", at.date().startOfDay()},  // the day, when the time is wrong
+        {"2026-03-1x 10:05:00", QDateTime()},
+        {"", QDateTime()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QDateTime read = db::toDateTime(QString::fromLatin1(c.text));
+        EXPECT_EQ(read.isValid(), c.expected.isValid());
+        if (c.expected.isValid()) {
+            EXPECT_EQ(read, c.expected);
+            EXPECT_EQ(read.timeSpec(), Qt::LocalTime);
+        }
+    }
+}
+
 TEST(SQLiteDatabase, OpensInWalModeAndImmediateTransactionsTakeTheWriteLock)
 {
     testsupport::ScratchDatabase scratch(DatabaseKind::SQLite);

@@ -257,6 +257,41 @@ QString dayEnd(const QDate& day)
     return dateText(day) + QStringLiteral(" 23:59:59");
 }
 
+namespace {
+
+// "yyyy-MM-dd hh:mm:ss" at the start of the text, read by hand (the general parser costs a
+// lot per value); null when the text has another form or no such day and time.
+QDateTime plainDateTime(const QString& text)
+{
+    if (text.size() < 19)
+        return {};
+    const auto digits = [&text](int from, int count, int& value) {
+        value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            value = value * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' || text.at(13) != u':' ||
+        text.at(16) != u':' || !digits(0, 4, year) || !digits(5, 2, month) ||
+        !digits(8, 2, day) || !digits(11, 2, hour) || !digits(14, 2, minute) ||
+        !digits(17, 2, second))
+        return {};
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    const QDateTime at(date, time);
+    // A local time the clock skips is left to the parser.
+    return at.isValid() && at.time() == time ? at : QDateTime();
+}
+
+}  // namespace
+
 QDateTime toDateTime(const QVariant& value)
 {
     if (value.isNull())
@@ -266,6 +301,8 @@ QDateTime toDateTime(const QVariant& value)
     if (value.typeId() == QMetaType::QDate)
         return value.toDate().startOfDay();
     const QString text = value.toString().trimmed();
+    if (const QDateTime plain = plainDateTime(text); plain.isValid())
+        return plain;
     QDateTime parsed = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     if (!parsed.isValid())
         parsed = QDateTime::fromString(text.left(19), Qt::ISODate);
