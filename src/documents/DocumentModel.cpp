@@ -238,9 +238,16 @@ LoadResult DocumentModel::load(const QString& number)
     }
 }
 
+// The window's queries name the columns: a statement of every column is prepared again at each
+// open, since its columns follow the table.
+QString DocumentModel::columnList(const QString& table) const
+{
+    return selectList(database().tableColumns(table)->names);
+}
+
 void DocumentModel::openHead(const QString& number, StoredContent& read)
 {
-    m_head.setSql(m_type.headSql(), {number});
+    m_head.setSql(m_type.headSql(columnList(m_type.headTable)), {number});
     const ContentReading reading(m_head, read.document,
                                  contentColumns(database(), m_type.headTable, true));
     m_head.open();
@@ -248,14 +255,15 @@ void DocumentModel::openHead(const QString& number, StoredContent& read)
 
 void DocumentModel::openDetails(StoredContent& read)
 {
-    m_lines.setSql(m_type.lineSql(), {m_docNo});
+    m_lines.setSql(m_type.lineSql(columnList(m_type.lineTable)), {m_docNo});
     {
         const ContentReading reading(m_lines, read.document,
                                      contentColumns(database(), m_type.lineTable, false));
         m_lines.open();
     }
     if (m_type.hasSettlements()) {
-        m_settlements.setSql(m_type.settlementSql(), {m_docNo});
+        m_settlements.setSql(m_type.settlementSql(columnList(m_type.settlementTable)),
+                             {m_docNo});
         const ContentReading reading(m_settlements, read.settlements,
                                      contentColumns(database(), m_type.settlementTable, false));
         m_settlements.open();

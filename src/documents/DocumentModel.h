@@ -244,6 +244,8 @@ private:
     // The head as the posting stored it (read again when that cannot be taken over).
     void rereadHead();
     void postInTransaction(PostingContext& context, bool approve);
+    // The columns of a table as the window's queries select them.
+    QString columnList(const QString& table) const;
     // The head of the number, then its lines and settlement rows; `read` gets the text of what
     // they read, as storedContent makes it.
     void openHead(const QString& number, StoredContent& read);

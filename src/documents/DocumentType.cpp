@@ -2,21 +2,21 @@
 
 namespace documents {
 
-QString DocumentType::headSql() const
+QString DocumentType::headSql(const QString& columns) const
 {
-    return QStringLiteral("select * from %1 where ID=?").arg(headTable);
+    return QStringLiteral("select %1 from %2 where ID=?").arg(columns, headTable);
 }
 
-QString DocumentType::lineSql() const
+QString DocumentType::lineSql(const QString& columns) const
 {
-    return QStringLiteral("select * from %1 where ID=? order by XH").arg(lineTable);
+    return QStringLiteral("select %1 from %2 where ID=? order by XH").arg(columns, lineTable);
 }
 
-QString DocumentType::settlementSql() const
+QString DocumentType::settlementSql(const QString& columns) const
 {
     if (!hasSettlements())
         return {};
-    return QStringLiteral("select * from %1 where ID=? order by XH").arg(settlementTable);
+    return QStringLiteral("select %1 from %2 where ID=? order by XH").arg(columns, settlementTable);
 }
 
 namespace {

@@ -21,10 +21,12 @@ struct DocumentType {
     bool hasSettlements() const { return !settlementTable.isEmpty(); }
     bool hasWarehouse() const { return !warehouseField.isEmpty(); }
 
-    // The statements of the window's three queries, each with the number as its one parameter.
-    QString headSql() const;
-    QString lineSql() const;
-    QString settlementSql() const;  // empty without a settlement table
+    // The statements of the window's three queries, each with the number as its one parameter,
+    // selecting `columns` (a comma-separated list, or "*" for every column).
+    QString headSql(const QString& columns = QStringLiteral("*")) const;
+    QString lineSql(const QString& columns = QStringLiteral("*")) const;
+    // Empty without a settlement table.
+    QString settlementSql(const QString& columns = QStringLiteral("*")) const;
 };
 
 // The longest document number the number box takes.
