@@ -469,9 +469,15 @@ std::shared_ptr<const TableColumns> Database::tableColumns(const QString& table)
         m_schema.generation = generation;
     }
     if (kind() == DatabaseKind::SQLite) {
-        // Another program on the file may have changed it; its schema version says so.
-        const qint64 version =
-            self.scalar(QStringLiteral("pragma schema_version"), {}, purpose).toLongLong();
+        // Another program on the file may have changed it; its schema version says so (a kept
+        // statement reads it afresh at every run).
+        qint64 version = 0;
+        {
+            Statement statement = self.statement(QStringLiteral("pragma schema_version"), purpose);
+            QSqlQuery& query = statement.read({});
+            if (query.next())
+                version = query.value(0).toLongLong();
+        }
         if (version != m_schema.fileSchemaVersion) {
             m_schema.tables.clear();
             m_schema.fileSchemaVersion = version;
