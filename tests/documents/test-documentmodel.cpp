@@ -187,6 +187,29 @@ TEST_P(DocumentModel, AHeadChangedElsewhereRefusesTheSave)
     EXPECT_DOUBLE_EQ(stored("select ZJE from XSD_ZB where ID='S1'").toDouble(), 99);
 }
 
+TEST_P(DocumentModel, AColumnAddedToItsTablesShowsInTheNextLoadAndTheSlipStillApproves)
+{
+    exec("insert into KC_KCDTB(CKBM,SPBM,KCSL,KCJE,CBJJ) values('01','G1',10,100,10)");
+    for (const char* table : {"XSD_ZB", "XSD_MX", "XSD_JS"}) {
+        SCOPED_TRACE(table);
+        const QString number = QStringLiteral("S_%1").arg(QString::fromLatin1(table));
+        saveSlip(number, {{"G1", 1, 10, 10}}, "C1", 10);
+        exec("insert into XSD_JS(ID,XH,BM,MC,JSJE) values(?,1,'01','现金',10)", {number});
+        exec(QStringLiteral("alter table %1 add EXTRA varchar(10)").arg(table));
+        exec(QStringLiteral("update %1 set EXTRA='新列' where ID=?").arg(table), {number});
+        documents::SalesSlipDocument slip(*module);
+        ASSERT_EQ(slip.load(number), documents::LoadResult::Loaded);
+        data::Dataset& read = QString::fromLatin1(table) == "XSD_ZB"   ? slip.head()
+                              : QString::fromLatin1(table) == "XSD_MX" ? slip.lines()
+                                                                       : slip.settlements();
+        ASSERT_NE(read.findField("EXTRA"), nullptr);
+        EXPECT_EQ(read.field("EXTRA").asString(), "新列");
+        prompter().expectMessage("审核通过成功！");
+        EXPECT_TRUE(slip.approve());
+        exec(QStringLiteral("alter table %1 drop column EXTRA").arg(table));
+    }
+}
+
 TEST_P(DocumentModel, SavingAnApprovedSlipWritesOnlyTheRemark)
 {
     exec("insert into KC_KCDTB(CKBM,SPBM,KCSL,KCJE,CBJJ) values('01','G1',10,100,10)");
