@@ -8,6 +8,19 @@
 
 namespace masterdata {
 
+namespace {
+
+// Digits and ASCII signs only: no other text equals the code once letter case is ignored.
+bool caseFreeCode(const QString& code)
+{
+    for (const QChar c : code)
+        if (c.unicode() > 0x7f || c.isLetter())
+            return false;
+    return true;
+}
+
+}  // namespace
+
 StockPicker::StockPicker(dm::TFormDM& module, const QStringList& options)
     : m_module(module), m_goods(module.MainConnection)
 {
@@ -97,23 +110,39 @@ QString StockPicker::statement(const QString& select, const QString& after,
 
 QString StockPicker::countStatement(QVariantList& params) const
 {
-    QString sql;
-    if (stockedOnly()) {
-        // Counted from the warehouse's stock rows, one a goods item (KC_KCDTB is unique by
-        // warehouse and goods), rather than by probing the stock of every goods item; the codes
-        // are matched as the program wrote them, which hashes without folding letter case.
-        const db::Dialect& dialect = m_module.MainConnection.dialect();
-        sql = QStringLiteral(
-                  "select count(*) from KC_KCDTB K inner join BM_SP S on %1=%2 where "
-                  "%3=? and K.KCSL>0 and ")
-                  .arg(dialect.exactText(QStringLiteral("S.BM")),
-                       dialect.exactText(QStringLiteral("K.SPBM")),
-                       dialect.exactText(QStringLiteral("K.CKBM")));
+    if (!stockedOnly())
+        return QStringLiteral("select count(*) from BM_SP S where ") + condition({}, params);
+    // Counted from the warehouse's stock rows, one a goods item (KC_KCDTB is unique by warehouse
+    // and goods), rather than by probing the stock of every goods item.
+    if (m_module.MainConnection.kind() != db::DatabaseKind::PostgreSQL) {
         params << m_warehouse;
-    } else {
-        sql = QStringLiteral("select count(*) from BM_SP S where ");
+        return QStringLiteral(
+                   "select count(*) from KC_KCDTB K inner join BM_SP S on S.BM=K.SPBM where "
+                   "K.CKBM=? and K.KCSL>0 and ") +
+               condition({}, params);
     }
-    return sql + condition({}, params);
+    // Codes compare without letter case, as the list matches them, but a join that folds case
+    // hashes several times slower than one on the codes as written. So the rows whose codes match
+    // as written are joined, and those that match only by case are added: a stock row whose code
+    // holds a letter or a non-ASCII character looks up its goods item by the case-free key (codes
+    // are unique under it) and counts when that item's code is written otherwise.
+    const QString warehouse = caseFreeCode(m_warehouse)
+                                  ? QStringLiteral("K.CKBM::text=?")
+                                  : QStringLiteral("lower(K.CKBM::text)=lower(?)");
+    QString sql = QStringLiteral(
+                      "select (select count(*) from KC_KCDTB K inner join BM_SP S on "
+                      "S.BM::text=K.SPBM::text where %1 and K.KCSL>0 and ")
+                      .arg(warehouse);
+    params << m_warehouse;
+    sql += condition({}, params);
+    sql += QStringLiteral(
+               ")+(select count(*) from KC_KCDTB K where %1 and K.KCSL>0 and "
+               "(upper(K.SPBM::text collate \"C\")<>lower(K.SPBM::text collate \"C\") or "
+               "octet_length(K.SPBM::text)<>char_length(K.SPBM::text)) and (select count(*) "
+               "from BM_SP S where S.BM=K.SPBM and S.BM::text<>K.SPBM::text and ")
+               .arg(warehouse);
+    params << m_warehouse;
+    return sql + condition({}, params) + QStringLiteral(")>0)");
 }
 
 void StockPicker::loadPage(int page)

@@ -309,7 +309,9 @@ TEST_P(Pickers, StockPickerPagesKeepTheirTotal)
 
 // The count of a full page is the number of rows the same picker lists without paging, whatever
 // keeps a goods item or a stock row off the list: another warehouse, no positive stock, a goods
-// item not in use or without a category, a stock row without its goods.
+// item not in use or without a category, a stock row without its goods; a stock row whose goods
+// or warehouse code differs only in letter case (codes compare without case, so a rename by case
+// alone is let through while the code is in use) is listed and counted.
 TEST_P(Pickers, StockPickerCountsWhatItLists)
 {
     addGoods("01020001", "有货", "0102");
@@ -320,6 +322,8 @@ TEST_P(Pickers, StockPickerCountsWhatItLists)
     addGoods("01020006", "小写启用", "0102", "t");
     addGoods("01000001", "大类", "01");
     addGoods("09000001", "无类别", "");
+    addGoods("AB020007", "大写", "0102");
+    addGoods("CD020008", "大写停用", "0102", "F");
     addStock("01", "01020001", 4);
     addStock("01", "01020002", -3);
     addStock("02", "01020003", 7);
@@ -329,6 +333,9 @@ TEST_P(Pickers, StockPickerCountsWhatItLists)
     addStock("01", "01000001", 2);
     addStock("01", "09000001", 3);
     addStock("01", "01029999", 9);  // no such goods
+    addStock("01", "ab020007", 6);
+    addStock("01", "cd020008", 3);
+    addStock("a1", "01020001", 2);
     struct Case {
         QStringList options;
         const char* category;
@@ -337,15 +344,17 @@ TEST_P(Pickers, StockPickerCountsWhatItLists)
         int total;
     };
     const Case cases[] = {
-        {{"01"}, "%", nullptr, false, 3},
-        {{"01"}, "0102", nullptr, false, 2},
+        {{"01"}, "%", nullptr, false, 4},
+        {{"01"}, "0102", nullptr, false, 3},
         {{"01"}, "%", "有货", false, 1},
+        {{"01"}, "%", "大写", false, 1},
         {{"01"}, "%", "别库", false, 0},
         {{"02"}, "%", nullptr, false, 1},
+        {{"A1"}, "%", nullptr, false, 1},
         {{""}, "%", nullptr, false, 0},
-        {{"01", "LSJ", "XDD"}, "%", nullptr, false, 6},
-        {{"01", "LSJ", "XDD"}, "0102", nullptr, false, 5},
-        {{"01"}, "%", nullptr, true, 6},
+        {{"01", "LSJ", "XDD"}, "%", nullptr, false, 7},
+        {{"01", "LSJ", "XDD"}, "0102", nullptr, false, 6},
+        {{"01"}, "%", nullptr, true, 7},
     };
     for (const Case& c : cases) {
         module->session().AllowNegativeStock = c.negativeAllowed;
