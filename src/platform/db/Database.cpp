@@ -170,6 +170,7 @@ void Database::open(const ConnectionSettings& settings)
         // A kept statement is planned for its values at every run, as one prepared for a single
         // run is: a plan made once for any value may not fit tables that have grown since.
         tryExec(QStringLiteral("set plan_cache_mode = force_custom_plan"));
+        tryExec(QStringLiteral("set jit = off"));  // compiling costs more than our reads save
     }
 }
 
