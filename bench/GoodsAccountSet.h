@@ -157,7 +157,7 @@ private:
 
     // A set made by an earlier run is kept in the temporary folder (SQLite) or on the server
     // (PostgreSQL), under the goods count and a digest of the schema a fresh account set has:
-    // a changed table, index or trigger makes a new one.
+    // a changed table, index, trigger or table option makes a new one.
     static QString keptSetName(db::Database& database)
     {
         QString schema;
@@ -172,7 +172,9 @@ private:
                       "table_schema=current_schema() union all select proname||':'||prosrc "
                       "from pg_proc where pronamespace=current_schema()::regnamespace "
                       "union all select tgname from pg_trigger where not tgisinternal "
-                      "order by 1"));
+                      "union all select relname||':'||array_to_string(reloptions,',') from "
+                      "pg_class where reloptions is not null and "
+                      "relnamespace=current_schema()::regnamespace order by 1"));
         while (q.next())
             schema += q.value(0).toString() + QLatin1Char('\n');
         const QByteArray digest =

@@ -158,7 +158,8 @@ bool CreateTable(db::Database& target, const TableCatalog& catalog, int sizeMatr
             !askToContinue(QStringLiteral("创建系统表%1失败！原因：%2继续吗？").arg(table.TableName, error)))
             return false;
     }
-    for (const QString& sql : indexStatements(catalog) + pagingIndexStatements(target.kind()))
+    for (const QString& sql : indexStatements(catalog) + pagingIndexStatements(target.kind()) +
+                                  tableOptionStatements(target.kind()))
         target.tryExec(sql);
     CreateSearchIndexes(target);
     {
@@ -199,7 +200,8 @@ void CreateSearchIndexes(db::Database& target)
 void AddLaterIndexes(db::Database& target, const Progress& progress)
 {
     // An index already there refuses to be made again; that refusal is the normal case.
-    for (const QString& sql : laterIndexStatements() + pagingIndexStatements(target.kind()))
+    for (const QString& sql : laterIndexStatements() + pagingIndexStatements(target.kind()) +
+                                  tableOptionStatements(target.kind()))
         target.tryExec(sql);
     CreateSearchIndexes(target);
     try {

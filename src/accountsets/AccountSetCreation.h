@@ -22,7 +22,7 @@ bool CreateTable(db::Database& target, const TableCatalog& catalog, int sizeMatr
 void CreateSearchIndexes(db::Database& target);
 
 // Gives an account set made by an older program the indexes added since (laterIndexStatements,
-// pagingIndexStatements), the search indexes and the text indexes of the filters (built once,
+// pagingIndexStatements) and the table options (tableOptionStatements), the search indexes and the text indexes of the filters (built once,
 // with `progress`); those already there stay. A text index that cannot be built is told and the
 // filters read the tables. Called at login.
 void AddLaterIndexes(db::Database& target, const Progress& progress = {});

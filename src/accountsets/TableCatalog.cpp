@@ -303,6 +303,20 @@ QStringList pagingIndexStatements(db::DatabaseKind kind)
     };
 }
 
+QStringList tableOptionStatements(db::DatabaseKind kind)
+{
+    if (kind != db::DatabaseKind::PostgreSQL)
+        return {};
+    QStringList statements;
+    for (const char* table : {"BM_SP", "KC_KCDTB"})
+        statements << QStringLiteral(
+                          "do $$ begin if not coalesce((select reloptions from pg_class where "
+                          "oid='%1'::regclass)@>'{parallel_workers=2}',false) then alter table %1 "
+                          "set (parallel_workers=2); end if; end $$")
+                          .arg(QLatin1String(table));
+    return statements;
+}
+
 QStringList indexStatements(const TableCatalog& catalog)
 {
     QStringList statements{

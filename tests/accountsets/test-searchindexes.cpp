@@ -142,11 +142,26 @@ TEST_P(SearchIndexes, CreatingThemTwiceKeepsTheFirst)
               QStringLiteral("01"));
 }
 
-// An account set made before the later indexes gets them at login, twice without harm, and the
-// in-use check's look-up of a goods code in the stock rows reads its index.
+// An account set made before the later indexes and table options gets them at login, twice
+// without harm, and the in-use check's look-up of a goods code in the stock rows reads its index.
 TEST_P(SearchIndexes, AnOlderAccountSetGetsTheLaterIndexes)
 {
     ASSERT_TRUE(CreateTable(database(), catalog, 0));
+    const bool sqlite = GetParam() == db::DatabaseKind::SQLite;
+    const QStringList optioned{QStringLiteral("BM_SP"), QStringLiteral("KC_KCDTB")};
+    const auto workers = [this](const QString& table) {
+        return database()
+            .scalar(QStringLiteral("select array_to_string(reloptions,',') from pg_class where "
+                                   "oid=?::regclass"),
+                    {table})
+            .toString();
+    };
+    if (!sqlite) {
+        for (const QString& table : optioned) {
+            EXPECT_EQ(workers(table), QStringLiteral("parallel_workers=2")) << qPrintable(table);
+            database().exec(QStringLiteral("alter table %1 reset (parallel_workers)").arg(table));
+        }
+    }
     const QRegularExpression name(QStringLiteral("^create index (\\w+) on"));
     QStringList names;
     for (const QString& sql : laterIndexStatements() + pagingIndexStatements(GetParam())) {
@@ -155,7 +170,10 @@ TEST_P(SearchIndexes, AnOlderAccountSetGetsTheLaterIndexes)
     }
     AddLaterIndexes(database());
     AddLaterIndexes(database());
-    const bool sqlite = GetParam() == db::DatabaseKind::SQLite;
+    if (!sqlite) {
+        for (const QString& table : optioned)
+            EXPECT_EQ(workers(table), QStringLiteral("parallel_workers=2")) << qPrintable(table);
+    }
     for (const QString& index : names)
         EXPECT_EQ(database()
                       .scalar(sqlite ? QStringLiteral("select count(*) from sqlite_master where "
