@@ -22,9 +22,9 @@ bool CreateTable(db::Database& target, const TableCatalog& catalog, int sizeMatr
 void CreateSearchIndexes(db::Database& target);
 
 // Gives an account set made by an older program the indexes added since (laterIndexStatements,
-// pagingIndexStatements) and the table options (tableOptionStatements), the search indexes and the text indexes of the filters (built once,
-// with `progress`); those already there stay. A text index that cannot be built is told and the
-// filters read the tables. Called at login.
+// pagingIndexStatements), the table options (tableOptionStatements), the search indexes and the
+// text indexes of the filters (built once, with `progress`); those already there stay. A text
+// index that cannot be built is told and the filters read the tables. Called at login.
 void AddLaterIndexes(db::Database& target, const Progress& progress = {});
 
 // Loads the seed files ShareDATA/<table>.dat into the target (a formal account set skips the demo
