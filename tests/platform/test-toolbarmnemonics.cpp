@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -61,6 +62,19 @@ struct Desk {
     Document second;
 };
 
+// Counts the presses of `key` that reach the widget it watches.
+struct KeySpy : QObject {
+    KeySpy(int key, int& seen) : key(key), seen(seen) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == key)
+            ++seen;
+        return false;
+    }
+    int key;
+    int& seen;
+};
+
 TEST(ToolbarMnemonics, AltAndTheMarkedLetterPressTheButtonOfTheWindowWithTheFocus)
 {
     Desk desk;
@@ -84,9 +98,15 @@ TEST(ToolbarMnemonics, ADisabledButtonSwallowsItsKeyAndOtherLettersStayTheBoxes)
     EXPECT_EQ(desk.first.adds, 0);
     EXPECT_EQ(desk.first.box->text(), QString());
 
-    // A letter no toolbar marks goes on to the box; a plain letter is typed.
+    // A letter no toolbar marks reaches the box's window but types nothing; a plain letter is
+    // typed.
+    int seenByWindow = 0;
+    KeySpy spy(Qt::Key_Q, seenByWindow);
+    desk.first.window->installEventFilter(&spy);
     desk.press(desk.first, Qt::Key_Q);
     EXPECT_EQ(desk.first.adds + desk.first.spends, 0);
+    EXPECT_EQ(desk.first.box->text(), QString());
+    EXPECT_EQ(seenByWindow, 1);
     desk.first.box->clear();
     QTest::keyClick(desk.first.box, Qt::Key_A);
     EXPECT_EQ(desk.first.box->text(), QStringLiteral("a"));

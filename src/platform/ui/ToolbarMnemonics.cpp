@@ -1,8 +1,13 @@
 #include "platform/ui/ToolbarMnemonics.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QWidget>
 
@@ -29,6 +34,12 @@ QAction* mnemonicAction(QWidget* focus, const QKeySequence& key)
     return nullptr;
 }
 
+bool typesText(QWidget* widget)
+{
+    return qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+           qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget);
+}
+
 }  // namespace
 
 bool ToolbarMnemonics::eventFilter(QObject* watched, QEvent* event)
@@ -41,8 +52,18 @@ bool ToolbarMnemonics::eventFilter(QObject* watched, QEvent* event)
         key->key() > Qt::Key_Z)
         return false;
     QAction* action = mnemonicAction(widget, QKeySequence(Qt::ALT | key->key()));
-    if (!action)
-        return false;
+    if (!action) {
+        // No shortcut took the key either: a box would type its letter. It gets the key without
+        // the letter, and the window's own key handling still sees it.
+        if (event->type() != QEvent::KeyPress || key->text().isEmpty() || !typesText(widget))
+            return false;
+        QKeyEvent bare(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(),
+                       key->nativeVirtualKey(), key->nativeModifiers(), QString(),
+                       key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(widget, &bare);
+        event->accept();  // the bare key went up the parents already
+        return true;
+    }
     // Claiming the override keeps the main menu from taking the key; the press then comes here.
     event->accept();
     if (event->type() == QEvent::KeyPress && action->isEnabled())
