@@ -698,7 +698,6 @@ void postgresBuild(Database& database, const TextIndexedTable& t)
     database.exec(postgresCounterFunction(t), {}, purpose);
 }
 
-// The version of `t`'s index the account set records; 0 for none.
 // The version of `t`'s index the account set records; 0 for none. On PostgreSQL it is the
 // comment of the pairs index, which every login may read (a table of it would need rights).
 int indexVersion(Database& database, const TextIndexedTable& t)
