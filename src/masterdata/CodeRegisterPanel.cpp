@@ -61,34 +61,31 @@ void CodeRegisterPanel::setUpColumns()
             });
         });
     }
-    QList<ui::GridColumn> columns;
-    for (int i = 0; i < rows.fieldCount(); ++i) {
-        const data::Field& field = rows.fieldAt(i);
-        if (!field.isVisible())
-            continue;
-        ui::GridColumn column;
-        column.fieldName = field.name();
-        column.title = field.displayLabel();
-        column.width =
-            field.name() == QLatin1String("MC") || field.name() == QLatin1String("KMQC") ? 160 : 80;
-        column.checkBox = field.name() == QLatin1String("QY_FLAG");
-        if (settlement && field.name() == QLatin1String("KMBM")) {
-            column.lookupDataset = &m_accounts;
-            column.lookupKeyField = QStringLiteral("BM");
-            column.lookupResultField = QStringLiteral("LB");
-        }
-        if (field.name() == QLatin1String("JG"))
-            column.pickList = {QStringLiteral("定  价"), QStringLiteral("批发价"),
-                               QStringLiteral("零售价"), QStringLiteral("会员价")};
-        columns << column;
-        if (settlement && field.name() == QLatin1String("LX")) {
-            ui::GridColumn name = column;
+    QList<ui::GridColumn> columns = fieldColumns(
+        rows, {QStringLiteral("MC"), QStringLiteral("KMQC")}, 80,
+        [this, settlement](const data::Field& field, ui::GridColumn& column) {
+            if (settlement && field.name() == QLatin1String("KMBM")) {
+                column.lookupDataset = &m_accounts;
+                column.lookupKeyField = QStringLiteral("BM");
+                column.lookupResultField = QStringLiteral("LB");
+            }
+            if (field.name() == QLatin1String("JG"))
+                column.pickList = {QStringLiteral("定  价"), QStringLiteral("批发价"),
+                                   QStringLiteral("零售价"), QStringLiteral("会员价")};
+        });
+    if (settlement) {
+        // The type's name stands beside its number.
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns[i].fieldName != QLatin1String("LX"))
+                continue;
+            ui::GridColumn name = columns[i];
             name.title = QStringLiteral("结算方式类型|名称");
             name.width = 120;
             name.lookupDataset = &m_types;
             name.lookupKeyField = QStringLiteral("LX");
             name.lookupResultField = QStringLiteral("MC");
-            columns << name;
+            columns.insert(i + 1, name);
+            break;
         }
     }
     grid().setColumns(columns);

@@ -188,6 +188,23 @@ TEST_P(Windows, AModalCodeRegisterStaysOpenOnNo)
     EXPECT_EQ(count("select count(*) from BM_ZW"), 0);
 }
 
+TEST_P(Windows, TheSettlementRegisterNamesTheTypeBesideItsNumber)
+{
+    masterdata::CodeRegisterDialog dialog(module->MainConnection,
+                                          masterdata::CodeRegister::Table::SettlementMethods);
+    const ui::DataGrid& grid = dialog.panel().grid();
+    const int type = grid.columnOfField("LX");
+    ASSERT_GE(type, 0);
+    ASSERT_LT(type + 1, grid.columnCount());
+    const ui::GridColumn& name = grid.column(type + 1);
+    EXPECT_EQ(name.title, "结算方式类型|名称");
+    EXPECT_EQ(name.lookupResultField, "MC");
+    EXPECT_EQ(grid.column(type).lookupDataset, nullptr);
+    const ui::GridColumn& account = grid.column(grid.columnOfField("KMBM"));
+    EXPECT_EQ(account.lookupResultField, "LB");
+    EXPECT_EQ(grid.column(grid.columnOfField("MC")).width, 160);
+}
+
 TEST_P(Windows, TheGoodsWindowKeepsItsPageSizeAndRegeneratesShortSpellings)
 {
     {
