@@ -2,6 +2,7 @@
 
 #include "datamodule/TFormDM.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/ui/WindowSize.h"
 
 #include <QAction>
 #include <QFile>
@@ -45,7 +46,7 @@ TFormFxq::TFormFxq(dm::TFormDM& module, QWidget* parent)
         connect(toolBar->addAction(QString::fromUtf16(caption)), &QAction::triggered, this,
                 [this, slot] { (this->*slot)(); });
     connect(toolBar->addAction(QStringLiteral("退出[&E]")), &QAction::triggered, this,
-            [this] { close(); });
+            [this] { ui::closeHostWindow(*this); });
 
     m_statement = new QPlainTextEdit;
     m_statement->setObjectName(QStringLiteral("Memo1"));
@@ -79,7 +80,7 @@ bool TFormFxq::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (key == Qt::Key_Escape) {
-            close();
+            ui::closeHostWindow(*this);
             return true;
         }
     }
@@ -91,7 +92,7 @@ void TFormFxq::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         tbJSClick();
     else if (event->key() == Qt::Key_Escape)
-        close();
+        ui::closeHostWindow(*this);
     else
         QWidget::keyPressEvent(event);
 }

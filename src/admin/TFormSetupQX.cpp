@@ -3,6 +3,7 @@
 #include "datamodule/TFormDM.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/ErrorGuard.h"
+#include "platform/ui/WindowSize.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -104,7 +105,7 @@ TFormSetupQX::TFormSetupQX(dm::TFormDM& module, std::vector<MenuItemInfo> menu,
     connect(toolBar->addAction(QStringLiteral("权限组")), &QAction::triggered, this,
             [this] { tbQXZClick(); });
     connect(toolBar->addAction(QStringLiteral("退出[&E]")), &QAction::triggered, this,
-            [this] { close(); });
+            [this] { ui::closeHostWindow(*this); });
 
     m_employees = new QRadioButton(QStringLiteral("设置员工权限"));
     m_groupsMode = new QRadioButton(QStringLiteral("设置权限组权限"));

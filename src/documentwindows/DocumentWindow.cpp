@@ -10,6 +10,7 @@
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/FieldEdit.h"
+#include "platform/ui/WindowSize.h"
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QAbstractItemView>
@@ -126,7 +127,8 @@ void DocumentWindow::buildFrame()
     m_toolbar->addAction(QStringLiteral("导出[&O]"), this, guarded(&DocumentWindow::tbDCClick));
     m_toolbar->addAction(QStringLiteral("打印[&P]"), this, guarded(&DocumentWindow::tbPrintClick));
     m_toolbar->addSeparator();
-    m_exit = m_toolbar->addAction(QStringLiteral("退出[&E]"), this, [this] { close(); });
+    m_exit = m_toolbar->addAction(QStringLiteral("退出[&E]"), this,
+                                  [this] { ui::closeHostWindow(*this); });
 
     auto* title = new QLabel(type().caption, this);
     QFont titleFont = title->font();

@@ -10,6 +10,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/ErrorGuard.h"
+#include "platform/ui/WindowSize.h"
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QCheckBox>
@@ -66,7 +67,7 @@ TFormPrintTM::TFormPrintTM(dm::TFormDM& module, QWidget* parent)
         if (m_keys)
             m_keys->reload();
     });
-    button(QStringLiteral("退出[&E]"), [this] { close(); });
+    button(QStringLiteral("退出[&E]"), [this] { ui::closeHostWindow(*this); });
 
     auto* conditions = new QHBoxLayout;
     layout->addLayout(conditions);

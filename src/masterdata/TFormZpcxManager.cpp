@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/ErrorGuard.h"
+#include "platform/ui/WindowSize.h"
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QComboBox>
@@ -40,7 +41,7 @@ TFormZpcxManager::TFormZpcxManager(dm::TFormDM& module, QWidget* parent)
                 ui::runGuarded(QString(), [this] { fillSchemes(); });
             });
     connect(bar->addAction(QStringLiteral("退出[&E]")), &QAction::triggered, this,
-            [this] { close(); });
+            [this] { ui::closeHostWindow(*this); });
 
     auto* top = new QGridLayout;
     layout->addLayout(top);

@@ -1,10 +1,13 @@
 #include "ToolFixture.h"
+#include "admin/AdminWindows.h"
 #include "admin/ToolWindows.h"
 #include "platform/ui/QtDialogRunner.h"
 #include "shell/MenuCommands.h"
 #include "shell/TFormMain.h"
+#include "support/MenuWindowExit.h"
 
 #include <QMdiSubWindow>
+#include <QTest>
 
 namespace {
 
@@ -77,6 +80,28 @@ TEST_F(ToolWindowsMenu, SystemLogNeedsItsMenuRight)
     main.ApplyMenuRights();
     main.runCommand("FZ_SystemLog");
     EXPECT_NE(main.instanceOf("TFormSystemLog"), nullptr);
+}
+
+// The exit button, and Esc in the analyser, close the window with its frame and tab.
+TEST_F(ToolWindowsMenu, TheExitButtonsCloseTheirMenuWindows)
+{
+    admin::registerAdminWindows(
+        [this](const QString& className, admin::WindowFactory factory) {
+            shell::MdiWindows::registerWindow(className, std::move(factory));
+            m_registered << className;
+        },
+        &m_runner, {});
+    shell::TFormMain& main = window();
+    for (const char* className : {"TFormFxq", "TFormSetupQX", "TFormSystemLog", "TFormRjyl"})
+        testsupport::expectExitCloses(main, QString::fromLatin1(className),
+                                      QString::fromLatin1(className) == "TFormRjyl"
+                                          ? QStringLiteral("退出(&E)")
+                                          : QStringLiteral("退出[&E]"));
+
+    QMdiSubWindow* analyser = main.openMdiWindow("TFormFxq");
+    ASSERT_NE(analyser, nullptr);
+    QTest::keyClick(analyser->widget(), Qt::Key_Escape);
+    EXPECT_EQ(main.instanceOf("TFormFxq"), nullptr);
 }
 
 }  // namespace

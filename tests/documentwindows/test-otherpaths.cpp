@@ -13,10 +13,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabBar>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -456,6 +458,48 @@ TEST_P(DocumentPaths, TheDrillDownMovesTheOpenWindowToAnotherSlip)
         EXPECT_EQ(main.instanceOf(QStringLiteral("TFormXS_THD")), nullptr);
         s.OperatorLoginName = QStringLiteral("admin");
         sub->close();
+    }
+    shell::MdiWindows::unregisterWindow(QStringLiteral("TFormXS_XSD"));
+    shell::MdiWindows::unregisterWindow(QStringLiteral("TFormXS_THD"));
+}
+
+// The exit button closes the window the menu opened, frame and tab with it, and only once the
+// operator agreed to leave an unsaved slip.
+TEST_P(DocumentPaths, TheExitButtonClosesTheMenuWindowAndItsTab)
+{
+    documentwindows::registerDocumentWindows(
+        [](const QString& className, masterdata::WindowFactory factory) {
+            shell::MdiWindows::registerWindow(className, std::move(factory));
+        },
+        nullptr);
+    {
+        shell::TFormMain main(*module);
+        main.resize(1500, 900);
+        main.show();
+        const int tabs = main.Pc()->count();
+        for (const char* className : {"TFormXS_XSD", "TFormXS_THD"}) {
+            SCOPED_TRACE(className);
+            QMdiSubWindow* sub = main.openMdiWindow(QString::fromLatin1(className));
+            ASSERT_NE(sub, nullptr);
+            auto* window = qobject_cast<documentwindows::DocumentWindow*>(sub->widget());
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(main.Pc()->count(), tabs + 1);
+            window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
+            prompter().expectMessage(QStringLiteral("数据还没有保存，您确信要退出吗？"), ui::No);
+            window->toolbarAction(QStringLiteral("退出[&E]"))->trigger();
+            ui->verify();
+            EXPECT_EQ(main.instanceOf(QString::fromLatin1(className)), sub);
+            EXPECT_TRUE(sub->isVisible());
+            EXPECT_TRUE(window->isVisible());
+
+            prompter().expectMessage(QStringLiteral("数据还没有保存，您确信要退出吗？"), ui::Yes);
+            window->toolbarAction(QStringLiteral("退出[&E]"))->trigger();
+            ui->verify();
+            EXPECT_EQ(main.instanceOf(QString::fromLatin1(className)), nullptr);
+            EXPECT_EQ(main.Pc()->count(), tabs);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(main.mdiArea()->subWindowList().isEmpty());
+        }
     }
     shell::MdiWindows::unregisterWindow(QStringLiteral("TFormXS_XSD"));
     shell::MdiWindows::unregisterWindow(QStringLiteral("TFormXS_THD"));

@@ -10,6 +10,7 @@
 #include "RegisterFixture.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "shell/TFormMain.h"
+#include "support/MenuWindowExit.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -369,6 +370,28 @@ TEST_P(Windows, EmployeesTakePositionsAndWarehousesInUseByName)
         EXPECT_EQ(model->data(cell).toString().trimmed(), QString::fromUtf8(name));
     }
     rows.cancelUpdates();
+}
+
+TEST_P(Windows, TheExitButtonsCloseTheirMenuWindows)
+{
+    QStringList names;
+    masterdata::registerMasterDataWindows(
+        [&](const QString& className, masterdata::WindowFactory factory) {
+            names << className;
+            shell::MdiWindows::registerWindow(className, std::move(factory));
+        },
+        nullptr);
+    {
+        shell::TFormMain main(*module);
+        main.resize(1400, 900);
+        main.show();
+        for (const char* className : {"TFormZpcxManager", "TFormPrintTM", "TFormZL_SP",
+                                      "TFormZL_JSFS", "TFormPriceManager"})
+            testsupport::expectExitCloses(main, QString::fromLatin1(className),
+                                          QStringLiteral("退出[&E]"));
+    }
+    for (const QString& name : names)
+        shell::MdiWindows::unregisterWindow(name);
 }
 
 // Each register gets the place it asks for in the main window: the large ones and the
