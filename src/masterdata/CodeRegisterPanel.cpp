@@ -61,22 +61,22 @@ void CodeRegisterPanel::setUpColumns()
             });
         });
     }
-    QList<ui::GridColumn> columns = fieldColumns(
-        rows, {QStringLiteral("MC"), QStringLiteral("KMQC")}, 80,
-        [this, settlement](const data::Field& field, ui::GridColumn& column) {
-            if (settlement && field.name() == QLatin1String("KMBM")) {
-                column.lookupDataset = &m_accounts;
-                column.lookupKeyField = QStringLiteral("BM");
-                column.lookupResultField = QStringLiteral("LB");
-            }
-            if (field.name() == QLatin1String("JG"))
-                column.pickList = {QStringLiteral("定  价"), QStringLiteral("批发价"),
-                                   QStringLiteral("零售价"), QStringLiteral("会员价")};
-        });
+    QList<ui::GridColumn> columns =
+        fieldColumns(rows, {QStringLiteral("MC"), QStringLiteral("KMQC")}, 80,
+                     [this, settlement](const data::Field& field, ui::GridColumn& column) {
+                         if (settlement && field.isNamed(u"KMBM")) {
+                             column.lookupDataset = &m_accounts;
+                             column.lookupKeyField = QStringLiteral("BM");
+                             column.lookupResultField = QStringLiteral("LB");
+                         }
+                         if (field.isNamed(u"JG"))
+                             column.pickList = {QStringLiteral("定  价"), QStringLiteral("批发价"),
+                                                QStringLiteral("零售价"), QStringLiteral("会员价")};
+                     });
     if (settlement) {
         // The type's name stands beside its number.
         for (int i = 0; i < columns.size(); ++i) {
-            if (columns[i].fieldName != QLatin1String("LX"))
+            if (columns[i].fieldName.compare(QLatin1String("LX"), Qt::CaseInsensitive) != 0)
                 continue;
             ui::GridColumn name = columns[i];
             name.title = QStringLiteral("结算方式类型|名称");

@@ -41,8 +41,8 @@ QList<ui::GridColumn> fieldColumns(
         ui::GridColumn column;
         column.fieldName = field.name();
         column.title = field.displayLabel();
-        column.width = wide.contains(field.name()) ? 160 : width;
-        column.checkBox = field.name() == QLatin1String("QY_FLAG");
+        column.width = wide.contains(field.name(), Qt::CaseInsensitive) ? 160 : width;
+        column.checkBox = field.isNamed(u"QY_FLAG");
         if (adjust)
             adjust(field, column);
         columns << column;

@@ -145,7 +145,7 @@ TFormPrintTM::TFormPrintTM(dm::TFormDM& module, QWidget* parent)
     });
     connect(m_grid, &ui::DataGrid::ellipsisClicked, this, [this](int column) {
         if (m_grid->columnField(column) &&
-            m_grid->columnField(column)->name() == QLatin1String("SPBM"))
+            m_grid->columnField(column)->isNamed(u"SPBM"))
             guarded([this] {
                 takeConditions();
                 m_rules.chooseGoods(this);

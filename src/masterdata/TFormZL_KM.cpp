@@ -88,11 +88,11 @@ void TFormZL_KM::setUpColumns()
     grid().setDataset(&rows);
     grid().setColumns(fieldColumns(
         rows, {QStringLiteral("MC")}, 80, [](const data::Field& field, ui::GridColumn& column) {
-            if (field.name().startsWith(QStringLiteral("FZ_")))
+            if (field.name().startsWith(QLatin1String("FZ_"), Qt::CaseInsensitive))
                 column.checkBox = true;
-            if (field.name() == QLatin1String("FX"))
+            if (field.isNamed(u"FX"))
                 column.pickList = {QStringLiteral("借"), QStringLiteral("贷")};
-            if (field.name() == QLatin1String("LX"))
+            if (field.isNamed(u"LX"))
                 column.pickList = {"流动资产",   "长期资产", "流动负债", "长期负债",
                                    "所有者权益", "成本",     "营业收入", "营业成本及税金",
                                    "期间费用",   "其它收益", "其它损失", "所得税",

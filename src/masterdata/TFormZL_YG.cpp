@@ -28,19 +28,18 @@ TFormZL_YG::TFormZL_YG(dm::TFormDM& module, QWidget* parent)
             rows, {QStringLiteral("DZ")}, 70,
             [this](const data::Field& field, ui::GridColumn& column) {
                 column.readOnly = field.isReadOnly();
-                if (field.name().endsWith(QLatin1String("_ZDY")) ||
-                    field.name().endsWith(QLatin1String("_QJ")))
+                if (field.name().endsWith(QLatin1String("_ZDY"), Qt::CaseInsensitive) ||
+                    field.name().endsWith(QLatin1String("_QJ"), Qt::CaseInsensitive))
                     column.checkBox = true;
-                data::Dataset* names = field.name() == QLatin1String("ZW") ? &m_rules.positions()
-                                       : field.name() == QLatin1String("MRCK")
-                                           ? &m_rules.warehouses()
-                                           : nullptr;
+                data::Dataset* names = field.isNamed(u"ZW")     ? &m_rules.positions()
+                                       : field.isNamed(u"MRCK") ? &m_rules.warehouses()
+                                                                : nullptr;
                 if (names) {
                     column.lookupDataset = names;
                     column.lookupKeyField = QStringLiteral("BM");
                     column.lookupResultField = QStringLiteral("MC");
                 }
-                if (field.name() == QLatin1String("XB"))
+                if (field.isNamed(u"XB"))
                     column.pickList = {QStringLiteral("男"), QStringLiteral("女")};
             }));
         dm::ApplyGridLayout(grid(), QStringLiteral("FormZL_YG"));

@@ -58,7 +58,7 @@ GiftSchemePanel::GiftSchemePanel(dm::TFormDM& module, QWidget* parent)
     connect(&rows, &data::Dataset::rowsReset, this, &GiftSchemePanel::showPages);
     connect(&rows, &data::Dataset::currentRowChanged, this, &GiftSchemePanel::showPages);
     connect(&rows, &data::Dataset::fieldChanged, this, [this](data::Field* field) {
-        if (field && (field->name() == QLatin1String("LX") || field->name() == QLatin1String("MC")))
+        if (field && (field->isNamed(u"LX") || field->isNamed(u"MC")))
             showPages();
     });
     showPages();

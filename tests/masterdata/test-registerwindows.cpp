@@ -189,6 +189,8 @@ TEST_P(Windows, AModalCodeRegisterStaysOpenOnNo)
     EXPECT_EQ(count("select count(*) from BM_ZW"), 0);
 }
 
+// On PostgreSQL the columns of "select *" come in lower case until code spells them: the window
+// must find them all the same.
 TEST_P(Windows, TheSettlementRegisterNamesTheTypeBesideItsNumber)
 {
     masterdata::CodeRegisterDialog dialog(module->MainConnection,
@@ -204,6 +206,7 @@ TEST_P(Windows, TheSettlementRegisterNamesTheTypeBesideItsNumber)
     const ui::GridColumn& account = grid.column(grid.columnOfField("KMBM"));
     EXPECT_EQ(account.lookupResultField, "LB");
     EXPECT_EQ(grid.column(grid.columnOfField("MC")).width, 160);
+    EXPECT_TRUE(grid.column(grid.columnOfField("QY_FLAG")).checkBox);
 }
 
 TEST_P(Windows, TheGoodsWindowKeepsItsPageSizeAndRegeneratesShortSpellings)

@@ -30,6 +30,9 @@ public:
     Dataset& dataset() const { return *m_dataset; }
     // The spelling of the catalog or the SQL where known ("BM", not PostgreSQL's "bm").
     const QString& name() const { return m_name; }
+    // Whether the field has this name, letter case aside: PostgreSQL reports a name that no SQL
+    // or code spelled yet in lower case.
+    bool isNamed(QStringView name) const { return m_name.compare(name, Qt::CaseInsensitive) == 0; }
     // Position among the dataset's fields, from 0.
     int index() const { return m_index; }
     FieldKind kind() const { return m_kind; }
