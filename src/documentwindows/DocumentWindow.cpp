@@ -171,6 +171,7 @@ void DocumentWindow::buildFrame()
 
     m_grid = new ui::DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setAppendOnDown(true);
     m_grid->setProperty("tag", NoEnterTag);
     layout->addWidget(m_grid, 1);
 

@@ -117,6 +117,57 @@ TEST_P(SalesSlipWindow, AClerkScansSavesApprovesAndTakesTheApprovalBack)
     EXPECT_TRUE(window->Edit_ID()->text().isEmpty());
 }
 
+// A clerk types one goods code after another into the grid: Down on the last line opens the
+// next one, an untouched new line goes again, and an approved slip takes no line.
+TEST_P(SalesSlipWindow, DownOnTheLastLineOpensTheNextLine)
+{
+    auto window = openWindow();
+    newSlip(*window);
+    ui::DataGrid& grid = window->grid();
+    const int code = grid.columnOfField(QStringLiteral("SPBM"));
+    const auto typeCode = [&](int row, const QString& text) {
+        const QModelIndex cell = grid.model()->index(row, code);
+        grid.setFocus();
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Down);
+    };
+    const auto pressInGrid = [&](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &grid, key);
+    };
+
+    ASSERT_EQ(lines(*window).recordCount(), 1);
+    typeCode(0, QStringLiteral("G1"));
+    ASSERT_EQ(lines(*window).recordCount(), 2);
+    EXPECT_EQ(line(*window, 0, "SPBM").toString(), QStringLiteral("G1"));
+    EXPECT_EQ(lines(*window).currentRow(), 1);
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    EXPECT_EQ(line(*window, 1, "XH").toInt(), 2);
+    pressInGrid(Qt::Key_Down);
+    EXPECT_EQ(lines(*window).recordCount(), 2);
+
+    typeCode(1, QStringLiteral("G2"));
+    ASSERT_EQ(lines(*window).recordCount(), 3);
+    pressInGrid(Qt::Key_Up);
+    EXPECT_EQ(lines(*window).recordCount(), 2);
+    EXPECT_EQ(line(*window, 1, "SPBM").toString(), QStringLiteral("G2"));
+    EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 56.00);
+
+    prompter().expectMessage(QStringLiteral("审核通过成功！"));
+    press(*window, Qt::Key_H, Qt::ControlModifier);
+    ui->verify();
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(1, code));
+    pressInGrid(Qt::Key_Down);
+    ui->verify();
+    EXPECT_EQ(lines(*window).recordCount(), 2);
+    EXPECT_EQ(value("select count(*) from XSD_MX where ID=?", {window->Edit_ID()->text()}).toInt(),
+              2);
+}
+
 TEST_P(SalesSlipWindow, SaveRefusalsNameTheirFieldAndLeaveItFocused)
 {
     struct Case {

@@ -7,6 +7,7 @@
 #include "platform/ui/grid/GridFooter.h"
 #include "platform/ui/grid/GridHeader.h"
 
+#include <QApplication>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -408,6 +409,9 @@ void DataGrid::resizeEvent(QResizeEvent* event)
 
 QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
+    if (action == MoveDown && modifiers == Qt::NoModifier && m_appendOnDown && m_dataset &&
+        currentIndex().isValid() && currentIndex().row() == m_model->rowCount() - 1)
+        return appendedRow(currentIndex());
     const QModelIndex current = QTableView::moveCursor(action, modifiers);
     if (!m_frozen || !current.isValid())
         return current;
@@ -422,6 +426,32 @@ QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
         horizontalScrollBar()->setValue(value);
     }
     return current;
+}
+
+QModelIndex DataGrid::appendedRow(const QModelIndex& current)
+{
+    // The cell being typed in is taken first, as leaving it would.
+    if (state() == EditingState) {
+        QWidget* editor = QApplication::focusWidget();
+        if (editor && viewport()->isAncestorOf(editor)) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+    if (!m_dataset || !m_dataset->isOpen() || editTriggers() == NoEditTriggers)
+        return current;
+    // A new row nobody typed in gets no second one below it.
+    if (m_dataset->state() == data::Dataset::State::Insert && !m_dataset->isModified())
+        return current;
+    try {
+        m_dataset->append();
+    } catch (const db::Error& error) {
+        // A refusal without words (a document that may not take lines) says nothing.
+        if (!error.text().isEmpty())
+            warn(error.text());
+        return m_model->index(std::max(m_dataset->currentRow(), 0), current.column());
+    }
+    return m_model->index(m_dataset->currentRow(), current.column());
 }
 
 void DataGrid::scrollTo(const QModelIndex& index, ScrollHint hint)

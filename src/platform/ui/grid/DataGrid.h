@@ -75,6 +75,10 @@ public:
     // Sorts as a title click does.
     void sortByTitle(int column);
 
+    // Off by default: Down on the last row appends a row, as a line grid lets the clerk type one
+    // line after another. Leaving the new row untouched drops it again.
+    void setAppendOnDown(bool on) { m_appendOnDown = on; }
+
     GridHeader& header() const { return *m_header; }
     // The view over the frozen columns, null while none are frozen.
     QTableView* frozenView() const { return m_frozen; }
@@ -99,6 +103,7 @@ private:
     void placeFrozenView();
     void placeFooter();
     int defaultWidth(int column) const;
+    QModelIndex appendedRow(const QModelIndex& current);
 
     DatasetModel* m_model;
     GridHeader* m_header;
@@ -110,6 +115,7 @@ private:
     bool m_sumsActive = false;
     QColor m_footerColor;
     bool m_sortOnTitleClick = true;
+    bool m_appendOnDown = false;
     bool m_following = false;  // the grid is moving to the dataset's row
 };
 
