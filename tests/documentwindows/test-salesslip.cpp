@@ -146,6 +146,7 @@ TEST_P(SalesSlipWindow, DownOnTheLastLineOpensTheNextLine)
     EXPECT_EQ(lines(*window).currentRow(), 1);
     EXPECT_EQ(grid.currentIndex().row(), 1);
     EXPECT_EQ(line(*window, 1, "XH").toInt(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), &grid) << "the keys go to a closed editor";
     pressInGrid(Qt::Key_Down);
     EXPECT_EQ(lines(*window).recordCount(), 2);
 

@@ -430,12 +430,14 @@ QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 
 QModelIndex DataGrid::appendedRow(const QModelIndex& current)
 {
-    // The cell being typed in is taken first, as leaving it would.
+    // The cell being typed in is taken first, as leaving it would; the keys then go to the grid,
+    // not to the closed editor.
     if (state() == EditingState) {
         QWidget* editor = QApplication::focusWidget();
         if (editor && viewport()->isAncestorOf(editor)) {
             commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
+            setFocus();
         }
     }
     if (!m_dataset || !m_dataset->isOpen() || editTriggers() == NoEditTriggers)
