@@ -118,7 +118,8 @@ TEST_P(SalesSlipWindow, AClerkScansSavesApprovesAndTakesTheApprovalBack)
 }
 
 // A clerk types one goods code after another into the grid: Down on the last line opens the
-// next one, an untouched new line goes again, and an approved slip takes no line.
+// next one, an untouched new line goes again, and an approved slip takes no line. The keys stay
+// in the grid through the recalculation that every typed cell sets off.
 TEST_P(SalesSlipWindow, DownOnTheLastLineOpensTheNextLine)
 {
     auto window = openWindow();
@@ -154,8 +155,31 @@ TEST_P(SalesSlipWindow, DownOnTheLastLineOpensTheNextLine)
     ASSERT_EQ(lines(*window).recordCount(), 3);
     pressInGrid(Qt::Key_Up);
     EXPECT_EQ(lines(*window).recordCount(), 2);
+    // A quantity typed and left with Down or Up: the lines are worked out again, and the cursor
+    // goes on in the same column with the keys still in the grid.
+    const int quantity = grid.columnOfField(QStringLiteral("SL"));
+    grid.setCurrentIndex(grid.model()->index(0, quantity));
+    pressInGrid(Qt::Key_2);
+    pressInGrid(Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(line(*window, 0, "SL").toDouble(), 2);
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(1, quantity));
+    EXPECT_EQ(QApplication::focusWidget(), &grid);
+    pressInGrid(Qt::Key_3);
+    pressInGrid(Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(line(*window, 1, "SL").toDouble(), 3);
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(0, quantity));
+    EXPECT_EQ(QApplication::focusWidget(), &grid);
+    // Enter takes the cell later, from the event loop: the cursor stays on its line all the same.
+    pressInGrid(Qt::Key_Down);
+    pressInGrid(Qt::Key_4);
+    pressInGrid(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(line(*window, 1, "SL").toDouble(), 4);
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(1, quantity));
+    EXPECT_EQ(lines(*window).currentRow(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), &grid);
     EXPECT_EQ(line(*window, 1, "SPBM").toString(), QStringLiteral("G2"));
-    EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 56.00);
+    EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 184.00);
 
     prompter().expectMessage(QStringLiteral("审核通过成功！"));
     press(*window, Qt::Key_H, Qt::ControlModifier);

@@ -8,9 +8,12 @@
 #include "platform/ui/grid/GridHeader.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -64,6 +67,12 @@ DataGrid::DataGrid(QWidget* parent)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer,
             qOverload<>(&QWidget::update));
     connect(m_model, &DatasetModel::footerChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_resetting = true;
+        m_columnBeforeReset = currentIndex().column();
+        const QWidget* focus = QApplication::focusWidget();
+        m_editingBeforeReset = focus && viewport()->isAncestorOf(focus);
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::followModelReset);
 }
 
@@ -145,7 +154,32 @@ void DataGrid::followModelReset()
 {
     // A reset forgets the sections' sizes and hidden states.
     applyColumnGeometry();
-    followDataset(m_dataset ? m_dataset->currentRow() : -1);
+    // It takes the current cell too: the cursor comes back on the dataset's row, in its column,
+    // and the keys of a cell being typed in, whose editor the reset closed, come back to the grid.
+    const int row = m_dataset ? m_dataset->currentRow() : -1;
+    const int column = std::exchange(m_columnBeforeReset, -1);
+    if (row >= 0 && row < m_model->rowCount() && column >= 0 && column < columnCount()) {
+        const QScopedValueRollback following(m_following, true);
+        const QModelIndex index = m_model->index(row, column);
+        if (currentIndex() != index)
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    } else {
+        followDataset(row);
+    }
+    m_resetting = false;
+    if (std::exchange(m_editingBeforeReset, false))
+        setFocus();
+}
+
+bool DataGrid::focusNextPrevChild(bool next)
+{
+    // A reset hides the editor that had the keys; the keys stay in the grid rather than going on
+    // as a Tab would, which moved the cursor away from the row being typed in.
+    if (m_resetting) {
+        setFocus();
+        return true;
+    }
+    return QTableView::focusNextPrevChild(next);
 }
 
 void DataGrid::followDataset(int row)
@@ -171,12 +205,27 @@ void DataGrid::followDataset(int row)
 
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    // The base class takes the cell being left, which may reset the rows (a recalculation of the
+    // lines) and with them `current` and the grid's current cell: keep where the cursor goes.
+    const int row = current.row();
+    const int column = current.column();
     QTableView::currentChanged(current, previous);
-    if (m_following || !m_dataset || !current.isValid() || current.row() == m_dataset->currentRow())
+    // While the rows reset, the view puts its cursor anywhere (the first cell, when the keys
+    // come back): the dataset's row stands, and the reset's end brings the cursor back to it.
+    if (m_following || m_resetting || !m_dataset || row < 0 || row >= m_model->rowCount())
         return;
     m_following = true;
+    if (!currentIndex().isValid()) {
+        const QModelIndex index = m_model->index(row, column);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        scrollTo(index);
+    }
+    if (row == m_dataset->currentRow()) {
+        m_following = false;
+        return;
+    }
     try {
-        m_dataset->moveTo(current.row());
+        m_dataset->moveTo(row);
     } catch (const db::Error& error) {
         m_following = false;
         // The dataset refused to leave its row (a post that failed): the grid goes back there.
@@ -409,6 +458,7 @@ void DataGrid::resizeEvent(QResizeEvent* event)
 
 QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
+    takeEditedCell();
     if (action == MoveDown && modifiers == Qt::NoModifier && m_appendOnDown && m_dataset &&
         currentIndex().isValid() && currentIndex().row() == m_model->rowCount() - 1)
         return appendedRow(currentIndex());
@@ -428,18 +478,28 @@ QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     return current;
 }
 
+void DataGrid::takeEditedCell()
+{
+    // The cell being typed in is taken before the cursor moves, as leaving it would; taking it
+    // may reset the rows (a recalculation of the lines), so the move starts from the dataset's
+    // row, and the keys go to the grid, not to the closed editor.
+    if (m_takingCell || state() != EditingState)
+        return;
+    QWidget* found = QApplication::focusWidget();
+    while (found && found->parentWidget() != viewport())
+        found = found->parentWidget();
+    if (!found || !found->isVisible())
+        return;
+    const QScopedValueRollback taking(m_takingCell, true);
+    const QPointer<QWidget> editor(found);
+    commitData(editor);
+    if (editor && editor->isVisible() && state() == EditingState)
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    setFocus();
+}
+
 QModelIndex DataGrid::appendedRow(const QModelIndex& current)
 {
-    // The cell being typed in is taken first, as leaving it would; the keys then go to the grid,
-    // not to the closed editor.
-    if (state() == EditingState) {
-        QWidget* editor = QApplication::focusWidget();
-        if (editor && viewport()->isAncestorOf(editor)) {
-            commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
-            setFocus();
-        }
-    }
     if (!m_dataset || !m_dataset->isOpen() || editTriggers() == NoEditTriggers)
         return current;
     // A new row nobody typed in gets no second one below it.

@@ -94,6 +94,7 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void applyColumnGeometry();
@@ -103,6 +104,7 @@ private:
     void placeFrozenView();
     void placeFooter();
     int defaultWidth(int column) const;
+    void takeEditedCell();
     QModelIndex appendedRow(const QModelIndex& current);
 
     DatasetModel* m_model;
@@ -116,6 +118,10 @@ private:
     QColor m_footerColor;
     bool m_sortOnTitleClick = true;
     bool m_appendOnDown = false;
+    bool m_takingCell = false;
+    int m_columnBeforeReset = -1;
+    bool m_editingBeforeReset = false;
+    bool m_resetting = false;
     bool m_following = false;  // the grid is moving to the dataset's row
 };
 
