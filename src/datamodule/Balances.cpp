@@ -8,6 +8,10 @@
 #include <QSqlQuery>
 #include <QTime>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace dm {
 
 namespace {
@@ -94,6 +98,38 @@ void UpdatePartnerBalance(data::Dataset& partner, const QString& field, bool add
     data::Field& balance = partner.field(field);
     balance.setAsDouble(kept(balance.asDouble() + (add ? amount : -amount)));
     recomputeNetBalance(partner);
+}
+
+PartnerBalanceStatement PartnerBalanceUpdate(const QString& code, const QString& field, bool add,
+                                             double amount, const QStringList& returning)
+{
+    // The terms of WLYE, with their signs.
+    static const std::pair<const char*, char> terms[] = {
+        {"YINSYE", '+'}, {"YUSYE", '-'}, {"YINFYE", '-'}, {"YUFYE", '+'}};
+    const auto term = std::find_if(std::begin(terms), std::end(terms), [&field](const auto& t) {
+        return field.compare(QLatin1String(t.first), Qt::CaseInsensitive) == 0;
+    });
+    if (term == std::end(terms))
+        throw db::Error(QStringLiteral("写入往来单位"), QStringLiteral("[%1]不是往来余额").arg(field));
+    const QString answer = QStringLiteral(" where BM=? returning ") + returning.join(u',');
+    if (amount == 0)
+        return {QStringLiteral("update BM_WLDW set WLYE=WLYE") + answer, {code}};
+    // The right side reads the row before the update: the moved field is written out again
+    // for WLYE.
+    const QString moved =
+        QStringLiteral("round(coalesce(%1,0)+?,%2)").arg(QLatin1String(term->first)).arg(storedDecimals);
+    QString net;
+    for (const auto& [name, sign] : terms) {
+        if (!net.isEmpty() || sign == '-')
+            net += QLatin1Char(sign);
+        net += name == term->first ? moved : QStringLiteral("coalesce(%1,0)").arg(QLatin1String(name));
+    }
+    const double signedAmount = add ? amount : -amount;
+    return {QStringLiteral("update BM_WLDW set %1=%2,WLYE=round(%3,%4)")
+                    .arg(QLatin1String(term->first), moved, net)
+                    .arg(storedDecimals) +
+                answer,
+            {signedAmount, signedAmount, code}};
 }
 
 void UpdateMemberTotals(data::Dataset& partner, data::Dataset& head, int mode,

@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 namespace data {
 class Dataset;
@@ -23,6 +25,18 @@ class TFormDM;
 // balance field (YINSYE, YINFYE, YUSYE or YUFYE) and recomputes WLYE.
 void UpdatePartnerBalance(data::Dataset& partner, const QString& field, bool add, bool keepOpen,
                           double amount);
+
+// UpdatePartnerBalance's change made by the database on the stored row, for a posting that has
+// not read the row: one statement that locks the row until the caller's transaction ends, moves
+// the balance field as UpdatePartnerBalance does (at the stored decimals, WLYE following; an
+// amount of 0 moves nothing) and answers the row as stored afterwards in the `returning`
+// columns (no row for a missing partner). Throws db::Error for a field that is no balance.
+struct PartnerBalanceStatement {
+    QString sql;
+    QVariantList params;
+};
+PartnerBalanceStatement PartnerBalanceUpdate(const QString& code, const QString& field, bool add,
+                                             double amount, const QStringList& returning);
 
 // Modes of UpdateMemberTotals.
 enum MemberTotalsMode {

@@ -1,5 +1,6 @@
 #include "documents/DocumentModel.h"
 
+#include "datamodule/Balances.h"
 #include "datamodule/FormHelpers.h"
 #include "datamodule/Numbering.h"
 #include "datamodule/TFormDM.h"
@@ -248,7 +249,7 @@ QString DocumentModel::columnList(const QString& table) const
 void DocumentModel::openHead(const QString& number, StoredContent& read)
 {
     m_head.setSql(m_type.headSql(columnList(m_type.headTable)), {number});
-    const ContentReading reading(m_head, read.document,
+    const ContentReading reading(m_head, read.head,
                                  contentColumns(database(), m_type.headTable, true));
     m_head.open();
 }
@@ -257,10 +258,11 @@ void DocumentModel::openDetails(StoredContent& read)
 {
     m_lines.setSql(m_type.lineSql(columnList(m_type.lineTable)), {m_docNo});
     {
-        const ContentReading reading(m_lines, read.document,
+        const ContentReading reading(m_lines, read.lines,
                                      contentColumns(database(), m_type.lineTable, false));
         m_lines.open();
     }
+    noteLinesVersion(database(), read);
     if (m_type.hasSettlements()) {
         m_settlements.setSql(m_type.settlementSql(columnList(m_type.settlementTable)),
                              {m_docNo});
@@ -477,8 +479,9 @@ bool DocumentModel::writeDocument(bool checkUnchanged)
     m_head.applyUpdates();
     applyIfOpen(m_lines);
     applyIfOpen(m_settlements);
-    const StoredContent written = storedContent(database(), true);
+    StoredContent written = storedContent(database(), true);
     transaction.commit();
+    noteLinesVersion(database(), written);
     m_storedContent = written;
     return true;
 }
@@ -507,8 +510,9 @@ bool DocumentModel::save(bool silent, bool checkUnchanged)
                 throw db::Refusal(QStringLiteral("该单已由其他用户取消审核！"));
             requireStoredAsLoaded(database(), true);
             m_head.applyUpdates();
-            const StoredContent written = storedContent(database(), true);
+            StoredContent written = storedContent(database(), true);
             transaction.commit();
+            noteLinesVersion(database(), written);
             m_storedContent = written;
         } else {
             if (!checkHead())
@@ -637,6 +641,8 @@ bool DocumentModel::runPosting(bool approve)
         PostingContext context{database(), approve, label, nullptr};
         postInTransaction(context, approve);
         transaction.commit();
+        // The posting checked the lines under its lock and wrote none of them.
+        noteLinesVersion(database(), m_storedContent);
     } catch (const db::Error& error) {
         m_postedHead = {};
         ui::showFailure(label, error.text());
@@ -746,24 +752,22 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
     WriteStockRows(db, stockRows);
 
     // 4. Partner balances and member totals. The partner row is locked only now, after the
-    //    stock rows and before the head's write, so that it is held for the shortest time.
-    data::Dataset* partner = nullptr;
-    const QString partnerKey = partnerCode();
-    if (!partnerKey.isEmpty()) {
-        partner = &lockPartnerRow(db, partnerKey);
-        context.partner = partner;
-    }
-
-    if (partner) {
+    //    head and the stock rows, by the statement that moves its balance: it is held from
+    //    there to the commit, with no read before the write.
+    const PartnerBalanceMove move = partnerBalanceMove(approve);
+    if (!move.code.isEmpty()) {
+        data::Dataset& partner = movePartnerBalance(db, move);
+        context.partner = &partner;
         postPartner(context);
-        if (partner->isEditing())
-            partner->post();
-        partner->applyUpdates();
+        if (partner.isEditing())
+            partner.post();
+        partner.applyUpdates();
     }
 }
 
 DocumentModel::StoredContent DocumentModel::storedContent(db::Database& db, bool withSettlements,
-                                                        const QSqlRecord* storedHead) const
+                                                        const QSqlRecord* storedHead,
+                                                        const QString* lines) const
 {
     StoredContent content;
     const auto read = [&](QString& text, const QString& table, bool head, const QString& order,
@@ -775,36 +779,51 @@ DocumentModel::StoredContent DocumentModel::storedContent(db::Database& db, bool
     };
     const QString byLine = QStringLiteral(" order by XH");
     if (storedHead)
-        appendHead(content.document, *storedHead);
+        appendHead(content.head, *storedHead);
     else
-        read(content.document, m_type.headTable, true, QString(), QStringLiteral("读取单据"));
-    read(content.document, m_type.lineTable, false, byLine, QStringLiteral("读取单据明细"));
+        read(content.head, m_type.headTable, true, QString(), QStringLiteral("读取单据"));
+    if (lines)
+        content.lines = *lines;
+    else
+        read(content.lines, m_type.lineTable, false, byLine, QStringLiteral("读取单据明细"));
     if (withSettlements && m_type.hasSettlements())
         read(content.settlements, m_type.settlementTable, false, byLine,
              QStringLiteral("读取结算记录"));
     return content;
 }
 
+void DocumentModel::noteLinesVersion(db::Database& db, StoredContent& content)
+{
+    content.linesVersion = db.dataVersion();
+    content.openSerial = db.openSerial();
+}
+
 void DocumentModel::requireStoredAsLoaded(db::Database& db, bool withSettlements,
                                           const QSqlRecord* storedHead)
 {
-    const StoredContent stored = storedContent(db, withSettlements, storedHead);
-    if (stored.document != m_storedContent.document ||
+    // Nothing changed the database since the lines were read or written: they are as stored.
+    const std::optional<unsigned> version = db.dataVersion();
+    const bool linesKept = version && m_storedContent.linesVersion == version &&
+                           m_storedContent.openSerial == db.openSerial();
+    const StoredContent stored = storedContent(db, withSettlements, storedHead,
+                                               linesKept ? &m_storedContent.lines : nullptr);
+    if (stored.head != m_storedContent.head || stored.lines != m_storedContent.lines ||
         (withSettlements && stored.settlements != m_storedContent.settlements))
         throw db::Refusal(QStringLiteral("该单已被其他用户修改，请重新打开该单！"));
 }
 
-data::Dataset& DocumentModel::lockPartnerRow(db::Database& database, const QString& code)
+data::Dataset& DocumentModel::movePartnerBalance(db::Database& database,
+                                                 const PartnerBalanceMove& move)
 {
     const QString table = QStringLiteral("BM_WLDW");
-    const QString lock = QStringLiteral(" where BM=?") + database.dialect().forUpdate();
     const std::shared_ptr<const db::TableColumns> columns = database.tableColumns(table);
     if (!m_partner || columns != m_partnerColumns) {
-        // Built again when the table's columns changed since.
+        // Built again when the table's columns changed since; the row itself comes from the
+        // move below.
         m_partner = std::make_unique<data::Dataset>(database);
         m_partner->setUpdateTable(table, {QStringLiteral("BM")});
         m_partner->setUpdateMode(data::Dataset::UpdateMode::Batch);
-        m_partner->setSql(QStringLiteral("select * from ") + table + lock, {code});
+        m_partner->setSql(QStringLiteral("select * from ") + table + QStringLiteral(" where 1=0"));
         m_partner->open();
         m_partnerColumns = columns;
         m_partnerPositions.clear();
@@ -818,24 +837,26 @@ data::Dataset& DocumentModel::lockPartnerRow(db::Database& database, const QStri
                                              ? -1
                                              : int(found - columns->names.cbegin()));
         }
-        return *m_partner;
     }
-    // The fields stay; only the row is read again, under its lock, as the stored values.
+    // The fields stay; only the row is taken, as the move stored it.
     m_partner->cancelUpdates();
     m_partner->emptyDataset();
-    db::Statement statement = database.statement(
-        QStringLiteral("select %1 from %2").arg(columns->names.join(u','), table) + lock,
-        QStringLiteral("锁定往来单位"));
-    QSqlQuery& row = statement.read({code});
+    const dm::PartnerBalanceStatement update =
+        dm::PartnerBalanceUpdate(move.code, move.field, move.add, move.amount, columns->names);
+    db::Statement statement = database.statement(update.sql, QStringLiteral("写入往来单位"));
+    QSqlQuery& row = statement.read(update.params);
     if (row.next()) {
-        // By position (the select lists the columns in their order): a value by name builds
-        // the whole record each time.
+        // By position (the row lists the columns in their order): a value by name builds the
+        // whole record each time.
         QVariantList values;
         values.reserve(m_partner->fieldCount());
         for (const int column : m_partnerPositions)
             values << (column >= 0 ? row.value(column) : QVariant());
         m_partner->appendRecord(values);
         m_partner->commitUpdates();
+        // The code is the key: no second row.
+        while (row.next()) {
+        }
     }
     return *m_partner;
 }
@@ -905,7 +926,7 @@ std::vector<StockMove> DocumentModel::stockMoves(data::Dataset&, bool)
     return {};
 }
 
-QString DocumentModel::partnerCode()
+DocumentModel::PartnerBalanceMove DocumentModel::partnerBalanceMove(bool)
 {
     return {};
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -37,7 +38,8 @@ struct PostingContext {
     db::Database& database;
     bool approve;           // true: approving; false: un-approving
     QString label;          // "审核通过" or "取消审核"
-    data::Dataset* partner; // the partner row, locked and read again; set for postPartner only
+    data::Dataset* partner; // the partner row, locked, as stored after its balance move; set
+                            // for postPartner only
     LockedStockRows* stockRows = nullptr;  // the locked stock rows as posted so far
 };
 
@@ -142,8 +144,8 @@ public:
     //   2. checkInPosting (re-checks against the locked rows: hard refusals only, no question);
     //   3. for each line from the last to the first: checkLineInPosting, then PostStockLine for
     //      each of its stockMoves;
-    //   4. the partner row locked and read again, postPartner (balances and member totals),
-    //      the row written;
+    //   4. the partner balance moved by one statement that locks the row and answers it,
+    //      postPartner (member totals) on that row, what it changed written;
     //   5. commit, then the head is read again, stateChanged, label + "成功！", afterCommit.
     // Any error rolls everything back and shows label + "失败！原因：" + its text.
 
@@ -203,11 +205,18 @@ protected:
     // The stock moves of the current line (approving: the document's signs; un-approving the
     // opposite). Default: none (a document without stock).
     virtual std::vector<StockMove> stockMoves(data::Dataset& lines, bool approve);
-    // The head's partner code whose BM_WLDW row the posting locks and hands to postPartner;
-    // empty when the document moves no partner balance. Default: empty.
-    virtual QString partnerCode();
-    // Balances and member totals on the locked partner row (UpdatePartnerBalance with keepOpen,
-    // UpdateMemberTotals); the base writes the row afterwards. Default: nothing.
+    // The partner balance the posting moves (UpdatePartnerBalance's arguments); its BM_WLDW
+    // row is locked by that move and handed to postPartner. An empty code moves no partner.
+    struct PartnerBalanceMove {
+        QString code;
+        QString field;
+        bool add = true;
+        double amount = 0;
+    };
+    // Default: none.
+    virtual PartnerBalanceMove partnerBalanceMove(bool approve);
+    // Member totals on the partner row as stored after the balance move (UpdateMemberTotals);
+    // the base writes what it changed. Default: nothing.
     virtual void postPartner(PostingContext& context);
     // After the commit and the success message (the consumption notice of a sale). Never
     // undoes the posting; errors here are told and swallowed.
@@ -223,16 +232,24 @@ private:
     // Writes what is pending; with nothing pending only checks the stored document (when
     // `checkUnchanged`).
     bool writeDocument(bool checkUnchanged);
-    // The stored head (but the fields other documents and postings write) and lines as one
-    // text, the settlement rows as another (when asked), to tell whether another user changed
-    // the document.
+    // The stored head (but the fields other documents and postings write), the lines and (when
+    // asked) the settlement rows as texts, to tell whether another user changed the document.
     struct StoredContent {
-        QString document;
+        QString head;
+        QString lines;
         QString settlements;
+        // SQLite: the connection's data version as the lines were read or written, and the
+        // open() it belongs to. While it stays, the lines are as stored.
+        std::optional<unsigned> linesVersion;
+        quint64 openSerial = 0;
     };
-    // The head's part from `storedHead` (the whole row as stored) instead of a read, when given.
+    // The head's part from `storedHead` (the whole row as stored) instead of a read, when given;
+    // the lines' part from `lines` instead of a read, when given.
     StoredContent storedContent(db::Database& db, bool withSettlements,
-                                const QSqlRecord* storedHead = nullptr) const;
+                                const QSqlRecord* storedHead = nullptr,
+                                const QString* lines = nullptr) const;
+    // Notes in `content` the data version its lines stand at now.
+    static void noteLinesVersion(db::Database& db, StoredContent& content);
     // The stored head's SH, read under lock when asked; a head deleted meanwhile is refused.
     QString storedApprovalFlag(bool lock);
     void requireStoredUnapproved(bool lock);
@@ -250,7 +267,8 @@ private:
     // they read, as storedContent makes it.
     void openHead(const QString& number, StoredContent& read);
     void openDetails(StoredContent& read);
-    data::Dataset& lockPartnerRow(db::Database& database, const QString& code);
+    // The partner's row locked and as stored after its balance move.
+    data::Dataset& movePartnerBalance(db::Database& database, const PartnerBalanceMove& move);
     void revertUnwritableHeadFields();
     void emitState();
 

@@ -205,18 +205,17 @@ std::vector<StockMove> SalesDocument::stockMoves(data::Dataset& lines, bool appr
     return {move};
 }
 
-QString SalesDocument::partnerCode()
+DocumentModel::PartnerBalanceMove SalesDocument::partnerBalanceMove(bool approve)
 {
-    return headValue(QStringLiteral("DWBM")).toString();
+    return {headValue(QStringLiteral("DWBM")).toString(), balanceField(), approve,
+            headValue(QStringLiteral("WJS")).toDouble()};
 }
 
 void SalesDocument::postPartner(PostingContext& context)
 {
     data::Dataset& partner = *context.partner;
+    // The row is as stored under its lock, the balance moved already.
     m_postedForMember = !partner.isEmpty() && partner.field(QStringLiteral("DWLX")).asInt() == 2;
-    // The row was read again under its lock by the posting.
-    dm::UpdatePartnerBalance(partner, balanceField(), context.approve, true,
-                             headValue(QStringLiteral("WJS")).toDouble());
     const bool post = context.approve == postsMemberTotalsOnApproval();
     dm::UpdateMemberTotals(partner, head(), post ? dm::PostMemberTotals : dm::ReverseMemberTotals,
                            module().session().WorkDate);

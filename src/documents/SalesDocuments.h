@@ -52,7 +52,7 @@ protected:
     bool checkHead() override;
     bool checkBeforePosting(bool approve) override;
     std::vector<StockMove> stockMoves(data::Dataset& lines, bool approve) override;
-    QString partnerCode() override;
+    PartnerBalanceMove partnerBalanceMove(bool approve) override;
     void postPartner(PostingContext& context) override;
 
     // The head field of the collection or payment days and its deadline.

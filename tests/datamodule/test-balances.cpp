@@ -222,6 +222,69 @@ TEST_P(Balances, ZeroAmountStillReadsTheRowAgain)
     EXPECT_DOUBLE_EQ(partner->field("WLYE").asDouble(), 99 - 30 - 0 - 1.5);
 }
 
+TEST_P(Balances, BalanceMovedByOneStatementEndsAsTheMoveOnTheReadRow)
+{
+    const QStringList balances = {"YINSYE", "YUSYE", "YINFYE", "YUFYE", "WLYE"};
+    const QVariant null;
+    struct {
+        const char* field;
+        bool add;
+        double amount;
+        QVariantList before;  // YINSYE, YUSYE, YINFYE, YUFYE, WLYE
+    } cases[] = {
+        {"YINSYE", true, 0.3, {10.1, 30, 0, 0, -19.9}},  // 10.1 + 0.3 is not 10.4 in doubles
+        {"YINSYE", false, 0.2, {0.1, 0, 0, 0, 0.1}},
+        {"YINFYE", true, 12.3456, {5, 1.5, 2.25, 0.75, 2}},
+        {"YUSYE", false, 0.0001, {0, 0, 0, 0, 0}},
+        {"YUFYE", true, 10000000000.0001, {1, 2, 3, 4, 0}},
+        {"YINSYE", true, -7.5, {1, 0, 0, 0, 1}},
+        {"YINFYE", false, 3, {null, null, null, null, null}},  // an empty balance counts as 0
+        {"YINSYE", true, 0, {null, 1, 2, 3, 7}},  // nothing moves: WLYE is not worked out again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.amount));
+        exec("delete from BM_WLDW");
+        addMember("ROW", 3);
+        addMember("SQL", 3);
+        for (int i = 0; i < balances.size(); ++i)
+            exec(QStringLiteral("update BM_WLDW set %1=?").arg(balances[i]), {c.before[i]});
+
+        db::Transaction transaction(database());
+        auto partner = partnerQuery("ROW");
+        dm::UpdatePartnerBalance(*partner, c.field, c.add, false, c.amount);
+        partner->applyUpdates();
+        const dm::PartnerBalanceStatement update =
+            dm::PartnerBalanceUpdate("SQL", c.field, c.add, c.amount, {"BM", "YINSYE", "WLYE"});
+        db::Statement statement = database().statement(update.sql, "posting");
+        QSqlQuery& answered = statement.read(update.params);
+        ASSERT_TRUE(answered.next());
+        EXPECT_EQ(answered.value(0).toString(), "SQL");
+        const double answeredBalance = answered.value(1).toDouble();
+        const double answeredNet = answered.value(2).toDouble();
+        EXPECT_FALSE(answered.next());
+        transaction.commit();
+
+        const QVariantMap read = stored("ROW");
+        const QVariantMap moved = stored("SQL");
+        for (const QString& column : memberColumns) {
+            EXPECT_EQ(moved[column].isNull(), read[column].isNull()) << column.toStdString();
+            EXPECT_EQ(moved[column].toDouble(), read[column].toDouble()) << column.toStdString();
+        }
+        EXPECT_EQ(answeredBalance, read["YINSYE"].toDouble());
+        EXPECT_EQ(answeredNet, read["WLYE"].toDouble());
+    }
+
+    // A missing partner answers no row and moves nothing; a field that is no balance is refused.
+    db::Transaction transaction(database());
+    const dm::PartnerBalanceStatement missing =
+        dm::PartnerBalanceUpdate("NONE", "YINSYE", true, 5, {"BM"});
+    db::Statement statement = database().statement(missing.sql, "posting");
+    EXPECT_FALSE(statement.read(missing.params).next());
+    EXPECT_THROW(dm::PartnerBalanceUpdate("ROW", "LJXF", true, 5, {"BM"}), db::Error);
+    EXPECT_THROW(dm::PartnerBalanceUpdate("ROW", "YINSYE;drop table BM_WLDW", true, 5, {"BM"}),
+                 db::Error);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Balances, ::testing::ValuesIn(testsupport::availableKinds()),
                          [](const auto& info) { return testsupport::kindName(info.param); });
 

@@ -244,6 +244,94 @@ TEST_P(OtherTerminal, AnUnchangedCopyStillApprovesAndAFreshOneAfterARefusal)
     EXPECT_DOUBLE_EQ(stock("G1").quantity, 4);
 }
 
+// Lines changed after this terminal loaded the slip, whichever way: the approval refuses and
+// posts nothing. A change elsewhere in the database leaves the slip approvable.
+TEST_P(OtherTerminal, LinesChangedAfterTheLoadAnyWayRefuseTheApproval)
+{
+    enum class By { ThisConnection, AnotherWindow, AnotherConnection, AnotherProgram };
+    const char* changeLine = "update XSD_MX set SL=2,JE=30,XSCB=20 where ID='A1' and XH=2";
+    const char* addLine = "insert into XSD_MX(ID,XH,SPBM,SL,DJ,JE,XSCB,ZP) "
+                          "values('A1',3,'G1',1,15,15,10,'F')";
+    const char* removeLine = "delete from XSD_MX where ID='A1' and XH=2";
+    const char* otherTable = "update BM_WLDW set BZ='备注' where BM='C1'";
+    const struct {
+        const char* name;
+        By by;
+        const char* sql;  // none: the other window changes line 2's quantity and saves
+        bool refused;
+    } rows[] = {
+        {"ChangedOnThisConnection", By::ThisConnection, changeLine, true},
+        {"AddedOnThisConnection", By::ThisConnection, addLine, true},
+        {"RemovedOnThisConnection", By::ThisConnection, removeLine, true},
+        {"ChangedInAnotherWindow", By::AnotherWindow, nullptr, true},
+        {"ChangedByAnotherConnection", By::AnotherConnection, changeLine, true},
+        {"AddedByAnotherConnection", By::AnotherConnection, addLine, true},
+        {"RemovedByAnotherConnection", By::AnotherConnection, removeLine, true},
+        {"ChangedByAnotherProgram", By::AnotherProgram, changeLine, true},
+        {"AddedByAnotherProgram", By::AnotherProgram, addLine, true},
+        {"RemovedByAnotherProgram", By::AnotherProgram, removeLine, true},
+        {"OtherRowsChangedOnThisConnection", By::ThisConnection, otherTable, false},
+        {"OtherRowsChangedByAnotherProgram", By::AnotherProgram, otherTable, false},
+    };
+    const db::ConnectionSettings settings = database().settings();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        exec("delete from XSD_JS");
+        exec("delete from XSD_MX");
+        exec("delete from XSD_ZB");
+        exec("update KC_KCDTB set KCSL=10,KCJE=100,CBJJ=10");
+        auto slip = saveSlip("A1", {{"G1", 4, 15, 40}, {"G1", 1, 15, 10}});
+        ASSERT_EQ(slip->load("A1"), documents::LoadResult::Loaded);
+        switch (row.by) {
+        case By::ThisConnection:
+            exec(QString::fromUtf8(row.sql));
+            break;
+        case By::AnotherWindow: {
+            documents::SalesSlipDocument window(*module);
+            ASSERT_EQ(window.load("A1"), documents::LoadResult::Loaded);
+            window.lines().moveTo(1);
+            window.lines().edit();
+            window.lines().field("SL").setValue(2);
+            window.lines().post();
+            ASSERT_TRUE(window.save(true)) << prompter().shownTexts().join('|').toStdString();
+            break;
+        }
+        case By::AnotherConnection:
+            other->exec(QString::fromUtf8(row.sql));
+            break;
+        case By::AnotherProgram: {
+            const QString name = testsupport::nextConnectionName("program");
+            {
+                QSqlDatabase program = QSqlDatabase::addDatabase(
+                    GetParam() == db::DatabaseKind::SQLite ? QStringLiteral("QSQLITE")
+                                                           : QStringLiteral("QPSQL"),
+                    name);
+                program.setDatabaseName(GetParam() == db::DatabaseKind::SQLite ? settings.file
+                                                                               : settings.database);
+                program.setHostName(settings.host);
+                program.setPort(settings.port);
+                program.setUserName(settings.user);
+                program.setPassword(settings.password);
+                ASSERT_TRUE(program.open());
+                QSqlQuery change(program);
+                ASSERT_TRUE(change.exec(QString::fromUtf8(row.sql)));
+                program.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            break;
+        }
+        }
+        prompter().expectMessage(row.refused
+                                     ? "审核通过失败！原因：该单已被其他用户修改，请重新打开该单！"
+                                     : "审核通过成功！");
+        EXPECT_EQ(slip->approve(), !row.refused);
+        ui.verify();
+        EXPECT_DOUBLE_EQ(stock("G1").quantity, row.refused ? 10 : 5);
+        EXPECT_EQ(stored("select SH from XSD_ZB where ID='A1'").toString(),
+                  row.refused ? "F" : "T");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, OtherTerminal, ::testing::ValuesIn(testsupport::availableKinds()),
                          dmtest::engineName);
 

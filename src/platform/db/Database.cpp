@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <atomic>
 
 namespace db {
@@ -110,6 +112,17 @@ sqlite3* Database::sqliteHandle() const
     if (!driverHandle.isValid() || qstrcmp(driverHandle.typeName(), "sqlite3*") != 0)
         throw Error(QStringLiteral("读取数据库"), QStringLiteral("不是SQLite数据库连接"));
     return *static_cast<sqlite3* const*>(driverHandle.constData());
+}
+
+std::optional<unsigned> Database::dataVersion() const
+{
+    if (kind() != DatabaseKind::SQLite || !isOpen())
+        return std::nullopt;
+    unsigned version = 0;
+    if (sqlite3_file_control(sqliteHandle(), "main", SQLITE_FCNTL_DATA_VERSION, &version) !=
+        SQLITE_OK)
+        return std::nullopt;
+    return version;
 }
 
 bool Database::isOpen() const

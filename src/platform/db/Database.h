@@ -13,6 +13,7 @@
 #include <QHash>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
@@ -116,6 +117,12 @@ public:
     QSqlDatabase handle() const;
     // SQLite's own handle of the open connection; throws db::Error on any other connection.
     sqlite3* sqliteHandle() const;
+
+    // SQLite: a number that moves whenever the database file changes, by a commit on this
+    // connection or, seen from this connection's next statement on, by any other connection or
+    // program. Equal numbers of one open() of the connection mean nothing was changed in
+    // between. None on other engines.
+    std::optional<unsigned> dataVersion() const;
 
     // Runs a statement and returns the positioned-before-first query.
     QSqlQuery exec(const QString& sql, const QVariantList& params = {},
