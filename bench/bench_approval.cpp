@@ -146,18 +146,20 @@ void ApproveSlipAgainstBareWrites(benchmark::State& state, db::DatabaseKind kind
     for (auto _ : state) {
         const QString number = storeSlip(database, lines);
         const QString bareNumber = storeSlip(database, lines);
-        // As at the counter, the slip was saved before it is approved.
-        if (slip.load(number) != documents::LoadResult::Loaded || !slip.save(true)) {
-            // Approving a slip that is not there would only show boxes nobody answers.
-            state.SkipWithError("slip not loaded");
-            break;
-        }
         double approval = 0;
         double bare = 0;
         for (int turn = 0; turn < 2; ++turn) {
+            const bool approving = (turn == 0) == approvalFirst;
+            // As at the counter, the slip is saved right before it is approved.
+            if (approving &&
+                (slip.load(number) != documents::LoadResult::Loaded || !slip.save(true))) {
+                // Approving a slip that is not there would only show boxes nobody answers.
+                state.SkipWithError("slip not loaded");
+                return;
+            }
             const Clock::time_point start = Clock::now();
             const double cpuStart = threadCpuSeconds();
-            if ((turn == 0) == approvalFirst) {
+            if (approving) {
                 if (!slip.approve()) {
                     state.SkipWithError("approval failed");
                     return;
