@@ -299,27 +299,9 @@ TEST_P(OtherTerminal, LinesChangedAfterTheLoadAnyWayRefuseTheApproval)
         case By::AnotherConnection:
             other->exec(QString::fromUtf8(row.sql));
             break;
-        case By::AnotherProgram: {
-            const QString name = testsupport::nextConnectionName("program");
-            {
-                QSqlDatabase program = QSqlDatabase::addDatabase(
-                    GetParam() == db::DatabaseKind::SQLite ? QStringLiteral("QSQLITE")
-                                                           : QStringLiteral("QPSQL"),
-                    name);
-                program.setDatabaseName(GetParam() == db::DatabaseKind::SQLite ? settings.file
-                                                                               : settings.database);
-                program.setHostName(settings.host);
-                program.setPort(settings.port);
-                program.setUserName(settings.user);
-                program.setPassword(settings.password);
-                ASSERT_TRUE(program.open());
-                QSqlQuery change(program);
-                ASSERT_TRUE(change.exec(QString::fromUtf8(row.sql)));
-                program.close();
-            }
-            QSqlDatabase::removeDatabase(name);
+        case By::AnotherProgram:
+            ASSERT_TRUE(testsupport::runAsAnotherProgram(settings, {QString::fromUtf8(row.sql)}));
             break;
-        }
         }
         prompter().expectMessage(row.refused
                                      ? "审核通过失败！原因：该单已被其他用户修改，请重新打开该单！"

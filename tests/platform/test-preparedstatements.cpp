@@ -214,24 +214,9 @@ TEST_P(PreparedStatementTest, ATableChangedByAnotherProgramIsReadAsItIsNow)
     EXPECT_EQ(name("1"), QStringLiteral("甲"));
     EXPECT_EQ(database().scalar(QStringLiteral("select * from T where ID=?"), {"1"}).toString(),
               QStringLiteral("1"));
-    const QString connection = testsupport::nextConnectionName("program");
-    {
-        const db::ConnectionSettings& s = scratch->settings();
-        QSqlDatabase program = QSqlDatabase::addDatabase(
-            GetParam() == DatabaseKind::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
-            connection);
-        program.setDatabaseName(GetParam() == DatabaseKind::SQLite ? s.file : s.database);
-        program.setHostName(s.host);
-        program.setPort(s.port);
-        program.setUserName(s.user);
-        program.setPassword(s.password);
-        ASSERT_TRUE(program.open());
-        QSqlQuery alter(program);
-        ASSERT_TRUE(alter.exec(QStringLiteral("alter table T add BZ varchar(20) null")));
-        ASSERT_TRUE(alter.exec(QStringLiteral("update T set BZ='备注'")));
-        program.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
+    ASSERT_TRUE(testsupport::runAsAnotherProgram(
+        scratch->settings(), {QStringLiteral("alter table T add BZ varchar(20) null"),
+                              QStringLiteral("update T set BZ='备注'")}));
     EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from T where ID>=?"), {"1"}).toInt(),
               2);
     EXPECT_EQ(database().execute(updateName, {"庚", "1"}), 1);

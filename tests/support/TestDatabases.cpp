@@ -1,12 +1,16 @@
 #include "support/TestDatabases.h"
 
 #include <QAtomicInt>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QPasswordDigestor>
 #include <QThread>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace testsupport {
 
@@ -19,6 +23,31 @@ QString nextConnectionName(const char* stem)
     return QStringLiteral("%1_%2")
         .arg(QLatin1String(stem))
         .arg(connectionSerial.fetchAndAddRelaxed(1));
+}
+
+bool runAsAnotherProgram(const db::ConnectionSettings& settings, const QStringList& statements)
+{
+    const QString name = nextConnectionName("program");
+    bool done = false;
+    {
+        const bool sqlite = settings.kind == db::DatabaseKind::SQLite;
+        QSqlDatabase program = QSqlDatabase::addDatabase(
+            sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+        program.setDatabaseName(sqlite ? settings.file : settings.database);
+        program.setHostName(settings.host);
+        program.setPort(settings.port);
+        program.setUserName(settings.user);
+        program.setPassword(settings.password);
+        if (program.open()) {
+            QSqlQuery query(program);
+            done = std::all_of(statements.cbegin(), statements.cend(),
+                               [&query](const QString& sql) { return query.exec(sql); });
+            query.finish();
+            program.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
 }
 
 std::optional<db::ConnectionSettings> postgresServer()

@@ -31,6 +31,10 @@ std::optional<db::ConnectionSettings> serverSettings(const QString& text);
 // A connection name made of `stem` and a number no other connection of the run has.
 QString nextConnectionName(const char* stem);
 
+// Runs the statements on a plain Qt connection of its own to the database of `settings`, as
+// another program would, and closes it; false when the connection or a statement failed.
+bool runAsAnotherProgram(const db::ConnectionSettings& settings, const QStringList& statements);
+
 // Inserts `count` rows of `columns` into `table`, row i holding the values `row(i)`, a few
 // hundred rows per statement and all in one transaction.
 void insertRows(db::Database& database, const QString& table, const QStringList& columns, int count,
