@@ -1,5 +1,7 @@
 #include "accountsets/TableCatalog.h"
 
+#include "datamodule/CodeRename.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -300,6 +302,8 @@ QStringList pagingIndexStatements(db::DatabaseKind kind)
         QStringLiteral("create index INDEX_BM_SP_PAGE on BM_SP(BM) include (LB,QY_FLAG)"),
         QStringLiteral("create index INDEX_BM_SP_INUSE on BM_SP(LB) where "
                        "QY_FLAG::text in ('T','t')"),
+        QStringLiteral("create index INDEX_BM_SP_CASED on BM_SP(BM) where BM::text~'%1'")
+            .arg(QLatin1String(dm::CasedCodePattern)),
     };
 }
 

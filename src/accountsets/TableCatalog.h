@@ -91,9 +91,10 @@ QStringList indexStatements(const TableCatalog& catalog);
 QStringList laterIndexStatements();
 // PostgreSQL's indexes of the goods list's pages and counts: the goods codes holding their
 // category and in-use flag, so that the pass over the codes before a page reads the index alone,
-// and the goods in use by category (partial), which the goods picker's count reads alone. None on
-// SQLite, whose goods search index already holds those columns. Older account sets get them at
-// login too.
+// the goods in use by category (partial), which the goods picker's count reads alone, and the
+// goods whose code holds a letter or a non-ASCII character (partial), the only ones a stock row
+// can match by letter case alone. None on SQLite, whose goods search index already holds those
+// columns. Older account sets get them at login too.
 QStringList pagingIndexStatements(db::DatabaseKind kind);
 // PostgreSQL's scans of the goods and stock tables in two workers each (by their size they would
 // get one), which the stock picker's count joins; set only where missing, so that the run at

@@ -29,4 +29,9 @@ QString StoredCode(const data::Dataset& rows, const QString& field = QStringLite
 // Database errors propagate.
 bool RefuseCodeRename(db::Database& database, const data::Dataset& rows, const QString& newCode);
 
+// PostgreSQL regular expression for the codes that another text can equal once letter case is
+// ignored: those holding an ASCII letter or a non-ASCII character. A code of digits and ASCII
+// signs alone equals only itself.
+inline constexpr char CasedCodePattern[] = "[A-Za-z]|[^\\x01-\\x7f]";
+
 }  // namespace dm

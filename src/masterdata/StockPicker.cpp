@@ -1,5 +1,6 @@
 #include "masterdata/StockPicker.h"
 
+#include "datamodule/CodeRename.h"
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "masterdata/GoodsPicker.h"
@@ -123,9 +124,9 @@ QString StockPicker::countStatement(QVariantList& params) const
     }
     // Codes compare without letter case, as the list matches them, but a join that folds case
     // hashes several times slower than one on the codes as written. So the rows whose codes match
-    // as written are joined, and those that match only by case are added: a stock row whose code
-    // holds a letter or a non-ASCII character looks up its goods item by the case-free key (codes
-    // are unique under it) and counts when that item's code is written otherwise.
+    // as written are joined, and those that match only by case are added: they belong to goods
+    // whose code holds a letter or a non-ASCII character, found through their own index (usually
+    // none), each looking up its stock rows by the case-free key.
     const QString warehouse = caseFreeCode(m_warehouse)
                                   ? QStringLiteral("K.CKBM::text=?")
                                   : QStringLiteral("lower(K.CKBM::text)=lower(?)");
@@ -136,13 +137,11 @@ QString StockPicker::countStatement(QVariantList& params) const
     params << m_warehouse;
     sql += condition({}, params);
     sql += QStringLiteral(
-               ")+(select count(*) from KC_KCDTB K where %1 and K.KCSL>0 and "
-               "(upper(K.SPBM::text collate \"C\")<>lower(K.SPBM::text collate \"C\") or "
-               "octet_length(K.SPBM::text)<>char_length(K.SPBM::text)) and (select count(*) "
-               "from BM_SP S where S.BM=K.SPBM and S.BM::text<>K.SPBM::text and ")
-               .arg(warehouse);
+               ")+(select count(*) from BM_SP S inner join KC_KCDTB K on K.CKBM=? and "
+               "K.SPBM=S.BM where S.BM::text~'%1' and S.BM::text<>K.SPBM::text and K.KCSL>0 and ")
+               .arg(QLatin1String(dm::CasedCodePattern));
     params << m_warehouse;
-    return sql + condition({}, params) + QStringLiteral(")>0)");
+    return sql + condition({}, params) + QLatin1Char(')');
 }
 
 void StockPicker::loadPage(int page)

@@ -311,7 +311,8 @@ TEST_P(Pickers, StockPickerPagesKeepTheirTotal)
 // keeps a goods item or a stock row off the list: another warehouse, no positive stock, a goods
 // item not in use or without a category, a stock row without its goods; a stock row whose goods
 // or warehouse code differs only in letter case (codes compare without case, so a rename by case
-// alone is let through while the code is in use) is listed and counted.
+// alone is let through while the code is in use) is listed and counted. A full-width letter
+// differing only in case matches on PostgreSQL, which folds case beyond ASCII, not on SQLite.
 TEST_P(Pickers, StockPickerCountsWhatItLists)
 {
     addGoods("01020001", "有货", "0102");
@@ -324,6 +325,7 @@ TEST_P(Pickers, StockPickerCountsWhatItLists)
     addGoods("09000001", "无类别", "");
     addGoods("AB020007", "大写", "0102");
     addGoods("CD020008", "大写停用", "0102", "F");
+    addGoods("Ｅ020009", "全角", "0102");
     addStock("01", "01020001", 4);
     addStock("01", "01020002", -3);
     addStock("02", "01020003", 7);
@@ -336,6 +338,8 @@ TEST_P(Pickers, StockPickerCountsWhatItLists)
     addStock("01", "ab020007", 6);
     addStock("01", "cd020008", 3);
     addStock("a1", "01020001", 2);
+    addStock("03", "ｅ020009", 4);
+    const int foldsWide = GetParam() == db::DatabaseKind::PostgreSQL ? 1 : 0;
     struct Case {
         QStringList options;
         const char* category;
@@ -351,10 +355,12 @@ TEST_P(Pickers, StockPickerCountsWhatItLists)
         {{"01"}, "%", "别库", false, 0},
         {{"02"}, "%", nullptr, false, 1},
         {{"A1"}, "%", nullptr, false, 1},
+        {{"03"}, "%", nullptr, false, foldsWide},
+        {{"03"}, "0102", "全角", false, foldsWide},
         {{""}, "%", nullptr, false, 0},
-        {{"01", "LSJ", "XDD"}, "%", nullptr, false, 7},
-        {{"01", "LSJ", "XDD"}, "0102", nullptr, false, 6},
-        {{"01"}, "%", nullptr, true, 7},
+        {{"01", "LSJ", "XDD"}, "%", nullptr, false, 8},
+        {{"01", "LSJ", "XDD"}, "0102", nullptr, false, 7},
+        {{"01"}, "%", nullptr, true, 8},
     };
     for (const Case& c : cases) {
         module->session().AllowNegativeStock = c.negativeAllowed;
