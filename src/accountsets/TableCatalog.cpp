@@ -315,8 +315,8 @@ QStringList tableOptionStatements(db::DatabaseKind kind)
     for (const char* table : {"BM_SP", "KC_KCDTB"})
         statements << QStringLiteral(
                           "do $$ begin if not coalesce((select reloptions from pg_class where "
-                          "oid='%1'::regclass)@>'{parallel_workers=2}',false) then alter table %1 "
-                          "set (parallel_workers=2); end if; end $$")
+                          "oid='%1'::regclass)@>'{parallel_workers=4}',false) then alter table %1 "
+                          "set (parallel_workers=4); end if; end $$")
                           .arg(QLatin1String(table));
     return statements;
 }

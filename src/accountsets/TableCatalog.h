@@ -96,9 +96,10 @@ QStringList laterIndexStatements();
 // can match by letter case alone. None on SQLite, whose goods search index already holds those
 // columns. Older account sets get them at login too.
 QStringList pagingIndexStatements(db::DatabaseKind kind);
-// PostgreSQL's scans of the goods and stock tables in two workers each (by their size they would
-// get one), which the stock picker's count joins; set only where missing, so that the run at
-// every login leaves the tables alone. None on SQLite.
+// PostgreSQL's scans of the goods and stock tables in up to four workers each (by their size they
+// would get one; a statement gets two unless it asks for more), which the stock picker's count
+// joins; set only where missing, so that the run at every login leaves the tables alone. None on
+// SQLite.
 QStringList tableOptionStatements(db::DatabaseKind kind);
 
 }  // namespace accountsets

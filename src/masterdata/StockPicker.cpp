@@ -20,6 +20,32 @@ bool caseFreeCode(const QString& code)
     return true;
 }
 
+// PostgreSQL gives a statement two workers unless told otherwise; the count's join of the goods
+// and the stock rows takes four (as the tables allow), the setting put back after it.
+class WiderCount {
+public:
+    static constexpr const char* Setting = "max_parallel_workers_per_gather";
+    explicit WiderCount(db::Database& database) : m_database(database)
+    {
+        m_before = database.scalar(QStringLiteral("select current_setting(?)"),
+                                   {QLatin1String(Setting)}, QStringLiteral("统计记录数"))
+                       .toString();
+        database.exec(QStringLiteral("select set_config(?,'4',false)"), {QLatin1String(Setting)},
+                      QStringLiteral("统计记录数"));
+    }
+    ~WiderCount()
+    {
+        m_database.tryExec(QStringLiteral("select set_config(?,?,false)"),
+                           {QLatin1String(Setting), m_before});
+    }
+    WiderCount(const WiderCount&) = delete;
+    WiderCount& operator=(const WiderCount&) = delete;
+
+private:
+    db::Database& m_database;
+    QString m_before;
+};
+
 }  // namespace
 
 StockPicker::StockPicker(dm::TFormDM& module, const QStringList& options)
@@ -188,12 +214,19 @@ void StockPicker::loadPage(int page)
         QVariantList countParams;
         const QString counting = countStatement(countParams);
         std::function<qint64()> later;
-        const std::optional<qint64> known =
-            db::countNowOrLater(database, counting, countParams, QStringLiteral("统计记录数"),
-                                m_page.countLater ? &later : nullptr);
+        std::optional<qint64> known = db::countNowOrLater(
+            database, counting, countParams, QStringLiteral("统计记录数"), &later);
         if (!known) {
-            leaveCountForLater(m_page, std::move(later));
-            return;
+            if (database.kind() == db::DatabaseKind::PostgreSQL && stockedOnly())
+                later = [&database, count = std::move(later)] {
+                    const WiderCount wider(database);
+                    return count();
+                };
+            if (m_page.countLater) {
+                leaveCountForLater(m_page, std::move(later));
+                return;
+            }
+            known = later();
         }
         m_page.total = int(*known);
     }

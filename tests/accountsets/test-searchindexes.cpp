@@ -158,7 +158,7 @@ TEST_P(SearchIndexes, AnOlderAccountSetGetsTheLaterIndexes)
     };
     if (!sqlite) {
         for (const QString& table : optioned) {
-            EXPECT_EQ(workers(table), QStringLiteral("parallel_workers=2")) << qPrintable(table);
+            EXPECT_EQ(workers(table), QStringLiteral("parallel_workers=4")) << qPrintable(table);
             database().exec(QStringLiteral("alter table %1 reset (parallel_workers)").arg(table));
         }
     }
@@ -172,7 +172,7 @@ TEST_P(SearchIndexes, AnOlderAccountSetGetsTheLaterIndexes)
     AddLaterIndexes(database());
     if (!sqlite) {
         for (const QString& table : optioned)
-            EXPECT_EQ(workers(table), QStringLiteral("parallel_workers=2")) << qPrintable(table);
+            EXPECT_EQ(workers(table), QStringLiteral("parallel_workers=4")) << qPrintable(table);
     }
     for (const QString& index : names)
         EXPECT_EQ(database()

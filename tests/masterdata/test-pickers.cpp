@@ -339,7 +339,7 @@ TEST_P(Pickers, StockPickerCountsWhatItLists)
     addStock("01", "cd020008", 3);
     addStock("a1", "01020001", 2);
     addStock("03", "ｅ020009", 4);
-    const int foldsWide = GetParam() == db::DatabaseKind::PostgreSQL ? 1 : 0;
+    const bool postgres = GetParam() == db::DatabaseKind::PostgreSQL;
     struct Case {
         QStringList options;
         const char* category;
@@ -355,13 +355,21 @@ TEST_P(Pickers, StockPickerCountsWhatItLists)
         {{"01"}, "%", "别库", false, 0},
         {{"02"}, "%", nullptr, false, 1},
         {{"A1"}, "%", nullptr, false, 1},
-        {{"03"}, "%", nullptr, false, foldsWide},
-        {{"03"}, "0102", "全角", false, foldsWide},
+        {{"03"}, "%", nullptr, false, postgres ? 1 : 0},
+        {{"03"}, "0102", "全角", false, postgres ? 1 : 0},
         {{""}, "%", nullptr, false, 0},
         {{"01", "LSJ", "XDD"}, "%", nullptr, false, 8},
         {{"01", "LSJ", "XDD"}, "0102", nullptr, false, 7},
         {{"01"}, "%", nullptr, true, 8},
     };
+    // The workers the count asks for on PostgreSQL are given back after it.
+    const auto workers = [this] {
+        return module->MainConnection
+            .scalar("select current_setting('max_parallel_workers_per_gather')")
+            .toString();
+    };
+    if (postgres)
+        module->MainConnection.exec("set max_parallel_workers_per_gather = 1");
     for (const Case& c : cases) {
         module->session().AllowNegativeStock = c.negativeAllowed;
         const std::string name = (c.options.join(',') + " " + c.category + " " +
@@ -378,6 +386,9 @@ TEST_P(Pickers, StockPickerCountsWhatItLists)
         }
         EXPECT_EQ(listed.goods().recordCount(), c.total) << name;
         EXPECT_EQ(paged.pageState().total, c.total) << name;
+        if (postgres) {
+            EXPECT_EQ(workers(), "1") << name;
+        }
     }
 }
 
