@@ -21,7 +21,7 @@ bool caseFreeCode(const QString& code)
 }
 
 // PostgreSQL gives a statement two workers unless told otherwise; the count's join of the goods
-// and the stock rows takes four (as the tables allow), the setting put back after it.
+// and the stock rows takes at least four (as the tables allow), the setting put back after it.
 class WiderCount {
 public:
     static constexpr const char* Setting = "max_parallel_workers_per_gather";
@@ -30,7 +30,8 @@ public:
         m_before = database.scalar(QStringLiteral("select current_setting(?)"),
                                    {QLatin1String(Setting)}, QStringLiteral("统计记录数"))
                        .toString();
-        database.exec(QStringLiteral("select set_config(?,'4',false)"), {QLatin1String(Setting)},
+        database.exec(QStringLiteral("select set_config(?,?,false)"),
+                      {QLatin1String(Setting), QString::number(qMax(m_before.toInt(), 4))},
                       QStringLiteral("统计记录数"));
     }
     ~WiderCount()
