@@ -117,6 +117,8 @@ QString GoodsRegister::pageCondition(QVariantList& params, CountQuery& count, Ke
             count = {match.count, match.countParams};
         if (parts.isEmpty() || !match.narrowed)
             keys = {match.keys, match.keysParams, parts.join(QStringLiteral(" and ")), params};
+        keys.few = match.narrowed;
+        keys.many = !match.narrowed;
         parts << QLatin1Char('(') + match.text + QLatin1Char(')');
         params += match.params;
     }

@@ -40,6 +40,11 @@ struct KeysQuery {
     QVariantList params;
     QString beside{};
     QVariantList besideParams{};
+    // PostgreSQL, where `sql` is empty: the condition reads few rows through an index (`few`):
+    // they are sorted as found, not looked for in key order; or it may hold for many rows
+    // (`many`): the first keys in order are tried first, as the first page may be among them.
+    bool few = false;
+    bool many = false;
 };
 
 // Opens one page of `table` ordered by its unique `key`: the rows after the largest key of the

@@ -99,6 +99,7 @@ bool PartnerRegister::loadPage(int page)
     const bool first = m_partners.fieldCount() == 0;
     QString condition = QStringLiteral("DWLX=?");
     QVariantList params{m_type};
+    KeysQuery keys;
     if (!m_filterText.isEmpty()) {
         static const QStringList columns{{}, "BM", "MC", "DZ", "DH", "SJ", "CZ", "JP"};
         const qsizetype index = searchFields().indexOf(m_filterField);
@@ -107,10 +108,12 @@ bool PartnerRegister::loadPage(int page)
             m_module.MainConnection, QStringLiteral("BM_WLDW"), {}, searched, m_filterText, false);
         condition += QStringLiteral(" and (") + match.text + u')';
         params += match.params;
+        keys.few = match.narrowed;
+        keys.many = !match.narrowed;
     }
     m_page.page = qMax(1, page);
     openPage(m_partners, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), condition, params,
-             m_page);
+             m_page, {}, keys);
     m_generated.clear();
     if (first)
         hookOpenedRows();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -147,6 +149,87 @@ TEST_P(PagedQuery, ACountLeftForLaterIsFinishedWithTheWholeCondition)
             EXPECT_FALSE(masterdata::finishCount(state)) << c.name;
         }
     }
+}
+
+// The pages of a condition whose rows an index finds few of (sorted as found) and of one that
+// may hold for many rows (the first keys tried first) are those of the plain key order: keys of
+// mixed letter case, rows past the first keys tried, after inserts, updates and deletes (the rows
+// written over left in the table, not vacuumed), and within a transaction and after it is rolled
+// back.
+TEST_P(PagedQuery, FewAndManyRowsComeInTheKeyOrderOfThePlainPage)
+{
+    if (GetParam() == db::DatabaseKind::PostgreSQL)
+        database().exec(QStringLiteral("alter table BM_SP set (autovacuum_enabled=false)"));
+    // Past the first keys tried: codes after every G code, a few holding "珍本".
+    testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC", "LB"}, 700,
+                            [](int i) {
+                                return QVariantList{
+                                    QStringLiteral("%1%2")
+                                        .arg(i % 2 ? "Z" : "z")
+                                        .arg(i, 4, 10, QLatin1Char('0')),
+                                    QStringLiteral("笔记本%1").arg(i) +
+                                        (i % 50 == 7 ? QStringLiteral("珍本") : QString()),
+                                    "03"};
+                            });
+    const QString names = database().dialect().containsMatch(QStringLiteral("MC"));
+    struct Condition {
+        const char* name;
+        QString sql;
+        QVariantList params;
+    };
+    const Condition conditions[] = {
+        {"common", names, {"%笔记本%"}},
+        {"common in a category", QStringLiteral("LB like ? and (%1)").arg(names), {"01%", "%红楼%"}},
+        {"past the first keys", names, {"%珍本%"}},
+        {"none", names, {"%无此书%"}},
+    };
+    const auto pageOf = [this](const Condition& c, int pageSize, int page,
+                               const masterdata::KeysQuery& keys) {
+        data::Dataset rows(database());
+        masterdata::PageState state;
+        state.pageSize = pageSize;
+        state.page = page;
+        masterdata::openPage(rows, QStringLiteral("BM_SP"), QStringLiteral("BM"), c.sql,
+                             c.params, state, {}, keys);
+        QStringList codes;
+        for (int row = 0; row < rows.recordCount(); ++row)
+            codes << rows.valueAt(row, rows.field("BM").index()).toString();
+        // Whole rows, not just their keys.
+        if (!codes.isEmpty()) {
+            EXPECT_FALSE(rows.valueAt(0, rows.field("MC").index()).toString().isEmpty());
+        }
+        return std::tuple(codes, state.total, state.pages, state.page);
+    };
+    const auto expectSamePages = [&](const char* when) {
+        for (const Condition& c : conditions)
+            for (const auto& [pageSize, page] : {std::pair{7, 1}, {7, 3}, {100, 1}, {40, 2}}) {
+                const auto plain = pageOf(c, pageSize, page, {});
+                for (const bool few : {false, true}) {
+                    masterdata::KeysQuery keys;
+                    keys.few = few;
+                    keys.many = !few;
+                    EXPECT_EQ(pageOf(c, pageSize, page, keys), plain)
+                        << when << ": " << c.name << " few " << few << " page " << page << " of "
+                        << pageSize;
+                }
+            }
+    };
+    expectSamePages("as made");
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC,LB) values('g00003a','笔记本甲','01'),"
+                                   "('A1','红楼梦珍本','01'),('z0008b','珍本笔记本','03')"));
+    database().exec(QStringLiteral("update BM_SP set MC='珍本' where BM in ('G00010','Z0011')"));
+    database().exec(QStringLiteral("update BM_SP set BM='a'||BM where BM like 'G0002%'"));
+    database().exec(QStringLiteral("delete from BM_SP where BM like 'G0003%' or BM='z0056'"));
+    expectSamePages("after writes");
+    {
+        db::Transaction transaction(database());
+        database().exec(QStringLiteral("delete from BM_SP where BM like 'G0004%'"));
+        database().exec(QStringLiteral("update BM_SP set MC='红楼梦珍本' where BM like 'z01%'"));
+        database().exec(QStringLiteral("insert into BM_SP(BM,MC,LB) values('b9','珍本','01')"));
+        expectSamePages("within a transaction");
+        transaction.rollback();
+    }
+    expectSamePages("after a rollback");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PagedQuery, ::testing::ValuesIn(testsupport::availableKinds()),

@@ -867,6 +867,7 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
                              .arg(condition.text, postgresGrams(*t, prefix),
                                   grams.join(QLatin1Char(',')), postgresSerial);
         condition.params += values;
+        condition.narrowed = true;
         return condition;
     }
     QString match;

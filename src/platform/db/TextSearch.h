@@ -38,8 +38,9 @@ struct TextCondition {
     // after it stops once it has its rows; empty otherwise.
     QString keys;
     QVariantList keysParams;
-    // SQLite: true when `text` itself reads the index (few rows hold the text); it then finds a
-    // page within other conditions sooner than `keys` does.
+    // True when `text` itself reads the index (few rows hold the text). SQLite: it then finds a
+    // page within other conditions sooner than `keys` does; PostgreSQL: its rows are found
+    // sooner through the index and sorted than in key order.
     bool narrowed = false;
 };
 
