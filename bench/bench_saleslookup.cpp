@@ -1,9 +1,13 @@
-// The goods lookup of a sales line over 200,000 goods with their stock in warehouse "01": a
-// scanned barcode, code or ISBN found exactly, and typed texts (the end of a barcode, a short
-// spelling) as the goods cell and the barcode box look them up; on SQLite and, when
-// STOREKEEP_TEST_PG names a server, on PostgreSQL.
+// The goods lookup of a sales line over goodsCount() goods (STOREKEEP_BENCH_GOODS, 200,000 when
+// unset) with their stock in warehouse "01": a scanned barcode, code or ISBN found exactly, and
+// typed texts (the end of a barcode, a short spelling) as the goods cell and the barcode box look
+// them up; and the goods search window's lookup of a typed text (code, barcode, short spelling),
+// its list of matches closed unchosen. On SQLite and, when STOREKEEP_TEST_PG names a server, on
+// PostgreSQL.
 
 #include "GoodsAccountSet.h"
+#include "masterdata/GoodsSearch.h"
+#include "platform/prompts/DialogRunner.h"
 #include "sales/GoodsLookup.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +37,31 @@ void lookUp(benchmark::State& state, db::DatabaseKind kind, bool exact, const QS
     state.counters["found"] = double(found);
 }
 
+// Closes every window unchosen (the search window's list of matches).
+class ClosingRunner : public ui::DialogRunner {
+public:
+    ui::DialogResult run(const QString&, QObject*, const QVariantMap&) override { return {}; }
+    bool provides(const QString&) const override { return true; }
+};
+
+void searchWindow(benchmark::State& state, db::DatabaseKind kind, const QString& text)
+{
+    GoodsAccountSet* set = accountSet(state, kind);
+    if (!set)
+        return;
+    ClosingRunner runner;
+    ui::DialogRunner* before = ui::DialogRunner::install(&runner);
+    data::Dataset lines;
+    masterdata::GoodsSearch search(*set->module, lines, 0);
+    bool taken = false;
+    for (auto _ : state) {
+        taken = search.lookUp(text, true);
+        benchmark::DoNotOptimize(taken);
+    }
+    ui::DialogRunner::install(before);
+    state.counters["taken"] = taken;
+}
+
 void registerBenchmarks()
 {
     goodsbench::registerOnBothEngines(
@@ -47,6 +76,19 @@ void registerBenchmarks()
             // A part of the short spelling of a volume ("...D12342C"): a few goods.
             add("BM_TypedSpelling",
                 [kind](benchmark::State& s) { lookUp(s, kind, false, QStringLiteral("D12342")); });
+            // A short spelling one goods holds, and one a hundred or more hold ("HLMD1234...").
+            add("BM_TypedSpellingRare", [kind](benchmark::State& s) {
+                lookUp(s, kind, false, QStringLiteral("D123456C"));
+            });
+            add("BM_TypedSpellingCommon", [kind](benchmark::State& s) {
+                lookUp(s, kind, false, QStringLiteral("HLMD1234"));
+            });
+            add("BM_SearchWindowCode",
+                [kind](benchmark::State& s) { searchWindow(s, kind, QStringLiteral("17123456")); });
+            add("BM_SearchWindowSpellingRare",
+                [kind](benchmark::State& s) { searchWindow(s, kind, QStringLiteral("D123456C")); });
+            add("BM_SearchWindowSpellingCommon",
+                [kind](benchmark::State& s) { searchWindow(s, kind, QStringLiteral("HLMD1234")); });
         });
 }
 

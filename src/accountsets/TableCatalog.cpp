@@ -1,6 +1,7 @@
 #include "accountsets/TableCatalog.h"
 
 #include "datamodule/CodeRename.h"
+#include "datamodule/QueryHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -296,8 +297,9 @@ QStringList laterIndexStatements()
 
 QStringList pagingIndexStatements(db::DatabaseKind kind)
 {
+    // SQLite: the few goods the lists in use leave out, so that a list's count takes them off.
     if (kind != db::DatabaseKind::PostgreSQL)
-        return {};
+        return {dm::UnlistedGoodsIndex(kind)};
     return {
         QStringLiteral("create index INDEX_BM_SP_PAGE on BM_SP(BM) include (LB,QY_FLAG)"),
         QStringLiteral("create index INDEX_BM_SP_INUSE on BM_SP(LB) where "

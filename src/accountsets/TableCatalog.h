@@ -93,8 +93,9 @@ QStringList laterIndexStatements();
 // category and in-use flag, so that the pass over the codes before a page reads the index alone,
 // the goods in use by category (partial), which the goods picker's count reads alone, and the
 // goods whose code holds a letter or a non-ASCII character (partial), the only ones a stock row
-// can match by letter case alone. None on SQLite, whose goods search index already holds those
-// columns. Older account sets get them at login too.
+// can match by letter case alone. On SQLite, whose goods search index already holds those
+// columns, the few goods those lists leave out (partial), which a list's count takes off the
+// text's. Older account sets get them at login too.
 QStringList pagingIndexStatements(db::DatabaseKind kind);
 // PostgreSQL's scans of the goods and stock tables in up to four workers each (by their size they
 // would get one; a statement gets two unless it asks for more), which the stock picker's count

@@ -77,9 +77,22 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
         pages = (total + pageSize - 1) / pageSize;
         return;
     }
+    QString count = QStringLiteral("select count(*) from %1%2").arg(from, where);
+    QVariantList countParams = conditioned ? condition.params : QVariantList();
+    if (!condition.keys.isEmpty() && !condition.keysCount.isEmpty()) {
+        // The text index counts the text; the rows failing the rest, when few, are taken off.
+        if (condition.besideKeys.trimmed().isEmpty()) {
+            count = condition.keysCount;
+            countParams = condition.keysCountParams;
+        } else if (!condition.besideKeysFailing.isEmpty()) {
+            count = db::countLessFailing(from, condition.keysCount, condition.keysTest,
+                                         condition.besideKeysFailing);
+            countParams = condition.keysCountParams + condition.besideKeysFailingParams +
+                          condition.keysTestParams;
+        }
+    }
     const std::optional<qint64> known = db::countNowOrLater(
-        *database, QStringLiteral("select count(*) from %1%2").arg(from, where),
-        conditioned ? condition.params : QVariantList(), QStringLiteral("统计记录数"), countLater);
+        *database, count, countParams, QStringLiteral("统计记录数"), countLater);
     if (!known) {
         // A full page: there may be more.
         total = pageSize * page;

@@ -74,9 +74,13 @@ void buildLikeCondition(const QStringList& columns, const QString& text, const Q
                      : db::plainContainsAny(*dialect, alias, columns, text, literal);
         condition.text = match.text;
         condition.params = match.params;
-        if (!match.narrowed) {
+        if (!match.narrowed && !match.keys.isEmpty()) {
             condition.keys = match.keys;
             condition.keysParams = match.keysParams;
+            condition.keysCount = match.count;
+            condition.keysCountParams = match.countParams;
+            condition.keysTest = match.text;
+            condition.keysTestParams = match.params;
         }
         return;
     }
@@ -434,6 +438,21 @@ void BuildLiteralPartnerCondition(const QString& item, const QString& text, cons
         CheckedColumnName(alias);
     buildLikeCondition(partnerColumns(item, kind), text, alias, condition, nullptr, true,
                        &database, QStringLiteral("BM_WLDW"));
+}
+
+QString UnlistedGoods(db::DatabaseKind kind)
+{
+    if (kind != db::DatabaseKind::SQLite)
+        return {};
+    return QStringLiteral("not coalesce(LB<>'' and QY_FLAG in ('T','t'),0)");
+}
+
+QString UnlistedGoodsIndex(db::DatabaseKind kind)
+{
+    if (kind != db::DatabaseKind::SQLite)
+        return {};
+    return QStringLiteral("create index INDEX_BM_SP_UNLISTED on BM_SP(BM) where ") +
+           UnlistedGoods(kind);
 }
 
 void SearchGoods(const Session& session, const QString& item, const QString& text,

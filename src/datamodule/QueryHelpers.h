@@ -8,6 +8,7 @@
 
 namespace db {
 class Database;
+enum class DatabaseKind;
 class Dialect;
 }  // namespace db
 
@@ -97,6 +98,13 @@ void BuildLiteralGoodsCondition(const Session& session, const QString& item, con
                                 db::Database& database);
 void BuildLiteralPartnerCondition(const QString& item, const QString& text, const QString& alias,
                                   SqlCondition& condition, int kind, db::Database& database);
+// SQLite: true exactly for the goods that the goods lists of every category leave out (where
+// "LB<>'' and QY_FLAG in ('T','t')" is not true: no category, or not in use), written as the
+// catalog's partial index of them (UnlistedGoodsIndex) holds them. They are few: a list's count
+// is the text's count less theirs. Empty on PostgreSQL.
+QString UnlistedGoods(db::DatabaseKind kind);
+// SQLite: the partial index of the unlisted goods; empty on PostgreSQL.
+QString UnlistedGoodsIndex(db::DatabaseKind kind);
 // The typed-code lookup of a goods, partner or code table: "BM=? or <the columns hold the text>"
 // (its "%" and "_" as wildcards), narrowed by the table's text index where it has one. An empty
 // text holds in every non-empty column, as the plain pattern would.

@@ -57,15 +57,47 @@ void AndCondition(SqlCondition& condition, const SqlCondition& part)
             return text + more;
         return QLatin1Char('(') + text + QStringLiteral(") and (") + more + QLatin1Char(')');
     };
+    // The rows failing both sides: those failing either; unknown when either side's are.
+    const auto eitherFailing = [](const QString& text, const QString& failing,
+                                  const QString& moreText, const QString& moreFailing) {
+        if (text.isEmpty())
+            return moreFailing;
+        if (moreText.isEmpty())
+            return failing;
+        if (failing.isEmpty() || moreFailing.isEmpty())
+            return QString();
+        return QLatin1Char('(') + failing + QStringLiteral(") or (") + moreFailing +
+               QLatin1Char(')');
+    };
+    const auto bothParams = [](const QString& failing, const QVariantList& params,
+                               const QVariantList& more) {
+        return failing.isEmpty() ? QVariantList() : params + more;
+    };
     if (!part.keys.isEmpty()) {
         condition.keys = part.keys;
         condition.keysParams = part.keysParams;
-        condition.besideKeys = joined(condition.text, part.besideKeys);
+        condition.keysCount = part.keysCount;
+        condition.keysCountParams = part.keysCountParams;
+        condition.keysTest = part.keysTest;
+        condition.keysTestParams = part.keysTestParams;
+        const QString beside = joined(condition.text, part.besideKeys);
+        condition.besideKeysFailing = eitherFailing(condition.text, condition.failing,
+                                                    part.besideKeys, part.besideKeysFailing);
+        condition.besideKeysFailingParams = bothParams(
+            condition.besideKeysFailing, condition.failingParams, part.besideKeysFailingParams);
+        condition.besideKeys = beside;
         condition.besideKeysParams = condition.params + part.besideKeysParams;
     } else if (!condition.keys.isEmpty()) {
+        condition.besideKeysFailing = eitherFailing(
+            condition.besideKeys, condition.besideKeysFailing, part.text, part.failing);
+        condition.besideKeysFailingParams = bothParams(
+            condition.besideKeysFailing, condition.besideKeysFailingParams, part.failingParams);
         condition.besideKeys = joined(condition.besideKeys, part.text);
         condition.besideKeysParams += part.params;
     }
+    condition.failing = eitherFailing(condition.text, condition.failing, part.text, part.failing);
+    condition.failingParams =
+        bothParams(condition.failing, condition.failingParams, part.failingParams);
     condition.text = joined(condition.text, part.text);
     condition.params += part.params;
 }

@@ -41,6 +41,20 @@ struct SqlCondition {
     QVariantList keysParams{};
     QString besideKeys{};
     QVariantList besideKeysParams{};
+    // Where the text index also counts the part with the keys: that count ("select ..." of one
+    // number), and the part's own test. Kept by AndCondition with the keys.
+    QString keysCount{};
+    QVariantList keysCountParams{};
+    QString keysTest{};
+    QVariantList keysTestParams{};
+    // True exactly for the rows that do not meet `text` (also where it is null), written so that
+    // an index finds those rows without reading the others: few rows fail the condition. Empty
+    // when there is no such form. AndCondition joins those of both sides by "or", and keeps the
+    // rest's beside the keys.
+    QString failing{};
+    QVariantList failingParams{};
+    QString besideKeysFailing{};
+    QVariantList besideKeysFailingParams{};
 };
 // Makes `condition` "(<condition>) and (<part>)" (just the part when `condition` is empty), with
 // the part's values; keys of either stay, with the other as the rest beside them.

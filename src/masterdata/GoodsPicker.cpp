@@ -79,6 +79,8 @@ dm::SqlCondition GoodsPicker::condition() const
     if (m_module.session().LimitGoodsBySupplier && !m_supplier.isEmpty()) {
         result.text += QStringLiteral(" and GHSBM=?");
         result.params << m_supplier;
+    } else if (m_category == QLatin1String(GoodsRegister::AllGoods)) {
+        result.failing = dm::UnlistedGoods(m_module.MainConnection.kind());
     }
     dm::SqlCondition filter;
     dm::BuildLiteralGoodsCondition(m_module.session(), m_filterItem, m_filterText, {}, filter,

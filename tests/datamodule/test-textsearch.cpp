@@ -26,18 +26,24 @@ protected:
         const QStringList words{"红楼梦",   "西游记",  "Harry Potter",     "论语",     "The HOBBIT",
                                 "满100%减", "折扣5_0", "O'Brien \"选集\"", "本草纲目", "Ärger"};
         testsupport::insertRows(
-            database(), QStringLiteral("BM_SP"), {"BM", "TM", "MC", "JP", "SX01", "HWBH", "LB"},
-            3000, [&words](int i) {
+            database(), QStringLiteral("BM_SP"),
+            {"BM", "TM", "MC", "JP", "SX01", "HWBH", "LB", "QY_FLAG"}, 3000, [&words](int i) {
                 const QString name = words[i % words.size()] + QStringLiteral("第%1册").arg(i);
                 return QVariantList{QStringLiteral("%1").arg(i, 6, 10, QChar(u'0')),
                                     i % 7 == 0
                                         ? QVariant()
                                         : QStringLiteral("69%1").arg(i * 37, 11, 10, QChar(u'0')),
-                                    name,
-                                    dm::GetPinyinInitials(name),
+                                    name, dm::GetPinyinInitials(name),
                                     i % 3 == 0 ? QStringLiteral("人民文学") : QString(),
                                     QStringLiteral("A%1").arg(i % 50),
-                                    QStringLiteral("01")};
+                                    // A few goods without a category or not in use.
+                                    i % 29 == 0   ? QVariant(QString())
+                                    : i % 31 == 0 ? QVariant()
+                                                  : QVariant(QStringLiteral("01")),
+                                    i % 11 == 0   ? QVariant(QStringLiteral("F"))
+                                    : i % 13 == 0 ? QVariant(QStringLiteral("t"))
+                                    : i % 17 == 0 ? QVariant()
+                                                  : QVariant(QStringLiteral("T"))};
             });
         // Characters beyond the first plane, and the two the trigram tokenizer folds into ASCII
         // letters (the Kelvin sign into "k", the long s into "s").
@@ -249,33 +255,59 @@ protected:
     }
 
     // The codes of each page of a paged list whose condition is the typed text and a condition of
-    // other columns, through the text index's keys and by the plain test, and its counts.
+    // other columns, through the text index's keys and by the plain test, and its counts; where
+    // the other condition tells the rows failing it, also counted as the text's rows less those.
     void expectSamePages(const char* when)
     {
         const QStringList texts{"红", "楼梦", "红楼梦", "69", "HA", "a_r", "%", "书😀"};
-        const QStringList others{{}, "HWBH like 'A1%'", "SX01 is null", "1=0"};
+        struct Other {
+            QString text;
+            QString failing;
+        };
+        const QList<Other> others{
+            {},
+            // Failing for most rows, and for a few; once without the form of its failing rows.
+            {"HWBH like 'A1%'", "not coalesce(HWBH like 'A1%',0)"},
+            {"HWBH like 'A1%'", {}},
+            {"SX01 is null", "SX01 is not null"},
+            {"1=0", "1=1"},
+            // The goods lists' goods in use, with null and empty categories and flags about.
+            {"LB<>'' and QY_FLAG in ('T','t')", dm::UnlistedGoods(GetParam())},
+        };
         const QList<QStringList> columnSets{{"TM"}, goodsColumns};
         int keyed = 0;
+        int subtracted = 0;
         for (const QString& text : texts)
             for (const QStringList& columns : columnSets)
-                for (const QString& other : others)
+                for (const Other& other : others)
                     for (const bool literal : {false, true}) {
                         const db::TextCondition fast = db::containsAny(
                             database(), QStringLiteral("BM_SP"), {}, columns, text, literal);
                         const db::TextCondition plain =
                             db::plainContainsAny(database().dialect(), {}, columns, text, literal);
                         // The other condition before the text, and (taken literally) after it.
+                        const dm::SqlCondition rest{
+                            .text = other.text, .params = {}, .failing = other.failing};
                         const auto joined = [&](const dm::SqlCondition& text) {
-                            dm::SqlCondition condition{literal ? QString() : other, {}};
+                            dm::SqlCondition condition = literal ? dm::SqlCondition{} : rest;
                             dm::AndCondition(condition, text);
                             if (literal)
-                                dm::AndCondition(condition, {other, {}});
+                                dm::AndCondition(condition, rest);
                             return condition;
                         };
-                        const dm::SqlCondition indexed =
-                            joined({fast.text, fast.params, fast.keys, fast.keysParams});
+                        dm::SqlCondition textPart{fast.text, fast.params, fast.keys,
+                                                  fast.keysParams};
+                        if (!fast.keys.isEmpty()) {
+                            textPart.keysCount = fast.count;
+                            textPart.keysCountParams = fast.countParams;
+                            textPart.keysTest = fast.text;
+                            textPart.keysTestParams = fast.params;
+                        }
+                        const dm::SqlCondition indexed = joined(textPart);
                         const dm::SqlCondition scanned = joined({plain.text, plain.params});
                         keyed += !indexed.keys.isEmpty();
+                        subtracted +=
+                            !indexed.keysCount.isEmpty() && !indexed.besideKeysFailing.isEmpty();
                         for (const int page : {1, 3}) {
                             const auto open = [&](const dm::SqlCondition& condition) {
                                 data::Dataset rows(database());
@@ -291,12 +323,15 @@ protected:
                             };
                             EXPECT_EQ(open(indexed), open(scanned))
                                 << when << " text " << qPrintable(text) << " columns "
-                                << qPrintable(columns.join(',')) << " and " << qPrintable(other)
-                                << " literal " << literal << " page " << page;
+                                << qPrintable(columns.join(',')) << " and "
+                                << qPrintable(other.text) << " failing "
+                                << qPrintable(other.failing) << " literal " << literal << " page "
+                                << page;
                         }
                     }
         if (GetParam() == db::DatabaseKind::SQLite) {
             EXPECT_GT(keyed, 100) << when;
+            EXPECT_GT(subtracted, 40) << when;
         }
     }
 
@@ -566,6 +601,12 @@ TEST_P(TextSearch, RememberedCountsFollowEveryWrite)
              exec("insert into BM_SP(BM,MC) values('C2','红楼梦续')");
          }},
         {"the pending insert committed", [&] { open->commit(); }},
+        {"a pending delete",
+         [&] {
+             open = std::make_unique<db::Transaction>(database());
+             exec("delete from BM_SP where BM='000040'");
+         }},
+        {"the pending delete rolled back", [&] { open->rollback(); }},
         {"another connection's delete",
          [&] { other.exec(QStringLiteral("delete from BM_SP where BM='000030'")); }},
         {"another connection's insert, not committed",
@@ -585,8 +626,9 @@ TEST_P(TextSearch, RememberedCountsFollowEveryWrite)
         if (remembered) {
             EXPECT_EQ(*remembered, truth) << name;
         }
-        // PostgreSQL keeps a count only while no other transaction runs on the server.
-        if (GetParam() == db::DatabaseKind::SQLite) {
+        // PostgreSQL keeps a count only while no other transaction runs on the server; SQLite
+        // none taken within a transaction, whose writes may still be rolled back.
+        if (GetParam() == db::DatabaseKind::SQLite && !database().inTransaction()) {
             EXPECT_TRUE(remembered.has_value()) << name;
         }
     }

@@ -138,6 +138,80 @@ TEST_P(Pickers, GoodsPickerListsEnabledGoodsOfTheCategoryAndSupplier)
     EXPECT_TRUE(entry.goods().isEmpty());
 }
 
+// A text common enough to be read through the text index: the count of the goods in use is the
+// text's count less the goods left out, whichever category, supplier, write or transaction.
+TEST_P(Pickers, GoodsPickerCountsACommonTextAsThePlainTestDoes)
+{
+    // The picker's own connection, so that its transaction is the picker's.
+    db::Database& database = module->MainConnection;
+    testsupport::insertRows(database, QStringLiteral("BM_SP"),
+                            {"BM", "MC", "JP", "LB", "QY_FLAG", "GHSBM"}, 4500, [](int i) {
+                                const QString name = QStringLiteral("红楼梦第%1册").arg(i);
+                                return QVariantList{
+                                    QStringLiteral("0102%1").arg(i, 5, 10, QChar(u'0')),
+                                    name,
+                                    dm::GetPinyinInitials(name),
+                                    i % 41 == 0   ? QVariant(QString())
+                                    : i % 43 == 0 ? QVariant()
+                                                  : QVariant(QStringLiteral("0102")),
+                                    i % 11 == 0   ? QVariant(QStringLiteral("F"))
+                                    : i % 13 == 0 ? QVariant(QStringLiteral("t"))
+                                    : i % 17 == 0 ? QVariant()
+                                                  : QVariant(QStringLiteral("T")),
+                                    i % 3 == 0 ? QStringLiteral("S01") : QString()};
+                            });
+    const auto plainCount = [&database](const QString& column, const QString& text,
+                                        const QString& supplier) {
+        QString sql = QStringLiteral(
+                          "select count(*) from BM_SP where LB<>'' and QY_FLAG in "
+                          "('T','t') and %1 like ?")
+                          .arg(column);
+        QVariantList params{QLatin1Char('%') + text + QLatin1Char('%')};
+        if (!supplier.isEmpty()) {
+            sql += QStringLiteral(" and GHSBM=?");
+            params << supplier;
+        }
+        return database.scalar(sql, params).toInt();
+    };
+    const struct {
+        const char* item;
+        const char* column;
+        const char* text;
+    } filters[] = {{"名称", "MC", "红楼"}, {"名称", "MC", "红楼梦"}, {"简拼", "JP", "HL"}};
+    const auto expectPlainCounts = [&](const char* when) {
+        for (const bool bySupplier : {false, true})
+            for (const auto& f : filters) {
+                module->session().LimitGoodsBySupplier = bySupplier;
+                GoodsPicker picker(*module, {bySupplier ? "S01" : ""});
+                picker.pageState().pageSize = 50;
+                picker.setFilter(QString::fromUtf8(f.item), QString::fromUtf8(f.text));
+                ASSERT_TRUE(picker.selectCategory("%", "商品类别"));
+                EXPECT_EQ(picker.pageState().total,
+                          plainCount(QLatin1String(f.column), QString::fromUtf8(f.text),
+                                     bySupplier ? QStringLiteral("S01") : QString()))
+                    << when << " " << f.text << " by supplier " << bySupplier;
+                EXPECT_EQ(picker.goods().recordCount(), 50) << when << " " << f.text;
+            }
+        module->session().LimitGoodsBySupplier = false;
+    };
+    expectPlainCounts("as made");
+    database.exec(QStringLiteral("update BM_SP set QY_FLAG='F' where BM like '01020001%'"));
+    database.exec(QStringLiteral("update BM_SP set LB='' where BM like '01020002%'"));
+    database.exec(QStringLiteral("update BM_SP set MC='西游记' where BM like '01020003%'"));
+    database.exec(QStringLiteral("delete from BM_SP where BM like '01020004%'"));
+    database.exec(QStringLiteral(
+        "insert into BM_SP(BM,MC,JP,LB,QY_FLAG) values('0102X','红楼梦','HLM','0102','T')"));
+    expectPlainCounts("after writes");
+    {
+        db::Transaction transaction(database);
+        database.exec(QStringLiteral("update BM_SP set QY_FLAG='T' where BM like '0102000%'"));
+        database.exec(QStringLiteral("update BM_SP set MC='水浒传' where BM like '0102001%'"));
+        expectPlainCounts("within a transaction");
+        transaction.rollback();
+    }
+    expectPlainCounts("after a rollback");
+}
+
 TEST_P(Pickers, FilterTextsMatchOnlyWhatTheyLiterallySay)
 {
     addGoods("01020001", "100%纯棉", "0102");

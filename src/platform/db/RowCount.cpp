@@ -7,6 +7,8 @@
 #include <QMutexLocker>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 namespace db {
 
 namespace {
@@ -34,6 +36,9 @@ Counts& counts()
 QString writeVersion(Database& database)
 {
     if (database.kind() == DatabaseKind::SQLite) {
+        // Within a transaction its writes may still be rolled back, which no number tells.
+        if (sqlite3_get_autocommit(database.sqliteHandle()) == 0)
+            return {};
         // The rows this connection changed, and the commits of every other connection.
         QSqlQuery q = database.exec(QStringLiteral(
             "select total_changes(), (select data_version from pragma_data_version)"));

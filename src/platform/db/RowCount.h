@@ -12,7 +12,8 @@ class Database;
 
 // The count of `sql` (a "select count(*) ..." with bound `params`), remembered per connection
 // until anything is written to the database: by this connection (committed, pending or rolled
-// back) or committed by any other. Throws db::Error naming `purpose`.
+// back) or committed by any other; on SQLite none is remembered within a transaction. Throws
+// db::Error naming `purpose`.
 qint64 countRows(Database& database, const QString& sql, const QVariantList& params,
                  const QString& purpose);
 // The remembered count of `sql`, when it still holds.

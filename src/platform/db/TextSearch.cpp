@@ -771,6 +771,13 @@ QString keysMeeting(const QString& table, const QString& key, const QString& key
         .arg(keys, table, key, condition);
 }
 
+QString countLessFailing(const QString& table, const QString& count, const QString& test,
+                         const QString& failing)
+{
+    return QStringLiteral("select (%1) - (select count(*) from %2 where (%3) and (%4))")
+        .arg(count, table, failing, test);
+}
+
 TextCondition plainContainsAny(const Dialect& dialect, const QString& alias,
                                const QStringList& columns, const QString& text, bool literal)
 {
