@@ -5,6 +5,7 @@
 #include "datamodule/TFormDM.h"
 #include "masterdata/GoodsPicker.h"
 #include "platform/db/Database.h"
+#include "platform/db/TextSearch.h"
 #include "sales/SalesData.h"
 
 #include <QSqlQuery>
@@ -56,12 +57,24 @@ std::vector<GoodsRow> GoodsLookup::typed(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    const db::Dialect& dialect = m_module.MainConnection.dialect();
+    db::Database& database = m_module.MainConnection;
+    const db::Dialect& dialect = database.dialect();
     const QString ending = literalEndingPattern(text);
-    dm::SqlCondition condition{
-        dialect.literalContainsMatch(QStringLiteral("TM")) + QStringLiteral(" or ") +
-            dialect.literalContainsMatch(QStringLiteral("SX04")) + QStringLiteral(" or BM=?"),
-        {ending, ending, text}};
+    QString barcode = dialect.literalContainsMatch(QStringLiteral("TM"));
+    QString isbn = dialect.literalContainsMatch(QStringLiteral("SX04"));
+    QVariantList barcodeParams{ending};
+    if (database.kind() == db::DatabaseKind::SQLite) {
+        // Each test through an index of its own, so that SQLite takes their rows one index after
+        // the other: the barcodes holding the text through the text index, the filled ISBNs
+        // through theirs.
+        const db::TextCondition holding = db::containsAny(
+            database, QStringLiteral("BM_SP"), {}, {QStringLiteral("TM")}, text, true);
+        barcode = QStringLiteral("%1 and (%2)").arg(barcode, holding.text);
+        barcodeParams += holding.params;
+        isbn = QStringLiteral("SX04>'' and ") + isbn;
+    }
+    dm::SqlCondition condition{QStringLiteral("(%1) or (%2) or BM=?").arg(barcode, isbn),
+                               barcodeParams + QVariantList{ending, text}};
     // The short spelling as the pickers' filter matches it.
     dm::SqlCondition spelling;
     dm::BuildLiteralGoodsCondition(m_module.session(), QStringLiteral("简拼"), text, {}, spelling,

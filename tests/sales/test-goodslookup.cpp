@@ -1,6 +1,10 @@
 #include "SalesFixture.h"
 
+#include "datamodule/ShortSpelling.h"
+#include "platform/db/Database.h"
 #include "sales/GoodsLookup.h"
+
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,71 @@ TEST_P(GoodsLookupTest, ALookupForAnyStockFindsGoodsWithoutStockButNeverGoodsOut
     EXPECT_TRUE(anyStock().typed("6900000004711").empty());
     // The usual lookup still wants the stock.
     EXPECT_EQ(codes(lookup().typed("4711")), (QStringList{"B2"}));
+}
+
+// Typed texts over a few thousand goods find what the plain tests of every column find, in the
+// same order, as made, with rows waiting for the text index, after writes, within a transaction
+// and after its rollback.
+TEST_P(GoodsLookupTest, ATypedTextFindsThePlainTestsRowsThroughEveryWrite)
+{
+    db::Database& database = module->MainConnection;
+    testsupport::insertRows(
+        database, QStringLiteral("BM_SP"), {"BM", "TM", "MC", "JP", "SX04", "LB", "QY_FLAG"}, 3000,
+        [](int i) {
+            const QString name = QStringLiteral("红楼梦第%1册").arg(i);
+            return QVariantList{
+                QStringLiteral("G%1").arg(i, 5, 10, QChar(u'0')),
+                i % 7 == 0 ? QVariant()
+                           : QVariant(QStringLiteral("69%1").arg(i * 37, 11, 10, QChar(u'0'))),
+                name,
+                i % 5 == 0 ? QStringLiteral("hl%1").arg(i) : dm::GetPinyinInitials(name),
+                i % 3 == 0 ? QVariant(QStringLiteral("7%1").arg(i * 13, 9, 10, QChar(u'0')))
+                           : QVariant(),
+                QStringLiteral("0%1").arg(i % 4),
+                i % 11 == 0 ? QStringLiteral("F") : QStringLiteral("T")};
+        });
+    const auto plain = [&database](const QString& text) {
+        const db::Dialect& dialect = database.dialect();
+        const QString ending = db::Dialect::literalContainsPattern(text).chopped(1);
+        QSqlQuery q = database.exec(
+            QStringLiteral("select BM from BM_SP where (%1 or %2 or BM=? or %3) and QY_FLAG in "
+                           "('T','t') order by LB,BM")
+                .arg(dialect.literalContainsMatch(QStringLiteral("TM")),
+                     dialect.literalContainsMatch(QStringLiteral("SX04")),
+                     dialect.literalContainsMatch(QStringLiteral("JP"))),
+            {ending, ending, text, db::Dialect::literalContainsPattern(text)});
+        QStringList found;
+        while (q.next())
+            found << q.value(0).toString();
+        return found;
+    };
+    const auto anyStock = [this] {
+        return sales::GoodsLookup(*module, QStringLiteral("01"), sales::GoodsLookup::Stock::Any);
+    };
+    const QStringList texts{"7",  "17",  "117",   "4711",      "00037",  "6900000011100",
+                            "HL", "hlm", "HLMD1", "12",        "G00012", "%",
+                            "1_", "X",   "红楼",  "7000000013"};
+    const auto expectPlainRows = [&](const char* when) {
+        for (const QString& text : texts)
+            EXPECT_EQ(codes(anyStock().typed(text)).join(' '), plain(text).join(' '))
+                << when << " " << qPrintable(text);
+    };
+    expectPlainRows("as made");
+    database.exec(
+        QStringLiteral("update BM_SP set TM='6999994711', SX04=null where BM like 'G001%'"));
+    database.exec(QStringLiteral("update BM_SP set JP='XX' where BM like 'G002%'"));
+    database.exec(QStringLiteral("delete from BM_SP where BM like 'G003%'"));
+    database.exec(
+        QStringLiteral("insert into BM_SP(BM,TM,JP,LB,QY_FLAG) values('N1','12','HLM','01','T')"));
+    expectPlainRows("after writes");
+    {
+        db::Transaction transaction(database);
+        database.exec(QStringLiteral("update BM_SP set TM='4711' where BM like 'G004%'"));
+        database.exec(QStringLiteral("delete from BM_SP where BM like 'G005%'"));
+        expectPlainRows("within a transaction");
+        transaction.rollback();
+    }
+    expectPlainRows("after a rollback");
 }
 
 SALES_ON_BOTH_ENGINES(GoodsLookupTest);
