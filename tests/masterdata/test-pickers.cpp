@@ -194,22 +194,15 @@ TEST_P(Pickers, GoodsPickerCountsACommonTextAsThePlainTestDoes)
             }
         module->session().LimitGoodsBySupplier = false;
     };
-    expectPlainCounts("as made");
-    database.exec(QStringLiteral("update BM_SP set QY_FLAG='F' where BM like '01020001%'"));
-    database.exec(QStringLiteral("update BM_SP set LB='' where BM like '01020002%'"));
-    database.exec(QStringLiteral("update BM_SP set MC='西游记' where BM like '01020003%'"));
-    database.exec(QStringLiteral("delete from BM_SP where BM like '01020004%'"));
-    database.exec(QStringLiteral(
-        "insert into BM_SP(BM,MC,JP,LB,QY_FLAG) values('0102X','红楼梦','HLM','0102','T')"));
-    expectPlainCounts("after writes");
-    {
-        db::Transaction transaction(database);
-        database.exec(QStringLiteral("update BM_SP set QY_FLAG='T' where BM like '0102000%'"));
-        database.exec(QStringLiteral("update BM_SP set MC='水浒传' where BM like '0102001%'"));
-        expectPlainCounts("within a transaction");
-        transaction.rollback();
-    }
-    expectPlainCounts("after a rollback");
+    testsupport::checkThroughWrites(
+        database, expectPlainCounts,
+        {"update BM_SP set QY_FLAG='F' where BM like '01020001%'",
+         "update BM_SP set LB='' where BM like '01020002%'",
+         "update BM_SP set MC='西游记' where BM like '01020003%'",
+         "delete from BM_SP where BM like '01020004%'",
+         "insert into BM_SP(BM,MC,JP,LB,QY_FLAG) values('0102X','红楼梦','HLM','0102','T')"},
+        {"update BM_SP set QY_FLAG='T' where BM like '0102000%'",
+         "update BM_SP set MC='水浒传' where BM like '0102001%'"});
 }
 
 TEST_P(Pickers, FilterTextsMatchOnlyWhatTheyLiterallySay)

@@ -147,22 +147,14 @@ TEST_P(GoodsLookupTest, ATypedTextFindsThePlainTestsRowsThroughEveryWrite)
             EXPECT_EQ(codes(anyStock().typed(text)).join(' '), plain(text).join(' '))
                 << when << " " << qPrintable(text);
     };
-    expectPlainRows("as made");
-    database.exec(
-        QStringLiteral("update BM_SP set TM='6999994711', SX04=null where BM like 'G001%'"));
-    database.exec(QStringLiteral("update BM_SP set JP='XX' where BM like 'G002%'"));
-    database.exec(QStringLiteral("delete from BM_SP where BM like 'G003%'"));
-    database.exec(
-        QStringLiteral("insert into BM_SP(BM,TM,JP,LB,QY_FLAG) values('N1','12','HLM','01','T')"));
-    expectPlainRows("after writes");
-    {
-        db::Transaction transaction(database);
-        database.exec(QStringLiteral("update BM_SP set TM='4711' where BM like 'G004%'"));
-        database.exec(QStringLiteral("delete from BM_SP where BM like 'G005%'"));
-        expectPlainRows("within a transaction");
-        transaction.rollback();
-    }
-    expectPlainRows("after a rollback");
+    testsupport::checkThroughWrites(
+        database, expectPlainRows,
+        {"update BM_SP set TM='6999994711', SX04=null where BM like 'G001%'",
+         "update BM_SP set JP='XX' where BM like 'G002%'",
+         "delete from BM_SP where BM like 'G003%'",
+         "insert into BM_SP(BM,TM,JP,LB,QY_FLAG) values('N1','12','HLM','01','T')"},
+        {"update BM_SP set TM='4711' where BM like 'G004%'",
+         "delete from BM_SP where BM like 'G005%'"});
 }
 
 SALES_ON_BOTH_ENGINES(GoodsLookupTest);

@@ -112,6 +112,23 @@ void insertRows(db::Database& database, const QString& table, const QStringList&
                [&rows](int i) { return rows[std::size_t(i)]; });
 }
 
+void checkThroughWrites(db::Database& database, const std::function<void(const char*)>& check,
+                        const QStringList& writes, const QStringList& pending)
+{
+    check("as made");
+    for (const QString& sql : writes)
+        database.exec(sql);
+    check("after writes");
+    {
+        db::Transaction transaction(database);
+        for (const QString& sql : pending)
+            database.exec(sql);
+        check("within a transaction");
+        transaction.rollback();
+    }
+    check("after a rollback");
+}
+
 std::vector<db::DatabaseKind> availableKinds()
 {
     std::vector<db::DatabaseKind> kinds{db::DatabaseKind::SQLite};

@@ -43,6 +43,12 @@ void insertRows(db::Database& database, const QString& table, const QStringList&
 void insertRows(db::Database& database, const QString& table, const QStringList& columns,
                 const std::vector<QVariantList>& rows);
 
+// Runs `check` on the rows as they are, after the statements `writes`, within a transaction
+// after the statements `pending`, and after that transaction is rolled back; `check` gets the
+// state's name.
+void checkThroughWrites(db::Database& database, const std::function<void(const char*)>& check,
+                        const QStringList& writes, const QStringList& pending);
+
 // The engines the database tests run on: SQLite always, PostgreSQL when a server is named.
 std::vector<db::DatabaseKind> availableKinds();
 const char* kindName(db::DatabaseKind kind);
