@@ -4,7 +4,8 @@
 // register's page as shown (its count left for later), the same page with its count counted
 // afresh, the page's rows alone and the count alone (the index's own count where it gives one),
 // each through the text index and by the plain test it replaces, in the same run; and the page
-// with its count right after a save of 50 goods, whose rows wait for the index. On SQLite and,
+// with its count right after a save of 50 goods, whose rows wait for the index, and the page
+// with its count among the goods in use. On SQLite and,
 // when STOREKEEP_TEST_PG names a server, on PostgreSQL.
 
 #include "GoodsAccountSet.h"
@@ -61,8 +62,9 @@ const FilterCase filterCases[] = {
 
 enum class Part { RegisterPage, RegisterPageCounted, Rows, Count };
 
+// `inUse`: among the goods in use only.
 void filter(benchmark::State& state, db::DatabaseKind kind, const FilterCase& c, Part part,
-            bool plain)
+            bool plain, bool inUse = false)
 {
     GoodsAccountSet* set = accountSet(state, kind);
     if (!set)
@@ -74,6 +76,7 @@ void filter(benchmark::State& state, db::DatabaseKind kind, const FilterCase& c,
         masterdata::GoodsRegister goods(*set->module);
         goods.pageState().pageSize = PageSize;
         goods.pageState().countLater = true;
+        goods.setHideUnused(inUse);
         goods.selectCategory(QStringLiteral("%"), QStringLiteral("商品类别"));
         for (auto _ : state) {
             state.PauseTiming();
@@ -165,6 +168,15 @@ void registerAll()
             benchmark::RegisterBenchmark(
                 (std::string("Filter") + c.name + "/AfterSave/PageCounted/" + engine).c_str(),
                 [kind, &c](benchmark::State& s) { filterAfterSave(s, kind, c); })
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(3)
+                ->ReportAggregatesOnly(true);
+        for (const FilterCase& c : filterCases)
+            benchmark::RegisterBenchmark(
+                (std::string("Filter") + c.name + "/InUse/PageCounted/" + engine).c_str(),
+                [kind, &c](benchmark::State& s) {
+                    filter(s, kind, c, Part::RegisterPageCounted, false, true);
+                })
                 ->Unit(benchmark::kMillisecond)
                 ->Repetitions(3)
                 ->ReportAggregatesOnly(true);

@@ -447,6 +447,13 @@ QString UnlistedGoods(db::DatabaseKind kind)
     return QStringLiteral("not coalesce(LB<>'' and QY_FLAG in ('T','t'),0)");
 }
 
+QString UnusedGoods(db::DatabaseKind kind)
+{
+    if (kind != db::DatabaseKind::SQLite)
+        return {};
+    return UnlistedGoods(kind) + QStringLiteral(" and not coalesce(QY_FLAG='T',0)");
+}
+
 QString UnlistedGoodsIndex(db::DatabaseKind kind)
 {
     if (kind != db::DatabaseKind::SQLite)

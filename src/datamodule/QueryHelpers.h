@@ -103,6 +103,9 @@ void BuildLiteralPartnerCondition(const QString& item, const QString& text, cons
 // catalog's partial index of them (UnlistedGoodsIndex) holds them. They are few: a list's count
 // is the text's count less theirs. Empty on PostgreSQL.
 QString UnlistedGoods(db::DatabaseKind kind);
+// SQLite: true exactly for the goods not in use (where "QY_FLAG='T'" is not true), read through
+// the partial index of the unlisted goods, which holds them all. Empty on PostgreSQL.
+QString UnusedGoods(db::DatabaseKind kind);
 // SQLite: the partial index of the unlisted goods; empty on PostgreSQL.
 QString UnlistedGoodsIndex(db::DatabaseKind kind);
 // The typed-code lookup of a goods, partner or code table: "BM=? or <the columns hold the text>"

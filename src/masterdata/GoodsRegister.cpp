@@ -113,8 +113,16 @@ QString GoodsRegister::pageCondition(QVariantList& params, CountQuery& count, Ke
             searched = columns.mid(1);
         const db::TextCondition match = db::containsAny(
             m_module.MainConnection, QStringLiteral("BM_SP"), {}, searched, m_filterText, false);
-        if (parts.isEmpty())
+        if (parts.isEmpty()) {
             count = {match.count, match.countParams};
+        } else if (m_hideUnused && parts.size() == 1 && !match.narrowed && !match.count.isEmpty()) {
+            // All goods in use: the text's count less the few goods not in use holding it.
+            const QString unused = dm::UnusedGoods(m_module.MainConnection.kind());
+            if (!unused.isEmpty())
+                count = {
+                    db::countLessFailing(QStringLiteral("BM_SP"), match.count, match.text, unused),
+                    match.countParams + match.params};
+        }
         if (parts.isEmpty() || !match.narrowed)
             keys = {match.keys, match.keysParams, parts.join(QStringLiteral(" and ")), params};
         keys.few = match.narrowed;

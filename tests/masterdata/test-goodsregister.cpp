@@ -376,6 +376,54 @@ TEST_P(Goods, AFilteredPageCountsTheGoodsOfTheWholeCondition)
     }
 }
 
+// A text common enough to be read through the text index, among the goods in use: counted as
+// the text's rows less those not in use, whatever was written, also within a transaction.
+TEST_P(Goods, ACommonTextAmongTheGoodsInUseCountsAsThePlainTestDoes)
+{
+    db::Database& database = module->MainConnection;
+    testsupport::insertRows(
+        database, QStringLiteral("BM_SP"), {"BM", "MC", "JP", "LB", "QY_FLAG"}, 4500, [](int i) {
+            const QString name = QStringLiteral("红楼梦第%1册").arg(i);
+            return QVariantList{QStringLiteral("0101%1").arg(i, 5, 10, QChar(u'0')), name,
+                                dm::GetPinyinInitials(name),
+                                i % 41 == 0 ? QVariant() : QVariant(QStringLiteral("0101")),
+                                i % 11 == 0   ? QVariant(QStringLiteral("F"))
+                                : i % 13 == 0 ? QVariant(QStringLiteral("t"))
+                                : i % 17 == 0 ? QVariant()
+                                              : QVariant(QStringLiteral("T"))};
+        });
+    const struct {
+        const char* field;
+        const char* column;
+        const char* text;
+    } filters[] = {{"名称", "MC", "红楼"}, {"名称", "MC", "红楼梦"}, {"简拼", "JP", "HL"}};
+    goods->pageState().pageSize = 50;
+    goods->setHideUnused(true);
+    const auto expectPlainCounts = [&](const char* when) {
+        for (const auto& f : filters) {
+            goods->setFilter(QString::fromUtf8(f.field), QString::fromUtf8(f.text));
+            ASSERT_TRUE(goods->selectCategory("%", "%"));
+            EXPECT_EQ(goods->pageState().total,
+                      database
+                          .scalar(QStringLiteral("select count(*) from BM_SP where QY_FLAG='T' "
+                                                 "and %1 like ?")
+                                      .arg(QLatin1String(f.column)),
+                                  {QStringLiteral("%%1%").arg(QString::fromUtf8(f.text))})
+                          .toInt())
+                << when << " " << f.text;
+        }
+    };
+    testsupport::checkThroughWrites(
+        database, expectPlainCounts,
+        {"update BM_SP set QY_FLAG='F' where BM like '01010001%'",
+         "update BM_SP set LB=null, QY_FLAG='t' where BM like '01010002%'",
+         "update BM_SP set MC='西游记' where BM like '01010003%'",
+         "delete from BM_SP where BM like '01010004%'",
+         "insert into BM_SP(BM,MC,JP,LB,QY_FLAG) values('0101X','红楼梦','HLM','0101','T')"},
+        {"update BM_SP set QY_FLAG='T' where BM like '0101000%'",
+         "update BM_SP set MC='水浒传' where BM like '0101001%'"});
+}
+
 TEST_P(Goods, APastedRowTakesEverythingButTheCode)
 {
     ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
