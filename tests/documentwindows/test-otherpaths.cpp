@@ -394,17 +394,37 @@ TEST_P(DocumentPaths, SecondKeysThatAlsoWriteNeverPostTwice)
     ui->verify();
 }
 
-TEST_P(DocumentPaths, TheDrillDownMovesTheOpenWindowToAnotherSlip)
-{
-    documentwindows::registerDocumentWindows(
-        [](const QString& className, masterdata::WindowFactory factory) {
-            shell::MdiWindows::registerWindow(className, std::move(factory));
-        },
-        nullptr);
+// The main window with the document windows its menu opens, for the length of one test.
+struct MenuMainWindow {
+    struct Registration {
+        Registration()
+        {
+            documentwindows::registerDocumentWindows(
+                [](const QString& className, masterdata::WindowFactory factory) {
+                    shell::MdiWindows::registerWindow(className, std::move(factory));
+                },
+                nullptr);
+        }
+        ~Registration()
+        {
+            shell::MdiWindows::unregisterWindow(QStringLiteral("TFormXS_XSD"));
+            shell::MdiWindows::unregisterWindow(QStringLiteral("TFormXS_THD"));
+        }
+    };
+    explicit MenuMainWindow(dm::TFormDM& module) : main(module)
     {
-        shell::TFormMain main(*module);
         main.resize(1500, 900);
         main.show();
+    }
+    Registration registration;
+    shell::TFormMain main;
+};
+
+TEST_P(DocumentPaths, TheDrillDownMovesTheOpenWindowToAnotherSlip)
+{
+    {
+        MenuMainWindow menu(*module);
+        shell::TFormMain& main = menu.main;
         // Two slips made in the window the menu opens.
         QMdiSubWindow* sub = main.openMdiWindow(QStringLiteral("TFormXS_XSD"));
         ASSERT_NE(sub, nullptr);
@@ -459,23 +479,15 @@ TEST_P(DocumentPaths, TheDrillDownMovesTheOpenWindowToAnotherSlip)
         s.OperatorLoginName = QStringLiteral("admin");
         sub->close();
     }
-    shell::MdiWindows::unregisterWindow(QStringLiteral("TFormXS_XSD"));
-    shell::MdiWindows::unregisterWindow(QStringLiteral("TFormXS_THD"));
 }
 
 // The exit button closes the window the menu opened, frame and tab with it, and only once the
 // operator agreed to leave an unsaved slip.
 TEST_P(DocumentPaths, TheExitButtonClosesTheMenuWindowAndItsTab)
 {
-    documentwindows::registerDocumentWindows(
-        [](const QString& className, masterdata::WindowFactory factory) {
-            shell::MdiWindows::registerWindow(className, std::move(factory));
-        },
-        nullptr);
     {
-        shell::TFormMain main(*module);
-        main.resize(1500, 900);
-        main.show();
+        MenuMainWindow menu(*module);
+        shell::TFormMain& main = menu.main;
         const int tabs = main.Pc()->count();
         for (const char* className : {"TFormXS_XSD", "TFormXS_THD"}) {
             SCOPED_TRACE(className);
@@ -501,8 +513,6 @@ TEST_P(DocumentPaths, TheExitButtonClosesTheMenuWindowAndItsTab)
             EXPECT_TRUE(main.mdiArea()->subWindowList().isEmpty());
         }
     }
-    shell::MdiWindows::unregisterWindow(QStringLiteral("TFormXS_XSD"));
-    shell::MdiWindows::unregisterWindow(QStringLiteral("TFormXS_THD"));
 }
 
 WINDOWS_ON_BOTH_ENGINES(DocumentPaths);

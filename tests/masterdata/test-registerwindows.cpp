@@ -375,15 +375,28 @@ TEST_P(Windows, EmployeesTakePositionsAndWarehousesInUseByName)
     rows.cancelUpdates();
 }
 
+// The master-data windows registered with the main window's menu for the length of one test.
+struct MenuRegisters {
+    MenuRegisters()
+    {
+        masterdata::registerMasterDataWindows(
+            [this](const QString& className, masterdata::WindowFactory factory) {
+                names << className;
+                shell::MdiWindows::registerWindow(className, std::move(factory));
+            },
+            nullptr);
+    }
+    ~MenuRegisters()
+    {
+        for (const QString& name : names)
+            shell::MdiWindows::unregisterWindow(name);
+    }
+    QStringList names;
+};
+
 TEST_P(Windows, TheExitButtonsCloseTheirMenuWindows)
 {
-    QStringList names;
-    masterdata::registerMasterDataWindows(
-        [&](const QString& className, masterdata::WindowFactory factory) {
-            names << className;
-            shell::MdiWindows::registerWindow(className, std::move(factory));
-        },
-        nullptr);
+    const MenuRegisters registers;
     {
         shell::TFormMain main(*module);
         main.resize(1400, 900);
@@ -393,21 +406,13 @@ TEST_P(Windows, TheExitButtonsCloseTheirMenuWindows)
             testsupport::expectExitCloses(main, QString::fromLatin1(className),
                                           QStringLiteral("退出[&E]"));
     }
-    for (const QString& name : names)
-        shell::MdiWindows::unregisterWindow(name);
 }
 
 // Each register gets the place it asks for in the main window: the large ones and the
 // settlement methods fill the client area, the small ones are centred showing all their columns.
 TEST_P(Windows, TheMainWindowPlacesEachRegisterWhereItAsks)
 {
-    QStringList names;
-    masterdata::registerMasterDataWindows(
-        [&](const QString& className, masterdata::WindowFactory factory) {
-            names << className;
-            shell::MdiWindows::registerWindow(className, std::move(factory));
-        },
-        nullptr);
+    const MenuRegisters registers;
     // The operator hid the settlement window's third column.
     exec("insert into GG_TB_GS(CZYBM,BBName,XH,DisplayWidth,AllowDisplay) "
          "values('000','FormZL_JSFS',2,50,'F')");
@@ -450,8 +455,6 @@ TEST_P(Windows, TheMainWindowPlacesEachRegisterWhereItAsks)
         EXPECT_TRUE(settlement->grid().isColumnHidden(2));
         EXPECT_FALSE(settlement->grid().isColumnHidden(1));
     }
-    for (const QString& name : names)
-        shell::MdiWindows::unregisterWindow(name);
 }
 
 TEST_P(Windows, TheEmployeesRightsButtonRunsTheMainWindowsRightsSetup)
