@@ -178,8 +178,21 @@ TEST_P(SalesSlipWindow, DownOnTheLastLineOpensTheNextLine)
     EXPECT_EQ(grid.currentIndex(), grid.model()->index(1, quantity));
     EXPECT_EQ(lines(*window).currentRow(), 1);
     EXPECT_EQ(QApplication::focusWidget(), &grid);
+    // A click on another line while a cell is typed in: the cell goes to its own line, and grid
+    // and lines both stand on the line clicked.
+    grid.setCurrentIndex(grid.model()->index(0, quantity));
+    pressInGrid(Qt::Key_5);
+    grid.setCurrentIndex(grid.model()->index(1, quantity));
+    EXPECT_DOUBLE_EQ(line(*window, 0, "SL").toDouble(), 5);
+    EXPECT_DOUBLE_EQ(line(*window, 1, "SL").toDouble(), 4);
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(1, quantity));
+    EXPECT_EQ(lines(*window).currentRow(), 1);
+    pressInGrid(Qt::Key_2);
+    pressInGrid(Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(line(*window, 0, "SL").toDouble(), 5);
+    EXPECT_DOUBLE_EQ(line(*window, 1, "SL").toDouble(), 2);
     EXPECT_EQ(line(*window, 1, "SPBM").toString(), QStringLiteral("G2"));
-    EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 184.00);
+    EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 172.00);
 
     prompter().expectMessage(QStringLiteral("审核通过成功！"));
     press(*window, Qt::Key_H, Qt::ControlModifier);

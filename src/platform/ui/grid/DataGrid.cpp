@@ -215,25 +215,28 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
     if (m_following || m_resetting || !m_dataset || row < 0 || row >= m_model->rowCount())
         return;
     m_following = true;
-    if (!currentIndex().isValid()) {
-        const QModelIndex index = m_model->index(row, column);
+    if (row != m_dataset->currentRow()) {
+        try {
+            m_dataset->moveTo(row);
+        } catch (const db::Error& error) {
+            m_following = false;
+            // The dataset refused to leave its row (a post that failed): the grid goes back
+            // there.
+            QMetaObject::invokeMethod(
+                this, [this] { followDataset(m_dataset ? m_dataset->currentRow() : -1); },
+                Qt::QueuedConnection);
+            warn(error.text());
+            return;
+        }
+    }
+    // A reset on the way put the cursor back on the row left: it goes where the dataset now
+    // stands, so that what is typed next lands in the line the cursor shows.
+    const int at = m_dataset->currentRow();
+    if (at >= 0 && at < m_model->rowCount() &&
+        (currentIndex().row() != at || currentIndex().column() != column)) {
+        const QModelIndex index = m_model->index(at, column);
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         scrollTo(index);
-    }
-    if (row == m_dataset->currentRow()) {
-        m_following = false;
-        return;
-    }
-    try {
-        m_dataset->moveTo(row);
-    } catch (const db::Error& error) {
-        m_following = false;
-        // The dataset refused to leave its row (a post that failed): the grid goes back there.
-        QMetaObject::invokeMethod(
-            this, [this] { followDataset(m_dataset ? m_dataset->currentRow() : -1); },
-            Qt::QueuedConnection);
-        warn(error.text());
-        return;
     }
     m_following = false;
 }
