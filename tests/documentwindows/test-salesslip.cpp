@@ -206,6 +206,39 @@ TEST_P(SalesSlipWindow, DownOnTheLastLineOpensTheNextLine)
               2);
 }
 
+// A slip whose last line went (deleted, or its typed code given up in the match list) takes
+// its next line from the grid as well: Down or a typed code opens one.
+TEST_P(SalesSlipWindow, AnEmptyGridOpensTheFirstLineFromTheKeys)
+{
+    auto window = openWindow();
+    newSlip(*window);
+    ui::DataGrid& grid = window->grid();
+    const int code = grid.columnOfField(QStringLiteral("SPBM"));
+    const auto emptyLines = [&] {
+        press(*window, Qt::Key_Delete, Qt::ControlModifier);
+        ASSERT_EQ(lines(*window).recordCount(), 0);
+        grid.setFocus();
+    };
+
+    emptyLines();
+    QTest::keyClick(&grid, Qt::Key_Down);
+    ASSERT_EQ(lines(*window).recordCount(), 1);
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(0, code));
+    // Untouched, it is the only line: Down opens no second one.
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(lines(*window).recordCount(), 1);
+
+    emptyLines();
+    QTest::keyClicks(&grid, QStringLiteral("G"));
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, &grid) << "the typed key opened no editor";
+    QTest::keyClicks(editor, QStringLiteral("1"));
+    QTest::keyClick(editor, Qt::Key_Down);
+    ASSERT_GE(lines(*window).recordCount(), 1);
+    EXPECT_EQ(line(*window, 0, "SPBM").toString(), QStringLiteral("G1"));
+    EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 20.00);
+}
+
 TEST_P(SalesSlipWindow, SaveRefusalsNameTheirFieldAndLeaveItFocused)
 {
     struct Case {

@@ -8,6 +8,7 @@
 #include "platform/ui/grid/GridHeader.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -514,9 +515,46 @@ QModelIndex DataGrid::appendedRow(const QModelIndex& current)
         // A refusal without words (a document that may not take lines) says nothing.
         if (!error.text().isEmpty())
             warn(error.text());
-        return m_model->index(std::max(m_dataset->currentRow(), 0), current.column());
+        return current.isValid()
+                   ? m_model->index(std::max(m_dataset->currentRow(), 0), current.column())
+                   : current;
     }
-    return m_model->index(m_dataset->currentRow(), current.column());
+    const int row = m_dataset->currentRow();
+    return m_model->index(row, current.isValid() ? current.column() : firstEditableColumn(row));
+}
+
+int DataGrid::firstEditableColumn(int row) const
+{
+    int firstShown = -1;
+    for (int visual = 0; visual < m_model->columnCount(); ++visual) {
+        const int column = horizontalHeader()->logicalIndex(visual);
+        if (isColumnHidden(column))
+            continue;
+        if (firstShown < 0)
+            firstShown = column;
+        if (m_model->flags(m_model->index(row, column)) & Qt::ItemIsEditable)
+            return column;
+    }
+    return firstShown;
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event)
+{
+    // A line grid left without lines: Down or a typed character opens its first line, as a new
+    // document starts with one.
+    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint() &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool down = event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier;
+    if (m_appendOnDown && m_dataset && m_model->rowCount() == 0 && (down || typed)) {
+        const QModelIndex first = appendedRow(QModelIndex());
+        if (first.isValid())
+            setCurrentIndex(first);
+        if (down || !first.isValid()) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void DataGrid::scrollTo(const QModelIndex& index, ScrollHint hint)

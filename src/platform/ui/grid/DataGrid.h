@@ -76,7 +76,8 @@ public:
     void sortByTitle(int column);
 
     // Off by default: Down on the last row appends a row, as a line grid lets the clerk type one
-    // line after another. Leaving the new row untouched drops it again.
+    // line after another, and Down or a typed key on an empty grid opens its first row. Leaving
+    // the new row untouched drops it again.
     void setAppendOnDown(bool on) { m_appendOnDown = on; }
 
     GridHeader& header() const { return *m_header; }
@@ -92,6 +93,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool focusNextPrevChild(bool next) override;
@@ -105,7 +107,9 @@ private:
     void placeFooter();
     int defaultWidth(int column) const;
     void takeEditedCell();
+    // A new row below the current one; without a current cell, at the first editable column.
     QModelIndex appendedRow(const QModelIndex& current);
+    int firstEditableColumn(int row) const;
 
     DatasetModel* m_model;
     GridHeader* m_header;
