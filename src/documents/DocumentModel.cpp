@@ -486,6 +486,49 @@ bool DocumentModel::writeDocument(bool checkUnchanged)
     return true;
 }
 
+bool DocumentModel::takeFreeNumber()
+{
+    const auto stored = [this](const QString& number) {
+        return database()
+                   .scalar(QStringLiteral("select count(*) from %1 where ID=?").arg(m_type.headTable),
+                           {number}, QStringLiteral("读取单据"))
+                   .toInt() > 0;
+    };
+    if (!stored(m_docNo))
+        return true;
+    const QString taken = m_docNo;
+    const QString next = newDocNo();
+    if (next.isEmpty())
+        return false;
+    if (stored(next))
+        throw db::Refusal(QStringLiteral("单据编号[%1]已被其他单据使用！").arg(taken));
+    renumber(next);
+    ui::inform(QStringLiteral("单据编号[%1]已被其他单据使用，本单改用编号[%2]！").arg(taken, next));
+    return true;
+}
+
+void DocumentModel::renumber(const QString& number)
+{
+    m_docNo = number;
+    for (data::Dataset* rows : {&m_head, &m_lines, &m_settlements}) {
+        if (!rows->isOpen())
+            continue;
+        // A later read of the document (the refresh after a posting) reads the new number.
+        rows->setParams({number});
+        const int current = rows->currentRow();
+        for (int row = 0; row < rows->recordCount(); ++row) {
+            rows->moveTo(row);
+            if (rows->field(QStringLiteral("ID")).asString() == number)
+                continue;
+            rows->edit();
+            rows->field(QStringLiteral("ID")).setValue(number);
+            rows->post();
+        }
+        if (current >= 0)
+            rows->moveTo(current);
+    }
+}
+
 bool DocumentModel::save(bool silent)
 {
     return save(silent, true);
@@ -518,6 +561,8 @@ bool DocumentModel::save(bool silent, bool checkUnchanged)
             if (!checkHead())
                 return false;
             if (!checkLines())
+                return false;
+            if (m_isNewDoc && !takeFreeNumber())
                 return false;
             writeDocument(checkUnchanged);
         }

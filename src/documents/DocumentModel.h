@@ -232,6 +232,10 @@ private:
     // Writes what is pending; with nothing pending only checks the stored document (when
     // `checkUnchanged`).
     bool writeDocument(bool checkUnchanged);
+    // A new document whose number another terminal stored meanwhile moves to the next free
+    // number (the clerk is told), so that its lines are not lost. False when none is to be had.
+    bool takeFreeNumber();
+    void renumber(const QString& number);
     // The stored head (but the fields other documents and postings write), the lines and (when
     // asked) the settlement rows as texts, to tell whether another user changed the document.
     struct StoredContent {

@@ -391,6 +391,9 @@ bool DocumentWindow::mayLeaveDocument()
 
 void DocumentWindow::SetState()
 {
+    // A new document saved under another number (its own was taken meanwhile) shows it.
+    if (m_document.isOpen() && m_number->text().trimmed() != m_document.docNo())
+        setNumberQuietly(m_document.docNo());
     const documents::StateControls controls = m_document.controls();
     m_approve->setEnabled(controls.approve);
     m_unapprove->setEnabled(controls.unapprove);

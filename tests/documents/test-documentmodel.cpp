@@ -97,6 +97,50 @@ TEST_P(DocumentModel, AnAbandonedNewSlipLeavesItsSerial)
     EXPECT_EQ(next.right(4), "0002");
 }
 
+// The same operator on two terminals takes the same next number: the slip saved second goes
+// under the next free one instead of being lost, and reads, approves and refreshes under it.
+TEST_P(DocumentModel, ASlipWhoseNumberWasStoredMeanwhileSavesUnderTheNextOne)
+{
+    setStock("G1", 10, 100, 10);
+    documents::SalesSlipDocument mine(*module);
+    ASSERT_EQ(mine.load("X0"), LoadResult::Created);  // the server's day becomes the work date
+    mine.close();
+    const QString number = mine.newDocNo();
+    ASSERT_FALSE(number.isEmpty());
+    ASSERT_EQ(mine.load(number), LoadResult::Created);
+    fillSlip(mine, {{"G1", 2, 15, 20}, {"G1", 1, 15, 10}}, "C1", 0, 0);
+    data::Dataset& cash = mine.settlements();
+    cash.append();
+    cash.field("ID").setValue(number);
+    cash.field("XH").setValue(1);
+    cash.field("BM").setValue("01");
+    cash.field("MC").setValue("现金");
+    cash.field("JSJE").setValue(0);
+    cash.post();
+    auto theirs = saveSlip(number, {{"G2", 1, 10, 8}});
+
+    const QString next = number.chopped(4) + "0002";
+    prompter().expectMessage(
+        QStringLiteral("单据编号[%1]已被其他单据使用，本单改用编号[%2]！").arg(number, next));
+    prompter().expectMessage("保存成功！");
+    ASSERT_TRUE(mine.save(false));
+    EXPECT_EQ(mine.docNo(), next);
+    EXPECT_EQ(stored("select count(*) from XSD_MX where ID=? and SPBM='G1'", {next}).toInt(), 2);
+    EXPECT_EQ(stored("select count(*) from XSD_JS where ID=?", {next}).toInt(), 1);
+    EXPECT_EQ(stored("select count(*) from XSD_MX where ID=?", {number}).toInt(), 1);
+    EXPECT_EQ(stored("select count(*) from XSD_JS where ID=?", {number}).toInt(), 0);
+    EXPECT_DOUBLE_EQ(stored("select ZJE from XSD_ZB where ID=?", {number}).toDouble(), 10);
+    EXPECT_EQ(mine.newDocNo(), number.chopped(4) + "0003");
+
+    prompter().expectMessage("审核通过成功！");
+    ASSERT_TRUE(mine.approve());
+    EXPECT_EQ(mine.head().field("ID").asString(), next);
+    EXPECT_EQ(mine.head().field("SH").asString(), "T");
+    EXPECT_EQ(stored("select SH from XSD_ZB where ID=?", {next}).toString(), "T");
+    EXPECT_EQ(stored("select SH from XSD_ZB where ID=?", {number}).toString(), "F");
+    EXPECT_DOUBLE_EQ(stock("G1").quantity, 7);
+}
+
 struct SaveCheckCase {
     const char* name;
     std::function<void(documents::SalesSlipDocument&)> change;

@@ -239,6 +239,26 @@ TEST_P(SalesSlipWindow, AnEmptyGridOpensTheFirstLineFromTheKeys)
     EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 20.00);
 }
 
+// Another terminal stored a slip under this slip's number meanwhile: the number box shows the
+// number the slip was saved under, and the slip stays open under it.
+TEST_P(SalesSlipWindow, TheNumberBoxFollowsASlipMovedToTheNextNumber)
+{
+    auto window = openWindow();
+    newSlip(*window);
+    const QString number = window->Edit_ID()->text();
+    scan(*window, QStringLiteral("6901234567892"));
+    exec("insert into XSD_ZB(ID,SH) values(?,'F')", {number});
+    const QString next = number.chopped(4) + QStringLiteral("0002");
+    prompter().expectMessage(
+        QStringLiteral("单据编号[%1]已被其他单据使用，本单改用编号[%2]！").arg(number, next));
+    prompter().expectMessage(QStringLiteral("保存成功！"));
+    window->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+    ui->verify();
+    EXPECT_EQ(window->Edit_ID()->text(), next);
+    EXPECT_TRUE(window->document().isOpen());
+    EXPECT_EQ(value("select count(*) from XSD_MX where ID=?", {next}).toInt(), 1);
+}
+
 TEST_P(SalesSlipWindow, SaveRefusalsNameTheirFieldAndLeaveItFocused)
 {
     struct Case {
