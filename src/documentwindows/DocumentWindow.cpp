@@ -147,7 +147,7 @@ void DocumentWindow::buildFrame()
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("Edit_ID"));
     m_number->setValidator(new NumberValidator(m_number));
-    m_number->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18 + 12);
+    m_number->setFixedWidth(ui::digitsWidth(fontMetrics(), 18));
     auto* numberLabel = new QLabel(QStringLiteral("单号(&N)："), this);
     numberLabel->setBuddy(m_number);
     numberRow->addWidget(numberLabel);

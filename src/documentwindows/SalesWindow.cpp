@@ -30,7 +30,7 @@ const QColor BlueTitle = QColor::fromRgba(dm::BlueTitleColor);
 // Widths in characters of a digit, so that columns fit their figures at any font size.
 int digits(const QWidget& widget, int count)
 {
-    return widget.fontMetrics().horizontalAdvance(QLatin1Char('0')) * count + 12;
+    return ui::digitsWidth(widget.fontMetrics(), count);
 }
 
 // The barcode box takes Enter itself; the window's Enter rule leaves it alone.

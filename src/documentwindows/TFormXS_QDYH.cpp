@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace documentwindows {
 
 TFormXS_QDYH::TFormXS_QDYH(dm::TFormDM& module, const QString& number, QWidget* parent)
@@ -91,17 +93,23 @@ TFormXS_QDYH::TFormXS_QDYH(dm::TFormDM& module, const QString& number, QWidget* 
                                  QStringLiteral("商品名称"), QStringLiteral("商品属性1"),
                                  QStringLiteral("商品属性2"), QStringLiteral("商品属性3"),
                                  QStringLiteral("单位"), QStringLiteral("数量")};
+        // Widths in digits, as on the slip: the goods and the prices fit the dialog together.
+        const int widths[]{3, 10, 16, 6, 6, 6, 3, 7};
         const dm::Session& session = m_module.session();
         for (int i = 0; i < readOnly.size(); ++i) {
             QString title = titles.at(i);
             if (i >= 3 && i <= 5 && !session.GoodsAttributeCaptions.at(std::size_t(i - 3)).isEmpty())
                 title = session.GoodsAttributeCaptions.at(std::size_t(i - 3));
-            columns << ui::columnOf(readOnly.at(i), title, 0, true);
+            columns << ui::columnOf(readOnly.at(i), title,
+                                    ui::digitsWidth(fontMetrics(), widths[i]), true);
+            if (i >= 3 && i <= 5)
+                columns.last().visible = title != titles.at(i);
         }
-        for (const auto& [field, title] :
-             {std::pair{"PRICE", "定价"}, std::pair{"ZK", "折扣(%)"}, std::pair{"DJ", "单价"},
-              std::pair{"JE", "实洋"}}) {
-            ui::GridColumn column = ui::columnOf(QString::fromLatin1(field), QString::fromUtf8(title));
+        for (const auto& [field, title, width] :
+             {std::tuple{"PRICE", "定价", 8}, std::tuple{"ZK", "折扣(%)", 6},
+              std::tuple{"DJ", "单价", 8}, std::tuple{"JE", "实洋", 10}}) {
+            ui::GridColumn column = ui::columnOf(QString::fromLatin1(field), QString::fromUtf8(title),
+                                                 ui::digitsWidth(fontMetrics(), width));
             column.titleColor = QColor::fromRgba(dm::BlueTitleColor);
             columns << column;
         }

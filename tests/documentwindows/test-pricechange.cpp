@@ -94,6 +94,24 @@ TEST_P(PriceChangeDialog, ARefusedEntryNamesItsColumnAsTitled)
     }
 }
 
+// The signer sees which goods he signs for: at the dialog's own size the goods name and the
+// amount show together, without scrolling.
+TEST_P(PriceChangeDialog, TheGoodsAndTheirPricesShowTogether)
+{
+    TFormXS_QDYH dialog(*module, QStringLiteral("XS0001"));
+    dialog.show();
+    QCoreApplication::processEvents();
+    ui::DataGrid& grid = dialog.grid();
+    const QRect shown = grid.viewport()->rect();
+    for (const char* field : {"SPBM", "SPMC", "PRICE", "DJ", "JE"}) {
+        SCOPED_TRACE(field);
+        const QRect cell =
+            grid.visualRect(grid.model()->index(0, grid.columnOfField(QLatin1String(field))));
+        EXPECT_TRUE(shown.contains(cell)) << cell.x() << "+" << cell.width() << " in "
+                                          << shown.width();
+    }
+}
+
 TEST_P(PriceChangeDialog, LinesCanNeitherBeAddedNorRemovedAndLeavingKeepsNothing)
 {
     {

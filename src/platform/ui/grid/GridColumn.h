@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,12 @@ struct GridColumn {
     QFont footerFont;
     SortMarker sortMarker = SortMarker::None;
 };
+
+// The width of `count` digits in the metrics' font, with room for a cell's margins.
+inline int digitsWidth(const QFontMetrics& metrics, int count)
+{
+    return metrics.horizontalAdvance(QLatin1Char('0')) * count + 12;
+}
 
 // A column showing `field` under `title`, `width` pixels wide.
 inline GridColumn columnOf(const QString& field, const QString& title, int width = 0,
