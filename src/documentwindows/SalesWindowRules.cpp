@@ -351,6 +351,11 @@ void SalesWindowRules::opened(bool created)
     m_slip->setMember(false);
     data::Dataset& head = m_document.head();
     if (created) {
+        // A new slip starts without the customer of the slip shown before: until one is
+        // chosen it is priced as for anyone who is not a member.
+        context.customer.clear();
+        context.priceColumn =
+            sales::choosePriceColumn(sales::CustomerPricing{}, m_saleType, 100).priceColumn;
         chooseCustomer(session.DefaultCustomer, false);
         // The default method gets its settlement row at once, as choosing it would: otherwise
         // money paid on the new document would be saved without any settlement row.

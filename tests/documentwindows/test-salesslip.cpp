@@ -259,6 +259,31 @@ TEST_P(SalesSlipWindow, TheNumberBoxFollowsASlipMovedToTheNextNumber)
     EXPECT_EQ(value("select count(*) from XSD_MX where ID=?", {next}).toInt(), 1);
 }
 
+// Without a default customer a new slip has none: it is priced for anyone who is not a member,
+// not at the price column and discount of the member on the slip shown before it.
+TEST_P(SalesSlipWindow, ANewSlipWithoutACustomerTakesNoPricesOfTheMemberBefore)
+{
+    exec("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG,SYJG,SYZK,HYJB) "
+         "values('20003','赵敏','ZM',2,'T','定  价',85,'3')");
+    auto window = openWindow();
+    newSlip(*window);
+    dialogs().expect(QStringLiteral("TFormCX_CQWFKJL"), ui::Accepted,
+                     {{QStringLiteral("hasRows"), false}});
+    typeEnter(window->customerBox(), QStringLiteral("20003"));
+    scan(*window, QStringLiteral("6901234567892"));
+    EXPECT_DOUBLE_EQ(line(*window, 0, "DJ").toDouble(), 21.25);  // list price 25 at 85 %
+    prompter().expectMessage(QStringLiteral("保存成功！"));
+    window->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+    ui->verify();
+
+    module->session().DefaultCustomer.clear();
+    newSlip(*window);
+    ASSERT_TRUE(head(*window, "DWBM").isNull());
+    scan(*window, QStringLiteral("6901234567892"));
+    EXPECT_DOUBLE_EQ(line(*window, 0, "DJ").toDouble(), 20.00);  // the retail price
+    EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 20.00);
+}
+
 TEST_P(SalesSlipWindow, SaveRefusalsNameTheirFieldAndLeaveItFocused)
 {
     struct Case {
