@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -471,6 +472,39 @@ TEST_P(PickerWindows, StockPickerIsDrivenByKeys)
     EXPECT_EQ(again.result(), QDialog::Rejected);
     EXPECT_FALSE(again.isVisible());
     EXPECT_TRUE(again.outputs().value("codes").toStringList().isEmpty());
+}
+
+// The tick column and the names stand frozen at the left of the stock picker: a click there
+// ticks the row, a double-click on a name chooses.
+TEST_P(PickerWindows, TheStockPickerTakesClicksOnItsFrozenColumns)
+{
+    for (int i = 1; i <= 3; ++i)
+        exec("insert into KC_KCDTB(CKBM,SPBM,KCSL) values('01',?,?)",
+             {QString("01000%1").arg(i), i});
+    PickerDialog dialog(new TFormChoiceSP_KC(*module, {"01", "LSJ", "XSD"}), nullptr);
+    showActive(dialog);
+    auto& panel = static_cast<TFormChoiceSP_KC&>(dialog.panel());
+    ui::DataGrid& grid = panel.grid();
+    QTableView* frozen = grid.frozenView();
+    ASSERT_NE(frozen, nullptr);
+    const auto at = [&](int row, const char* field) {
+        return frozen->visualRect(grid.model()->index(row, grid.columnOfField(field))).center();
+    };
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, at(1, "XZ"));
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, at(2, "XZ"));
+    data::Dataset& goods = panel.rules().goods();
+    const int tick = goods.field("XZ").index();
+    EXPECT_EQ(goods.valueAt(0, tick).toString(), "F");
+    EXPECT_EQ(goods.valueAt(1, tick).toString(), "T");
+    EXPECT_EQ(goods.valueAt(2, tick).toString(), "T");
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, at(2, "XZ"));
+    EXPECT_EQ(goods.valueAt(2, tick).toString(), "F");
+
+    // A double-click is a click and then the second press.
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, at(0, "MC"));
+    QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, {}, at(0, "MC"));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.outputs().value("codes").toStringList(), QStringList({"010002"}));
 }
 
 // The code-table picker by keys: typing filters at once, Up and Down move the row, Enter with no

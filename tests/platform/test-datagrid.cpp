@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 using data::Dataset;
@@ -313,6 +314,16 @@ TEST_F(DataGridTest, FrozenColumnsStayWhileTheOthersScroll)
     EXPECT_EQ(frozen->selectionModel(), grid.selectionModel());
     lines.moveTo(3);
     EXPECT_EQ(frozen->currentIndex().row(), 3);
+    // Clicks on the frozen columns reach whoever listens to the grid.
+    grid.show();
+    QSignalSpy clicked(&grid, &QAbstractItemView::clicked);
+    QSignalSpy doubleClicked(&grid, &QAbstractItemView::doubleClicked);
+    const QModelIndex cell = grid.model()->index(1, 0);
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(cell).center());
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toModelIndex(), cell);
+    QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(cell).center());
+    EXPECT_EQ(doubleClicked.count(), 1);
 
     grid.setColumnVisible(0, false);
     EXPECT_TRUE(frozen->isColumnHidden(0));

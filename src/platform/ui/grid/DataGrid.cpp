@@ -404,6 +404,12 @@ void DataGrid::updateFrozenView()
         setFixedRowHeight(*m_frozen, verticalHeader()->defaultSectionSize());
         header->setSectionResizeMode(QHeaderView::Fixed);
         connect(header, &QHeaderView::sectionClicked, m_header, &QHeaderView::sectionClicked);
+        // A click on a frozen column is a click on the grid: a tick, a double-click to choose.
+        connect(m_frozen, &QAbstractItemView::pressed, this, &QAbstractItemView::pressed);
+        connect(m_frozen, &QAbstractItemView::clicked, this, &QAbstractItemView::clicked);
+        connect(m_frozen, &QAbstractItemView::doubleClicked, this,
+                &QAbstractItemView::doubleClicked);
+        connect(m_frozen, &QAbstractItemView::activated, this, &QAbstractItemView::activated);
         connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
                 &QScrollBar::setValue);
         connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
