@@ -96,6 +96,13 @@ RegisterPanel::RegisterPanel(const QString& caption, Parts parts, QWidget* paren
             [this] { guarded([this] { addRow(); }); });
     connect(navigator->addAction(QStringLiteral("-")), &QAction::triggered, this,
             [this] { guarded([this] { removeRow(); }); });
+    // The navigator's buttons take no focus: the keys typed next go to the grid's row, as
+    // after a move or a new row the clerk types on there.
+    for (QAction* action : navigator->actions()) {
+        connect(action, &QAction::triggered, this, [this] { grid().setFocus(Qt::OtherFocusReason); });
+        if (QWidget* button = navigator->widgetForAction(action))
+            button->setFocusPolicy(Qt::NoFocus);
+    }
 
     auto* top = new QHBoxLayout;
     top->addWidget(navigator);

@@ -4,6 +4,14 @@
 
 #include "RegisterFixture.h"
 
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
 namespace {
 
 class Characters : public mdtest::RegisterTest {
@@ -75,6 +83,36 @@ TEST_P(Characters, TheDialogAsksBeforeDroppingChanges)
     prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::Yes);
     dialog.panel().trigger("退出[&E]");
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The navigator's "+" leaves the keys with the grid: what is typed next goes into the new row,
+// whatever had the focus before.
+TEST_P(Characters, KeysTypedAfterThePlusButtonGoIntoTheNewRow)
+{
+    masterdata::TFormZL_PY dialog(*module);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QToolButton* plus = nullptr;
+    for (QToolButton* button : dialog.findChildren<QToolButton*>())
+        if (button->defaultAction() && button->defaultAction()->text() == "+")
+            plus = button;
+    ASSERT_NE(plus, nullptr);
+    auto* elsewhere = new QLineEdit(&dialog);  // say, a filter box
+    elsewhere->show();
+    elsewhere->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), elsewhere);
+    QTest::mouseClick(plus, Qt::LeftButton);
+    ui::DataGrid& grid = dialog.panel().grid();
+    EXPECT_EQ(QApplication::focusWidget(), &grid);
+    QTest::keyClicks(&grid, "Q");
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(grid.isAncestorOf(editor));
+    EXPECT_EQ(editor->text(), "Q");
+    EXPECT_EQ(grid.currentIndex().row(), dialog.panel().rules().rows().currentRow());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    dialog.panel().rules().rows().cancel();
 }
 
 MASTERDATA_ON_BOTH_ENGINES(Characters);
