@@ -553,8 +553,9 @@ void TFormZT_Option::chooseBarcodeLibrary()
 {
     ui::FileRequest request;
     request.caption = QStringLiteral("选择条码库文件");
-    request.folder = m_dm.session().ProgramFolder + QStringLiteral("DATA");
-    request.filter = QStringLiteral("Access files (*.mdb)|*.mdb");
+    // The library is an SQLite file, by default beside the account sets in the home's "data".
+    request.folder = m_dm.session().ProgramFolder + QStringLiteral("data");
+    request.filter = QStringLiteral("SQLite files (*.db)|*.db");
     const std::optional<QString> chosen = ui::Prompter::current().openFileName(request);
     if (chosen && !chosen->isEmpty())
         m_codeBar->setText(*chosen);

@@ -224,7 +224,8 @@ void TableTransfer::load()
 
 QString TableTransfer::folder() const
 {
-    const QString fallback = m_dm.session().ProgramFolder + QStringLiteral("Backup");
+    // The home's one backup folder: file names differ in letter case on this system.
+    const QString fallback = m_dm.session().ProgramFolder + QStringLiteral("backup");
     const ini::IniFile* ini = m_dm.DefaultIni();
     return ini ? ini->ReadString(QStringLiteral("Public"), QStringLiteral("InOutPath"), fallback)
                : fallback;

@@ -210,6 +210,7 @@ TEST_P(Options, ThePickerButtonsFillThePartnersTheAccountCodeAndTheLibraryFile)
     prompter.expectOpenFile(QStringLiteral("/data/codes.mdb"));
     window.findChild<QPushButton*>(QStringLiteral("bt_CodeBarStorage"))->click();
     EXPECT_EQ(prompter.shown().back().caption, QStringLiteral("选择条码库文件"));
+    EXPECT_EQ(prompter.shown().back().initial, QStringLiteral("SQLite files (*.db)|*.db"));
     EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("Edit_CodeBarStorage"))->text(),
               QStringLiteral("/data/codes.mdb"));
 

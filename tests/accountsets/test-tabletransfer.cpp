@@ -579,7 +579,8 @@ TEST_P(TransferTest, TheWindowListsEveryGroupAndKeepsTheFolder)
         accountsets::TFormZT_InOut window(*module, nullptr);
         EXPECT_EQ(window.operation(), TransferOperation::Export);
         EXPECT_EQ(window.fileType(), TableFileType::Dat);
-        EXPECT_EQ(window.folderEdit()->text(), module->session().ProgramFolder + "Backup");
+        // The folder the backups go to, not a second one spelt with a capital.
+        EXPECT_EQ(window.folderEdit()->text(), module->session().ProgramFolder + "backup");
         QTableWidget* grid = window.list()->grid();
         const auto ticked = [&](const QString& table) {
             for (int row = 0; row < grid->rowCount(); ++row)
