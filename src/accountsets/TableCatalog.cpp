@@ -297,9 +297,11 @@ QStringList laterIndexStatements()
 
 QStringList pagingIndexStatements(db::DatabaseKind kind)
 {
-    // SQLite: the few goods the lists in use leave out, so that a list's count takes them off.
+    // SQLite: the few goods the lists in use leave out, so that a list's count takes them off;
+    // the partners by kind, and the few not in use, for the same.
     if (kind != db::DatabaseKind::PostgreSQL)
-        return {dm::UnlistedGoodsIndex(kind)};
+        return {dm::UnlistedGoodsIndex(kind), dm::PartnerKindsIndex(kind),
+                dm::UnusedPartnersIndex(kind)};
     return {
         QStringLiteral("create index INDEX_BM_SP_PAGE on BM_SP(BM) include (LB,QY_FLAG)"),
         QStringLiteral("create index INDEX_BM_SP_INUSE on BM_SP(LB) where "

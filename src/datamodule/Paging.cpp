@@ -12,6 +12,68 @@
 
 namespace dm {
 
+namespace {
+
+// A statement of one number with its values.
+struct Counting {
+    QString sql;
+    QVariantList params;
+};
+
+// The text's count less the rows holding it that fail the rest.
+Counting lessFailing(const QString& table, const SqlCondition& condition)
+{
+    Counting counting{{}, condition.keysCountParams};
+    QStringList parts;
+    for (const SqlPart& part : condition.besideKeysFailing) {
+        parts << part.text;
+        counting.params += part.params + condition.keysTestParams;
+    }
+    counting.sql = db::countLessFailing(table, condition.keysCount, condition.keysTest, parts);
+    return counting;
+}
+
+}  // namespace
+
+std::optional<qint64> CountConditionRows(db::Database& database, const QString& table,
+                                         const SqlCondition& condition, const QString& purpose,
+                                         std::function<qint64()>* later)
+{
+    const bool conditioned = !condition.text.trimmed().isEmpty();
+    Counting counting{QStringLiteral("select count(*) from %1").arg(table),
+                      conditioned ? condition.params : QVariantList()};
+    if (conditioned)
+        counting.sql += QStringLiteral(" where (%1)").arg(condition.text);
+    const auto count = [&database, purpose](const Counting& c, std::function<qint64()>* after) {
+        return db::countNowOrLater(database, c.sql, c.params, purpose, after);
+    };
+    if (condition.keysCount.isEmpty())
+        return count(counting, later);
+    if (condition.besideKeys.trimmed().isEmpty())
+        return count({condition.keysCount, condition.keysCountParams}, later);
+    if (condition.besideKeysFailing.isEmpty())
+        return count(counting, later);
+    const Counting subtracted = lessFailing(table, condition);
+    const SqlPart& meeting = condition.besideKeysMeetingCount;
+    if (meeting.text.isEmpty())
+        return count(subtracted, later);
+    // Few rows meeting the rest are tested sooner than the many failing it.
+    const QString all = QStringLiteral("select count(*) from ") + table;
+    const auto chosen = [=, &database] {
+        const qint64 meets = db::countRows(database, meeting.text, meeting.params, purpose);
+        return meets * 2 <= db::countRows(database, all, {}, purpose) ? counting : subtracted;
+    };
+    const std::optional<qint64> meets = db::rememberedCount(database, meeting.text, meeting.params);
+    const std::optional<qint64> rows = db::rememberedCount(database, all, {});
+    if ((meets && rows) || !later)
+        return count(chosen(), later);
+    *later = [=, &database] {
+        const Counting c = chosen();
+        return db::countRows(database, c.sql, c.params, purpose);
+    };
+    return std::nullopt;
+}
+
 void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& keyField, int& total,
                     int& pages, int page, int pageSize, const SqlCondition& condition,
                     const QString& columns, std::function<qint64()>* countLater)
@@ -77,22 +139,8 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
         pages = (total + pageSize - 1) / pageSize;
         return;
     }
-    QString count = QStringLiteral("select count(*) from %1%2").arg(from, where);
-    QVariantList countParams = conditioned ? condition.params : QVariantList();
-    if (!condition.keys.isEmpty() && !condition.keysCount.isEmpty()) {
-        // The text index counts the text; the rows failing the rest, when few, are taken off.
-        if (condition.besideKeys.trimmed().isEmpty()) {
-            count = condition.keysCount;
-            countParams = condition.keysCountParams;
-        } else if (!condition.besideKeysFailing.isEmpty()) {
-            count = db::countLessFailing(from, condition.keysCount, condition.keysTest,
-                                         condition.besideKeysFailing);
-            countParams = condition.keysCountParams + condition.besideKeysFailingParams +
-                          condition.keysTestParams;
-        }
-    }
-    const std::optional<qint64> known = db::countNowOrLater(
-        *database, count, countParams, QStringLiteral("统计记录数"), countLater);
+    const std::optional<qint64> known =
+        CountConditionRows(*database, from, condition, QStringLiteral("统计记录数"), countLater);
     if (!known) {
         // A full page: there may be more.
         total = pageSize * page;

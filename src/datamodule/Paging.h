@@ -5,9 +5,14 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace data {
 class Dataset;
+}
+
+namespace db {
+class Database;
 }
 
 namespace ini {
@@ -31,6 +36,16 @@ struct Session;
 void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& keyField, int& total,
                     int& pages, int page, int pageSize, const SqlCondition& condition,
                     const QString& columns, std::function<qint64()>* countLater = nullptr);
+
+// The count of the rows of `table` meeting `condition` (`table` a checked name), as the plain
+// count finds it: through the text index where the condition holds one (its text's count alone,
+// or less the rows holding the text that fail the rest, or the plain count where few rows meet
+// the rest). The counts the choice needs are remembered as db::countRows does. With `later`, a
+// count not remembered is not taken: none is returned and `*later` takes it when called;
+// otherwise `*later` is left as it was.
+std::optional<qint64> CountConditionRows(db::Database& database, const QString& table,
+                                         const SqlCondition& condition, const QString& purpose,
+                                         std::function<qint64()>* later = nullptr);
 
 // What the pager of a paged list shows.
 struct PagerState {

@@ -59,6 +59,24 @@ QString likeContaining(const QString& text)
     return QLatin1Char('%') + text + QLatin1Char('%');
 }
 
+}  // namespace
+
+SqlCondition TextSqlCondition(const db::TextCondition& match)
+{
+    SqlCondition condition{match.text, match.params};
+    if (!match.narrowed && !match.keys.isEmpty()) {
+        condition.keys = match.keys;
+        condition.keysParams = match.keysParams;
+        condition.keysCount = match.count;
+        condition.keysCountParams = match.countParams;
+        condition.keysTest = match.text;
+        condition.keysTestParams = match.params;
+    }
+    return condition;
+}
+
+namespace {
+
 // Without a dialect the plain "like ?", which both engines take; with a database the test goes
 // through the table's text index.
 void buildLikeCondition(const QStringList& columns, const QString& text, const QString& alias,
@@ -72,16 +90,7 @@ void buildLikeCondition(const QStringList& columns, const QString& text, const Q
         const db::TextCondition match =
             database ? db::containsAny(*database, table, alias, columns, text, literal)
                      : db::plainContainsAny(*dialect, alias, columns, text, literal);
-        condition.text = match.text;
-        condition.params = match.params;
-        if (!match.narrowed && !match.keys.isEmpty()) {
-            condition.keys = match.keys;
-            condition.keysParams = match.keysParams;
-            condition.keysCount = match.count;
-            condition.keysCountParams = match.countParams;
-            condition.keysTest = match.text;
-            condition.keysTestParams = match.params;
-        }
+        condition = TextSqlCondition(match);
         return;
     }
     QStringList terms;
@@ -460,6 +469,52 @@ QString UnlistedGoodsIndex(db::DatabaseKind kind)
         return {};
     return QStringLiteral("create index INDEX_BM_SP_UNLISTED on BM_SP(BM) where ") +
            UnlistedGoods(kind);
+}
+
+SqlCondition PartnerKindCondition(db::DatabaseKind kind, int partnerKind)
+{
+    SqlCondition condition{QStringLiteral("DWLX=?"), {partnerKind}};
+    if (kind != db::DatabaseKind::SQLite)
+        return condition;
+    // Each value of the column is below, at or above the kind, or null.
+    condition.failing = {{QStringLiteral("DWLX<?"), {partnerKind}},
+                         {QStringLiteral("DWLX>?"), {partnerKind}},
+                         {QStringLiteral("DWLX is null")}};
+    condition.meetingCount = {QStringLiteral("select count(*) from BM_WLDW where DWLX=?"),
+                              {partnerKind}};
+    return condition;
+}
+
+QString UnusedPartners(db::DatabaseKind kind)
+{
+    if (kind != db::DatabaseKind::SQLite)
+        return {};
+    return QStringLiteral("not coalesce(QY_FLAG in ('T','t'),0)");
+}
+
+namespace {
+
+// By kind and code, holding the flag and the searched columns, so that a pass over a kind's
+// partners in code order reads the index alone.
+const char* const partnerKindColumns = "DWLX,BM,QY_FLAG,MC,DZ,DH,SJ,CZ,JP,SR";
+
+}  // namespace
+
+QString PartnerKindsIndex(db::DatabaseKind kind)
+{
+    if (kind != db::DatabaseKind::SQLite)
+        return {};
+    return QStringLiteral("create index INDEX_BM_WLDW_KIND on BM_WLDW(%1)")
+        .arg(QLatin1String(partnerKindColumns));
+}
+
+QString UnusedPartnersIndex(db::DatabaseKind kind)
+{
+    if (kind != db::DatabaseKind::SQLite)
+        return {};
+    // The same columns: a partial index over them is the one the planner takes for its rows.
+    return QStringLiteral("create index INDEX_BM_WLDW_UNUSED on BM_WLDW(%1) where %2")
+        .arg(QLatin1String(partnerKindColumns), UnusedPartners(kind));
 }
 
 void SearchGoods(const Session& session, const QString& item, const QString& text,

@@ -10,6 +10,7 @@ namespace db {
 class Database;
 enum class DatabaseKind;
 class Dialect;
+struct TextCondition;
 }  // namespace db
 
 namespace data {
@@ -108,6 +109,22 @@ QString UnlistedGoods(db::DatabaseKind kind);
 QString UnusedGoods(db::DatabaseKind kind);
 // SQLite: the partial index of the unlisted goods; empty on PostgreSQL.
 QString UnlistedGoodsIndex(db::DatabaseKind kind);
+// A text index's test as a condition: with its keys and count where the index serves a common
+// text (one it does not narrow to few rows itself).
+SqlCondition TextSqlCondition(const db::TextCondition& match);
+// The partners of one kind ("DWLX=?"). On SQLite also the partners of the other kinds, as
+// ranges of the catalog's index of the kinds (PartnerKindsIndex), and the count of the kind
+// through it: a list of a kind most partners are of counts a common text as the text's count
+// less the others, one of few kinds by the plain count over that index.
+SqlCondition PartnerKindCondition(db::DatabaseKind kind, int partnerKind);
+// SQLite: true exactly for the partners not in use (where "QY_FLAG in ('T','t')" is not true),
+// written as the catalog's partial index of them (UnusedPartnersIndex) holds them; empty on
+// PostgreSQL.
+QString UnusedPartners(db::DatabaseKind kind);
+// SQLite: the index of the partners by kind and code, holding the flag and the searched columns,
+// and the same over the partners not in use alone; empty on PostgreSQL.
+QString PartnerKindsIndex(db::DatabaseKind kind);
+QString UnusedPartnersIndex(db::DatabaseKind kind);
 // The typed-code lookup of a goods, partner or code table: "BM=? or <the columns hold the text>"
 // (its "%" and "_" as wildcards), narrowed by the table's text index where it has one. An empty
 // text holds in every non-empty column, as the plain pattern would.

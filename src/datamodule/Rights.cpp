@@ -57,21 +57,32 @@ void AndCondition(SqlCondition& condition, const SqlCondition& part)
             return text + more;
         return QLatin1Char('(') + text + QStringLiteral(") and (") + more + QLatin1Char(')');
     };
-    // The rows failing both sides: those failing either; unknown when either side's are.
-    const auto eitherFailing = [](const QString& text, const QString& failing,
-                                  const QString& moreText, const QString& moreFailing) {
+    // The rows failing both sides: those failing the first side, and those meeting it that
+    // fail the other, so that the parts stay apart; unknown when either side's are.
+    const auto eitherFailing = [](const QString& text, const QVariantList& params,
+                                  const QList<SqlPart>& failing, const QString& moreText,
+                                  const QList<SqlPart>& moreFailing) {
         if (text.isEmpty())
             return moreFailing;
         if (moreText.isEmpty())
             return failing;
         if (failing.isEmpty() || moreFailing.isEmpty())
-            return QString();
-        return QLatin1Char('(') + failing + QStringLiteral(") or (") + moreFailing +
-               QLatin1Char(')');
+            return QList<SqlPart>();
+        QList<SqlPart> either = failing;
+        for (const SqlPart& p : moreFailing)
+            either.append({QLatin1Char('(') + text + QStringLiteral(") and (") + p.text +
+                               QLatin1Char(')'),
+                           params + p.params});
+        return either;
     };
-    const auto bothParams = [](const QString& failing, const QVariantList& params,
-                               const QVariantList& more) {
-        return failing.isEmpty() ? QVariantList() : params + more;
+    // The rows meeting both sides are at most those meeting either.
+    const auto eitherMeeting = [](const QString& text, const SqlPart& meeting,
+                                  const QString& moreText, const SqlPart& moreMeeting) {
+        if (text.isEmpty())
+            return moreMeeting;
+        if (moreText.isEmpty() || !meeting.text.isEmpty())
+            return meeting;
+        return moreMeeting;
     };
     if (!part.keys.isEmpty()) {
         condition.keys = part.keys;
@@ -81,23 +92,27 @@ void AndCondition(SqlCondition& condition, const SqlCondition& part)
         condition.keysTest = part.keysTest;
         condition.keysTestParams = part.keysTestParams;
         const QString beside = joined(condition.text, part.besideKeys);
-        condition.besideKeysFailing = eitherFailing(condition.text, condition.failing,
-                                                    part.besideKeys, part.besideKeysFailing);
-        condition.besideKeysFailingParams = bothParams(
-            condition.besideKeysFailing, condition.failingParams, part.besideKeysFailingParams);
+        condition.besideKeysFailing =
+            eitherFailing(condition.text, condition.params, condition.failing, part.besideKeys,
+                          part.besideKeysFailing);
+        condition.besideKeysMeetingCount = eitherMeeting(
+            condition.text, condition.meetingCount, part.besideKeys, part.besideKeysMeetingCount);
         condition.besideKeys = beside;
         condition.besideKeysParams = condition.params + part.besideKeysParams;
     } else if (!condition.keys.isEmpty()) {
-        condition.besideKeysFailing = eitherFailing(
-            condition.besideKeys, condition.besideKeysFailing, part.text, part.failing);
-        condition.besideKeysFailingParams = bothParams(
-            condition.besideKeysFailing, condition.besideKeysFailingParams, part.failingParams);
+        condition.besideKeysFailing =
+            eitherFailing(condition.besideKeys, condition.besideKeysParams,
+                          condition.besideKeysFailing, part.text, part.failing);
+        condition.besideKeysMeetingCount =
+            eitherMeeting(condition.besideKeys, condition.besideKeysMeetingCount, part.text,
+                          part.meetingCount);
         condition.besideKeys = joined(condition.besideKeys, part.text);
         condition.besideKeysParams += part.params;
     }
-    condition.failing = eitherFailing(condition.text, condition.failing, part.text, part.failing);
-    condition.failingParams =
-        bothParams(condition.failing, condition.failingParams, part.failingParams);
+    condition.failing = eitherFailing(condition.text, condition.params, condition.failing,
+                                      part.text, part.failing);
+    condition.meetingCount =
+        eitherMeeting(condition.text, condition.meetingCount, part.text, part.meetingCount);
     condition.text = joined(condition.text, part.text);
     condition.params += part.params;
 }

@@ -28,6 +28,12 @@ struct DocumentAction {
 // "See", "Add", "Delete", "Export", "Print", "OK", "Not OK" (exact); empty for anything else.
 std::optional<DocumentAction> DocumentActionOf(const QString& word);
 
+// A piece of SQL with the values of its "?" placeholders, in order.
+struct SqlPart {
+    QString text;
+    QVariantList params{};
+};
+
 // A piece of SQL to append to a where clause with the values of its "?" placeholders, in order.
 struct SqlCondition {
     QString text;
@@ -36,7 +42,8 @@ struct SqlCondition {
     // key order of the rows that meet that part, read so that a limit put after it stops once it
     // has its rows; and the rest of the condition beside that part ("" for none), with its values
     // (db::keysMeeting gives the keys of the whole condition). Kept by AndCondition; a condition
-    // joined by "or" keeps none. Empty otherwise.
+    // joined by "or" keeps none. Empty otherwise; a list may clear the keys to read its pages
+    // by `text` and still count through the index.
     QString keys{};
     QVariantList keysParams{};
     QString besideKeys{};
@@ -47,14 +54,18 @@ struct SqlCondition {
     QVariantList keysCountParams{};
     QString keysTest{};
     QVariantList keysTestParams{};
-    // True exactly for the rows that do not meet `text` (also where it is null), written so that
-    // an index finds those rows without reading the others: few rows fail the condition. Empty
-    // when there is no such form. AndCondition joins those of both sides by "or", and keeps the
-    // rest's beside the keys.
-    QString failing{};
-    QVariantList failingParams{};
-    QString besideKeysFailing{};
-    QVariantList besideKeysFailingParams{};
+    // The rows that do not meet `text` (also where it is null), as parts that never hold for
+    // the same row, each written so that an index finds its rows without reading the others.
+    // Empty when there is no such form. AndCondition takes those of the first side and, for
+    // each of the other's, the rows meeting the first side in it; and keeps the rest's beside
+    // the keys.
+    QList<SqlPart> failing{};
+    QList<SqlPart> besideKeysFailing{};
+    // A count ("select count(*) ...") of at least the rows meeting `text`, read through an index
+    // of their own: where few rows meet it, the plain count reads just those, sooner than the
+    // text's count less the many rows failing it. Kept by AndCondition as `failing` is.
+    SqlPart meetingCount{};
+    SqlPart besideKeysMeetingCount{};
 };
 // Makes `condition` "(<condition>) and (<part>)" (just the part when `condition` is empty), with
 // the part's values; keys of either stay, with the other as the rest beside them.

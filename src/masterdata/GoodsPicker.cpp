@@ -80,7 +80,9 @@ dm::SqlCondition GoodsPicker::condition() const
         result.text += QStringLiteral(" and GHSBM=?");
         result.params << m_supplier;
     } else if (m_category == QLatin1String(GoodsRegister::AllGoods)) {
-        result.failing = dm::UnlistedGoods(m_module.MainConnection.kind());
+        const QString unlisted = dm::UnlistedGoods(m_module.MainConnection.kind());
+        if (!unlisted.isEmpty())
+            result.failing = {{unlisted}};
     }
     dm::SqlCondition filter;
     dm::BuildLiteralGoodsCondition(m_module.session(), m_filterItem, m_filterText, {}, filter,

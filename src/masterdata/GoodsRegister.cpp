@@ -120,7 +120,7 @@ QString GoodsRegister::pageCondition(QVariantList& params, CountQuery& count, Ke
             const QString unused = dm::UnusedGoods(m_module.MainConnection.kind());
             if (!unused.isEmpty())
                 count = {
-                    db::countLessFailing(QStringLiteral("BM_SP"), match.count, match.text, unused),
+                    db::countLessFailing(QStringLiteral("BM_SP"), match.count, match.text, {unused}),
                     match.countParams + match.params};
         }
         if (parts.isEmpty() || !match.narrowed)

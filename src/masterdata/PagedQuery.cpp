@@ -85,9 +85,12 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
                                      ? QStringLiteral("select count(*) from %1%2").arg(table, where)
                                      : count.sql;
         std::function<qint64()> later;
-        const std::optional<qint64> known = db::countNowOrLater(
-            database, counting, count.sql.isEmpty() ? params : count.params,
-            QStringLiteral("统计记录数"), state.countLater && shown > 0 ? &later : nullptr);
+        std::function<qint64()>* after = state.countLater && shown > 0 ? &later : nullptr;
+        const std::optional<qint64> known =
+            count.rows ? count.rows(after)
+                       : db::countNowOrLater(database, counting,
+                                             count.sql.isEmpty() ? params : count.params,
+                                             QStringLiteral("统计记录数"), after);
         if (!known) {
             leaveCountForLater(state, std::move(later));
             return;

@@ -4,6 +4,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 
 namespace data {
 class Dataset;
@@ -25,10 +26,12 @@ struct PageState {
 };
 
 // A statement that counts the rows of a page's condition more cheaply than the condition itself
-// (a text index's count); empty for none.
+// (a text index's count); empty for none. Or `rows`, which counts them itself: now, or with
+// `later` given, none when not remembered and `*later` set to count them.
 struct CountQuery {
     QString sql;
     QVariantList params;
+    std::function<std::optional<qint64>(std::function<qint64()>* later)> rows{};
 };
 
 // A select of one column K: the keys in key order of the rows that meet a part of a page's

@@ -52,16 +52,22 @@ bool PartnerPicker::loadPage(int page)
     data::Dataset& rows = partners();
     if (rows.isOpen() && !m_register.settlePending())
         return false;
-    dm::SqlCondition condition{QStringLiteral("DWLX=? and "), {m_type}};
-    condition.text += inUseCondition(m_module.MainConnection.dialect(), QStringLiteral("QY_FLAG"),
-                                     condition.params);
+    const db::DatabaseKind kind = m_module.MainConnection.kind();
+    dm::SqlCondition condition = dm::PartnerKindCondition(kind, m_type);
+    dm::SqlCondition inUse;
+    inUse.text = inUseCondition(m_module.MainConnection.dialect(), QStringLiteral("QY_FLAG"),
+                                inUse.params);
+    if (const QString unused = dm::UnusedPartners(kind); !unused.isEmpty())
+        inUse.failing = {{unused}};
+    dm::AndCondition(condition, inUse);
     dm::SqlCondition filter;
     dm::BuildLiteralPartnerCondition(m_filterItem, m_filterText, {}, filter, 0,
                                      m_module.MainConnection);
-    if (!filter.text.isEmpty()) {
-        condition.text += QStringLiteral(" and (") + filter.text + QLatin1Char(')');
-        condition.params += filter.params;
-    }
+    dm::AndCondition(condition, filter);
+    // The kind's rows are read in code order through their own index: the text's keys would
+    // go through the partners of every kind. They still count the text.
+    condition.keys.clear();
+    condition.keysParams.clear();
     m_page.page = page;
     openPickerPage(rows, QStringLiteral("BM_WLDW"), condition, m_page);
     m_register.hookOpenedRows();

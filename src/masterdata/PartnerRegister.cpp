@@ -3,6 +3,7 @@
 #include "datamodule/CodeGeneration.h"
 #include "datamodule/CodeRename.h"
 #include "datamodule/DatasetBinding.h"
+#include "datamodule/Paging.h"
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
@@ -97,23 +98,29 @@ bool PartnerRegister::loadPage(int page)
     if (!settlePending())
         return false;
     const bool first = m_partners.fieldCount() == 0;
-    QString condition = QStringLiteral("DWLX=?");
-    QVariantList params{m_type};
+    db::Database& database = m_module.MainConnection;
+    dm::SqlCondition condition = dm::PartnerKindCondition(database.kind(), m_type);
     KeysQuery keys;
     if (!m_filterText.isEmpty()) {
         static const QStringList columns{{}, "BM", "MC", "DZ", "DH", "SJ", "CZ", "JP"};
         const qsizetype index = searchFields().indexOf(m_filterField);
         const QStringList searched = index > 0 ? QStringList{columns[index]} : columns.mid(1);
-        const db::TextCondition match = db::containsAny(
-            m_module.MainConnection, QStringLiteral("BM_WLDW"), {}, searched, m_filterText, false);
-        condition += QStringLiteral(" and (") + match.text + u')';
-        params += match.params;
+        const db::TextCondition match = db::containsAny(database, QStringLiteral("BM_WLDW"), {},
+                                                        searched, m_filterText, false);
+        dm::AndCondition(condition, dm::TextSqlCondition(match));
         keys.few = match.narrowed;
         keys.many = !match.narrowed;
     }
+    // Pages by the condition (the kind's rows in code order through their own index); counted
+    // as the picker counts.
+    CountQuery count;
+    count.rows = [&database, condition](std::function<qint64()>* later) {
+        return dm::CountConditionRows(database, QStringLiteral("BM_WLDW"), condition,
+                                      QStringLiteral("统计记录数"), later);
+    };
     m_page.page = qMax(1, page);
-    openPage(m_partners, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), condition, params,
-             m_page, {}, keys);
+    openPage(m_partners, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), condition.text,
+             condition.params, m_page, count, keys);
     m_generated.clear();
     if (first)
         hookOpenedRows();

@@ -79,7 +79,8 @@ struct FilterCase {
 };
 
 // The pass that finds a filtered page's keys reads the search index: on SQLite the whole
-// condition from it in code order, on PostgreSQL the matching rows through the trigram index.
+// condition from it in code order (the partners of a kind from the index of the kinds, which
+// holds them in code order too), on PostgreSQL the matching rows through the trigram index.
 // Planned over analysed tables of a shop's kind, not over empty ones, so that the other indexes
 // of the tables (the paging index among them) compete as they would, for a text long enough to
 // have trigrams.
@@ -124,8 +125,13 @@ TEST_P(SearchIndexes, RegisterFiltersAreServedByTheSearchIndex)
         const QString steps =
             sqlite ? plan("select BM from " + table + where + " order by BM limit 100")
                    : plan("select count(*) from " + table + where);
-        const QString index = QStringLiteral("INDEX_%1_SEARCH").arg(table);
+        const QString index = sqlite && table == QLatin1String("BM_WLDW")
+                                  ? QStringLiteral("INDEX_BM_WLDW_KIND")
+                                  : QStringLiteral("INDEX_%1_SEARCH").arg(table);
         EXPECT_TRUE(steps.contains(sqlite ? "COVERING INDEX " + index : index.toLower()))
+            << c.table << " " << c.column << "\n"
+            << qPrintable(steps);
+        EXPECT_FALSE(steps.contains(QStringLiteral("TEMP B-TREE")))
             << c.table << " " << c.column << "\n"
             << qPrintable(steps);
     }

@@ -260,19 +260,49 @@ protected:
     void expectSamePages(const char* when)
     {
         const QStringList texts{"红", "楼梦", "红楼梦", "69", "HA", "a_r", "%", "书😀"};
-        struct Other {
-            QString text;
-            QString failing;
+        // Another condition: its parts, joined by "and".
+        using Other = QList<dm::SqlCondition>;
+        const auto failing = [](const char* text, const QString& failing) {
+            dm::SqlCondition condition{QString::fromUtf8(text), {}};
+            if (!failing.isEmpty())
+                condition.failing = {{failing}};
+            return condition;
         };
+        // One place of HWBH: the places below and above it, and none, fail it; with the count of
+        // its few goods, or (`most`) the places above it with the count of their many goods.
+        const auto place = [](bool counted, bool most = false) {
+            dm::SqlCondition condition{most ? QStringLiteral("HWBH>?") : QStringLiteral("HWBH=?"),
+                                       {QStringLiteral("A1")}};
+            if (most)
+                condition.failing = {{QStringLiteral("HWBH<=?"), {QStringLiteral("A1")}}};
+            else
+                condition.failing = {{QStringLiteral("HWBH<?"), {QStringLiteral("A1")}},
+                                     {QStringLiteral("HWBH>?"), {QStringLiteral("A1")}}};
+            condition.failing.append({QStringLiteral("HWBH is null")});
+            if (counted)
+                condition.meetingCount = {
+                    QStringLiteral("select count(*) from BM_SP where ") + condition.text,
+                    condition.params};
+            return condition;
+        };
+        const dm::SqlCondition inUse =
+            failing("QY_FLAG in ('T','t')", QStringLiteral("not coalesce(QY_FLAG in ('T','t'),0)"));
         const QList<Other> others{
             {},
             // Failing for most rows, and for a few; once without the form of its failing rows.
-            {"HWBH like 'A1%'", "not coalesce(HWBH like 'A1%',0)"},
-            {"HWBH like 'A1%'", {}},
-            {"SX01 is null", "SX01 is not null"},
-            {"1=0", "1=1"},
+            {failing("HWBH like 'A1%'", QStringLiteral("not coalesce(HWBH like 'A1%',0)"))},
+            {failing("HWBH like 'A1%'", {})},
+            {failing("SX01 is null", QStringLiteral("SX01 is not null"))},
+            {failing("1=0", QStringLiteral("1=1"))},
             // The goods lists' goods in use, with null and empty categories and flags about.
-            {"LB<>'' and QY_FLAG in ('T','t')", dm::UnlistedGoods(GetParam())},
+            {failing("LB<>'' and QY_FLAG in ('T','t')", dm::UnlistedGoods(GetParam()))},
+            // Failing in parts apart; counted by the plain test when few meet it, as the text's
+            // rows less those failing it when most do; and with a second condition's parts.
+            {place(false)},
+            {place(true)},
+            {place(true, true)},
+            {place(true, true), inUse},
+            {inUse, place(false)},
         };
         const QList<QStringList> columnSets{{"TM"}, goodsColumns};
         int keyed = 0;
@@ -286,13 +316,15 @@ protected:
                         const db::TextCondition plain =
                             db::plainContainsAny(database().dialect(), {}, columns, text, literal);
                         // The other condition before the text, and (taken literally) after it.
-                        const dm::SqlCondition rest{
-                            .text = other.text, .params = {}, .failing = other.failing};
                         const auto joined = [&](const dm::SqlCondition& text) {
-                            dm::SqlCondition condition = literal ? dm::SqlCondition{} : rest;
+                            dm::SqlCondition condition;
+                            for (const dm::SqlCondition& part : other)
+                                if (!literal)
+                                    dm::AndCondition(condition, part);
                             dm::AndCondition(condition, text);
-                            if (literal)
-                                dm::AndCondition(condition, rest);
+                            for (const dm::SqlCondition& part : other)
+                                if (literal)
+                                    dm::AndCondition(condition, part);
                             return condition;
                         };
                         dm::SqlCondition textPart{fast.text, fast.params, fast.keys,
@@ -313,9 +345,22 @@ protected:
                                 data::Dataset rows(database());
                                 int total = -1;
                                 int pages = -1;
+                                // The first page's count left for later, the third's at once.
+                                std::function<qint64()> later;
+                                if (page == 1) {
+                                    // Any write: no count is remembered.
+                                    exec(QStringLiteral("create temporary table if not exists "
+                                                        "WRITTEN(N integer)"));
+                                    exec(QStringLiteral("insert into WRITTEN values(1)"));
+                                }
                                 dm::OpenPagedQuery(rows, QStringLiteral("BM_SP"),
                                                    QStringLiteral("BM"), total, pages, page, 7,
-                                                   condition, QStringLiteral("BM,MC"));
+                                                   condition, QStringLiteral("BM,MC"),
+                                                   page == 1 ? &later : nullptr);
+                                if (later) {
+                                    total = int(later());
+                                    pages = (total + 6) / 7;
+                                }
                                 QStringList found;
                                 for (rows.first(); !rows.eof(); rows.next())
                                     found << rows.field("BM").asString();
@@ -324,9 +369,9 @@ protected:
                             EXPECT_EQ(open(indexed), open(scanned))
                                 << when << " text " << qPrintable(text) << " columns "
                                 << qPrintable(columns.join(',')) << " and "
-                                << qPrintable(other.text) << " failing "
-                                << qPrintable(other.failing) << " literal " << literal << " page "
-                                << page;
+                                << qPrintable(indexed.besideKeys) << " failing "
+                                << indexed.besideKeysFailing.size() << " literal " << literal
+                                << " page " << page;
                         }
                     }
         if (GetParam() == db::DatabaseKind::SQLite) {

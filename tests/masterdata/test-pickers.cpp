@@ -9,6 +9,10 @@
 
 #include "RegisterFixture.h"
 
+#include <QSqlQuery>
+
+#include <utility>
+
 using namespace masterdata;
 
 namespace {
@@ -203,6 +207,99 @@ TEST_P(Pickers, GoodsPickerCountsACommonTextAsThePlainTestDoes)
          "insert into BM_SP(BM,MC,JP,LB,QY_FLAG) values('0102X','红楼梦','HLM','0102','T')"},
         {"update BM_SP set QY_FLAG='T' where BM like '0102000%'",
          "update BM_SP set MC='水浒传' where BM like '0102001%'"});
+}
+
+// Partners of kinds most partners are of and of few (also none and one past the others), some
+// not in use: the register's and the picker's first page and count of a common text are the
+// plain test's, as made, after writes (kinds changed too), within a transaction, after a
+// rollback.
+TEST_P(Pickers, PartnerListsCountACommonTextAsThePlainTestDoes)
+{
+    db::Database& database = module->MainConnection;
+    testsupport::insertRows(
+        database, QStringLiteral("BM_WLDW"), {"BM", "MC", "JP", "DWLX", "QY_FLAG"}, 6000,
+        [](int i) {
+            const QString name = i % 9 == 0 ? QStringLiteral("新华书店%1店").arg(i)
+                                            : QStringLiteral("会员卡%1号").arg(i);
+            return QVariantList{QStringLiteral("W%1").arg(i, 5, 10, QChar(u'0')), name,
+                                dm::GetPinyinInitials(name),
+                                i % 20 == 0   ? QVariant()
+                                : i % 20 == 1 ? QVariant(4)
+                                : i % 4 == 0  ? QVariant(i % 8 == 0 ? 1 : 3)
+                                              : QVariant(2),
+                                i % 11 == 0   ? QVariant(QStringLiteral("F"))
+                                : i % 13 == 0 ? QVariant(QStringLiteral("t"))
+                                : i % 17 == 0 ? QVariant()
+                                              : QVariant(QStringLiteral("T"))};
+        });
+    const QStringList all{"BM", "MC", "DZ", "DH", "SJ", "CZ", "JP"};
+    const struct {
+        const char* item;
+        QStringList columns;
+        const char* text;
+    } filters[] = {{"名称", {"MC"}, "会员"},
+                   {"名称", {"MC"}, "会员卡"},
+                   {"简拼", {"JP"}, "HYK"},
+                   {"全部", all, "HY"}};
+    // The plain test's count and first page.
+    const auto plain = [&database](int kind, const QStringList& columns, const QString& text,
+                                   bool inUse) {
+        QStringList terms;
+        QVariantList params{kind};
+        for (const QString& column : columns) {
+            terms << column + QStringLiteral(" like ?");
+            params << QLatin1Char('%') + text + QLatin1Char('%');
+        }
+        const QString where =
+            QStringLiteral(" from BM_WLDW where DWLX=? and (%1)%2")
+                .arg(terms.join(QStringLiteral(" or ")),
+                     inUse ? QStringLiteral(" and QY_FLAG in ('T','t')") : QString());
+        QStringList first;
+        QSqlQuery rows =
+            database.exec(QStringLiteral("select BM") + where + QStringLiteral(" order by BM"),
+                          params);
+        while (rows.next() && first.size() < 50)
+            first << rows.value(0).toString();
+        return std::pair(database.scalar(QStringLiteral("select count(*)") + where, params).toInt(),
+                         first);
+    };
+    const auto expectPlainCounts = [&](const char* when) {
+        for (const int kind : {1, 2, 3})
+            for (const auto& f : filters) {
+                const QString item = QString::fromUtf8(f.item);
+                const QString text = QString::fromUtf8(f.text);
+                PartnerRegister partners(*module);
+                partners.pageState().pageSize = 50;
+                // The count left for later, and taken at once.
+                partners.pageState().countLater = kind == 2;
+                partners.setFilter(item, text);
+                ASSERT_TRUE(partners.selectType(kind));
+                masterdata::finishCount(partners.pageState());
+                EXPECT_EQ(std::pair(partners.pageState().total, codes(partners.partners())),
+                          plain(kind, f.columns, text, false))
+                    << when << " register " << f.text << " kind " << kind;
+                PartnerPicker picker(*module);
+                picker.pageState().pageSize = 50;
+                picker.pageState().countLater = kind != 2;
+                picker.setFilter(item, text);
+                ASSERT_TRUE(picker.selectType(kind));
+                masterdata::finishCount(picker.pageState());
+                EXPECT_EQ(std::pair(picker.pageState().total, codes(picker.partners())),
+                          plain(kind, f.columns, text, true))
+                    << when << " picker " << f.text << " kind " << kind;
+            }
+    };
+    testsupport::checkThroughWrites(
+        database, expectPlainCounts,
+        {"update BM_WLDW set DWLX=1 where BM like 'W001%'",
+         "update BM_WLDW set DWLX=null where BM like 'W002%'",
+         "update BM_WLDW set QY_FLAG='F' where BM like 'W003%'",
+         "update BM_WLDW set MC='新华书店',JP='XHSD' where BM like 'W004%'",
+         "delete from BM_WLDW where BM like 'W005%'",
+         "insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG) values('W0','会员卡','HYK',2,'T')"},
+        {"update BM_WLDW set DWLX=2 where BM like 'W000%'",
+         "update BM_WLDW set DWLX=5,QY_FLAG=null where BM like 'W006%'",
+         "update BM_WLDW set MC='会员卡' where BM like 'W002%'"});
 }
 
 TEST_P(Pickers, FilterTextsMatchOnlyWhatTheyLiterallySay)

@@ -772,10 +772,14 @@ QString keysMeeting(const QString& table, const QString& key, const QString& key
 }
 
 QString countLessFailing(const QString& table, const QString& count, const QString& test,
-                         const QString& failing)
+                         const QStringList& failing)
 {
-    return QStringLiteral("select (%1) - (select count(*) from %2 where (%3) and (%4))")
-        .arg(count, table, failing, test);
+    // One count per part: an "or" of them would not read each through its index.
+    QString sql = QStringLiteral("select (%1)").arg(count);
+    for (const QString& part : failing)
+        sql += QStringLiteral(" - (select count(*) from %1 where (%2) and (%3))")
+                   .arg(table, part, test);
+    return sql;
 }
 
 TextCondition plainContainsAny(const Dialect& dialect, const QString& alias,

@@ -60,11 +60,12 @@ QString keysMeeting(const QString& table, const QString& key, const QString& key
                     const QString& condition);
 // A count of the rows of `table` that hold a text and meet another condition: the text's count
 // through the index (`count`, a TextCondition's) less the rows holding it (`test`, the text's
-// condition) among those failing the other condition (`failing`: true exactly for the rows that
-// do not meet it, and found through an index of their own, so few rows are tested). Its values:
-// those of `count`, then `failing`, then `test`.
+// condition) among those failing the other condition (`failing`: parts that never hold for the
+// same row, together true exactly for the rows that do not meet it, each found through an index
+// of its own, so few rows are tested). Its values: those of `count`, then for each part of
+// `failing` its own and those of `test`.
 QString countLessFailing(const QString& table, const QString& count, const QString& test,
-                         const QString& failing);
+                         const QStringList& failing);
 // The plain test alone, without the index.
 TextCondition plainContainsAny(const Dialect& dialect, const QString& alias,
                                const QStringList& columns, const QString& text, bool literal);
