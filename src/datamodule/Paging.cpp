@@ -54,24 +54,14 @@ std::optional<qint64> CountConditionRows(db::Database& database, const QString& 
     if (condition.besideKeysFailing.isEmpty())
         return count(counting, later);
     const Counting subtracted = lessFailing(table, condition);
-    const SqlPart& meeting = condition.besideKeysMeetingCount;
-    if (meeting.text.isEmpty())
+    const SqlPart& few = condition.besideKeysFewMeeting;
+    if (few.text.isEmpty())
         return count(subtracted, later);
     // Few rows meeting the rest are tested sooner than the many failing it.
-    const QString all = QStringLiteral("select count(*) from ") + table;
-    const auto chosen = [=, &database] {
-        const qint64 meets = db::countRows(database, meeting.text, meeting.params, purpose);
-        return meets * 2 <= db::countRows(database, all, {}, purpose) ? counting : subtracted;
-    };
-    const std::optional<qint64> meets = db::rememberedCount(database, meeting.text, meeting.params);
-    const std::optional<qint64> rows = db::rememberedCount(database, all, {});
-    if ((meets && rows) || !later)
-        return count(chosen(), later);
-    *later = [=, &database] {
-        const Counting c = chosen();
-        return db::countRows(database, c.sql, c.params, purpose);
-    };
-    return std::nullopt;
+    return count({QStringLiteral("select case when (%1) then (%2) else (%3) end")
+                      .arg(few.text, counting.sql, subtracted.sql),
+                  few.params + counting.params + subtracted.params},
+                 later);
 }
 
 void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& keyField, int& total,

@@ -40,9 +40,7 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
 // The count of the rows of `table` meeting `condition` (`table` a checked name), as the plain
 // count finds it: through the text index where the condition holds one (its text's count alone,
 // or less the rows holding the text that fail the rest, or the plain count where few rows meet
-// the rest). The counts the choice needs are remembered as db::countRows does. With `later`, a
-// count not remembered is not taken: none is returned and `*later` takes it when called;
-// otherwise `*later` is left as it was.
+// the rest). Remembered, or left for later with `later`, as db::countNowOrLater does.
 std::optional<qint64> CountConditionRows(db::Database& database, const QString& table,
                                          const SqlCondition& condition, const QString& purpose,
                                          std::function<qint64()>* later = nullptr);

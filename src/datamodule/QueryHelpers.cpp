@@ -480,8 +480,15 @@ SqlCondition PartnerKindCondition(db::DatabaseKind kind, int partnerKind)
     condition.failing = {{QStringLiteral("DWLX<?"), {partnerKind}},
                          {QStringLiteral("DWLX>?"), {partnerKind}},
                          {QStringLiteral("DWLX is null")}};
-    condition.meetingCount = {QStringLiteral("select count(*) from BM_WLDW where DWLX=?"),
-                              {partnerKind}};
+    // Few are of the kind when at most half of 256 rows are, their rowids spread over the
+    // table by a multiplier that does not follow a pattern of the codes: a few lookups by rowid,
+    // not a pass over the kind.
+    condition.fewMeeting = {
+        QStringLiteral("with recursive J(N) as (select 0 union all select N+1 from J where N<255) "
+                       "select coalesce(sum(DWLX=?)*2<=count(*),1) from BM_WLDW where rowid in "
+                       "(select (select min(rowid) from BM_WLDW)+N*2654435761%((select "
+                       "max(rowid) from BM_WLDW)-(select min(rowid) from BM_WLDW)+1) from J)"),
+        {partnerKind}};
     return condition;
 }
 

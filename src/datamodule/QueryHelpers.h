@@ -113,9 +113,10 @@ QString UnlistedGoodsIndex(db::DatabaseKind kind);
 // text (one it does not narrow to few rows itself).
 SqlCondition TextSqlCondition(const db::TextCondition& match);
 // The partners of one kind ("DWLX=?"). On SQLite also the partners of the other kinds, as
-// ranges of the catalog's index of the kinds (PartnerKindsIndex), and the count of the kind
-// through it: a list of a kind most partners are of counts a common text as the text's count
-// less the others, one of few kinds by the plain count over that index.
+// ranges of the catalog's index of the kinds (PartnerKindsIndex), and whether few partners are
+// of the kind (from a sample): a list of a kind most partners are of counts a common text as
+// the text's count less the others, one of a kind few are of by the plain count over that
+// index.
 SqlCondition PartnerKindCondition(db::DatabaseKind kind, int partnerKind);
 // SQLite: true exactly for the partners not in use (where "QY_FLAG in ('T','t')" is not true),
 // written as the catalog's partial index of them (UnusedPartnersIndex) holds them; empty on

@@ -75,7 +75,7 @@ void AndCondition(SqlCondition& condition, const SqlCondition& part)
                            params + p.params});
         return either;
     };
-    // The rows meeting both sides are at most those meeting either.
+    // Few rows meet both sides where few meet either.
     const auto eitherMeeting = [](const QString& text, const SqlPart& meeting,
                                   const QString& moreText, const SqlPart& moreMeeting) {
         if (text.isEmpty())
@@ -95,24 +95,24 @@ void AndCondition(SqlCondition& condition, const SqlCondition& part)
         condition.besideKeysFailing =
             eitherFailing(condition.text, condition.params, condition.failing, part.besideKeys,
                           part.besideKeysFailing);
-        condition.besideKeysMeetingCount = eitherMeeting(
-            condition.text, condition.meetingCount, part.besideKeys, part.besideKeysMeetingCount);
+        condition.besideKeysFewMeeting = eitherMeeting(
+            condition.text, condition.fewMeeting, part.besideKeys, part.besideKeysFewMeeting);
         condition.besideKeys = beside;
         condition.besideKeysParams = condition.params + part.besideKeysParams;
     } else if (!condition.keys.isEmpty()) {
         condition.besideKeysFailing =
             eitherFailing(condition.besideKeys, condition.besideKeysParams,
                           condition.besideKeysFailing, part.text, part.failing);
-        condition.besideKeysMeetingCount =
-            eitherMeeting(condition.besideKeys, condition.besideKeysMeetingCount, part.text,
-                          part.meetingCount);
+        condition.besideKeysFewMeeting =
+            eitherMeeting(condition.besideKeys, condition.besideKeysFewMeeting, part.text,
+                          part.fewMeeting);
         condition.besideKeys = joined(condition.besideKeys, part.text);
         condition.besideKeysParams += part.params;
     }
     condition.failing = eitherFailing(condition.text, condition.params, condition.failing,
                                       part.text, part.failing);
-    condition.meetingCount =
-        eitherMeeting(condition.text, condition.meetingCount, part.text, part.meetingCount);
+    condition.fewMeeting =
+        eitherMeeting(condition.text, condition.fewMeeting, part.text, part.fewMeeting);
     condition.text = joined(condition.text, part.text);
     condition.params += part.params;
 }

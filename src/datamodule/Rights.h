@@ -61,11 +61,12 @@ struct SqlCondition {
     // the keys.
     QList<SqlPart> failing{};
     QList<SqlPart> besideKeysFailing{};
-    // A count ("select count(*) ...") of at least the rows meeting `text`, read through an index
-    // of their own: where few rows meet it, the plain count reads just those, sooner than the
-    // text's count less the many rows failing it. Kept by AndCondition as `failing` is.
-    SqlPart meetingCount{};
-    SqlPart besideKeysMeetingCount{};
+    // A select of one truth, an estimate read without the table's rows: true when few rows
+    // (half or fewer) meet `text`. Then the plain count through an index of `text` reads just
+    // those, sooner than the text's count less the many rows failing it. Kept by AndCondition
+    // as `failing` is (few meet both sides where few meet either).
+    SqlPart fewMeeting{};
+    SqlPart besideKeysFewMeeting{};
 };
 // Makes `condition` "(<condition>) and (<part>)" (just the part when `condition` is empty), with
 // the part's values; keys of either stay, with the other as the rest beside them.

@@ -268,8 +268,8 @@ protected:
                 condition.failing = {{failing}};
             return condition;
         };
-        // One place of HWBH: the places below and above it, and none, fail it; with the count of
-        // its few goods, or (`most`) the places above it with the count of their many goods.
+        // One place of HWBH: the places below and above it, and none, fail it; with the test that
+        // few goods are there, or (`most`) the places above it, where many are.
         const auto place = [](bool counted, bool most = false) {
             dm::SqlCondition condition{most ? QStringLiteral("HWBH>?") : QStringLiteral("HWBH=?"),
                                        {QStringLiteral("A1")}};
@@ -280,8 +280,10 @@ protected:
                                      {QStringLiteral("HWBH>?"), {QStringLiteral("A1")}}};
             condition.failing.append({QStringLiteral("HWBH is null")});
             if (counted)
-                condition.meetingCount = {
-                    QStringLiteral("select count(*) from BM_SP where ") + condition.text,
+                condition.fewMeeting = {
+                    QStringLiteral("(select count(*) from BM_SP where %1)*2<=(select count(*) "
+                                   "from BM_SP)")
+                        .arg(condition.text),
                     condition.params};
             return condition;
         };
