@@ -50,8 +50,8 @@ db::Database* accountSet(benchmark::State& state, db::DatabaseKind kind)
             });
         // Members mostly, then suppliers and customers, as a shop holds them.
         testsupport::insertRows(
-            made->accountSet(), QStringLiteral("BM_WLDW"), {"BM", "MC", "JP", "DH", "DWLX", "QY_FLAG"},
-            PartnerCount, [](int i) {
+            made->accountSet(), QStringLiteral("BM_WLDW"),
+            {"BM", "MC", "JP", "DH", "DWLX", "QY_FLAG"}, PartnerCount, [](int i) {
                 return QVariantList{QStringLiteral("W%1").arg(i, 6, 10, QChar(u'0')),
                                     QStringLiteral("上海会员%1号").arg(i),
                                     QStringLiteral("SHHY"),
@@ -134,8 +134,7 @@ void SavePageFoundByKeyAndValues(benchmark::State& state, db::DatabaseKind kind)
 void SavePartnerPageFoundByKeyAndValues(benchmark::State& state, db::DatabaseKind kind)
 {
     timeSaves(
-        state, kind, [](data::Dataset& page, db::Database&) { page.applyUpdates(); },
-        partnerPage);
+        state, kind, [](data::Dataset& page, db::Database&) { page.applyUpdates(); }, partnerPage);
 }
 
 // Run last on each engine: the index goes for good.

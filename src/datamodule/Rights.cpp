@@ -70,9 +70,9 @@ void AndCondition(SqlCondition& condition, const SqlCondition& part)
             return QList<SqlPart>();
         QList<SqlPart> either = failing;
         for (const SqlPart& p : moreFailing)
-            either.append({QLatin1Char('(') + text + QStringLiteral(") and (") + p.text +
-                               QLatin1Char(')'),
-                           params + p.params});
+            either.append(
+                {QLatin1Char('(') + text + QStringLiteral(") and (") + p.text + QLatin1Char(')'),
+                 params + p.params});
         return either;
     };
     // Few rows meet both sides where few meet either.
@@ -95,22 +95,21 @@ void AndCondition(SqlCondition& condition, const SqlCondition& part)
         condition.besideKeysFailing =
             eitherFailing(condition.text, condition.params, condition.failing, part.besideKeys,
                           part.besideKeysFailing);
-        condition.besideKeysFewMeeting = eitherMeeting(
-            condition.text, condition.fewMeeting, part.besideKeys, part.besideKeysFewMeeting);
+        condition.besideKeysFewMeeting = eitherMeeting(condition.text, condition.fewMeeting,
+                                                       part.besideKeys, part.besideKeysFewMeeting);
         condition.besideKeys = beside;
         condition.besideKeysParams = condition.params + part.besideKeysParams;
     } else if (!condition.keys.isEmpty()) {
         condition.besideKeysFailing =
             eitherFailing(condition.besideKeys, condition.besideKeysParams,
                           condition.besideKeysFailing, part.text, part.failing);
-        condition.besideKeysFewMeeting =
-            eitherMeeting(condition.besideKeys, condition.besideKeysFewMeeting, part.text,
-                          part.fewMeeting);
+        condition.besideKeysFewMeeting = eitherMeeting(
+            condition.besideKeys, condition.besideKeysFewMeeting, part.text, part.fewMeeting);
         condition.besideKeys = joined(condition.besideKeys, part.text);
         condition.besideKeysParams += part.params;
     }
-    condition.failing = eitherFailing(condition.text, condition.params, condition.failing,
-                                      part.text, part.failing);
+    condition.failing =
+        eitherFailing(condition.text, condition.params, condition.failing, part.text, part.failing);
     condition.fewMeeting =
         eitherMeeting(condition.text, condition.fewMeeting, part.text, part.fewMeeting);
     condition.text = joined(condition.text, part.text);

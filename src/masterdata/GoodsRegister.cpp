@@ -119,9 +119,9 @@ QString GoodsRegister::pageCondition(QVariantList& params, CountQuery& count, Ke
             // All goods in use: the text's count less the few goods not in use holding it.
             const QString unused = dm::UnusedGoods(m_module.MainConnection.kind());
             if (!unused.isEmpty())
-                count = {
-                    db::countLessFailing(QStringLiteral("BM_SP"), match.count, match.text, {unused}),
-                    match.countParams + match.params};
+                count = {db::countLessFailing(QStringLiteral("BM_SP"), match.count, match.text,
+                                              {unused}),
+                         match.countParams + match.params};
         }
         if (parts.isEmpty() || !match.narrowed)
             keys = {match.keys, match.keysParams, parts.join(QStringLiteral(" and ")), params};

@@ -55,8 +55,8 @@ bool PartnerPicker::loadPage(int page)
     const db::DatabaseKind kind = m_module.MainConnection.kind();
     dm::SqlCondition condition = dm::PartnerKindCondition(kind, m_type);
     dm::SqlCondition inUse;
-    inUse.text = inUseCondition(m_module.MainConnection.dialect(), QStringLiteral("QY_FLAG"),
-                                inUse.params);
+    inUse.text =
+        inUseCondition(m_module.MainConnection.dialect(), QStringLiteral("QY_FLAG"), inUse.params);
     if (const QString unused = dm::UnusedPartners(kind); !unused.isEmpty())
         inUse.failing = {{unused}};
     dm::AndCondition(condition, inUse);

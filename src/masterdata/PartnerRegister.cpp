@@ -105,8 +105,8 @@ bool PartnerRegister::loadPage(int page)
         static const QStringList columns{{}, "BM", "MC", "DZ", "DH", "SJ", "CZ", "JP"};
         const qsizetype index = searchFields().indexOf(m_filterField);
         const QStringList searched = index > 0 ? QStringList{columns[index]} : columns.mid(1);
-        const db::TextCondition match = db::containsAny(database, QStringLiteral("BM_WLDW"), {},
-                                                        searched, m_filterText, false);
+        const db::TextCondition match =
+            db::containsAny(database, QStringLiteral("BM_WLDW"), {}, searched, m_filterText, false);
         dm::AndCondition(condition, dm::TextSqlCondition(match));
         keys.few = match.narrowed;
         keys.many = !match.narrowed;

@@ -351,8 +351,9 @@ protected:
                                 std::function<qint64()> later;
                                 if (page == 1) {
                                     // Any write: no count is remembered.
-                                    exec(QStringLiteral("create temporary table if not exists "
-                                                        "WRITTEN(N integer)"));
+                                    exec(
+                                        QStringLiteral("create temporary table if not exists "
+                                                       "WRITTEN(N integer)"));
                                     exec(QStringLiteral("insert into WRITTEN values(1)"));
                                 }
                                 dm::OpenPagedQuery(rows, QStringLiteral("BM_SP"),

@@ -255,9 +255,8 @@ TEST_P(Pickers, PartnerListsCountACommonTextAsThePlainTestDoes)
                 .arg(terms.join(QStringLiteral(" or ")),
                      inUse ? QStringLiteral(" and QY_FLAG in ('T','t')") : QString());
         QStringList first;
-        QSqlQuery rows =
-            database.exec(QStringLiteral("select BM") + where + QStringLiteral(" order by BM"),
-                          params);
+        QSqlQuery rows = database.exec(
+            QStringLiteral("select BM") + where + QStringLiteral(" order by BM"), params);
         while (rows.next() && first.size() < 50)
             first << rows.value(0).toString();
         return std::pair(database.scalar(QStringLiteral("select count(*)") + where, params).toInt(),
