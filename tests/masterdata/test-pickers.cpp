@@ -267,25 +267,22 @@ TEST_P(Pickers, PartnerListsCountACommonTextAsThePlainTestDoes)
             for (const auto& f : filters) {
                 const QString item = QString::fromUtf8(f.item);
                 const QString text = QString::fromUtf8(f.text);
+                // The register, and the picker (partners in use); each count left for later
+                // or taken at once.
+                const auto expectPlain = [&](auto& list, bool inUse, bool later) {
+                    list.pageState().pageSize = 50;
+                    list.pageState().countLater = later;
+                    list.setFilter(item, text);
+                    ASSERT_TRUE(list.selectType(kind));
+                    masterdata::finishCount(list.pageState());
+                    EXPECT_EQ(std::pair(list.pageState().total, codes(list.partners())),
+                              plain(kind, f.columns, text, inUse))
+                        << when << " in use " << inUse << " " << f.text << " kind " << kind;
+                };
                 PartnerRegister partners(*module);
-                partners.pageState().pageSize = 50;
-                // The count left for later, and taken at once.
-                partners.pageState().countLater = kind == 2;
-                partners.setFilter(item, text);
-                ASSERT_TRUE(partners.selectType(kind));
-                masterdata::finishCount(partners.pageState());
-                EXPECT_EQ(std::pair(partners.pageState().total, codes(partners.partners())),
-                          plain(kind, f.columns, text, false))
-                    << when << " register " << f.text << " kind " << kind;
+                expectPlain(partners, false, kind == 2);
                 PartnerPicker picker(*module);
-                picker.pageState().pageSize = 50;
-                picker.pageState().countLater = kind != 2;
-                picker.setFilter(item, text);
-                ASSERT_TRUE(picker.selectType(kind));
-                masterdata::finishCount(picker.pageState());
-                EXPECT_EQ(std::pair(picker.pageState().total, codes(picker.partners())),
-                          plain(kind, f.columns, text, true))
-                    << when << " picker " << f.text << " kind " << kind;
+                expectPlain(picker, true, kind != 2);
             }
     };
     testsupport::checkThroughWrites(
