@@ -314,6 +314,104 @@ TEST_P(OtherTerminal, LinesChangedAfterTheLoadAnyWayRefuseTheApproval)
     }
 }
 
+// The head changed after this terminal loaded the slip: its content refuses the approval, a
+// field written elsewhere (printed, settled) does not. Whichever way, the approved head holds
+// the row as stored, value and type, as a fresh read of it.
+TEST_P(OtherTerminal, AHeadChangedAfterTheLoadRefusesTheApprovalOrShowsAfterIt)
+{
+    enum class By { Nobody, ThisConnection, AnotherWindow, AnotherConnection, AnotherProgram,
+                    ThisWindow };
+    const char* changeContent = "update XSD_ZB set BZ='改过' where ID='A1'";
+    const char* printed = "update XSD_ZB set DY='T' where ID='A1'";
+    const struct {
+        const char* name;
+        By by;
+        const char* sql;  // none: the window changes the remark (and saves, approving)
+        bool refused;
+        const char* printedAfter;
+    } rows[] = {
+        {"Unchanged", By::Nobody, nullptr, false, "F"},
+        {"ContentChangedOnThisConnection", By::ThisConnection, changeContent, true, "F"},
+        {"ContentChangedInAnotherWindow", By::AnotherWindow, nullptr, true, "F"},
+        {"ContentChangedByAnotherConnection", By::AnotherConnection, changeContent, true, "F"},
+        {"ContentChangedByAnotherProgram", By::AnotherProgram, changeContent, true, "F"},
+        {"PrintedOnThisConnection", By::ThisConnection, printed, false, "T"},
+        {"PrintedByAnotherConnection", By::AnotherConnection, printed, false, "T"},
+        {"PrintedByAnotherProgram", By::AnotherProgram, printed, false, "T"},
+        {"RemarkChangedInThisWindow", By::ThisWindow, nullptr, false, "F"},
+    };
+    const db::ConnectionSettings settings = database().settings();
+    for (const bool loaded : {true, false}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (loaded ? " (loaded)" : " (as saved)"));
+            exec("delete from XSD_JS");
+            exec("delete from XSD_MX");
+            exec("delete from XSD_ZB");
+            exec("update KC_KCDTB set KCSL=10,KCJE=100,CBJJ=10");
+            auto slip = saveSlip("A1", {{"G1", 4, 15, 40}});
+            // Loaded, the window holds the row as stored; as saved, the values it wrote.
+            if (loaded) {
+                ASSERT_EQ(slip->load("A1"), documents::LoadResult::Loaded);
+            }
+            ASSERT_EQ(slip->head().field("DY").asString(), "F");
+            switch (row.by) {
+            case By::Nobody:
+                break;
+            case By::ThisConnection:
+                exec(QString::fromUtf8(row.sql));
+                break;
+            case By::AnotherWindow: {
+                documents::SalesSlipDocument window(*module);
+                ASSERT_EQ(window.load("A1"), documents::LoadResult::Loaded);
+                editRemark(window);
+                ASSERT_TRUE(window.save(true)) << prompter().shownTexts().join('|').toStdString();
+                break;
+            }
+            case By::AnotherConnection:
+                other->exec(QString::fromUtf8(row.sql));
+                break;
+            case By::AnotherProgram:
+                ASSERT_TRUE(
+                    testsupport::runAsAnotherProgram(settings, {QString::fromUtf8(row.sql)}));
+                break;
+            case By::ThisWindow:
+                editRemark(*slip);
+                break;
+            }
+            prompter().expectMessage(
+                row.refused ? "审核通过失败！原因：该单已被其他用户修改，请重新打开该单！"
+                            : "审核通过成功！");
+            EXPECT_EQ(slip->approve(), !row.refused);
+            ui.verify();
+            EXPECT_DOUBLE_EQ(stock("G1").quantity, row.refused ? 10 : 6);
+            EXPECT_EQ(stored("select SH from XSD_ZB where ID='A1'").toString(),
+                      row.refused ? "F" : "T");
+            if (row.refused)
+                continue;
+            EXPECT_EQ(slip->head().field("DY").asString(), QLatin1String(row.printedAfter));
+            data::Dataset fresh(database());
+            fresh.setSql(QStringLiteral("select * from XSD_ZB where ID='A1'"));
+            fresh.open();
+            ASSERT_EQ(fresh.recordCount(), 1);
+            for (int i = 0; i < fresh.fieldCount(); ++i) {
+                const QString name = fresh.fieldAt(i).name();
+                const QVariant expected = fresh.fieldAt(i).value();
+                const QVariant held = slip->head().field(name).value();
+                EXPECT_EQ(held, expected) << name.toStdString();
+                EXPECT_EQ(held.typeId(), expected.typeId()) << name.toStdString();
+            }
+            EXPECT_FALSE(slip->hasUnsavedChanges());
+            // Un-approved and approved again without a read in between, it still posts once.
+            prompter().expectMessage("取消审核成功！");
+            ASSERT_TRUE(slip->unapprove());
+            prompter().expectMessage("审核通过成功！");
+            ASSERT_TRUE(slip->approve());
+            EXPECT_DOUBLE_EQ(stock("G1").quantity, 6);
+            EXPECT_EQ(slip->head().field("SH").asString(), "T");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, OtherTerminal, ::testing::ValuesIn(testsupport::availableKinds()),
                          dmtest::engineName);
 
