@@ -32,6 +32,11 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
                     int& pages, int page, int pageSize, const SqlCondition& condition,
                     const QString& columns, std::function<qint64()>* countLater = nullptr);
 
+// Opens a page statement of a typed text (db::textPage) on `rows`, `params` being the values of
+// its condition.
+void OpenTextPage(data::Dataset& rows, const db::TextPageStatement& page, const QString& key,
+                  const QVariantList& params);
+
 // What the pager of a paged list shows.
 struct PagerState {
     bool firstEnabled = false;

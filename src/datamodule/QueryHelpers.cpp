@@ -74,6 +74,7 @@ void buildLikeCondition(const QStringList& columns, const QString& text, const Q
                      : db::plainContainsAny(*dialect, alias, columns, text, literal);
         condition.text = match.text;
         condition.params = match.params;
+        condition.textRows = match.rows;
         if (!match.narrowed && !match.keys.isEmpty()) {
             condition.keys = match.keys;
             condition.keysParams = match.keysParams;

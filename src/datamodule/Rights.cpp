@@ -100,6 +100,7 @@ void AndCondition(SqlCondition& condition, const SqlCondition& part)
         bothParams(condition.failing, condition.failingParams, part.failingParams);
     condition.text = joined(condition.text, part.text);
     condition.params += part.params;
+    condition.textRows = db::bothRows(condition.textRows, part.textRows);
 }
 
 SqlCondition WarehouseCondition(const QString& warehouseRights, const QString& field,

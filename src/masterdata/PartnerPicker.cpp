@@ -61,6 +61,7 @@ bool PartnerPicker::loadPage(int page)
     if (!filter.text.isEmpty()) {
         condition.text += QStringLiteral(" and (") + filter.text + QLatin1Char(')');
         condition.params += filter.params;
+        condition.textRows = filter.textRows;
     }
     m_page.page = page;
     openPickerPage(rows, QStringLiteral("BM_WLDW"), condition, m_page);

@@ -108,8 +108,7 @@ bool PartnerRegister::loadPage(int page)
             m_module.MainConnection, QStringLiteral("BM_WLDW"), {}, searched, m_filterText, false);
         condition += QStringLiteral(" and (") + match.text + u')';
         params += match.params;
-        keys.few = match.narrowed;
-        keys.many = !match.narrowed;
+        keys.rows = match.rows;
     }
     m_page.page = qMax(1, page);
     openPage(m_partners, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), condition, params,

@@ -9,6 +9,11 @@
 
 #include "RegisterFixture.h"
 
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <tuple>
+
 using namespace masterdata;
 
 namespace {
@@ -203,6 +208,99 @@ TEST_P(Pickers, GoodsPickerCountsACommonTextAsThePlainTestDoes)
          "insert into BM_SP(BM,MC,JP,LB,QY_FLAG) values('0102X','红楼梦','HLM','0102','T')"},
         {"update BM_SP set QY_FLAG='T' where BM like '0102000%'",
          "update BM_SP set MC='水浒传' where BM like '0102001%'"});
+}
+
+// The pickers' pages of a typed text are those of the plain key order, however the text's rows
+// are read (rare and common pairs, rare and common longer texts, rows past the first keys): rows,
+// order, total and pages, as made, after writes, within a transaction and after its rollback.
+TEST_P(Pickers, PickerPagesOfATextAreThoseOfThePlainKeyOrder)
+{
+    db::Database& database = module->MainConnection;
+    testsupport::insertRows(database, QStringLiteral("BM_SP"), {"BM", "MC", "JP", "LB", "QY_FLAG"},
+                            1500, [](int i) {
+                                // The last codes hold the limited editions.
+                                const QString name =
+                                    i >= 1400 ? QStringLiteral("限量版%1").arg(i)
+                                    : QStringLiteral("红楼梦第%1册").arg(i) +
+                                          (i % 97 == 5 ? QStringLiteral("珍本") : QString());
+                                return QVariantList{
+                                    QStringLiteral("%1%2").arg(i % 2 ? "A" : "a").arg(i, 5, 10,
+                                                                                    QChar(u'0')),
+                                    name, dm::GetPinyinInitials(name), QStringLiteral("0102"),
+                                    i % 7 == 0 ? QStringLiteral("F") : QStringLiteral("T")};
+                            });
+    testsupport::insertRows(database, QStringLiteral("BM_WLDW"), {"BM", "MC", "DWLX", "QY_FLAG"},
+                            1500, [](int i) {
+                                const QString name =
+                                    i >= 1400 ? QStringLiteral("金卡会员%1").arg(i)
+                                    : QStringLiteral("新华书店%1店").arg(i) +
+                                          (i % 89 == 3 ? QStringLiteral("银卡") : QString());
+                                return QVariantList{
+                                    QStringLiteral("%1%2").arg(i % 2 ? "W" : "w").arg(i, 5, 10,
+                                                                                    QChar(u'0')),
+                                    name, 3, i % 5 == 0 ? QStringLiteral("F") : QStringLiteral("T")};
+                            });
+    const auto plainPage = [&database](const QString& table, const QString& condition,
+                                       const QString& text, int page) {
+        const QString where = QStringLiteral(" where %1 and MC like ?").arg(condition);
+        const QVariantList params{QLatin1Char('%') + text + QLatin1Char('%')};
+        QStringList codes;
+        QSqlQuery q = database.exec(QStringLiteral("select BM from %1%2 order by BM").arg(table, where) +
+                                        database.dialect().limit(50, 50 * (page - 1)),
+                                    params);
+        while (q.next())
+            codes << q.value(0).toString();
+        const int total =
+            database.scalar(QStringLiteral("select count(*) from %1%2").arg(table, where), params)
+                .toInt();
+        return std::tuple(codes, total, (total + 49) / 50);
+    };
+    const char* const goodsTexts[] = {"红楼", "珍本", "红楼梦", "限量版", "第14"};
+    const char* const partnerTexts[] = {"书店", "银卡", "新华书店", "金卡会员", "店14"};
+    const auto expectPlainPages = [&](const char* when) {
+        for (const int page : {1, 2}) {
+            for (const char* text : goodsTexts) {
+                const auto plain = plainPage("BM_SP", "LB<>'' and QY_FLAG='T'",
+                                             QString::fromUtf8(text), page);
+                if (page > std::max(1, std::get<2>(plain)))
+                    continue;  // a page past the last opens none
+                GoodsPicker picker(*module, {});
+                picker.pageState().pageSize = 50;
+                picker.setFilter(QStringLiteral("名称"), QString::fromUtf8(text));
+                picker.selectCategory("%", "商品类别");
+                ASSERT_TRUE(picker.loadPage(page));
+                const PageState& state = picker.pageState();
+                EXPECT_EQ(std::tuple(codes(picker.goods()), state.total, state.pages), plain)
+                    << when << ": goods " << text << " page " << page;
+            }
+            for (const char* text : partnerTexts) {
+                const auto plain = plainPage("BM_WLDW", "DWLX=3 and QY_FLAG='T'",
+                                             QString::fromUtf8(text), page);
+                if (page > std::max(1, std::get<2>(plain)))
+                    continue;
+                PartnerPicker picker(*module);
+                picker.pageState().pageSize = 50;
+                picker.setFilter(QStringLiteral("名称"), QString::fromUtf8(text));
+                ASSERT_TRUE(picker.selectType(3));
+                ASSERT_TRUE(picker.loadPage(page));
+                const PageState& state = picker.pageState();
+                EXPECT_EQ(std::tuple(codes(picker.partners()), state.total, state.pages), plain)
+                    << when << ": partners " << text << " page " << page;
+            }
+        }
+    };
+    if (GetParam() == db::DatabaseKind::PostgreSQL)
+        exec("alter table BM_SP set (autovacuum_enabled=false)");
+    testsupport::checkThroughWrites(
+        database, expectPlainPages,
+        {"update BM_SP set MC='限量版' where BM in ('A00011','a00020')",
+         "update BM_SP set BM='b'||BM where BM like 'A014%'",
+         "delete from BM_SP where BM like 'a0145%'",
+         "update BM_WLDW set QY_FLAG='F' where BM like 'W0141%'",
+         "insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('v1','金卡会员','3','T')"},
+        {"update BM_SP set MC='珍本限量版' where BM like 'a000%'",
+         "delete from BM_WLDW where BM like 'w0000%'",
+         "insert into BM_SP(BM,MC,LB,QY_FLAG) values('A0','红楼梦限量版','0102','T')"});
 }
 
 TEST_P(Pickers, FilterTextsMatchOnlyWhatTheyLiterallySay)
