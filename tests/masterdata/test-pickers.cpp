@@ -216,30 +216,32 @@ TEST_P(Pickers, GoodsPickerCountsACommonTextAsThePlainTestDoes)
 TEST_P(Pickers, PickerPagesOfATextAreThoseOfThePlainKeyOrder)
 {
     db::Database& database = module->MainConnection;
-    testsupport::insertRows(database, QStringLiteral("BM_SP"), {"BM", "MC", "JP", "LB", "QY_FLAG"},
-                            1500, [](int i) {
-                                // The last codes hold the limited editions.
-                                const QString name =
-                                    i >= 1400 ? QStringLiteral("限量版%1").arg(i)
-                                    : QStringLiteral("红楼梦第%1册").arg(i) +
-                                          (i % 97 == 5 ? QStringLiteral("珍本") : QString());
-                                return QVariantList{
-                                    QStringLiteral("%1%2").arg(i % 2 ? "A" : "a").arg(i, 5, 10,
-                                                                                    QChar(u'0')),
-                                    name, dm::GetPinyinInitials(name), QStringLiteral("0102"),
+    // Common names with a rare word among them; the last codes hold another word alone.
+    const struct {
+        const char* table;
+        const char* kindColumn;
+        QVariant kind;
+        const char* letter;
+        const char* common;
+        const char* rare;
+        int rareEvery;
+        const char* last;
+    } lists[] = {{"BM_SP", "LB", "0102", "A", "红楼梦第%1册", "珍本", 97, "限量版%1"},
+                 {"BM_WLDW", "DWLX", 3, "W", "新华书店%1店", "银卡", 89, "金卡会员%1"}};
+    for (const auto& l : lists)
+        testsupport::insertRows(
+            database, QString::fromUtf8(l.table), {"BM", "MC", "JP", l.kindColumn, "QY_FLAG"}, 1500,
+            [&l](int i) {
+                const QString name =
+                    i >= 1400 ? QString::fromUtf8(l.last).arg(i)
+                              : QString::fromUtf8(l.common).arg(i) +
+                                    (i % l.rareEvery == 5 ? QString::fromUtf8(l.rare) : QString());
+                const QString letter = QString::fromUtf8(l.letter);
+                return QVariantList{(i % 2 ? letter : letter.toLower()) +
+                                        QStringLiteral("%1").arg(i, 5, 10, QChar(u'0')),
+                                    name, dm::GetPinyinInitials(name), l.kind,
                                     i % 7 == 0 ? QStringLiteral("F") : QStringLiteral("T")};
-                            });
-    testsupport::insertRows(database, QStringLiteral("BM_WLDW"), {"BM", "MC", "DWLX", "QY_FLAG"},
-                            1500, [](int i) {
-                                const QString name =
-                                    i >= 1400 ? QStringLiteral("金卡会员%1").arg(i)
-                                    : QStringLiteral("新华书店%1店").arg(i) +
-                                          (i % 89 == 3 ? QStringLiteral("银卡") : QString());
-                                return QVariantList{
-                                    QStringLiteral("%1%2").arg(i % 2 ? "W" : "w").arg(i, 5, 10,
-                                                                                    QChar(u'0')),
-                                    name, 3, i % 5 == 0 ? QStringLiteral("F") : QStringLiteral("T")};
-                            });
+            });
     const auto plainPage = [&database](const QString& table, const QString& condition,
                                        const QString& text, int page) {
         const QString where = QStringLiteral(" where %1 and MC like ?").arg(condition);
@@ -255,39 +257,49 @@ TEST_P(Pickers, PickerPagesOfATextAreThoseOfThePlainKeyOrder)
                 .toInt();
         return std::tuple(codes, total, (total + 49) / 50);
     };
-    const char* const goodsTexts[] = {"红楼", "珍本", "红楼梦", "限量版", "第14"};
-    const char* const partnerTexts[] = {"书店", "银卡", "新华书店", "金卡会员", "店14"};
-    const auto expectPlainPages = [&](const char* when) {
-        for (const int page : {1, 2}) {
-            for (const char* text : goodsTexts) {
-                const auto plain = plainPage("BM_SP", "LB<>'' and QY_FLAG='T'",
-                                             QString::fromUtf8(text), page);
-                if (page > std::max(1, std::get<2>(plain)))
-                    continue;  // a page past the last opens none
-                GoodsPicker picker(*module, {});
-                picker.pageState().pageSize = 50;
-                picker.setFilter(QStringLiteral("名称"), QString::fromUtf8(text));
-                picker.selectCategory("%", "商品类别");
-                ASSERT_TRUE(picker.loadPage(page));
-                const PageState& state = picker.pageState();
-                EXPECT_EQ(std::tuple(codes(picker.goods()), state.total, state.pages), plain)
-                    << when << ": goods " << text << " page " << page;
-            }
-            for (const char* text : partnerTexts) {
-                const auto plain = plainPage("BM_WLDW", "DWLX=3 and QY_FLAG='T'",
-                                             QString::fromUtf8(text), page);
-                if (page > std::max(1, std::get<2>(plain)))
-                    continue;
-                PartnerPicker picker(*module);
-                picker.pageState().pageSize = 50;
-                picker.setFilter(QStringLiteral("名称"), QString::fromUtf8(text));
-                ASSERT_TRUE(picker.selectType(3));
-                ASSERT_TRUE(picker.loadPage(page));
-                const PageState& state = picker.pageState();
-                EXPECT_EQ(std::tuple(codes(picker.partners()), state.total, state.pages), plain)
-                    << when << ": partners " << text << " page " << page;
-            }
+    // The page a picker of the table shows for the name text.
+    const auto pickerPage = [this](const QString& table, const QString& text, int page) {
+        std::tuple<QStringList, int, int> shown;
+        const auto take = [&shown](const data::Dataset& rows, const PageState& state) {
+            shown = std::tuple(codes(rows), state.total, state.pages);
+        };
+        if (table == QLatin1String("BM_SP")) {
+            GoodsPicker picker(*module, {});
+            picker.pageState().pageSize = 50;
+            picker.setFilter(QStringLiteral("名称"), text);
+            picker.selectCategory("%", "商品类别");
+            EXPECT_TRUE(picker.loadPage(page));
+            take(picker.goods(), picker.pageState());
+        } else {
+            PartnerPicker picker(*module);
+            picker.pageState().pageSize = 50;
+            picker.setFilter(QStringLiteral("名称"), text);
+            EXPECT_TRUE(picker.selectType(3));
+            EXPECT_TRUE(picker.loadPage(page));
+            take(picker.partners(), picker.pageState());
         }
+        return shown;
+    };
+    const struct {
+        const char* table;
+        const char* listed;
+        const char* texts[5];
+    } searches[] = {
+        {"BM_SP", "LB<>'' and QY_FLAG='T'", {"红楼", "珍本", "红楼梦", "限量版", "第14"}},
+        {"BM_WLDW", "DWLX=3 and QY_FLAG='T'", {"书店", "银卡", "新华书店", "金卡会员", "店14"}},
+    };
+    const auto expectPlainPages = [&](const char* when) {
+        for (const int page : {1, 2})
+            for (const auto& search : searches)
+                for (const char* text : search.texts) {
+                    const QString table = QString::fromUtf8(search.table);
+                    const auto plain = plainPage(table, QString::fromUtf8(search.listed),
+                                                 QString::fromUtf8(text), page);
+                    if (page > std::max(1, std::get<2>(plain)))
+                        continue;  // a page past the last opens none
+                    EXPECT_EQ(pickerPage(table, QString::fromUtf8(text), page), plain)
+                        << when << ": " << search.table << " " << text << " page " << page;
+                }
     };
     if (GetParam() == db::DatabaseKind::PostgreSQL)
         exec("alter table BM_SP set (autovacuum_enabled=false)");
