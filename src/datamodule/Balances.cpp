@@ -132,6 +132,18 @@ PartnerBalanceStatement PartnerBalanceUpdate(const QString& code, const QString&
             {signedAmount, signedAmount, code}};
 }
 
+const QStringList& PartnerPostingColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("BM"),     QStringLiteral("MC"),      QStringLiteral("DWLX"),
+        QStringLiteral("YINSYE"), QStringLiteral("YINFYE"),  QStringLiteral("YUSYE"),
+        QStringLiteral("YUFYE"),  QStringLiteral("WLYE"),    QStringLiteral("LJXF"),
+        QStringLiteral("LJJF"),   QStringLiteral("DXJF"),    QStringLiteral("SYJF"),
+        QStringLiteral("ZJXFRQ"), QStringLiteral("HYJB"),    QStringLiteral("SYZK"),
+        QStringLiteral("CARD_XF"), QStringLiteral("CARD_YE")};
+    return columns;
+}
+
 void UpdateMemberTotals(data::Dataset& partner, data::Dataset& head, int mode,
                         const QDate& workDate)
 {

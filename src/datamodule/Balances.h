@@ -38,6 +38,10 @@ struct PartnerBalanceStatement {
 PartnerBalanceStatement PartnerBalanceUpdate(const QString& code, const QString& field, bool add,
                                              double amount, const QStringList& returning);
 
+// The partner columns UpdatePartnerBalance and UpdateMemberTotals read or write, with the key BM
+// and the name MC their refusal shows: a partner query for them needs no others.
+const QStringList& PartnerPostingColumns();
+
 // Modes of UpdateMemberTotals.
 enum MemberTotalsMode {
     ReverseMemberTotals = 0,  // un-approving a document

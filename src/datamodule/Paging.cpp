@@ -91,6 +91,14 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
                        db::keysMeeting(from, key, condition.keys, condition.besideKeys),
                        dialect.limit(pageSize, skipped));
         params = condition.keysParams + condition.besideKeysParams;
+    } else if (const db::TextPageStatement text =
+                   list == QLatin1String("*") && pageSize > 0
+                       ? db::textPage(*database, from, key, where, pageSize,
+                                      pageSize * (qMax(page, 1) - 1), condition.textRows)
+                       : db::TextPageStatement{};
+               !text.sql.isEmpty()) {
+        sql.clear();
+        OpenTextPage(query, text, key, params);
     } else if (pageSize > 0) {
         // The page's keys first, in key order, stopping once the page is full: an index in key
         // order that holds the condition's columns serves that pass without the table rows.
@@ -109,11 +117,12 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
         keys += QStringLiteral(" order by ") + key + dialect.limit(pageSize);
         sql = QStringLiteral("select %1 from %2 where %3 in (%4)").arg(list, from, key, keys);
     }
-    sql += QStringLiteral(" order by ") + key;
-
-    query.close();
-    query.setSql(sql, params);
-    query.open();
+    if (!sql.isEmpty()) {
+        sql += QStringLiteral(" order by ") + key;
+        query.close();
+        query.setSql(sql, params);
+        query.open();
+    }
 
     if (query.isEmpty()) {
         total = 0;
@@ -139,6 +148,21 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
     }
     total = int(*known);
     pages = (total + pageSize - 1) / pageSize;
+}
+
+void OpenTextPage(data::Dataset& rows, const db::TextPageStatement& page, const QString& key,
+                  const QVariantList& params)
+{
+    QVariantList values;
+    for (int copy = 0; copy < page.whereCopies; ++copy)
+        values += params;
+    rows.setSql(page.sql, values);
+    rows.open();
+    const int last = rows.recordCount() - 1;
+    if (!page.walk.isEmpty() && last >= 0 && rows.valueAt(last, rows.field(key).index()).isNull()) {
+        rows.setSql(page.walk, params);
+        rows.open();
+    }
 }
 
 PagerState UpdatePager(int total, int pages, int page, bool show)

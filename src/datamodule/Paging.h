@@ -45,6 +45,11 @@ std::optional<qint64> CountConditionRows(db::Database& database, const QString& 
                                          const SqlCondition& condition, const QString& purpose,
                                          std::function<qint64()>* later = nullptr);
 
+// Opens a page statement of a typed text (db::textPage) on `rows`, `params` being the values of
+// its condition.
+void OpenTextPage(data::Dataset& rows, const db::TextPageStatement& page, const QString& key,
+                  const QVariantList& params);
+
 // What the pager of a paged list shows.
 struct PagerState {
     bool firstEnabled = false;

@@ -64,6 +64,7 @@ QString likeContaining(const QString& text)
 SqlCondition TextSqlCondition(const db::TextCondition& match)
 {
     SqlCondition condition{match.text, match.params};
+    condition.textRows = match.rows;
     if (!match.narrowed && !match.keys.isEmpty()) {
         condition.keys = match.keys;
         condition.keysParams = match.keysParams;

@@ -114,6 +114,7 @@ void AndCondition(SqlCondition& condition, const SqlCondition& part)
         eitherMeeting(condition.text, condition.fewMeeting, part.text, part.fewMeeting);
     condition.text = joined(condition.text, part.text);
     condition.params += part.params;
+    condition.textRows = db::bothRows(condition.textRows, part.textRows);
 }
 
 SqlCondition WarehouseCondition(const QString& warehouseRights, const QString& field,

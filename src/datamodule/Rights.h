@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/TextSearch.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -67,6 +69,9 @@ struct SqlCondition {
     // as `failing` is (few meet both sides where few meet either).
     SqlPart fewMeeting{};
     SqlPart besideKeysFewMeeting{};
+    // How the rows of a typed text in the condition are read best (a db::TextCondition's);
+    // AndCondition keeps the fewer of both sides'.
+    db::TextRows textRows = db::TextRows::Any;
 };
 // Makes `condition` "(<condition>) and (<part>)" (just the part when `condition` is empty), with
 // the part's values; keys of either stay, with the other as the rest beside them.

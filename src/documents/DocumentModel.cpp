@@ -11,6 +11,7 @@
 
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <QSqlField>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -252,6 +253,8 @@ void DocumentModel::openHead(const QString& number, StoredContent& read)
     const ContentReading reading(m_head, read.head,
                                  contentColumns(database(), m_type.headTable, true));
     m_head.open();
+    read.headVersion = database().dataVersion();
+    read.openSerial = database().openSerial();
 }
 
 void DocumentModel::openDetails(StoredContent& read)
@@ -682,21 +685,26 @@ bool DocumentModel::runPosting(bool approve)
 {
     const QString label = postingLabel(approve);
     try {
+        // Inside another transaction the data version does not tell what that one changed.
+        const bool outermost = !database().inTransaction();
         db::Transaction transaction(database(), db::Transaction::Mode::Immediate);
         PostingContext context{database(), approve, label, nullptr};
-        postInTransaction(context, approve);
+        postInTransaction(context, approve, outermost);
         transaction.commit();
         // The posting checked the lines under its lock and wrote none of them.
         noteLinesVersion(database(), m_storedContent);
     } catch (const db::Error& error) {
         m_postedHead = {};
+        m_postedHeadWhole = true;
         ui::showFailure(label, error.text());
         return false;
     }
     // The posting wrote SH and SHR by a statement: the head takes the row as stored.
     try {
         rereadHead();
+        m_storedContent.headVersion = m_storedContent.linesVersion;
     } catch (const db::Error& error) {
+        m_storedContent.headVersion.reset();
         ui::showFailure(QStringLiteral("读取单据"), error.text());
     }
     emitState();
@@ -713,11 +721,13 @@ bool DocumentModel::runPosting(bool approve)
 void DocumentModel::rereadHead()
 {
     const QSqlRecord stored = std::exchange(m_postedHead, QSqlRecord());
-    if (stored.isEmpty() || !m_head.refreshCurrentRow(stored))
+    const bool whole = std::exchange(m_postedHeadWhole, true);
+    if (stored.isEmpty() ||
+        !(whole ? m_head.refreshCurrentRow(stored) : m_head.refreshCurrentFields(stored)))
         m_head.requery();
 }
 
-void DocumentModel::postInTransaction(PostingContext& context, bool approve)
+void DocumentModel::postInTransaction(PostingContext& context, bool approve, bool outermost)
 {
     db::Database& db = context.database;
 
@@ -735,23 +745,57 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
     // unapproved; un-approving, it is read under lock for the refusals first.
     const QString expected = approve ? unapprovedFlag : approvedFlag;
     const dm::Session& session = m_module.session();
-    // The write answers the whole row as stored: the content check below and the head's
-    // values after the commit take it from there.
-    const QStringList headColumns = db.tableColumns(m_type.headTable)->names;
-    const auto writeHead = [&] {
-        db::Statement statement = db.statement(
-            QStringLiteral("update %1 set SH=?,SHR=? where ID=? and SH=? returning %2")
-                .arg(m_type.headTable, selectList(headColumns)),
-            QStringLiteral("写入单据审核标志"));
-        QSqlQuery& row = statement.read(
-            {approve ? approvedFlag : unapprovedFlag, session.OperatorName, m_docNo, expected});
+    // The content check below and the head's values after the commit take the row as stored
+    // from the write (returning it). On SQLite, while nothing changed the file since the head
+    // was taken into the window, the window holds that row already but for the fields written.
+    const QString flag = approve ? approvedFlag : unapprovedFlag;
+    const QString takenElsewhere = approve ? QStringLiteral("该单已由其他用户审核通过或删除！")
+                                           : QStringLiteral("该单已由其他用户取消审核或删除！");
+    const QString writePurpose = QStringLiteral("写入单据审核标志");
+    const QString headSelect = selectList(db.tableColumns(m_type.headTable)->names);
+    const QString write =
+        QStringLiteral("update %1 set SH=?,SHR=? where ID=? and SH=?").arg(m_type.headTable);
+    const QVariantList writeParams{flag, session.OperatorName, m_docNo, expected};
+    const bool versioned = outermost && db.dataVersion().has_value();
+    bool headKept = false;
+    const auto takeRow = [this](QSqlQuery& row) {
         if (!row.next())
-            throw db::Refusal(approve ? QStringLiteral("该单已由其他用户审核通过或删除！")
-                                      : QStringLiteral("该单已由其他用户取消审核或删除！"));
+            return false;
         m_postedHead = row.record();
+        m_postedHeadWhole = true;
         // The key is the document number: no second row.
         while (row.next()) {
         }
+        return true;
+    };
+    const auto writeHead = [&] {
+        if (!versioned) {
+            db::Statement statement =
+                db.statement(write + QStringLiteral(" returning ") + headSelect, writePurpose);
+            if (!takeRow(statement.read(writeParams)))
+                throw db::Refusal(takenElsewhere);
+            return;
+        }
+        if (db.execute(write, writeParams, writePurpose) != 1)
+            throw db::Refusal(takenElsewhere);
+        headKept = unchangedSince(db, m_storedContent.headVersion);
+        if (headKept) {
+            QSqlRecord written;
+            QSqlField approval(QStringLiteral("SH"), QMetaType(QMetaType::QString));
+            approval.setValue(flag);
+            QSqlField approver(QStringLiteral("SHR"), QMetaType(QMetaType::QString));
+            approver.setValue(session.OperatorName);
+            written.append(approval);
+            written.append(approver);
+            m_postedHead = written;
+            m_postedHeadWhole = false;
+            return;
+        }
+        db::Statement statement = db.statement(
+            QStringLiteral("select %1 from %2 where ID=?").arg(headSelect, m_type.headTable),
+            QStringLiteral("读取单据"));
+        if (!takeRow(statement.read({m_docNo})))
+            throw db::Refusal(takenElsewhere);
     };
     if (approve) {
         writeHead();
@@ -775,7 +819,7 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
     // The head is held now: what is posted must be the document as stored, not a copy that
     // another user changed since (edited and saved, or un-approved, edited and approved). The
     // settlement rows post nothing.
-    requireStoredAsLoaded(db, false, &m_postedHead);
+    requireStoredAsLoaded(db, false, headKept ? nullptr : &m_postedHead, headKept);
 
     LockedStockRows stockRows;
     if (!allMoves.empty())
@@ -812,7 +856,8 @@ void DocumentModel::postInTransaction(PostingContext& context, bool approve)
 
 DocumentModel::StoredContent DocumentModel::storedContent(db::Database& db, bool withSettlements,
                                                         const QSqlRecord* storedHead,
-                                                        const QString* lines) const
+                                                        const QString* lines,
+                                                        const QString* head) const
 {
     StoredContent content;
     const auto read = [&](QString& text, const QString& table, bool head, const QString& order,
@@ -823,7 +868,9 @@ DocumentModel::StoredContent DocumentModel::storedContent(db::Database& db, bool
                    m_docNo, purpose);
     };
     const QString byLine = QStringLiteral(" order by XH");
-    if (storedHead)
+    if (head)
+        content.head = *head;
+    else if (storedHead)
         appendHead(content.head, *storedHead);
     else
         read(content.head, m_type.headTable, true, QString(), QStringLiteral("读取单据"));
@@ -843,15 +890,22 @@ void DocumentModel::noteLinesVersion(db::Database& db, StoredContent& content)
     content.openSerial = db.openSerial();
 }
 
+bool DocumentModel::unchangedSince(db::Database& db, const std::optional<unsigned>& noted) const
+{
+    const std::optional<unsigned> version = db.dataVersion();
+    return version && noted == version && m_storedContent.openSerial == db.openSerial();
+}
+
 void DocumentModel::requireStoredAsLoaded(db::Database& db, bool withSettlements,
-                                          const QSqlRecord* storedHead)
+                                          const QSqlRecord* storedHead, bool headKept)
 {
     // Nothing changed the database since the lines were read or written: they are as stored.
-    const std::optional<unsigned> version = db.dataVersion();
-    const bool linesKept = version && m_storedContent.linesVersion == version &&
-                           m_storedContent.openSerial == db.openSerial();
-    const StoredContent stored = storedContent(db, withSettlements, storedHead,
-                                               linesKept ? &m_storedContent.lines : nullptr);
+    const bool linesKept = unchangedSince(db, m_storedContent.linesVersion);
+    if (headKept && linesKept && !withSettlements)
+        return;
+    const StoredContent stored =
+        storedContent(db, withSettlements, storedHead, linesKept ? &m_storedContent.lines : nullptr,
+                      headKept ? &m_storedContent.head : nullptr);
     if (stored.head != m_storedContent.head || stored.lines != m_storedContent.lines ||
         (withSettlements && stored.settlements != m_storedContent.settlements))
         throw db::Refusal(QStringLiteral("该单已被其他用户修改，请重新打开该单！"));
@@ -864,30 +918,35 @@ data::Dataset& DocumentModel::movePartnerBalance(db::Database& database,
     const std::shared_ptr<const db::TableColumns> columns = database.tableColumns(table);
     if (!m_partner || columns != m_partnerColumns) {
         // Built again when the table's columns changed since; the row itself comes from the
-        // move below.
+        // move below. The balance and member rules read and write only their own columns.
+        m_partnerSelect.clear();
+        for (const QString& column : columns->names)
+            if (dm::PartnerPostingColumns().contains(column, Qt::CaseInsensitive))
+                m_partnerSelect << column;
         m_partner = std::make_unique<data::Dataset>(database);
         m_partner->setUpdateTable(table, {QStringLiteral("BM")});
         m_partner->setUpdateMode(data::Dataset::UpdateMode::Batch);
-        m_partner->setSql(QStringLiteral("select * from ") + table + QStringLiteral(" where 1=0"));
+        m_partner->setSql(QStringLiteral("select %1 from %2 where 1=0")
+                              .arg(selectList(m_partnerSelect), table));
         m_partner->open();
         m_partnerColumns = columns;
         m_partnerPositions.clear();
         for (int i = 0; i < m_partner->fieldCount(); ++i) {
             const QString name = m_partner->fieldAt(i).name();
             const auto found = std::find_if(
-                columns->names.cbegin(), columns->names.cend(), [&name](const QString& column) {
+                m_partnerSelect.cbegin(), m_partnerSelect.cend(), [&name](const QString& column) {
                     return column.compare(name, Qt::CaseInsensitive) == 0;
                 });
-            m_partnerPositions.push_back(found == columns->names.cend()
+            m_partnerPositions.push_back(found == m_partnerSelect.cend()
                                              ? -1
-                                             : int(found - columns->names.cbegin()));
+                                             : int(found - m_partnerSelect.cbegin()));
         }
     }
     // The fields stay; only the row is taken, as the move stored it.
     m_partner->cancelUpdates();
     m_partner->emptyDataset();
     const dm::PartnerBalanceStatement update =
-        dm::PartnerBalanceUpdate(move.code, move.field, move.add, move.amount, columns->names);
+        dm::PartnerBalanceUpdate(move.code, move.field, move.add, move.amount, m_partnerSelect);
     db::Statement statement = database.statement(update.sql, QStringLiteral("写入往来单位"));
     QSqlQuery& row = statement.read(update.params);
     if (row.next()) {

@@ -38,8 +38,8 @@ struct PostingContext {
     db::Database& database;
     bool approve;           // true: approving; false: un-approving
     QString label;          // "审核通过" or "取消审核"
-    data::Dataset* partner; // the partner row, locked, as stored after its balance move; set
-                            // for postPartner only
+    data::Dataset* partner; // the partner row, locked, as stored after its balance move (the
+                            // balance and member columns); set for postPartner only
     LockedStockRows* stockRows = nullptr;  // the locked stock rows as posted so far
 };
 
@@ -146,7 +146,8 @@ public:
     //      each of its stockMoves;
     //   4. the partner balance moved by one statement that locks the row and answers it,
     //      postPartner (member totals) on that row, what it changed written;
-    //   5. commit, then the head is read again, stateChanged, label + "成功！", afterCommit.
+    //   5. commit, then the head takes the row as stored, stateChanged, label + "成功！",
+    //      afterCommit.
     // Any error rolls everything back and shows label + "失败！原因：" + its text.
 
     // The label of the posting ("审核通过" / "取消审核").
@@ -206,7 +207,8 @@ protected:
     // opposite). Default: none (a document without stock).
     virtual std::vector<StockMove> stockMoves(data::Dataset& lines, bool approve);
     // The partner balance the posting moves (UpdatePartnerBalance's arguments); its BM_WLDW
-    // row is locked by that move and handed to postPartner. An empty code moves no partner.
+    // row is locked by that move and handed to postPartner, with the columns of
+    // dm::PartnerPostingColumns(). An empty code moves no partner.
     struct PartnerBalanceMove {
         QString code;
         QString field;
@@ -245,26 +247,36 @@ private:
         // SQLite: the connection's data version as the lines were read or written, and the
         // open() it belongs to. While it stays, the lines are as stored.
         std::optional<unsigned> linesVersion;
+        // SQLite: the data version as the head's row was taken into the window from the
+        // database (not by a save, which keeps the values as the window wrote them). While it
+        // stays, the head is as stored and as the window holds it.
+        std::optional<unsigned> headVersion;
         quint64 openSerial = 0;
     };
     // The head's part from `storedHead` (the whole row as stored) instead of a read, when given;
     // the lines' part from `lines` instead of a read, when given.
+    // The head's part from `head` (a text noted before) when given.
     StoredContent storedContent(db::Database& db, bool withSettlements,
                                 const QSqlRecord* storedHead = nullptr,
-                                const QString* lines = nullptr) const;
+                                const QString* lines = nullptr,
+                                const QString* head = nullptr) const;
+    // True when `noted` (of the current content) is the connection's data version now.
+    bool unchangedSince(db::Database& db, const std::optional<unsigned>& noted) const;
     // Notes in `content` the data version its lines stand at now.
     static void noteLinesVersion(db::Database& db, StoredContent& content);
     // The stored head's SH, read under lock when asked; a head deleted meanwhile is refused.
     QString storedApprovalFlag(bool lock);
     void requireStoredUnapproved(bool lock);
     // Refuses when the stored document differs from the one this model read or wrote last.
+    // `headKept`: the head is known to be as read.
     void requireStoredAsLoaded(db::Database& db, bool withSettlements,
-                               const QSqlRecord* storedHead = nullptr);
+                               const QSqlRecord* storedHead = nullptr, bool headKept = false);
     bool checkLines();
     bool runPosting(bool approve);
     // The head as the posting stored it (read again when that cannot be taken over).
     void rereadHead();
-    void postInTransaction(PostingContext& context, bool approve);
+    // `outermost`: the posting's transaction is no part of another one.
+    void postInTransaction(PostingContext& context, bool approve, bool outermost);
     // The columns of a table as the window's queries select them.
     QString columnList(const QString& table) const;
     // The head of the number, then its lines and settlement rows; `read` gets the text of what
@@ -283,11 +295,14 @@ private:
     data::Dataset m_lines;
     data::Dataset m_settlements;
     std::unique_ptr<data::Dataset> m_partner;  // kept between postings: its fields are built once
-    std::shared_ptr<const db::TableColumns> m_partnerColumns;  // the columns it was built for
+    std::shared_ptr<const db::TableColumns> m_partnerColumns;  // the table it was built for
+    QStringList m_partnerSelect;  // its columns: the table's of dm::PartnerPostingColumns()
     std::vector<int> m_partnerPositions;  // per field, its column among m_partnerColumns (or -1)
     QString m_docNo;
     StoredContent m_storedContent;  // as read or written last
-    QSqlRecord m_postedHead;        // the head's row as the running posting wrote it
+    QSqlRecord m_postedHead;        // the head's row as the running posting wrote it, or only
+                                    // the fields it wrote when the rest is as the head holds it
+    bool m_postedHeadWhole = true;
     bool m_isNewDoc = false;
     bool m_recalcEnabled = true;
 };

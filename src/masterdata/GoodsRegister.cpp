@@ -125,8 +125,7 @@ QString GoodsRegister::pageCondition(QVariantList& params, CountQuery& count, Ke
         }
         if (parts.isEmpty() || !match.narrowed)
             keys = {match.keys, match.keysParams, parts.join(QStringLiteral(" and ")), params};
-        keys.few = match.narrowed;
-        keys.many = !match.narrowed;
+        keys.rows = match.rows;
         parts << QLatin1Char('(') + match.text + QLatin1Char(')');
         params += match.params;
     }

@@ -1,5 +1,7 @@
 #include "masterdata/PagedQuery.h"
 
+#include "datamodule/Paging.h"
+
 #include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
 #include "platform/db/RowCount.h"
@@ -8,13 +10,6 @@
 #include <algorithm>
 
 namespace masterdata {
-
-namespace {
-
-// PostgreSQL: this many keys in order are tried first for the first page of a common condition.
-constexpr int FirstKeysTried = 500;
-
-}  // namespace
 
 void openPage(data::Dataset& rows, const QString& table, const QString& key,
               const QString& condition, const QVariantList& params, PageState& state,
@@ -45,25 +40,10 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
     } else if (where.isEmpty() && skipped == 0) {
         sql = QStringLiteral("select * from %1 order by %2").arg(table, key) +
               dialect.limit(state.pageSize);
-    } else if (database.kind() == db::DatabaseKind::PostgreSQL && keys.few) {
-        // Sorted by the lowered text, the order of a citext key: a sort of citext values lowers
-        // both at every step.
-        sql = QStringLiteral("select * from %1%2 order by lower(%3::text)")
-                  .arg(table, where, key) +
-              dialect.limit(state.pageSize, skipped);
-    } else if (database.kind() == db::DatabaseKind::PostgreSQL && keys.many && skipped == 0) {
-        // The whole rows of the first keys in order first: while the page fills among them this
-        // is all that is read. Else the keys in one pass as below, and then their rows (looking
-        // up citext keys costs more than reading the rows in order).
-        const QString limit = dialect.limit(state.pageSize);
-        sql = QStringLiteral(
-                  "select * from (with f as materialized (select * from (select * from %1 "
-                  "order by %2%3) %1%4 order by %2%5) select * from f where (select count(*) "
-                  "from f)=%6 union all select * from %1 where (select count(*) from f)<%6 and "
-                  "%2 in (select %2 from %1%4 order by %2%5)) p order by lower(p.%2::text)")
-                  .arg(table, key, dialect.limit(FirstKeysTried), where, limit)
-                  .arg(state.pageSize);
-        values = params + params;
+    } else if (const db::TextPageStatement text =
+                   db::textPage(database, table, key, where, state.pageSize, skipped, keys.rows);
+               !text.sql.isEmpty()) {
+        dm::OpenTextPage(rows, text, key, params);
     } else {
         // The page's keys first, in one pass in key order that stops once the page is full (an
         // index in key order holding the searched columns keeps that pass off the table rows);
@@ -73,8 +53,10 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
                   "order by %2")
                   .arg(table, key, where, dialect.limit(state.pageSize, skipped));
     }
-    rows.setSql(sql, values);
-    rows.open();
+    if (!sql.isEmpty()) {
+        rows.setSql(sql, values);
+        rows.open();
+    }
     const int shown = rows.recordCount();
     if (shown < state.pageSize && (shown > 0 || skipped == 0)) {
         // A page that is not full is the last one, after full pages.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/TextSearch.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -43,11 +45,9 @@ struct KeysQuery {
     QVariantList params;
     QString beside{};
     QVariantList besideParams{};
-    // PostgreSQL, where `sql` is empty: the condition reads few rows through an index (`few`):
-    // they are sorted as found, not looked for in key order; or it may hold for many rows
-    // (`many`): the first keys in order are tried first, as the first page may be among them.
-    bool few = false;
-    bool many = false;
+    // Where `sql` is empty: how the rows of a text in the condition are read best (a
+    // TextCondition's, see db::textPage).
+    db::TextRows rows = db::TextRows::Any;
 };
 
 // Opens one page of `table` ordered by its unique `key`: the rows after the largest key of the

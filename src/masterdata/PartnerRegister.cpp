@@ -108,8 +108,7 @@ bool PartnerRegister::loadPage(int page)
         const db::TextCondition match =
             db::containsAny(database, QStringLiteral("BM_WLDW"), {}, searched, m_filterText, false);
         dm::AndCondition(condition, dm::TextSqlCondition(match));
-        keys.few = match.narrowed;
-        keys.many = !match.narrowed;
+        keys.rows = match.rows;
     }
     // Pages by the condition (the kind's rows in code order through their own index); counted
     // as the picker counts.

@@ -9,6 +9,16 @@ namespace {
 using doctest::SlipLine;
 using Slip = documents::SalesSlipDocument;
 
+// Who changes the slip between this terminal's load and its action.
+enum class By {
+    Nobody,
+    ThisConnection,
+    ThisWindow,
+    AnotherWindow,  // another window on this connection, which saves
+    AnotherConnection,
+    AnotherProgram,  // a plain connection of its own
+};
+
 // A slip held by this terminal while a second program, on its own connection to the same
 // database, approves, un-approves, edits or deletes it.
 class OtherTerminal : public doctest::DocumentTest {
@@ -68,6 +78,45 @@ public:
                 return slip.save(true);
             },
             {});
+    }
+
+    // No slips, and the stock of G1 as at the start.
+    void startOver()
+    {
+        exec("delete from XSD_JS");
+        exec("delete from XSD_MX");
+        exec("delete from XSD_ZB");
+        exec("update KC_KCDTB set KCSL=10,KCJE=100,CBJJ=10");
+    }
+    // `sql` run by `by`; a window (`here`, or another one on this connection) makes its change
+    // by `windowEdit` instead.
+    void changeBy(By by, const char* sql, documents::SalesSlipDocument& here,
+                  const std::function<void(documents::SalesSlipDocument&)>& windowEdit)
+    {
+        switch (by) {
+        case By::Nobody:
+            break;
+        case By::ThisConnection:
+            exec(QString::fromUtf8(sql));
+            break;
+        case By::ThisWindow:
+            windowEdit(here);
+            break;
+        case By::AnotherWindow: {
+            documents::SalesSlipDocument window(*module);
+            ASSERT_EQ(window.load("A1"), documents::LoadResult::Loaded);
+            windowEdit(window);
+            ASSERT_TRUE(window.save(true)) << prompter().shownTexts().join('|').toStdString();
+            break;
+        }
+        case By::AnotherConnection:
+            other->exec(QString::fromUtf8(sql));
+            break;
+        case By::AnotherProgram:
+            ASSERT_TRUE(
+                testsupport::runAsAnotherProgram(database().settings(), {QString::fromUtf8(sql)}));
+            break;
+        }
     }
 
     using DocumentTest::prompter;
@@ -185,10 +234,7 @@ TEST_P(OtherTerminal, AStaleCopyNeverOverwritesNorPostsTwice)
 {
     for (const Case& row : cases()) {
         SCOPED_TRACE(row.name);
-        exec("delete from XSD_JS");
-        exec("delete from XSD_MX");
-        exec("delete from XSD_ZB");
-        exec("update KC_KCDTB set KCSL=10,KCJE=100,CBJJ=10");
+        startOver();
         exec("update BM_WLDW set YINSYE=0");
         auto slip = saveSlip("A1", {{"G1", 4, 15, 40}});
         if (row.heldApproved) {
@@ -248,7 +294,6 @@ TEST_P(OtherTerminal, AnUnchangedCopyStillApprovesAndAFreshOneAfterARefusal)
 // posts nothing. A change elsewhere in the database leaves the slip approvable.
 TEST_P(OtherTerminal, LinesChangedAfterTheLoadAnyWayRefuseTheApproval)
 {
-    enum class By { ThisConnection, AnotherWindow, AnotherConnection, AnotherProgram };
     const char* changeLine = "update XSD_MX set SL=2,JE=30,XSCB=20 where ID='A1' and XH=2";
     const char* addLine = "insert into XSD_MX(ID,XH,SPBM,SL,DJ,JE,XSCB,ZP) "
                           "values('A1',3,'G1',1,15,15,10,'F')";
@@ -273,36 +318,17 @@ TEST_P(OtherTerminal, LinesChangedAfterTheLoadAnyWayRefuseTheApproval)
         {"OtherRowsChangedOnThisConnection", By::ThisConnection, otherTable, false},
         {"OtherRowsChangedByAnotherProgram", By::AnotherProgram, otherTable, false},
     };
-    const db::ConnectionSettings settings = database().settings();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        exec("delete from XSD_JS");
-        exec("delete from XSD_MX");
-        exec("delete from XSD_ZB");
-        exec("update KC_KCDTB set KCSL=10,KCJE=100,CBJJ=10");
+        startOver();
         auto slip = saveSlip("A1", {{"G1", 4, 15, 40}, {"G1", 1, 15, 10}});
         ASSERT_EQ(slip->load("A1"), documents::LoadResult::Loaded);
-        switch (row.by) {
-        case By::ThisConnection:
-            exec(QString::fromUtf8(row.sql));
-            break;
-        case By::AnotherWindow: {
-            documents::SalesSlipDocument window(*module);
-            ASSERT_EQ(window.load("A1"), documents::LoadResult::Loaded);
+        ASSERT_NO_FATAL_FAILURE(changeBy(row.by, row.sql, *slip, [](Slip& window) {
             window.lines().moveTo(1);
             window.lines().edit();
             window.lines().field("SL").setValue(2);
             window.lines().post();
-            ASSERT_TRUE(window.save(true)) << prompter().shownTexts().join('|').toStdString();
-            break;
-        }
-        case By::AnotherConnection:
-            other->exec(QString::fromUtf8(row.sql));
-            break;
-        case By::AnotherProgram:
-            ASSERT_TRUE(testsupport::runAsAnotherProgram(settings, {QString::fromUtf8(row.sql)}));
-            break;
-        }
+        }));
         prompter().expectMessage(row.refused
                                      ? "审核通过失败！原因：该单已被其他用户修改，请重新打开该单！"
                                      : "审核通过成功！");
@@ -311,6 +337,75 @@ TEST_P(OtherTerminal, LinesChangedAfterTheLoadAnyWayRefuseTheApproval)
         EXPECT_DOUBLE_EQ(stock("G1").quantity, row.refused ? 10 : 5);
         EXPECT_EQ(stored("select SH from XSD_ZB where ID='A1'").toString(),
                   row.refused ? "F" : "T");
+    }
+}
+
+// The head changed after this terminal loaded the slip: its content refuses the approval, a
+// field written elsewhere (printed, settled) does not. Whichever way, the approved head holds
+// the row as stored, value and type, as a fresh read of it.
+TEST_P(OtherTerminal, AHeadChangedAfterTheLoadRefusesTheApprovalOrShowsAfterIt)
+{
+    const char* changeContent = "update XSD_ZB set BZ='改过' where ID='A1'";
+    const char* printed = "update XSD_ZB set DY='T' where ID='A1'";
+    const struct {
+        const char* name;
+        By by;
+        const char* sql;  // none: the window changes the remark (and saves, approving)
+        bool refused;
+        const char* printedAfter;
+    } rows[] = {
+        {"Unchanged", By::Nobody, nullptr, false, "F"},
+        {"ContentChangedOnThisConnection", By::ThisConnection, changeContent, true, "F"},
+        {"ContentChangedInAnotherWindow", By::AnotherWindow, nullptr, true, "F"},
+        {"ContentChangedByAnotherConnection", By::AnotherConnection, changeContent, true, "F"},
+        {"ContentChangedByAnotherProgram", By::AnotherProgram, changeContent, true, "F"},
+        {"PrintedOnThisConnection", By::ThisConnection, printed, false, "T"},
+        {"PrintedByAnotherConnection", By::AnotherConnection, printed, false, "T"},
+        {"PrintedByAnotherProgram", By::AnotherProgram, printed, false, "T"},
+        {"RemarkChangedInThisWindow", By::ThisWindow, nullptr, false, "F"},
+    };
+    for (const bool loaded : {true, false}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (loaded ? " (loaded)" : " (as saved)"));
+            startOver();
+            auto slip = saveSlip("A1", {{"G1", 4, 15, 40}});
+            // Loaded, the window holds the row as stored; as saved, the values it wrote.
+            if (loaded) {
+                ASSERT_EQ(slip->load("A1"), documents::LoadResult::Loaded);
+            }
+            ASSERT_EQ(slip->head().field("DY").asString(), "F");
+            ASSERT_NO_FATAL_FAILURE(changeBy(row.by, row.sql, *slip, editRemark));
+            prompter().expectMessage(
+                row.refused ? "审核通过失败！原因：该单已被其他用户修改，请重新打开该单！"
+                            : "审核通过成功！");
+            EXPECT_EQ(slip->approve(), !row.refused);
+            ui.verify();
+            EXPECT_DOUBLE_EQ(stock("G1").quantity, row.refused ? 10 : 6);
+            EXPECT_EQ(stored("select SH from XSD_ZB where ID='A1'").toString(),
+                      row.refused ? "F" : "T");
+            if (row.refused)
+                continue;
+            EXPECT_EQ(slip->head().field("DY").asString(), QLatin1String(row.printedAfter));
+            data::Dataset fresh(database());
+            fresh.setSql(QStringLiteral("select * from XSD_ZB where ID='A1'"));
+            fresh.open();
+            ASSERT_EQ(fresh.recordCount(), 1);
+            for (int i = 0; i < fresh.fieldCount(); ++i) {
+                const QString name = fresh.fieldAt(i).name();
+                const QVariant expected = fresh.fieldAt(i).value();
+                const QVariant held = slip->head().field(name).value();
+                EXPECT_EQ(held, expected) << name.toStdString();
+                EXPECT_EQ(held.typeId(), expected.typeId()) << name.toStdString();
+            }
+            EXPECT_FALSE(slip->hasUnsavedChanges());
+            // Un-approved and approved again without a read in between, it still posts once.
+            prompter().expectMessage("取消审核成功！");
+            ASSERT_TRUE(slip->unapprove());
+            prompter().expectMessage("审核通过成功！");
+            ASSERT_TRUE(slip->approve());
+            EXPECT_DOUBLE_EQ(stock("G1").quantity, 6);
+            EXPECT_EQ(slip->head().field("SH").asString(), "T");
+        }
     }
 }
 

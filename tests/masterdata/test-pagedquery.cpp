@@ -151,11 +151,12 @@ TEST_P(PagedQuery, ACountLeftForLaterIsFinishedWithTheWholeCondition)
     }
 }
 
-// The pages of a condition whose rows an index finds few of (sorted as found) and of one that
-// may hold for many rows (the first keys tried first) are those of the plain key order: keys of
-// mixed letter case, rows past the first keys tried, after inserts, updates and deletes (the rows
-// written over left in the table, not vacuumed), and within a transaction and after it is rolled
-// back.
+// The pages of a condition whose rows an index finds few of (sorted as found), of one that may
+// hold for many rows (the first keys tried first) and of one that may be either (then a bounded
+// read through the index) are those of the plain key order: keys of mixed letter case, rows past
+// the first keys tried, exactly as many rows as that read takes and one more, after inserts,
+// updates and deletes (the rows written over left in the table, not vacuumed), and within a
+// transaction and after it is rolled back.
 TEST_P(PagedQuery, FewAndManyRowsComeInTheKeyOrderOfThePlainPage)
 {
     if (GetParam() == db::DatabaseKind::PostgreSQL)
@@ -171,6 +172,18 @@ TEST_P(PagedQuery, FewAndManyRowsComeInTheKeyOrderOfThePlainPage)
                                         (i % 50 == 7 ? QStringLiteral("珍本") : QString()),
                                     "03"};
                             });
+    // Further past them: as many rows holding "限量" as a page reads through the index at most,
+    // and one more holding "限".
+    testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC", "LB"},
+                            db::TextPageProbedRows + 1, [](int i) {
+                                return QVariantList{
+                                    QStringLiteral("%1%2")
+                                        .arg(i % 3 ? "ZZ" : "zz")
+                                        .arg(i, 5, 10, QLatin1Char('0')),
+                                    i == 1000 ? QStringLiteral("限%1").arg(i)
+                                              : QStringLiteral("限量%1").arg(i),
+                                    "04"};
+                            });
     const QString names = database().dialect().containsMatch(QStringLiteral("MC"));
     struct Condition {
         const char* name;
@@ -182,6 +195,8 @@ TEST_P(PagedQuery, FewAndManyRowsComeInTheKeyOrderOfThePlainPage)
         {"common in a category", QStringLiteral("LB like ? and (%1)").arg(names), {"01%", "%红楼%"}},
         {"past the first keys", names, {"%珍本%"}},
         {"none", names, {"%无此书%"}},
+        {"as many as read at most", names, {"%限量%"}},
+        {"one more", names, {"%限%"}},
     };
     const auto pageOf = [this](const Condition& c, int pageSize, int page,
                                const masterdata::KeysQuery& keys) {
@@ -204,13 +219,13 @@ TEST_P(PagedQuery, FewAndManyRowsComeInTheKeyOrderOfThePlainPage)
         for (const Condition& c : conditions)
             for (const auto& [pageSize, page] : {std::pair{7, 1}, {7, 3}, {100, 1}, {40, 2}}) {
                 const auto plain = pageOf(c, pageSize, page, {});
-                for (const bool few : {false, true}) {
+                for (const db::TextRows rows :
+                     {db::TextRows::Few, db::TextRows::Many, db::TextRows::FewOrMany}) {
                     masterdata::KeysQuery keys;
-                    keys.few = few;
-                    keys.many = !few;
+                    keys.rows = rows;
                     EXPECT_EQ(pageOf(c, pageSize, page, keys), plain)
-                        << when << ": " << c.name << " few " << few << " page " << page << " of "
-                        << pageSize;
+                        << when << ": " << c.name << " rows " << int(rows) << " page " << page
+                        << " of " << pageSize;
                 }
             }
     };
@@ -219,13 +234,17 @@ TEST_P(PagedQuery, FewAndManyRowsComeInTheKeyOrderOfThePlainPage)
                                    "('A1','红楼梦珍本','01'),('z0008b','珍本笔记本','03')"));
     database().exec(QStringLiteral("update BM_SP set MC='珍本' where BM in ('G00010','Z0011')"));
     database().exec(QStringLiteral("update BM_SP set BM='a'||BM where BM like 'G0002%'"));
+    // Below the bound of the read through the index, and a key moved.
+    database().exec(QStringLiteral("update BM_SP set MC='旧版' where BM='ZZ00001'"));
+    database().exec(QStringLiteral("update BM_SP set BM='y'||BM where BM='ZZ00002'"));
     database().exec(QStringLiteral("delete from BM_SP where BM like 'G0003%' or BM='z0056'"));
     expectSamePages("after writes");
     {
         db::Transaction transaction(database());
         database().exec(QStringLiteral("delete from BM_SP where BM like 'G0004%'"));
         database().exec(QStringLiteral("update BM_SP set MC='红楼梦珍本' where BM like 'z01%'"));
-        database().exec(QStringLiteral("insert into BM_SP(BM,MC,LB) values('b9','珍本','01')"));
+        database().exec(QStringLiteral("insert into BM_SP(BM,MC,LB) values('b9','珍本','01'),"
+                                       "('zz9','限量','04'),('ZZ99','限量','04')"));
         expectSamePages("within a transaction");
         transaction.rollback();
     }

@@ -11,6 +11,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
 
 using namespace masterdata;
@@ -296,6 +298,111 @@ TEST_P(Pickers, PartnerListsCountACommonTextAsThePlainTestDoes)
         {"update BM_WLDW set DWLX=2 where BM like 'W000%'",
          "update BM_WLDW set DWLX=5,QY_FLAG=null where BM like 'W006%'",
          "update BM_WLDW set MC='会员卡' where BM like 'W002%'"});
+}
+
+// The pickers' pages of a typed text are those of the plain key order, however the text's rows
+// are read (rare and common pairs, rare and common longer texts, rows past the first keys): rows,
+// order, total and pages, as made, after writes, within a transaction and after its rollback.
+TEST_P(Pickers, PickerPagesOfATextAreThoseOfThePlainKeyOrder)
+{
+    db::Database& database = module->MainConnection;
+    // Common names with a rare word among them; the last codes hold another word alone.
+    const struct {
+        const char* table;
+        const char* kindColumn;
+        QVariant kind;
+        const char* letter;
+        const char* common;
+        const char* rare;
+        int rareEvery;
+        const char* last;
+    } lists[] = {{"BM_SP", "LB", "0102", "A", "红楼梦第%1册", "珍本", 97, "限量版%1"},
+                 {"BM_WLDW", "DWLX", 3, "W", "新华书店%1店", "银卡", 89, "金卡会员%1"}};
+    for (const auto& l : lists)
+        testsupport::insertRows(
+            database, QString::fromUtf8(l.table), {"BM", "MC", "JP", l.kindColumn, "QY_FLAG"}, 1500,
+            [&l](int i) {
+                const QString name =
+                    i >= 1400 ? QString::fromUtf8(l.last).arg(i)
+                              : QString::fromUtf8(l.common).arg(i) +
+                                    (i % l.rareEvery == 5 ? QString::fromUtf8(l.rare) : QString());
+                const QString letter = QString::fromUtf8(l.letter);
+                return QVariantList{(i % 2 ? letter : letter.toLower()) +
+                                        QStringLiteral("%1").arg(i, 5, 10, QChar(u'0')),
+                                    name, dm::GetPinyinInitials(name), l.kind,
+                                    i % 7 == 0 ? QStringLiteral("F") : QStringLiteral("T")};
+            });
+    const auto plainPage = [&database](const QString& table, const QString& condition,
+                                       const QString& text, int page) {
+        const QString where = QStringLiteral(" where %1 and MC like ?").arg(condition);
+        const QVariantList params{QLatin1Char('%') + text + QLatin1Char('%')};
+        QStringList codes;
+        QSqlQuery q = database.exec(QStringLiteral("select BM from %1%2 order by BM").arg(table, where) +
+                                        database.dialect().limit(50, 50 * (page - 1)),
+                                    params);
+        while (q.next())
+            codes << q.value(0).toString();
+        const int total =
+            database.scalar(QStringLiteral("select count(*) from %1%2").arg(table, where), params)
+                .toInt();
+        return std::tuple(codes, total, (total + 49) / 50);
+    };
+    // The page a picker of the table shows for the name text.
+    const auto pickerPage = [this](const QString& table, const QString& text, int page) {
+        std::tuple<QStringList, int, int> shown;
+        const auto take = [&shown](const data::Dataset& rows, const PageState& state) {
+            shown = std::tuple(codes(rows), state.total, state.pages);
+        };
+        if (table == QLatin1String("BM_SP")) {
+            GoodsPicker picker(*module, {});
+            picker.pageState().pageSize = 50;
+            picker.setFilter(QStringLiteral("名称"), text);
+            picker.selectCategory("%", "商品类别");
+            EXPECT_TRUE(picker.loadPage(page));
+            take(picker.goods(), picker.pageState());
+        } else {
+            PartnerPicker picker(*module);
+            picker.pageState().pageSize = 50;
+            picker.setFilter(QStringLiteral("名称"), text);
+            EXPECT_TRUE(picker.selectType(3));
+            EXPECT_TRUE(picker.loadPage(page));
+            take(picker.partners(), picker.pageState());
+        }
+        return shown;
+    };
+    const struct {
+        const char* table;
+        const char* listed;
+        const char* texts[5];
+    } searches[] = {
+        {"BM_SP", "LB<>'' and QY_FLAG='T'", {"红楼", "珍本", "红楼梦", "限量版", "第14"}},
+        {"BM_WLDW", "DWLX=3 and QY_FLAG='T'", {"书店", "银卡", "新华书店", "金卡会员", "店14"}},
+    };
+    const auto expectPlainPages = [&](const char* when) {
+        for (const int page : {1, 2})
+            for (const auto& search : searches)
+                for (const char* text : search.texts) {
+                    const QString table = QString::fromUtf8(search.table);
+                    const auto plain = plainPage(table, QString::fromUtf8(search.listed),
+                                                 QString::fromUtf8(text), page);
+                    if (page > std::max(1, std::get<2>(plain)))
+                        continue;  // a page past the last opens none
+                    EXPECT_EQ(pickerPage(table, QString::fromUtf8(text), page), plain)
+                        << when << ": " << search.table << " " << text << " page " << page;
+                }
+    };
+    if (GetParam() == db::DatabaseKind::PostgreSQL)
+        exec("alter table BM_SP set (autovacuum_enabled=false)");
+    testsupport::checkThroughWrites(
+        database, expectPlainPages,
+        {"update BM_SP set MC='限量版' where BM in ('A00011','a00020')",
+         "update BM_SP set BM='b'||BM where BM like 'A014%'",
+         "delete from BM_SP where BM like 'a0145%'",
+         "update BM_WLDW set QY_FLAG='F' where BM like 'W0141%'",
+         "insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('v1','金卡会员','3','T')"},
+        {"update BM_SP set MC='珍本限量版' where BM like 'a000%'",
+         "delete from BM_WLDW where BM like 'w0000%'",
+         "insert into BM_SP(BM,MC,LB,QY_FLAG) values('A0','红楼梦限量版','0102','T')"});
 }
 
 TEST_P(Pickers, FilterTextsMatchOnlyWhatTheyLiterallySay)

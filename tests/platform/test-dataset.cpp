@@ -756,14 +756,37 @@ TEST_P(DatasetDatabaseTest, ARefreshedRowHoldsWhatARereadWouldRead)
     lines.moveTo(0);
     EXPECT_EQ(lines.field("SPMC").asString(), QStringLiteral("红楼梦")) << "other rows stay as read";
 
-    // Refused, changing nothing: a row that lacks a column or has one more, pending changes.
+    // Some fields only, in another order than the dataset's: those take the stored values, the
+    // others keep theirs (RQ changed in the table too).
+    lines.moveTo(1);
+    database().exec(QStringLiteral("update MX set SPMC=?,SL=?,RQ=? where XH=2"),
+                    {"西游记", 4, "2026-05-01 09:00:00"});
+    ASSERT_TRUE(lines.refreshCurrentFields(rowOf(QStringLiteral("SL,SPMC"), 2)));
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(lines.pendingCount(), 0);
+    EXPECT_FALSE(lines.hasChanges());
+    EXPECT_DOUBLE_EQ(total.asDouble(), 60.0) << "calculated again";
+    reread.requery();
+    reread.moveTo(1);
+    for (const char* name : {"SPMC", "SL"}) {
+        EXPECT_EQ(lines.field(name).value(), reread.field(name).value()) << name;
+        EXPECT_EQ(lines.field(name).value().typeId(), reread.field(name).value().typeId()) << name;
+    }
+    EXPECT_EQ(lines.field("RQ").asDateTime(), QDateTime(QDate(2026, 4, 1), QTime(8, 0)));
+
+    // Refused, changing nothing: a row that lacks a column or has one more, fields that are
+    // no data fields or one named twice, pending changes.
     EXPECT_FALSE(lines.refreshCurrentRow(rowOf(QStringLiteral("ID,XH,SPMC,SL,DJ,HJ,RQ,ZP"), 1)));
     EXPECT_FALSE(lines.refreshCurrentRow(rowOf(every + QStringLiteral(",SL as SL2"), 1)));
+    for (const char* columns : {"SL,SL as SL2", "SL,1 as TOTAL", "SL,SL"})
+        EXPECT_FALSE(lines.refreshCurrentFields(rowOf(QLatin1String(columns), 1))) << columns;
+    EXPECT_EQ(lines.field("SPMC").asString(), QStringLiteral("西游记"));
     lines.edit();
     lines.field("DJ").setValue(9);
     lines.post();
     EXPECT_FALSE(lines.refreshCurrentRow(rowOf(every, 1)));
-    EXPECT_EQ(lines.field("SPMC").asString(), QStringLiteral("红楼梦"));
+    EXPECT_FALSE(lines.refreshCurrentFields(rowOf(QStringLiteral("SPMC"), 1)));
+    EXPECT_EQ(lines.field("SPMC").asString(), QStringLiteral("西游记"));
     EXPECT_DOUBLE_EQ(lines.field("DJ").asDouble(), 9.0);
 }
 

@@ -192,27 +192,51 @@ void Dataset::requery()
 
 bool Dataset::refreshCurrentRow(const QSqlRecord& record)
 {
+    return refreshCurrent(record, true);
+}
+
+bool Dataset::refreshCurrentFields(const QSqlRecord& fields)
+{
+    return refreshCurrent(fields, false);
+}
+
+bool Dataset::refreshCurrent(const QSqlRecord& record, bool wholeRow)
+{
     if (m_state != State::Browse || m_pendingCount > 0 || m_current < 0 || m_inMemory)
         return false;
+    // Per field, its column of the record (-1: none). The record lists the columns mostly in
+    // the fields' order: that is tried first.
     std::vector<int> columns(m_fields.size(), -1);
+    const int count = record.count();
     int dataFields = 0;
+    int next = 0;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         const Field& f = *m_fields[i];
         if (f.m_added)
             continue;
         ++dataFields;
-        columns[i] = record.indexOf(f.m_name);
-        if (columns[i] < 0)
+        if (next < count && record.fieldName(next).compare(f.m_name, Qt::CaseInsensitive) == 0)
+            columns[i] = next++;
+        else
+            columns[i] = record.indexOf(f.m_name);
+        if (columns[i] < 0 && wholeRow)
             return false;
     }
-    // A re-read would build other fields.
-    if (dataFields != record.count())
+    if (wholeRow) {
+        // A re-read would build other fields.
+        if (dataFields != count)
+            return false;
+    } else if (int(std::count_if(columns.cbegin(), columns.cend(),
+                                 [](int column) { return column >= 0; })) != count) {
+        // A column that is no data field (or one named twice).
         return false;
+    }
     const int slot = currentSlot();
     QVariant* cells = slotCells(slot);
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         if (columns[i] < 0) {
-            cells[i] = QVariant();
+            if (wholeRow)
+                cells[i] = QVariant();
             continue;
         }
         QVariant raw = record.value(columns[i]);

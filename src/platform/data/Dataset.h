@@ -80,6 +80,9 @@ public:
     // Only a browsing dataset without pending changes, whose columns are exactly the row's;
     // answers false, changing nothing, otherwise.
     bool refreshCurrentRow(const QSqlRecord& row);
+    // The same for some data fields only (each column of `fields` names one): they take the
+    // values as a re-read would read them, the other fields keep theirs.
+    bool refreshCurrentFields(const QSqlRecord& fields);
     // Runs a statement without rows; answers the number of rows it touched. Throws db::Error.
     int exec();
     // Forgets rows and pending changes; fields stay defined.
@@ -282,6 +285,7 @@ private:
     QVariant* slotCells(int slot) { return m_cells.data() + std::size_t(slot) * m_columns; }
     int currentSlot() const { return m_current < 0 ? -1 : m_view[std::size_t(m_current)]; }
 
+    bool refreshCurrent(const QSqlRecord& record, bool wholeRow);
     void buildFields(const QSqlRecord& record, std::vector<char>& inferKind);
     // The tables one step looked at, each asked of the connection once.
     using DeclaredColumns = QHash<QString, std::shared_ptr<const db::TableColumns>>;

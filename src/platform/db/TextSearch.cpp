@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,8 @@ constexpr int LongestTyped = 1000;
 // Up to this many rows found by the index it reads them; more, and the plain test in key order
 // fills a page sooner than the index could be read.
 constexpr int IndexedRowsAtMost = 4000;
+// PostgreSQL: this many keys in order are tried first for the first page of a common condition.
+constexpr int FirstKeysTried = 500;
 // PostgreSQL: a pair of one column in more than this share of the rows is counted by the plain
 // test (a pass over the table costs less than visiting every page through the index).
 constexpr double GramsCountedShareAtMost = 0.5;
@@ -771,6 +774,75 @@ QString keysMeeting(const QString& table, const QString& key, const QString& key
         .arg(keys, table, key, condition);
 }
 
+TextRows bothRows(TextRows one, TextRows other)
+{
+    return std::max(one, other);
+}
+
+TextPageStatement textPage(const Database& database, const QString& table, const QString& key,
+                           const QString& where, int pageSize, int skipped, TextRows rows)
+{
+    TextPageStatement page;
+    if (database.kind() != DatabaseKind::PostgreSQL || rows == TextRows::Any ||
+        (rows == TextRows::Many && skipped > 0))
+        return page;
+    const QString limit = database.dialect().limit(pageSize, skipped);
+    // Sorted by the lowered text, the order of a citext key: a sort of citext values lowers both
+    // at every step.
+    const QString sorted = QStringLiteral("order by lower(%1::text)").arg(key);
+    if (rows == TextRows::Few) {
+        page.sql = QStringLiteral("select * from %1%2 %3%4").arg(table, where, sorted, limit);
+        return page;
+    }
+    // The keys in one pass in key order that stops once the page is full (an index in key order
+    // holding the searched columns keeps that pass off the table rows), then their rows.
+    const QString walk = QStringLiteral("select * from %1 where %2 in (select %2 from %1%3 order "
+                                        "by %2%4)")
+                             .arg(table, key, where, limit);
+    QStringList parts;
+    QStringList selects;
+    QStringList walkOnly;
+    if (skipped == 0) {
+        // The whole rows of the first keys in order first: while the page fills among them this
+        // is all that is read.
+        parts << QStringLiteral("f as materialized (select * from (select * from %1 order by "
+                                "%2%3) %1%4 order by %2%5)")
+                     .arg(table, key, database.dialect().limit(FirstKeysTried), where, limit);
+        selects << QStringLiteral("select * from f where (select count(*) from f)=%1")
+                       .arg(pageSize);
+        walkOnly << QStringLiteral("(select count(*) from f)<%1").arg(pageSize);
+    }
+    if (rows == TextRows::Many) {
+        selects << QStringLiteral("select * from %1 where %2 and %3 in (select %3 from %1%4 "
+                                  "order by %3%5)")
+                       .arg(table, walkOnly.join(QStringLiteral(" and ")), key, where, limit);
+        page.whereCopies = 2;
+    } else {
+        // The rows through the index, read no further than one past the bound (the statement in
+        // the CTE is planned for all its rows, so through the index; a limit on reading it stops
+        // the reading). When that is all of them, they are sorted once. Else one row of nulls
+        // says that the walk is to be read (a statement of its own: planned beside the rest,
+        // it would cost every page its planning).
+        parts << QStringLiteral("r as materialized (select * from %1%2)").arg(table, where)
+              << QStringLiteral("n as materialized (select count(*) as c from (select 1 from r "
+                                "limit %1) x)")
+                     .arg(TextPageProbedRows + 1);
+        QStringList few = walkOnly;
+        few << QStringLiteral("(select c from n)<=%1").arg(TextPageProbedRows);
+        selects << QStringLiteral("select * from (select * from r where %1 %2%3) r")
+                       .arg(few.join(QStringLiteral(" and ")), sorted, limit);
+        walkOnly << QStringLiteral("(select c from n)>%1").arg(TextPageProbedRows);
+        selects << QStringLiteral("select (null::%1).* where %2")
+                       .arg(table, walkOnly.join(QStringLiteral(" and ")));
+        page.whereCopies = skipped == 0 ? 2 : 1;
+        page.walk = walk + QStringLiteral(" order by ") + key;
+    }
+    page.sql = QStringLiteral("select * from (with %1 %2) p order by lower(p.%3::text)")
+                   .arg(parts.join(QStringLiteral(", ")), selects.join(QStringLiteral(" union all ")),
+                        key);
+    return page;
+}
+
 QString countLessFailing(const QString& table, const QString& count, const QString& test,
                          const QStringList& failing)
 {
@@ -816,6 +888,8 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
                           const QStringList& columns, const QString& text, bool literal)
 {
     TextCondition condition = plainContainsAny(database.dialect(), alias, columns, text, literal);
+    if (database.kind() == DatabaseKind::PostgreSQL && !condition.text.isEmpty())
+        condition.rows = TextRows::Many;
     const TextIndexedTable* t = indexedTable(table);
     if (condition.text.isEmpty() || !t)
         return condition;
@@ -830,6 +904,8 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
     const bool exact = run == text;
     const bool sqlite = database.kind() == DatabaseKind::SQLite;
     // PostgreSQL's trigram index serves the plain test of three characters and more itself.
+    if (!sqlite && runLength >= 3)
+        condition.rows = TextRows::FewOrMany;
     if (run.isEmpty() || (!sqlite && runLength >= 3) || !hasTextIndex(database, t->table))
         return condition;
     const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
@@ -879,6 +955,7 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
                                   grams.join(QLatin1Char(',')), postgresSerial);
         condition.params += values;
         condition.narrowed = true;
+        condition.rows = TextRows::Few;
         return condition;
     }
     QString match;

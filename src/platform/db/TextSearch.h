@@ -25,6 +25,12 @@ struct TextIndexedTable {
 // The tables with a text index: the goods and the partners.
 const QList<TextIndexedTable>& textIndexedTables();
 
+// How the rows of a page holding a typed text are read best on PostgreSQL, as the text index
+// tells: `Few` (sorted as found), `Many` (the first keys in order tried first), `FewOrMany` (a
+// text the index cannot cheaply tell: the first keys, then a bounded read through the index).
+// `Any` where no text is searched, or on SQLite.
+enum class TextRows { Any, Many, FewOrMany, Few };
+
 // A condition with its bound values.
 struct TextCondition {
     QString text;
@@ -42,6 +48,7 @@ struct TextCondition {
     // page within other conditions sooner than `keys` does; PostgreSQL: its rows are found
     // sooner through the index and sorted than in key order.
     bool narrowed = false;
+    TextRows rows = TextRows::Any;
 };
 
 // The test that `text` is contained in any of `columns` of `table` (as "<alias>.<column>" with an
@@ -58,6 +65,22 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
 // `keys` alone for an empty condition.
 QString keysMeeting(const QString& table, const QString& key, const QString& keys,
                     const QString& condition);
+// Of two conditions joined by "and", how their rows are read: the fewer rows either tells of.
+TextRows bothRows(TextRows one, TextRows other);
+// At most this many rows of a `FewOrMany` text are read through the index for a page.
+inline constexpr int TextPageProbedRows = 4000;
+// PostgreSQL: a statement of one page of `table` (every column) ordered by its unique citext
+// `key`, `pageSize` rows after `skipped` of them, of the rows meeting `where` (" where ..." with
+// its values, or empty), read as `rows` tells; its values are those of `where` repeated
+// `whereCopies` times. When it gives one row whose key is null, the page is that of `walk`
+// (with the values of `where` once). Empty where the plain statement serves (SQLite, or `Any`).
+struct TextPageStatement {
+    QString sql;
+    int whereCopies = 1;
+    QString walk{};
+};
+TextPageStatement textPage(const Database& database, const QString& table, const QString& key,
+                           const QString& where, int pageSize, int skipped, TextRows rows);
 // A count of the rows of `table` that hold a text and meet another condition: the text's count
 // through the index (`count`, a TextCondition's) less the rows holding it (`test`, the text's
 // condition) among those failing the other condition (`failing`: parts that never hold for the
