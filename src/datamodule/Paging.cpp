@@ -37,12 +37,14 @@ Counting lessFailing(const QString& table, const SqlCondition& condition)
 
 std::optional<qint64> CountConditionRows(db::Database& database, const QString& table,
                                          const SqlCondition& condition, const QString& purpose,
-                                         std::function<qint64()>* later)
+                                         std::function<qint64()>* later, const SqlPart& plainCount)
 {
     const bool conditioned = !condition.text.trimmed().isEmpty();
     Counting counting{QStringLiteral("select count(*) from %1").arg(table),
                       conditioned ? condition.params : QVariantList()};
-    if (conditioned)
+    if (!plainCount.text.isEmpty())
+        counting = {plainCount.text, plainCount.params};
+    else if (conditioned)
         counting.sql += QStringLiteral(" where (%1)").arg(condition.text);
     const auto count = [&database, purpose](const Counting& c, std::function<qint64()>* after) {
         return db::countNowOrLater(database, c.sql, c.params, purpose, after);
@@ -66,7 +68,8 @@ std::optional<qint64> CountConditionRows(db::Database& database, const QString& 
 
 void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& keyField, int& total,
                     int& pages, int page, int pageSize, const SqlCondition& condition,
-                    const QString& columns, std::function<qint64()>* countLater)
+                    const QString& columns, std::function<qint64()>* countLater,
+                    const PageExtras& extras)
 {
     if (countLater)
         *countLater = {};
@@ -76,18 +79,20 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
     const QString from = CheckedTableName(*database, table);
     const QString key = CheckedColumnName(keyField);
     const QString list = CheckedColumnList(columns);
+    const QString shown =
+        extras.computed.text.isEmpty() ? list : list + QLatin1Char(',') + extras.computed.text;
     const bool conditioned = !condition.text.trimmed().isEmpty();
     const QString where =
         conditioned ? QStringLiteral(" where (%1)").arg(condition.text) : QString();
     const db::Dialect& dialect = database->dialect();
 
-    QString sql = QStringLiteral("select %1 from %2%3").arg(list, from, where);
+    QString sql = QStringLiteral("select %1 from %2%3").arg(shown, from, where);
     QVariantList params = conditioned ? condition.params : QVariantList();
     if (pageSize > 0 && !condition.keys.isEmpty()) {
         // The page's keys read through the text index in key order, stopping at the page.
         const int skipped = pageSize * (qMax(page, 1) - 1);
         sql = QStringLiteral("select %1 from %2 where %3 in (%4%5)")
-                  .arg(list, from, key,
+                  .arg(shown, from, key,
                        db::keysMeeting(from, key, condition.keys, condition.besideKeys),
                        dialect.limit(pageSize, skipped));
         params = condition.keysParams + condition.besideKeysParams;
@@ -98,7 +103,7 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
                        : db::TextPageStatement{};
                !text.sql.isEmpty()) {
         sql.clear();
-        OpenTextPage(query, text, key, params);
+        OpenTextPage(query, text, key, params, from, extras.computed);
     } else if (pageSize > 0) {
         // The page's keys first, in key order, stopping once the page is full: an index in key
         // order that holds the condition's columns serves that pass without the table rows.
@@ -115,12 +120,12 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
                 params += condition.params;
         }
         keys += QStringLiteral(" order by ") + key + dialect.limit(pageSize);
-        sql = QStringLiteral("select %1 from %2 where %3 in (%4)").arg(list, from, key, keys);
+        sql = QStringLiteral("select %1 from %2 where %3 in (%4)").arg(shown, from, key, keys);
     }
     if (!sql.isEmpty()) {
         sql += QStringLiteral(" order by ") + key;
         query.close();
-        query.setSql(sql, params);
+        query.setSql(sql, extras.computed.params + params);
         query.open();
     }
 
@@ -138,9 +143,16 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
         pages = (total + pageSize - 1) / pageSize;
         return;
     }
-    const std::optional<qint64> known =
-        CountConditionRows(*database, from, condition, QStringLiteral("统计记录数"), countLater);
+    std::function<qint64()> later;
+    std::optional<qint64> known =
+        CountConditionRows(*database, from, condition, QStringLiteral("统计记录数"),
+                           countLater || extras.counting ? &later : nullptr, extras.plainCount);
+    if (!known && extras.counting)
+        later = [counting = extras.counting, count = std::move(later)] { return counting(count); };
+    if (!known && !countLater)
+        known = later();
     if (!known) {
+        *countLater = std::move(later);
         // A full page: there may be more.
         total = pageSize * page;
         pages = page + 1;
@@ -151,18 +163,25 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
 }
 
 void OpenTextPage(data::Dataset& rows, const db::TextPageStatement& page, const QString& key,
-                  const QVariantList& params)
+                  const QVariantList& params, const QString& table, const SqlPart& computed)
 {
+    // The page's rows named as the table, for the computed columns to name their columns.
+    const auto open = [&](const QString& sql, const QVariantList& values) {
+        if (computed.text.isEmpty())
+            rows.setSql(sql, values);
+        else
+            rows.setSql(QStringLiteral("select %1.*,%2 from (%3) %1 order by %1.%4")
+                            .arg(table, computed.text, sql, key),
+                        computed.params + values);
+        rows.open();
+    };
     QVariantList values;
     for (int copy = 0; copy < page.whereCopies; ++copy)
         values += params;
-    rows.setSql(page.sql, values);
-    rows.open();
+    open(page.sql, values);
     const int last = rows.recordCount() - 1;
-    if (!page.walk.isEmpty() && last >= 0 && rows.valueAt(last, rows.field(key).index()).isNull()) {
-        rows.setSql(page.walk, params);
-        rows.open();
-    }
+    if (!page.walk.isEmpty() && last >= 0 && rows.valueAt(last, rows.field(key).index()).isNull())
+        open(page.walk, params);
 }
 
 PagerState UpdatePager(int total, int pages, int page, bool show)

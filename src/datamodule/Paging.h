@@ -23,6 +23,17 @@ namespace dm {
 
 struct Session;
 
+// What a list adds to the pages OpenPagedQuery opens: `computed`, columns worked out for each
+// row of the page ("(select ...) as SL", over the table's columns written "<table>.<column>",
+// with its values); `plainCount`, a statement of one number with its values that counts the
+// condition's rows where a plain count would ("select count(*) from <table> where ..."); and
+// `counting`, what a count not remembered runs within (a setting of its own, say).
+struct PageExtras {
+    SqlPart computed{};
+    SqlPart plainCount{};
+    std::function<qint64(const std::function<qint64()>& count)> counting{};
+};
+
 // Opens page `page` (from 1) of `table` on `query`'s database: the `pageSize` rows, ordered by
 // `keyField`, whose key follows the largest key of the rows of the pages before; page size 0
 // opens every row. `condition` (without "where", with bound values) limits the rows of the page
@@ -35,20 +46,24 @@ struct Session;
 // more, and `*countLater` gives the total when called; otherwise `*countLater` is left empty.
 void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& keyField, int& total,
                     int& pages, int page, int pageSize, const SqlCondition& condition,
-                    const QString& columns, std::function<qint64()>* countLater = nullptr);
+                    const QString& columns, std::function<qint64()>* countLater = nullptr,
+                    const PageExtras& extras = {});
 
 // The count of the rows of `table` meeting `condition` (`table` a checked name), as the plain
 // count finds it: through the text index where the condition holds one (its text's count alone,
 // or less the rows holding the text that fail the rest, or the plain count where few rows meet
-// the rest). Remembered, or left for later with `later`, as db::countNowOrLater does.
+// the rest). Remembered, or left for later with `later`, as db::countNowOrLater does. A
+// `plainCount` (PageExtras) stands for the plain count.
 std::optional<qint64> CountConditionRows(db::Database& database, const QString& table,
                                          const SqlCondition& condition, const QString& purpose,
-                                         std::function<qint64()>* later = nullptr);
+                                         std::function<qint64()>* later = nullptr,
+                                         const SqlPart& plainCount = {});
 
 // Opens a page statement of a typed text (db::textPage) on `rows`, `params` being the values of
-// its condition.
+// its condition; with `computed` (PageExtras) its columns added to each row of `table`.
 void OpenTextPage(data::Dataset& rows, const db::TextPageStatement& page, const QString& key,
-                  const QVariantList& params);
+                  const QVariantList& params, const QString& table = {},
+                  const SqlPart& computed = {});
 
 // What the pager of a paged list shows.
 struct PagerState {

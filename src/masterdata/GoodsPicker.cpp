@@ -9,14 +9,14 @@
 namespace masterdata {
 
 void openPickerPage(data::Dataset& rows, const QString& table, const dm::SqlCondition& condition,
-                    PageState& state)
+                    PageState& state, const dm::PageExtras& extras)
 {
     state.page = qMax(1, state.page);
     state.pendingCount = {};
     std::function<qint64()> later;
     dm::OpenPagedQuery(rows, table, QStringLiteral("BM"), state.total, state.pages, state.page,
                        state.pageSize, condition, QStringLiteral("*"),
-                       state.countLater ? &later : nullptr);
+                       state.countLater ? &later : nullptr, extras);
     if (later)
         leaveCountForLater(state, std::move(later));
     if (state.pageSize <= 0) {
@@ -32,20 +32,24 @@ QString inUseCondition(const db::Dialect& dialect, const QString& column, QVaria
     return dialect.exactText(column) + QStringLiteral(" in (?,?)");
 }
 
-QString goodsListCondition(const db::Dialect& dialect, const QString& alias,
-                           const QString& category, QVariantList& params)
+dm::SqlCondition goodsListCondition(const db::Dialect& dialect, const QString& alias,
+                                    const QString& category)
 {
     const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     const QString column = dialect.exactText(prefix + QStringLiteral("LB"));
-    QString condition;
+    dm::SqlCondition condition;
     if (category == QLatin1String(GoodsRegister::AllGoods)) {
-        condition = column + QStringLiteral("<>''");
+        condition.text = column + QStringLiteral("<>''");
+        const QString unlisted = dm::UnlistedGoods(dialect.kind());
+        if (!unlisted.isEmpty())
+            condition.failing = {{unlisted}};
     } else {
-        condition = column + QStringLiteral(" like ?");
-        params << category + QLatin1Char('%');
+        condition.text = column + QStringLiteral(" like ?");
+        condition.params << category + QLatin1Char('%');
     }
-    return condition + QStringLiteral(" and ") +
-           inUseCondition(dialect, prefix + QStringLiteral("QY_FLAG"), params);
+    condition.text += QStringLiteral(" and ") +
+                      inUseCondition(dialect, prefix + QStringLiteral("QY_FLAG"), condition.params);
+    return condition;
 }
 
 GoodsPicker::GoodsPicker(dm::TFormDM& module, const QStringList& options)
@@ -73,17 +77,9 @@ void GoodsPicker::setFilter(const QString& item, const QString& text)
 
 dm::SqlCondition GoodsPicker::condition() const
 {
-    dm::SqlCondition result;
-    result.text =
-        goodsListCondition(m_module.MainConnection.dialect(), {}, m_category, result.params);
-    if (m_module.session().LimitGoodsBySupplier && !m_supplier.isEmpty()) {
-        result.text += QStringLiteral(" and GHSBM=?");
-        result.params << m_supplier;
-    } else if (m_category == QLatin1String(GoodsRegister::AllGoods)) {
-        const QString unlisted = dm::UnlistedGoods(m_module.MainConnection.kind());
-        if (!unlisted.isEmpty())
-            result.failing = {{unlisted}};
-    }
+    dm::SqlCondition result = goodsListCondition(m_module.MainConnection.dialect(), {}, m_category);
+    if (m_module.session().LimitGoodsBySupplier && !m_supplier.isEmpty())
+        dm::AndCondition(result, {QStringLiteral("GHSBM=?"), {m_supplier}});
     dm::SqlCondition filter;
     dm::BuildLiteralGoodsCondition(m_module.session(), m_filterItem, m_filterText, {}, filter,
                                    m_module.MainConnection);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamodule/Paging.h"
 #include "datamodule/Rights.h"
 #include "masterdata/GoodsRegister.h"
 #include "masterdata/GoodsSelection.h"
@@ -20,13 +21,15 @@ namespace masterdata {
 
 // The condition of a goods list on the category column and the in-use flag beside it: the
 // category and all below it ("%" for every goods item that has a category: goods with an empty
-// category are never listed), and only goods in use. `alias` is "" or the table's alias.
-QString goodsListCondition(const db::Dialect& dialect, const QString& alias,
-                           const QString& category, QVariantList& params);
-// Opens page `state.page` of a picker's list of `table` by code through OpenPagedQuery; without
-// paging every row, one page. With countLater a full page's count may be left for later.
+// category are never listed), and only goods in use; for every category with the goods it
+// leaves out as the failing part. `alias` is "" or the table's alias.
+dm::SqlCondition goodsListCondition(const db::Dialect& dialect, const QString& alias,
+                                    const QString& category);
+// Opens page `state.page` of a picker's list of `table` by code through OpenPagedQuery (with
+// `extras` added); without paging every row, one page. With countLater a full page's count may
+// be left for later.
 void openPickerPage(data::Dataset& rows, const QString& table, const dm::SqlCondition& condition,
-                    PageState& state);
+                    PageState& state, const dm::PageExtras& extras = {});
 // "<QY_FLAG> in ('T','t')" as the dialect compares it fastest.
 QString inUseCondition(const db::Dialect& dialect, const QString& column, QVariantList& params);
 

@@ -1,15 +1,18 @@
 #include "masterdata/StockPicker.h"
 
 #include "datamodule/CodeRename.h"
+#include "datamodule/Paging.h"
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "masterdata/GoodsPicker.h"
 #include "platform/db/Database.h"
-#include "platform/db/RowCount.h"
 
 namespace masterdata {
 
 namespace {
+
+// The goods are named by the table's name: the statements of their stock name theirs K.
+const QString Goods = QStringLiteral("BM_SP");
 
 // Digits and ASCII signs only: no other text equals the code once letter case is ignored.
 bool caseFreeCode(const QString& code)
@@ -92,63 +95,27 @@ bool StockPicker::stockedOnly() const
     return !m_module.session().AllowNegativeStock && m_kind != QLatin1String("XDD");
 }
 
-QString StockPicker::condition(const QString& after, QVariantList& params) const
+dm::SqlCondition StockPicker::goodsCondition() const
 {
-    const auto& s = m_module.session();
-    const db::Dialect& dialect = m_module.MainConnection.dialect();
-    QString sql = goodsListCondition(dialect, QStringLiteral("S"), m_category, params);
-    if (!after.isEmpty()) {
-        sql += QStringLiteral(" and S.BM>?");
-        params << after;
-    }
+    db::Database& database = m_module.MainConnection;
+    dm::SqlCondition goods = goodsListCondition(database.dialect(), Goods, m_category);
     dm::SqlCondition filter;
-    dm::BuildLiteralGoodsCondition(s, m_filterItem, m_filterText, QStringLiteral("S"), filter,
-                                   m_module.MainConnection);
-    if (!filter.text.isEmpty()) {
-        sql += QStringLiteral(" and (") + filter.text + QLatin1Char(')');
-        params += filter.params;
-    }
-    return sql;
+    dm::BuildLiteralGoodsCondition(m_module.session(), m_filterItem, m_filterText, Goods, filter,
+                                   database);
+    dm::AndCondition(goods, filter);
+    return goods;
 }
 
-QString StockPicker::statement(const QString& select, const QString& after,
-                               QVariantList& params) const
+dm::SqlPart StockPicker::countStatement(const dm::SqlCondition& goods) const
 {
-    // The stock of one goods item in the warehouse: its rows there (only the positive ones unless
-    // negative stock is allowed), null for a goods item without any.
-    QString sql = select;
-    if (select.endsWith(QLatin1String("*"))) {
-        sql += QStringLiteral(
-            ",(select sum(K.KCSL) from KC_KCDTB K where K.CKBM=? and "
-            "K.SPBM=S.BM");
-        params << m_warehouse;
-        if (!m_module.session().AllowNegativeStock)
-            sql += QStringLiteral(" and K.KCSL>0");
-        sql += QStringLiteral(") as SL");
-    }
-    sql += QStringLiteral(" from BM_SP S where ") + condition(after, params);
-    if (stockedOnly()) {
-        sql += QStringLiteral(
-            " and exists(select 1 from KC_KCDTB K where K.CKBM=? and "
-            "K.SPBM=S.BM and K.KCSL>0)");
-        params << m_warehouse;
-    }
-    return sql + QStringLiteral(" order by S.BM");
-}
-
-QString StockPicker::countStatement(QVariantList& params) const
-{
-    if (!stockedOnly())
-        return QStringLiteral("select count(*) from BM_SP S where ") + condition({}, params);
     // Counted from the warehouse's stock rows, one a goods item (KC_KCDTB is unique by warehouse
     // and goods), rather than by probing the stock of every goods item.
-    if (m_module.MainConnection.kind() != db::DatabaseKind::PostgreSQL) {
-        params << m_warehouse;
-        return QStringLiteral(
-                   "select count(*) from KC_KCDTB K inner join BM_SP S on S.BM=K.SPBM where "
-                   "K.CKBM=? and K.KCSL>0 and ") +
-               condition({}, params);
-    }
+    const QString condition = QLatin1Char('(') + goods.text + QLatin1Char(')');
+    if (m_module.MainConnection.kind() != db::DatabaseKind::PostgreSQL)
+        return {QStringLiteral("select count(*) from KC_KCDTB K inner join BM_SP on "
+                               "BM_SP.BM=K.SPBM where K.CKBM=? and K.KCSL>0 and ") +
+                    condition,
+                QVariantList{m_warehouse} + goods.params};
     // Codes compare without letter case, as the list matches them, but a join that folds case
     // hashes several times slower than one on the codes as written. So the rows whose codes match
     // as written are joined, and those that match only by case are added: they belong to goods
@@ -157,81 +124,41 @@ QString StockPicker::countStatement(QVariantList& params) const
     const QString warehouse = caseFreeCode(m_warehouse)
                                   ? QStringLiteral("K.CKBM::text=?")
                                   : QStringLiteral("lower(K.CKBM::text)=lower(?)");
-    QString sql = QStringLiteral(
-                      "select (select count(*) from KC_KCDTB K inner join BM_SP S on "
-                      "S.BM::text=K.SPBM::text where %1 and K.KCSL>0 and ")
-                      .arg(warehouse);
-    params << m_warehouse;
-    sql += condition({}, params);
-    sql += QStringLiteral(
-               ")+(select count(*) from BM_SP S inner join KC_KCDTB K on K.CKBM=? and "
-               "K.SPBM=S.BM where S.BM::text~'%1' and S.BM::text<>K.SPBM::text and K.KCSL>0 and ")
-               .arg(QLatin1String(dm::CasedCodePattern));
-    params << m_warehouse;
-    return sql + condition({}, params) + QLatin1Char(')');
+    return {QStringLiteral("select (select count(*) from KC_KCDTB K inner join BM_SP on "
+                           "BM_SP.BM::text=K.SPBM::text where %1 and K.KCSL>0 and %2)+(select "
+                           "count(*) from BM_SP inner join KC_KCDTB K on K.CKBM=? and "
+                           "K.SPBM=BM_SP.BM where BM_SP.BM::text~'%3' and "
+                           "BM_SP.BM::text<>K.SPBM::text and K.KCSL>0 and %2)")
+                .arg(warehouse, condition, QLatin1String(dm::CasedCodePattern)),
+            QVariantList{m_warehouse} + goods.params + QVariantList{m_warehouse} + goods.params};
 }
 
 void StockPicker::loadPage(int page)
 {
     db::Database& database = m_module.MainConnection;
-    const db::Dialect& dialect = database.dialect();
-    const int size = m_page.pageSize;
-    m_page.page = size > 0 ? qMax(1, page) : 1;
-    m_page.pendingCount = {};
-    QString after;
-    if (size > 0 && m_page.page > 1) {
-        QVariantList params;
-        const QString skipped = statement(QStringLiteral("select S.BM"), {}, params) +
-                                dialect.limit(size * (m_page.page - 1));
-        after =
-            database
-                .scalar(QStringLiteral("select max(BM) from (") + skipped + QStringLiteral(") T"),
-                        params, QStringLiteral("读取商品库存"))
-                .toString();
+    dm::SqlCondition condition = goodsCondition();
+    // The stock of one goods item in the warehouse: its rows there (only the positive ones unless
+    // negative stock is allowed), null for a goods item without any.
+    dm::PageExtras extras;
+    extras.computed = {
+        QStringLiteral("(select sum(K.KCSL) from KC_KCDTB K where K.CKBM=? and "
+                       "K.SPBM=BM_SP.BM") +
+            (m_module.session().AllowNegativeStock ? QString() : QStringLiteral(" and K.KCSL>0")) +
+            QStringLiteral(") as SL"),
+        {m_warehouse}};
+    if (stockedOnly()) {
+        extras.plainCount = countStatement(condition);
+        if (database.kind() == db::DatabaseKind::PostgreSQL)
+            extras.counting = [&database](const std::function<qint64()>& count) {
+                const WiderCount wider(database);
+                return count();
+            };
+        dm::AndCondition(condition, {QStringLiteral("exists(select 1 from KC_KCDTB K where "
+                                                    "K.CKBM=? and K.SPBM=BM_SP.BM and K.KCSL>0)"),
+                                     {m_warehouse}});
     }
-    QVariantList params;
-    QString sql = statement(QStringLiteral("select S.*"), after, params);
-    if (size > 0)
-        sql += dialect.limit(size);
-    m_goods.close();
-    m_goods.setSql(sql, params);
-    m_goods.open();
-    const int rows = m_goods.recordCount();
-    if (rows == 0) {
-        m_page.total = 0;
-        m_page.pages = 0;
-        return;
-    }
-    if (size <= 0) {
-        m_page.total = rows;
-        m_page.pages = 1;
-        return;
-    }
-    // Counted over the whole condition, not over the page's key limit, so every page shows the
-    // same total; a page that is not full is the last one and gives it without counting.
-    if (rows < size) {
-        m_page.total = size * (m_page.page - 1) + rows;
-    } else {
-        QVariantList countParams;
-        const QString counting = countStatement(countParams);
-        std::function<qint64()> later;
-        std::optional<qint64> known = db::countNowOrLater(
-            database, counting, countParams, QStringLiteral("统计记录数"), &later);
-        if (!known) {
-            if (database.kind() == db::DatabaseKind::PostgreSQL && stockedOnly())
-                later = [&database, count = std::move(later)] {
-                    const WiderCount wider(database);
-                    return count();
-                };
-            if (m_page.countLater) {
-                leaveCountForLater(m_page, std::move(later));
-                return;
-            }
-            known = later();
-        }
-        m_page.total = int(*known);
-    }
-    m_page.pages = (m_page.total + size - 1) / size;
+    m_page.page = page;
+    openPickerPage(m_goods, QStringLiteral("BM_SP"), condition, m_page, extras);
 }
 
 void StockPicker::toggleCurrent()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamodule/Rights.h"
 #include "masterdata/GoodsSelection.h"
 #include "masterdata/PagedQuery.h"
 #include "platform/data/Dataset.h"
@@ -50,12 +51,11 @@ public:
 private:
     // Only goods with positive stock in the warehouse are listed.
     bool stockedOnly() const;
-    // The condition on the goods S (with `after`, only codes after it).
-    QString condition(const QString& after, QVariantList& params) const;
-    // `select` ("select S.*" adds the stock SL) over the goods of the condition, in code order.
-    QString statement(const QString& select, const QString& after, QVariantList& params) const;
-    // The count of the whole condition, with its `params`.
-    QString countStatement(QVariantList& params) const;
+    // The goods of the category and the filter, their columns named by the table's name (the
+    // stock beside them is named K).
+    dm::SqlCondition goodsCondition() const;
+    // The count of the goods of `goods` with positive stock in the warehouse.
+    dm::SqlPart countStatement(const dm::SqlCondition& goods) const;
 
     dm::TFormDM& m_module;
     data::Dataset m_goods;

@@ -302,13 +302,16 @@ TEST_P(Pickers, PartnerListsCountACommonTextAsThePlainTestDoes)
 
 // The pickers' pages of a typed text are those of the plain key order, however the text's rows
 // are read (rare and common pairs, rare and common longer texts, rows past the first keys): rows,
-// order, total and pages, as made, after writes, within a transaction and after its rollback.
+// order, total and pages, as made, after writes, within a transaction and after its rollback;
+// the stock picker's with their stock, as stock rows come, go and change.
 TEST_P(Pickers, PickerPagesOfATextAreThoseOfThePlainKeyOrder)
 {
     db::Database& database = module->MainConnection;
-    // Common names with a rare word among them; the last codes hold another word alone.
+    // Common names with a rare word among them; codes 1400 to 1499 hold another word alone. The
+    // goods' common name is held by more rows than the text index gives a page's rows from.
     const struct {
         const char* table;
+        int rows;
         const char* kindColumn;
         QVariant kind;
         const char* letter;
@@ -316,44 +319,74 @@ TEST_P(Pickers, PickerPagesOfATextAreThoseOfThePlainKeyOrder)
         const char* rare;
         int rareEvery;
         const char* last;
-    } lists[] = {{"BM_SP", "LB", "0102", "A", "红楼梦第%1册", "珍本", 97, "限量版%1"},
-                 {"BM_WLDW", "DWLX", 3, "W", "新华书店%1店", "银卡", 89, "金卡会员%1"}};
+    } lists[] = {{"BM_SP", 4500, "LB", "0102", "A", "红楼梦第%1册", "珍本", 97, "限量版%1"},
+                 {"BM_WLDW", 1500, "DWLX", 3, "W", "新华书店%1店", "银卡", 89, "金卡会员%1"}};
     for (const auto& l : lists)
         testsupport::insertRows(
-            database, QString::fromUtf8(l.table), {"BM", "MC", "JP", l.kindColumn, "QY_FLAG"}, 1500,
-            [&l](int i) {
+            database, QString::fromUtf8(l.table), {"BM", "MC", "JP", l.kindColumn, "QY_FLAG"},
+            l.rows, [&l](int i) {
                 const QString name =
-                    i >= 1400 ? QString::fromUtf8(l.last).arg(i)
-                              : QString::fromUtf8(l.common).arg(i) +
-                                    (i % l.rareEvery == 5 ? QString::fromUtf8(l.rare) : QString());
+                    i >= 1400 && i < 1500
+                        ? QString::fromUtf8(l.last).arg(i)
+                        : QString::fromUtf8(l.common).arg(i) +
+                              (i % l.rareEvery == 5 ? QString::fromUtf8(l.rare) : QString());
                 const QString letter = QString::fromUtf8(l.letter);
                 return QVariantList{(i % 2 ? letter : letter.toLower()) +
                                         QStringLiteral("%1").arg(i, 5, 10, QChar(u'0')),
                                     name, dm::GetPinyinInitials(name), l.kind,
                                     i % 7 == 0 ? QStringLiteral("F") : QStringLiteral("T")};
             });
-    const auto plainPage = [&database](const QString& table, const QString& condition,
-                                       const QString& text, int page) {
+    // Two goods in three have a stock row in warehouse 01, some of them none to sell, some
+    // written in the other letter case; a few have stock only in another warehouse.
+    testsupport::insertRows(database, "KC_KCDTB", {"CKBM", "SPBM", "KCSL"}, 3000, [](int j) {
+        const int i = j / 2 * 3 + j % 2 + 1;
+        const QString code = QStringLiteral("a%1").arg(i, 5, 10, QChar(u'0'));
+        return QVariantList{i % 29 == 1 ? QStringLiteral("02") : QStringLiteral("01"),
+                            i % 2 == (i % 13 == 0 ? 0 : 1) ? code.toUpper() : code,
+                            i % 11 == 0 ? 0 : (i % 17 == 0 ? -2 : 5 + i % 4)};
+    });
+    // The stock picker's rows carry their stock.
+    const QString stock = QStringLiteral(
+        "(select sum(K.KCSL) from KC_KCDTB K where K.CKBM='01' and K.SPBM=BM_SP.BM and K.KCSL>0)");
+    const auto plainPage = [&database, &stock](const QString& table, const QString& condition,
+                                               const QString& text, int page) {
         const QString where = QStringLiteral(" where %1 and MC like ?").arg(condition);
         const QVariantList params{QLatin1Char('%') + text + QLatin1Char('%')};
         QStringList codes;
-        QSqlQuery q = database.exec(QStringLiteral("select BM from %1%2 order by BM").arg(table, where) +
-                                        database.dialect().limit(50, 50 * (page - 1)),
-                                    params);
+        const bool stocked = condition.contains(QLatin1String("KC_KCDTB"));
+        QSqlQuery q =
+            database.exec(QStringLiteral("select BM,%1 from %2%3 order by BM")
+                                  .arg(stocked ? stock : QStringLiteral("0"), table, where) +
+                              database.dialect().limit(50, 50 * (page - 1)),
+                          params);
         while (q.next())
-            codes << q.value(0).toString();
+            codes << q.value(0).toString() +
+                         (stocked ? QLatin1Char('=') + QString::number(q.value(1).toDouble())
+                                  : QString());
         const int total =
             database.scalar(QStringLiteral("select count(*) from %1%2").arg(table, where), params)
                 .toInt();
         return std::tuple(codes, total, (total + 49) / 50);
     };
     // The page a picker of the table shows for the name text.
-    const auto pickerPage = [this](const QString& table, const QString& text, int page) {
+    const auto pickerPage = [this](const QString& picked, const QString& text, int page) {
         std::tuple<QStringList, int, int> shown;
         const auto take = [&shown](const data::Dataset& rows, const PageState& state) {
             shown = std::tuple(codes(rows), state.total, state.pages);
         };
-        if (table == QLatin1String("BM_SP")) {
+        if (picked == QLatin1String("stock")) {
+            StockPicker picker(*module, {"01"});
+            picker.pageState().pageSize = 50;
+            picker.setFilter(QStringLiteral("名称"), text);
+            picker.selectCategory("%");
+            picker.loadPage(page);
+            take(picker.goods(), picker.pageState());
+            const data::Dataset& rows = picker.goods();
+            for (int row = 0; row < rows.recordCount(); ++row)
+                std::get<0>(shown)[row] +=
+                    QLatin1Char('=') +
+                    QString::number(rows.valueAt(row, rows.field("SL").index()).toDouble());
+        } else if (picked == QLatin1String("goods")) {
             GoodsPicker picker(*module, {});
             picker.pageState().pageSize = 50;
             picker.setFilter(QStringLiteral("名称"), text);
@@ -371,38 +404,61 @@ TEST_P(Pickers, PickerPagesOfATextAreThoseOfThePlainKeyOrder)
         return shown;
     };
     const struct {
+        const char* picker;
         const char* table;
         const char* listed;
         const char* texts[5];
     } searches[] = {
-        {"BM_SP", "LB<>'' and QY_FLAG='T'", {"红楼", "珍本", "红楼梦", "限量版", "第14"}},
-        {"BM_WLDW", "DWLX=3 and QY_FLAG='T'", {"书店", "银卡", "新华书店", "金卡会员", "店14"}},
+        {"goods", "BM_SP", "LB<>'' and QY_FLAG='T'", {"红楼", "珍本", "红楼梦", "限量版", "第14"}},
+        {"stock",
+         "BM_SP",
+         "LB<>'' and QY_FLAG='T' and exists(select 1 from KC_KCDTB K where K.CKBM='01' and "
+         "K.SPBM=BM_SP.BM and K.KCSL>0)",
+         {"红楼", "珍本", "红楼梦", "限量版", "第14"}},
+        {"partner",
+         "BM_WLDW",
+         "DWLX=3 and QY_FLAG='T'",
+         {"书店", "银卡", "新华书店", "金卡会员", "店14"}},
     };
     const auto expectPlainPages = [&](const char* when) {
         for (const int page : {1, 2})
             for (const auto& search : searches)
                 for (const char* text : search.texts) {
-                    const QString table = QString::fromUtf8(search.table);
-                    const auto plain = plainPage(table, QString::fromUtf8(search.listed),
-                                                 QString::fromUtf8(text), page);
+                    const auto plain =
+                        plainPage(QString::fromUtf8(search.table), QString::fromUtf8(search.listed),
+                                  QString::fromUtf8(text), page);
                     if (page > std::max(1, std::get<2>(plain)))
                         continue;  // a page past the last opens none
-                    EXPECT_EQ(pickerPage(table, QString::fromUtf8(text), page), plain)
-                        << when << ": " << search.table << " " << text << " page " << page;
+                    EXPECT_EQ(
+                        pickerPage(QString::fromUtf8(search.picker), QString::fromUtf8(text), page),
+                        plain)
+                        << when << ": " << search.picker << " " << text << " page " << page;
                 }
     };
-    if (GetParam() == db::DatabaseKind::PostgreSQL)
+    if (GetParam() == db::DatabaseKind::PostgreSQL) {
         exec("alter table BM_SP set (autovacuum_enabled=false)");
+        // The stock rows as the server's own statistics would soon know them: without any, the
+        // planner takes them for one row and loops over the goods for each.
+        exec("analyze KC_KCDTB");
+    }
     testsupport::checkThroughWrites(
         database, expectPlainPages,
         {"update BM_SP set MC='限量版' where BM in ('A00011','a00020')",
          "update BM_SP set BM='b'||BM where BM like 'A014%'",
          "delete from BM_SP where BM like 'a0145%'",
          "update BM_WLDW set QY_FLAG='F' where BM like 'W0141%'",
-         "insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('v1','金卡会员','3','T')"},
+         "insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('v1','金卡会员','3','T')",
+         "insert into KC_KCDTB(CKBM,SPBM,KCSL) select '01',BM,2 from BM_SP where BM like 'a001%' "
+         "and not exists(select 1 from KC_KCDTB K where K.SPBM=BM_SP.BM)",
+         "update KC_KCDTB set KCSL=0 where SPBM like 'a000%'",
+         "delete from KC_KCDTB where SPBM like 'A142%'"},
         {"update BM_SP set MC='珍本限量版' where BM like 'a000%'",
          "delete from BM_WLDW where BM like 'w0000%'",
-         "insert into BM_SP(BM,MC,LB,QY_FLAG) values('A0','红楼梦限量版','0102','T')"});
+         "insert into BM_SP(BM,MC,LB,QY_FLAG) values('A0','红楼梦限量版','0102','T')",
+         "insert into KC_KCDTB(CKBM,SPBM,KCSL) values('01','a0',1)",
+         "update KC_KCDTB set KCSL=-1 where SPBM like 'a003%'",
+         "insert into KC_KCDTB(CKBM,SPBM,KCSL) select '01',BM,4 from BM_SP where BM like 'a144%' "
+         "and not exists(select 1 from KC_KCDTB K where K.SPBM=BM_SP.BM)"});
 }
 
 TEST_P(Pickers, FilterTextsMatchOnlyWhatTheyLiterallySay)
