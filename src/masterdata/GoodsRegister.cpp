@@ -6,6 +6,7 @@
 #include "datamodule/CodeRename.h"
 #include "datamodule/DatasetBinding.h"
 #include "datamodule/Isbn.h"
+#include "datamodule/Paging.h"
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
@@ -87,20 +88,24 @@ void GoodsRegister::setFilter(const QString& fieldItem, const QString& text)
     m_filterText = text;
 }
 
-QString GoodsRegister::pageCondition(QVariantList& params, CountQuery& count, KeysQuery& keys) const
+dm::SqlCondition GoodsRegister::pageCondition(KeysQuery& keys) const
 {
-    QStringList parts;
+    dm::SqlCondition condition;
     if (m_category == QLatin1String(Unclassified)) {
-        parts << QStringLiteral("(LB is null or LB='')");
+        condition.text = QStringLiteral("(LB is null or LB='')");
     } else if (m_category == QLatin1String(PercentCategory)) {
-        parts << QStringLiteral("LB=?");
-        params << QStringLiteral("%");
+        condition = {QStringLiteral("LB=?"), {QStringLiteral("%")}};
     } else if (m_category != QLatin1String(AllGoods)) {
-        parts << db::likeEscaped(QStringLiteral("LB"));
-        params << db::prefixPattern(m_category);
+        condition = {db::likeEscaped(QStringLiteral("LB")), {db::prefixPattern(m_category)}};
     }
-    if (m_hideUnused)
-        parts << QStringLiteral("QY_FLAG='T'");
+    if (m_hideUnused) {
+        // The goods not in use are few, found through their own index.
+        dm::SqlCondition inUse{QStringLiteral("QY_FLAG='T'"), {}};
+        const QString unused = dm::UnusedGoods(m_module.MainConnection.kind());
+        if (!unused.isEmpty())
+            inUse.failing = {{unused}};
+        dm::AndCondition(condition, inUse);
+    }
     if (!m_filterText.isEmpty()) {
         const QStringList items = searchFields();
         static const QStringList columns{{},     "BM",   "TM",   "MC",  "JP",
@@ -113,23 +118,18 @@ QString GoodsRegister::pageCondition(QVariantList& params, CountQuery& count, Ke
             searched = columns.mid(1);
         const db::TextCondition match = db::containsAny(
             m_module.MainConnection, QStringLiteral("BM_SP"), {}, searched, m_filterText, false);
-        if (parts.isEmpty()) {
-            count = {match.count, match.countParams};
-        } else if (m_hideUnused && parts.size() == 1 && !match.narrowed && !match.count.isEmpty()) {
-            // All goods in use: the text's count less the few goods not in use holding it.
-            const QString unused = dm::UnusedGoods(m_module.MainConnection.kind());
-            if (!unused.isEmpty())
-                count = {db::countLessFailing(QStringLiteral("BM_SP"), match.count, match.text,
-                                              {unused}),
-                         match.countParams + match.params};
-        }
-        if (parts.isEmpty() || !match.narrowed)
-            keys = {match.keys, match.keysParams, parts.join(QStringLiteral(" and ")), params};
+        const bool alone = condition.text.isEmpty();
+        if (alone || !match.narrowed)
+            keys = {match.keys, match.keysParams, condition.text, condition.params};
         keys.rows = match.rows;
-        parts << QLatin1Char('(') + match.text + QLatin1Char(')');
-        params += match.params;
+        dm::AndCondition(condition, dm::TextSqlCondition(match));
+        if (alone) {
+            // The text is the whole condition: the index's count of it is the condition's.
+            condition.keysCount = match.count;
+            condition.keysCountParams = match.countParams;
+        }
     }
-    return parts.join(QStringLiteral(" and "));
+    return condition;
 }
 
 bool GoodsRegister::loadPage(int page)
@@ -137,13 +137,16 @@ bool GoodsRegister::loadPage(int page)
     if (m_goods.isOpen() && !offerSave(m_goods, [this] { return save(); }))
         return false;
     const bool first = !m_goods.isOpen() && m_goods.fieldCount() == 0;
-    QVariantList params;
-    CountQuery count;
     KeysQuery keys;
-    const QString condition = pageCondition(params, count, keys);
+    const dm::SqlCondition condition = pageCondition(keys);
+    CountQuery count;
+    count.rows = [&database = m_module.MainConnection, condition](std::function<qint64()>* later) {
+        return dm::CountConditionRows(database, QStringLiteral("BM_SP"), condition,
+                                      QStringLiteral("统计记录数"), later);
+    };
     m_page.page = qMax(1, page);
-    openPage(m_goods, QStringLiteral("BM_SP"), QStringLiteral("BM"), condition, params, m_page,
-             count, keys);
+    openPage(m_goods, QStringLiteral("BM_SP"), QStringLiteral("BM"), condition.text,
+             condition.params, m_page, count, keys);
     m_generated.clear();
     if (first)
         hookOpenedRows();

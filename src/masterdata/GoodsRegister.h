@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamodule/Rights.h"
 #include "masterdata/PagedQuery.h"
 #include "masterdata/PriceFamily.h"
 #include "masterdata/RegisterHelpers.h"
@@ -88,10 +89,9 @@ public:
     void pairImportedRows();
 
 private:
-    // The condition of the rows shown; `keys` gets the text index's keys of the typed text (with
-    // the rest of the condition beside them) and `count` its count when the typed text is the
-    // whole condition.
-    QString pageCondition(QVariantList& params, CountQuery& count, KeysQuery& keys) const;
+    // The condition of the rows shown, with what counts it through the text index; `keys` gets
+    // the text index's keys of the typed text (with the rest of the condition beside them).
+    dm::SqlCondition pageCondition(KeysQuery& keys) const;
     QString nextGoodsCode(const QString& category, const QString& candidate);
     // The checks and steps every write of the page goes through.
     SaveSteps saveSteps();

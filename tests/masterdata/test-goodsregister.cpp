@@ -377,7 +377,8 @@ TEST_P(Goods, AFilteredPageCountsTheGoodsOfTheWholeCondition)
 }
 
 // A text common enough to be read through the text index, among the goods in use: counted as
-// the text's rows less those not in use, whatever was written, also within a transaction.
+// the text's rows less those not in use (within a category, as the plain test within it),
+// whatever was written, also within a transaction.
 TEST_P(Goods, ACommonTextAmongTheGoodsInUseCountsAsThePlainTestDoes)
 {
     db::Database& database = module->MainConnection;
@@ -386,31 +387,41 @@ TEST_P(Goods, ACommonTextAmongTheGoodsInUseCountsAsThePlainTestDoes)
             const QString name = QStringLiteral("红楼梦第%1册").arg(i);
             return QVariantList{QStringLiteral("0101%1").arg(i, 5, 10, QChar(u'0')), name,
                                 dm::GetPinyinInitials(name),
-                                i % 41 == 0 ? QVariant() : QVariant(QStringLiteral("0101")),
+                                i % 41 == 0  ? QVariant()
+                                : i % 3 == 0 ? QVariant(QStringLiteral("0102"))
+                                             : QVariant(QStringLiteral("0101")),
                                 i % 11 == 0   ? QVariant(QStringLiteral("F"))
                                 : i % 13 == 0 ? QVariant(QStringLiteral("t"))
                                 : i % 17 == 0 ? QVariant()
                                               : QVariant(QStringLiteral("T"))};
         });
     const struct {
+        const char* category;
         const char* field;
         const char* column;
         const char* text;
-    } filters[] = {{"名称", "MC", "红楼"}, {"名称", "MC", "红楼梦"}, {"简拼", "JP", "HL"}};
+    } filters[] = {{"%", "名称", "MC", "红楼"},
+                   {"%", "名称", "MC", "红楼梦"},
+                   {"%", "简拼", "JP", "HL"},
+                   {"0101", "名称", "MC", "红楼"},
+                   {"0101", "简拼", "JP", "HL"}};
     goods->pageState().pageSize = 50;
     goods->setHideUnused(true);
     const auto expectPlainCounts = [&](const char* when) {
         for (const auto& f : filters) {
+            const QString category = QString::fromUtf8(f.category);
             goods->setFilter(QString::fromUtf8(f.field), QString::fromUtf8(f.text));
-            ASSERT_TRUE(goods->selectCategory("%", "%"));
+            ASSERT_TRUE(goods->selectCategory(category, category));
             EXPECT_EQ(goods->pageState().total,
                       database
                           .scalar(QStringLiteral("select count(*) from BM_SP where QY_FLAG='T' "
-                                                 "and %1 like ?")
+                                                 "and %1 like ? and coalesce(LB,'') like ?")
                                       .arg(QLatin1String(f.column)),
-                                  {QStringLiteral("%%1%").arg(QString::fromUtf8(f.text))})
+                                  {QStringLiteral("%%1%").arg(QString::fromUtf8(f.text)),
+                                   category == QLatin1String("%") ? category
+                                                                  : category + QLatin1Char('%')})
                           .toInt())
-                << when << " " << f.text;
+                << when << " " << f.category << " " << f.text;
         }
     };
     testsupport::checkThroughWrites(
