@@ -3,8 +3,9 @@
 // their count left for later) and that count apart, the goods picker's last page and its filter
 // over every field with its count, and the in-use check before a goods item is deleted; then
 // each typed filter of the goods picker, the partner register and the partner picker, its first
-// page as shown and with its count. On SQLite and, when STOREKEEP_TEST_PG names a server, on
-// PostgreSQL. Every count is counted afresh.
+// page as shown and with its count, and the same for the goods-with-stock picker's name filters.
+// On SQLite and, when STOREKEEP_TEST_PG names a server, on PostgreSQL. Every count is counted
+// afresh.
 
 #include "GoodsAccountSet.h"
 #include "datamodule/QueryHelpers.h"
@@ -119,6 +120,15 @@ const ListFilter goodsFilters[] = {
     {"All2", "全部", "HL"},             {"All4", "全部", "3456"},
 };
 
+// The goods-with-stock picker's filters (the stock is of every other goods item of the first
+// half): names common among the goods in stock (2 and 3 characters), a rare one, a rare one none
+// in stock holds and a common one none in stock holds.
+const ListFilter stockFilters[] = {
+    {"Name2", "名称", "史记"},          {"Name3", "名称", "红楼梦"},
+    {"NameRare4", "名称", "第1234"},    {"NameRareUnstocked2", "名称", "珍本"},
+    {"NameUnstocked2", "名称", "游记"},
+};
+
 // The partners' filters, over members (2) mostly; "会员" among suppliers (1) is held by many
 // partners and by none of the kind shown.
 const ListFilter partnerFilters[] = {
@@ -207,6 +217,13 @@ void registerBenchmarks()
                 add(("BM_GoodsPickerFilter" + std::string(f.name) + part).c_str(),
                     over([&f, counted](benchmark::State& s, GoodsAccountSet& set) {
                         const auto picker = openPicker<GoodsPicker>(set, {}, true);
+                        listFilter(s, set, *picker, picker->goods(), f, counted);
+                    }));
+            for (const ListFilter& f : stockFilters)
+                add(("BM_StockPickerFilter" + std::string(f.name) + part).c_str(),
+                    over([&f, counted](benchmark::State& s, GoodsAccountSet& set) {
+                        const auto picker = openPicker<StockPicker>(
+                            set, {QStringLiteral("01"), QStringLiteral("LSJ")}, true);
                         listFilter(s, set, *picker, picker->goods(), f, counted);
                     }));
             for (const ListFilter& f : partnerFilters) {
