@@ -9,7 +9,6 @@
 #include "sales/SalesData.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace sales {
 
@@ -102,19 +101,17 @@ std::vector<GoodsRow> GoodsLookup::run(const std::vector<dm::SqlCondition>& bran
         selects << QStringLiteral("select BM from BM_SP where ") + branch.text;
         params += branch.params;
     }
-    QString sql = QStringLiteral("select S.*,(%1) as SL from BM_SP S where S.BM in (%2) and ")
-                      .arg(stock, selects.join(QStringLiteral(" union ")));
+    QString sql = QStringLiteral("select %1,(%2) as SL from BM_SP S where S.BM in (%3) and ")
+                      .arg(goodsColumnsForLines(), stock, selects.join(QStringLiteral(" union ")));
     sql += masterdata::inUseCondition(database.dialect(), QStringLiteral("S.QY_FLAG"), params);
     if (!anyStock) {
         sql += QStringLiteral(" and exists (%1 and K.KCSL>0)").arg(stock);
         params << m_warehouse;
     }
     sql += QStringLiteral(" order by S.LB,S.BM");
-    QSqlQuery query = database.exec(sql, params, QStringLiteral("查找商品"));
-    std::vector<GoodsRow> rows;
-    while (query.next())
-        rows.push_back(goodsRowFromRecord(query.record()));
-    return rows;
+    // Kept prepared: the box asks again at every text typed.
+    db::Statement statement = database.statement(sql, QStringLiteral("查找商品"));
+    return goodsRowsFromQuery(statement.read(params));
 }
 
 }  // namespace sales

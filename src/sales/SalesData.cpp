@@ -6,6 +6,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <array>
+#include <iterator>
+
 namespace sales {
 
 namespace {
@@ -20,11 +23,6 @@ double number(const QSqlRecord& record, const char* name)
 {
     const int index = record.indexOf(QLatin1String(name));
     return index < 0 ? 0.0 : record.value(index).toDouble();
-}
-
-bool flag(const QSqlRecord& record, const char* name)
-{
-    return text(record, name).compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
 }
 
 const QString GoodsColumnsForLines = QStringLiteral(
@@ -42,33 +40,93 @@ bool isPriceListColumn(const QString& column)
 
 }  // namespace
 
+namespace {
+
+// The columns of a goods row, in the order of GoodsColumnsForLines, then the stock.
+constexpr const char* goodsFields[] = {
+    "BM",  "TM",   "MC",    "SX01", "SX02",    "SX03",    "SX04",    "JLDW",
+    "JFGZ", "HWBH", "ZPCX", "LB",   "PRICE",   "PFJ",     "LSJ",     "HYJ",
+    "ZK_HY", "JHJ", "KB_FLAG", "JF_FLAG", "ZP_FLAG", "DZ_FLAG", "SL"};
+enum GoodsField {
+    BM, TM, MC, SX01, SX02, SX03, SX04, JLDW, JFGZ, HWBH, ZPCX, LB, PRICE, PFJ, LSJ, HYJ, ZK_HY,
+    JHJ, KB_FLAG, JF_FLAG, ZP_FLAG, DZ_FLAG, SL, GoodsFieldCount
+};
+static_assert(std::size(goodsFields) == GoodsFieldCount);
+// Where each column is in a query's record (-1: missing).
+using GoodsFieldPlaces = std::array<int, GoodsFieldCount>;
+
+GoodsFieldPlaces goodsFieldPlaces(const QSqlRecord& record)
+{
+    GoodsFieldPlaces places{};
+    for (int field = 0; field < GoodsFieldCount; ++field)
+        places[field] = record.indexOf(QLatin1String(goodsFields[field]));
+    return places;
+}
+
+// The goods row of the values `value(place)` gives, null where `isNull(place)`.
+template <typename Value, typename IsNull>
+GoodsRow goodsRow(const GoodsFieldPlaces& places, const Value& value, const IsNull& isNull)
+{
+    const auto text = [&](GoodsField field) {
+        return places[field] < 0 ? QString() : value(places[field]).toString();
+    };
+    const auto number = [&](GoodsField field) {
+        return places[field] < 0 ? 0.0 : value(places[field]).toDouble();
+    };
+    const auto flag = [&](GoodsField field) {
+        return text(field).compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
+    };
+    GoodsRow goods;
+    goods.BM = text(BM);
+    goods.TM = text(TM);
+    goods.MC = text(MC);
+    goods.SX = {text(SX01), text(SX02), text(SX03), text(SX04)};
+    goods.JLDW = text(JLDW);
+    goods.JFGZ = text(JFGZ);
+    goods.HWBH = text(HWBH);
+    goods.ZPCX = text(ZPCX);
+    goods.LB = text(LB);
+    goods.PRICE = number(PRICE);
+    goods.PFJ = number(PFJ);
+    goods.LSJ = number(LSJ);
+    goods.HYJ = number(HYJ);
+    goods.ZK_HY = number(ZK_HY);
+    goods.JHJ = number(JHJ);
+    goods.KB_FLAG = flag(KB_FLAG);
+    goods.JF_FLAG = flag(JF_FLAG);
+    goods.ZP_FLAG = flag(ZP_FLAG);
+    goods.DZ_FLAG = flag(DZ_FLAG);
+    if (places[SL] >= 0 && !isNull(places[SL]))
+        goods.SL = value(places[SL]).toDouble();
+    return goods;
+}
+
+}  // namespace
+
 GoodsRow goodsRowFromRecord(const QSqlRecord& record)
 {
-    GoodsRow goods;
-    goods.BM = text(record, "BM");
-    goods.TM = text(record, "TM");
-    goods.MC = text(record, "MC");
-    goods.SX = {text(record, "SX01"), text(record, "SX02"), text(record, "SX03"),
-                text(record, "SX04")};
-    goods.JLDW = text(record, "JLDW");
-    goods.JFGZ = text(record, "JFGZ");
-    goods.HWBH = text(record, "HWBH");
-    goods.ZPCX = text(record, "ZPCX");
-    goods.LB = text(record, "LB");
-    goods.PRICE = number(record, "PRICE");
-    goods.PFJ = number(record, "PFJ");
-    goods.LSJ = number(record, "LSJ");
-    goods.HYJ = number(record, "HYJ");
-    goods.ZK_HY = number(record, "ZK_HY");
-    goods.JHJ = number(record, "JHJ");
-    goods.KB_FLAG = flag(record, "KB_FLAG");
-    goods.JF_FLAG = flag(record, "JF_FLAG");
-    goods.ZP_FLAG = flag(record, "ZP_FLAG");
-    goods.DZ_FLAG = flag(record, "DZ_FLAG");
-    const int stock = record.indexOf(QStringLiteral("SL"));
-    if (stock >= 0 && !record.isNull(stock))
-        goods.SL = record.value(stock).toDouble();
-    return goods;
+    return goodsRow(
+        goodsFieldPlaces(record), [&record](int place) { return record.value(place); },
+        [&record](int place) { return record.isNull(place); });
+}
+
+std::vector<GoodsRow> goodsRowsFromQuery(QSqlQuery& query)
+{
+    std::vector<GoodsRow> rows;
+    if (!query.next())
+        return rows;
+    const GoodsFieldPlaces places = goodsFieldPlaces(query.record());
+    const auto value = [&query](int place) { return query.value(place); };
+    const auto isNull = [&query](int place) { return query.isNull(place); };
+    do
+        rows.push_back(goodsRow(places, value, isNull));
+    while (query.next());
+    return rows;
+}
+
+QString goodsColumnsForLines()
+{
+    return GoodsColumnsForLines;
 }
 
 std::optional<GoodsRow> DatabaseSalesData::goods(const QString& code)

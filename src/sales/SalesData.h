@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class QSqlQuery;
 class QSqlRecord;
 
 namespace db {
@@ -98,5 +99,10 @@ SalesLines referenceLines(db::Database& database, const QString& lineTable,
 // The goods row of a record of BM_SP read by a query (columns by name; missing ones stay
 // empty), for the lookups that read goods themselves.
 GoodsRow goodsRowFromRecord(const QSqlRecord& record);
+// The goods rows of the rows a query has still to give, as goodsRowFromRecord reads them (the
+// columns placed once, by the first row).
+std::vector<GoodsRow> goodsRowsFromQuery(QSqlQuery& query);
+// The columns of BM_SP, with alias S, that a goods row holds.
+QString goodsColumnsForLines();
 
 }  // namespace sales
