@@ -59,6 +59,23 @@ std::vector<GoodsRow> GoodsLookup::typed(const QString& text)
     db::Database& database = m_module.MainConnection;
     const db::Dialect& dialect = database.dialect();
     const QString ending = literalEndingPattern(text);
+    if (database.kind() == db::DatabaseKind::SQLite) {
+        // The barcodes and short spellings holding the text are found by one read of the text
+        // index, then tested as below; the filled ISBNs and the code through their own indexes.
+        const db::TextCondition holding =
+            db::containsAny(database, QStringLiteral("BM_SP"), {},
+                            {QStringLiteral("TM"), QStringLiteral("JP")}, text, true);
+        if (holding.narrowed)
+            return run({{QStringLiteral("(%1) and (%2 or %3)")
+                             .arg(holding.text, dialect.literalContainsMatch(QStringLiteral("TM")),
+                                  dialect.literalContainsMatch(QStringLiteral("JP"))),
+                         holding.params +
+                             QVariantList{ending, db::Dialect::literalContainsPattern(text)}},
+                        {QStringLiteral("SX04>'' and ") +
+                             dialect.literalContainsMatch(QStringLiteral("SX04")),
+                         {ending}},
+                        {QStringLiteral("BM=?"), {text}}});
+    }
     QString barcode = dialect.literalContainsMatch(QStringLiteral("TM"));
     QString isbn = dialect.literalContainsMatch(QStringLiteral("SX04"));
     QVariantList barcodeParams{ending};
