@@ -100,31 +100,57 @@ std::vector<GoodsRow> GoodsLookup::typed(const QString& text)
         condition.params += spelling.params;
     }
     // The search index holds every column tested, so the test reads the index, not the table.
-    return run({condition});
+    // A text shorter than a trigram is tested row by row, which parallel workers share.
+    return run({condition}, text.toUcs4().size() >= 3);
 }
 
-std::vector<GoodsRow> GoodsLookup::run(const std::vector<dm::SqlCondition>& branches)
+std::vector<GoodsRow> GoodsLookup::run(const std::vector<dm::SqlCondition>& branches,
+                                       bool serial)
 {
     db::Database& database = m_module.MainConnection;
     const bool anyStock = m_stock == Stock::Any || m_module.session().AllowNegativeStock;
-    // The goods codes are found first, through the indexes of the conditions; the stock is
-    // then read by its key (warehouse, goods) for each of them. Joined to the stock or ordered
-    // by category at once, the planner would walk the warehouse's stock or the category index.
-    const QString stock =
-        QStringLiteral("select K.KCSL from KC_KCDTB K where K.CKBM=? and K.SPBM=S.BM");
     QVariantList params{m_warehouse};
-    QStringList selects;
-    for (const dm::SqlCondition& branch : branches) {
-        selects << QStringLiteral("select BM from BM_SP where ") + branch.text;
-        params += branch.params;
+    QString sql;
+    if (database.kind() == db::DatabaseKind::PostgreSQL) {
+        // The goods of the branches through their indexes, each joined to its stock row by the
+        // key (warehouse, goods): every key compare of citext costs, so each row is read once.
+        QStringList tests;
+        for (const dm::SqlCondition& branch : branches) {
+            tests << QLatin1Char('(') + branch.text + QLatin1Char(')');
+            params += branch.params;
+        }
+        const QString columns = goodsColumnsForLines();
+        sql = QStringLiteral("select %1,K.KCSL as SL from (select %2,QY_FLAG from BM_SP where %3) "
+                             "S left join KC_KCDTB K on K.CKBM=? and K.SPBM=S.BM where ")
+                  .arg(columns, QString(columns).remove(QStringLiteral("S.")),
+                       tests.join(QStringLiteral(" or ")));
+        params.move(0, params.size() - 1);
+        sql += masterdata::inUseCondition(database.dialect(), QStringLiteral("S.QY_FLAG"), params);
+        if (!anyStock)
+            sql += QStringLiteral(" and K.KCSL>0");
+    } else {
+        // The goods codes are found first, through the indexes of the conditions; the stock is
+        // then read by its key (warehouse, goods) for each of them. Joined to the stock or
+        // ordered by category at once, the planner would walk the warehouse's stock or the
+        // category index.
+        const QString stock =
+            QStringLiteral("select K.KCSL from KC_KCDTB K where K.CKBM=? and K.SPBM=S.BM");
+        QStringList selects;
+        for (const dm::SqlCondition& branch : branches) {
+            selects << QStringLiteral("select BM from BM_SP where ") + branch.text;
+            params += branch.params;
+        }
+        sql = QStringLiteral("select %1,(%2) as SL from BM_SP S where S.BM in (%3) and ")
+                  .arg(goodsColumnsForLines(), stock, selects.join(QStringLiteral(" union ")));
+        sql += masterdata::inUseCondition(database.dialect(), QStringLiteral("S.QY_FLAG"), params);
+        if (!anyStock) {
+            sql += QStringLiteral(" and exists (%1 and K.KCSL>0)").arg(stock);
+            params << m_warehouse;
+        }
     }
-    QString sql = QStringLiteral("select %1,(%2) as SL from BM_SP S where S.BM in (%3) and ")
-                      .arg(goodsColumnsForLines(), stock, selects.join(QStringLiteral(" union ")));
-    sql += masterdata::inUseCondition(database.dialect(), QStringLiteral("S.QY_FLAG"), params);
-    if (!anyStock) {
-        sql += QStringLiteral(" and exists (%1 and K.KCSL>0)").arg(stock);
-        params << m_warehouse;
-    }
+    if (const QString test = db::serialTest(database, QStringLiteral("BM_SP"));
+        serial && !test.isEmpty())
+        sql += QStringLiteral(" and ") + test;
     sql += QStringLiteral(" order by S.LB,S.BM");
     // Kept prepared: the box asks again at every text typed.
     db::Statement statement = database.statement(sql, QStringLiteral("查找商品"));

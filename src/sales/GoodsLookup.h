@@ -35,8 +35,9 @@ public:
     std::vector<GoodsRow> typed(const QString& text);
 
 private:
-    // The goods of any of the branches (each a condition on BM_SP without alias).
-    std::vector<GoodsRow> run(const std::vector<dm::SqlCondition>& branches);
+    // The goods of any of the branches (each a condition on BM_SP without alias); `serial`: the
+    // branches find few rows through their indexes, sooner than parallel workers would start.
+    std::vector<GoodsRow> run(const std::vector<dm::SqlCondition>& branches, bool serial = true);
 
     dm::TFormDM& m_module;
     QString m_warehouse;

@@ -1095,6 +1095,13 @@ bool hasTextIndex(Database& database, const QString& table)
     return present;
 }
 
+QString serialTest(Database& database, const QString& table)
+{
+    if (database.kind() != DatabaseKind::PostgreSQL || !hasTextIndex(database, table))
+        return {};
+    return postgresSerial;
+}
+
 void dropTextIndexes(Database& database)
 {
     for (const TextIndexedTable& t : textIndexedTables()) {

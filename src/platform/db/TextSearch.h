@@ -93,6 +93,11 @@ QString countLessFailing(const QString& table, const QString& count, const QStri
 TextCondition plainContainsAny(const Dialect& dialect, const QString& alias,
                                const QStringList& columns, const QString& text, bool literal);
 
+// PostgreSQL: a test that is always true and has its statement planned without parallel workers
+// (a few rows found through an index come sooner than the workers start); empty where there is
+// none (SQLite, or `table` without its text index).
+QString serialTest(Database& database, const QString& table);
+
 // True when this SQLite library has FTS5 with the trigram tokenizer (asked once per program;
 // a missing one is logged) or the database is PostgreSQL.
 bool textIndexSupported(Database& database);
