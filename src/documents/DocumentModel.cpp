@@ -347,6 +347,17 @@ bool DocumentModel::hasUnsavedChanges() const
     return isOpen() && (m_head.hasChanges() || m_lines.hasChanges());
 }
 
+bool DocumentModel::holdsGoodsLines() const
+{
+    const data::Field* code = m_lines.findField(QStringLiteral("SPBM"));
+    if (!code)
+        return false;
+    for (int row = 0; row < m_lines.recordCount(); ++row)
+        if (!m_lines.valueAt(row, code->index()).toString().trimmed().isEmpty())
+            return true;
+    return false;
+}
+
 void DocumentModel::emitState()
 {
     Q_EMIT stateChanged(state());

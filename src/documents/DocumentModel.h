@@ -96,6 +96,8 @@ public:
     StateControls controls() const { return ControlsFor(state()); }
     // Head or lines hold changes not yet saved (HasUnsavedChanges).
     bool hasUnsavedChanges() const;
+    // A line names a goods item.
+    bool holdsGoodsLines() const;
 
     // --- The recalculation switch ---
     // While off, field-change events recompute neither the line nor the totals; windows and

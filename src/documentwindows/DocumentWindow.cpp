@@ -329,6 +329,11 @@ void DocumentWindow::Edit_IDChange()
 {
     if (m_loading)
         return;
+    // A number typed, a new number or the next slip's leaves the slip in hand: only with leave.
+    if (!m_leaveAsked && !mayLeaveForNumber()) {
+        setNumberQuietly(m_document.docNo());
+        return;
+    }
     m_numberChanged = true;
     if (m_document.isOpen() || m_document.head().isOpen()) {
         m_document.close();
@@ -361,7 +366,15 @@ void DocumentWindow::Edit_IDExit()
 
 void DocumentWindow::openNumber(const QString& number)
 {
+    if (mayLeaveForNumber())
+        showNumber(number);
+}
+
+void DocumentWindow::showNumber(const QString& number)
+{
+    m_leaveAsked = true;
     m_number->setText(number);
+    m_leaveAsked = false;
     m_numberChanged = true;
     Edit_IDExit();
 }
@@ -374,8 +387,6 @@ void DocumentWindow::openArguments(const QVariantMap& arguments)
     ui::runGuarded(QString(), [&] {
         if (m_document.isOpen() && m_document.docNo() == number && !m_numberChanged)
             return;
-        if (!mayLeaveDocument())
-            return;
         openNumber(number);
     });
 }
@@ -387,6 +398,14 @@ bool DocumentWindow::mayLeaveDocument()
     ui::commitFieldEdits(*this);
     return !m_document.hasUnsavedChanges() ||
            ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"));
+}
+
+bool DocumentWindow::mayLeaveForNumber()
+{
+    // A new document without goods holds nothing worth the question.
+    if (m_document.isOpen() && m_document.isNewDoc() && !m_document.holdsGoodsLines())
+        return true;
+    return mayLeaveDocument();
 }
 
 void DocumentWindow::SetState()
@@ -435,11 +454,11 @@ void DocumentWindow::tbSaveClick()
 
 void DocumentWindow::tbADDClick()
 {
-    const QString number = m_document.newDocNo();
-    if (number.isEmpty())
+    if (!mayLeaveForNumber())
         return;
-    m_number->setText(number);
-    Edit_IDExit();
+    const QString number = m_document.newDocNo();
+    if (!number.isEmpty())
+        showNumber(number);
 }
 
 void DocumentWindow::tbDeleteClick()
@@ -508,8 +527,7 @@ void DocumentWindow::showAdjacent(const QString& direction)
     const QString number = m_document.adjacentDocNo(m_number->text(), direction);
     if (number.isEmpty() || number == m_number->text())
         return;
-    m_number->setText(number);
-    Edit_IDExit();
+    openNumber(number);
 }
 
 void DocumentWindow::runHotKey(int action)

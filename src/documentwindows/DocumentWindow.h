@@ -68,11 +68,13 @@ public:
     // A toolbar button by its caption ("保存[&S]"); null when the window has none.
     QAction* toolbarAction(const QString& caption) const;
 
-    // The number box changed: the document is closed and the box marked for loading.
+    // The number box changed: the document is closed and the box marked for loading. Unsaved
+    // changes of the document are asked about first ("No" puts its number back).
     void Edit_IDChange();
     // Loads the number in the box when it changed since the last load.
     void Edit_IDExit();
-    // Puts a number into the box and loads it, as the drill-down and the menu do.
+    // Puts a number into the box and loads it, as the drill-down and the menu do, once the
+    // unsaved changes of the document in hand were asked about.
     void openNumber(const QString& number);
     // The drill-down on the open window: {"number": n} moves it to that document. Unsaved
     // changes of the document it holds are asked about first ("No" keeps them).
@@ -148,6 +150,11 @@ private:
     void setNumberQuietly(const QString& number);
     // The unsaved-changes question before the document is left; true when it may be.
     bool mayLeaveDocument();
+    // As mayLeaveDocument, for another number in the box: a new document without goods lines is
+    // left without the question.
+    bool mayLeaveForNumber();
+    // Loads `number` once the user agreed to leave the slip in hand.
+    void showNumber(const QString& number);
 
     dm::TFormDM& m_module;
     std::unique_ptr<documents::DocumentModel> m_owned;
@@ -174,6 +181,7 @@ private:
     dm::PrintTarget m_printTarget;
     bool m_numberChanged = false;
     bool m_loading = false;
+    bool m_leaveAsked = false;  // the number box changes after the user agreed to leave
 };
 
 }  // namespace documentwindows

@@ -20,6 +20,8 @@
 #include <QStandardPaths>
 #include <QTabBar>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -350,6 +352,67 @@ TEST_P(DocumentPaths, ARetypedNumberOpensOnlyWhatItNames)
     EXPECT_EQ(value("select count(*) from XSD_ZB").toInt(), 1);
     EXPECT_EQ(value("select count(*) from XTD_ZB where ID='TH0001'").toInt(), 1);
     EXPECT_EQ(value("select count(*) from XTD_MX").toInt(), 0);
+}
+
+// Every way to another number leaves a slip with unsaved lines only once the clerk agreed: a
+// number typed over it, a new slip, the previous slip's key. "No" keeps the slip, its number and
+// its lines; a new slip without goods, or a saved one without changes, is left without a word.
+TEST_P(DocumentPaths, AnotherNumberLeavesUnsavedLinesOnlyWhenAgreed)
+{
+    auto window = openWindow();
+    const QString stored = savedSlip(*window, {G1});
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } ways[] = {
+        {"a number typed",
+         [&] {
+             window->Edit_ID()->setFocus();
+             QTest::keyClick(window->Edit_ID(), Qt::Key_End);
+             QTest::keyClick(window->Edit_ID(), Qt::Key_Backspace);
+         }},
+        {"a new slip", [&] { window->toolbarAction(QStringLiteral("新增[&A]"))->trigger(); }},
+        {"the previous slip", [&] { press(*window, Qt::Key_PageUp, Qt::ControlModifier); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
+        ui->verify();
+        const QString number = window->Edit_ID()->text();
+        ASSERT_NE(number, stored);
+        typeEnter(window->barcodeBox(), QString::fromLatin1(G2));
+        ASSERT_EQ(window->document().lines().recordCount(), 1);
+
+        prompter().expectMessage(QStringLiteral("数据还没有保存，您确信要退出吗？"), ui::No);
+        way.leave();
+        ui->verify();
+        EXPECT_EQ(window->Edit_ID()->text(), number);
+        ASSERT_TRUE(window->document().isOpen());
+        EXPECT_EQ(window->document().docNo(), number);
+        EXPECT_EQ(window->document().lines().recordCount(), 1);
+        // The slip kept is saved as it stood.
+        prompter().expectMessage(QStringLiteral("保存成功！"));
+        window->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+        ui->verify();
+        EXPECT_EQ(value("select count(*) from XSD_MX where ID=?", {number}).toInt(), 1);
+
+        // Unsaved again, then left with leave.
+        typeEnter(window->barcodeBox(), QString::fromLatin1(G1));
+        prompter().expectMessage(QStringLiteral("数据还没有保存，您确信要退出吗？"), ui::Yes);
+        way.leave();
+        ui->verify();
+        EXPECT_NE(window->document().isOpen() ? window->document().docNo() : QString(), number);
+        EXPECT_EQ(value("select count(*) from XSD_MX where ID=?", {number}).toInt(), 1);
+    }
+    // Nothing to lose: a new slip without goods, then a saved slip without changes.
+    window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
+    window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
+    ui->verify();
+    ASSERT_TRUE(window->document().isNewDoc());
+    window->openNumber(stored);
+    press(*window, Qt::Key_PageDown, Qt::ControlModifier);
+    ui->verify();
+    EXPECT_NE(window->Edit_ID()->text(), stored);
 }
 
 TEST_P(DocumentPaths, SecondKeysThatAlsoWriteNeverPostTwice)

@@ -326,7 +326,9 @@ TEST_P(SalesSlipWindow, SaveRefusalsNameTheirFieldAndLeaveItFocused)
         EXPECT_NE(focused, nullptr) << qPrintable(QApplication::focusWidget()->objectName());
         EXPECT_EQ(value("select count(*) from XSD_ZB").toInt(), 0);
         // Leaving the unsaved slip for the next case.
+        prompter().expectMessage(QStringLiteral("数据还没有保存，您确信要退出吗？"), ui::Yes);
         window->Edit_ID()->clear();
+        ui->verify();
     }
 }
 
