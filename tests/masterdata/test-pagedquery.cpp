@@ -172,6 +172,13 @@ TEST_P(PagedQuery, FewAndManyRowsComeInTheKeyOrderOfThePlainPage)
                                         (i % 50 == 7 ? QStringLiteral("珍本") : QString()),
                                     "03"};
                             });
+    // Keys whose collation order is not their byte order (punctuation, spaces, letter case,
+    // letters beside digits, letters beyond ASCII), among the rows past the first keys.
+    const char* const sorted[] = {"Z-07", "Z_07", "Z 07", "Z.07", "Z~07", "Z07x", "ZÄ07", "Zä08",
+                                  "Zé07", "Ze08", "Z中07", "ZA9",  "Z9",   "ZZ-1", "Zz_2", "z(3"};
+    for (const char* key : sorted)
+        database().exec(QStringLiteral("insert into BM_SP(BM,MC,LB) values(?,?,'03')"),
+                        {QString::fromUtf8(key), QStringLiteral("珍本笔记本")});
     // Further past them: as many rows holding "限量" as a page reads through the index at most,
     // and one more holding "限".
     testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC", "LB"},

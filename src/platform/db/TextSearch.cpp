@@ -789,9 +789,16 @@ TextPageStatement textPage(const Database& database, const QString& table, const
     const QString limit = database.dialect().limit(pageSize, skipped);
     // Sorted by the lowered text, the order of a citext key: a sort of citext values lowers both
     // at every step.
-    const QString sorted = QStringLiteral("order by lower(%1::text)").arg(key);
+    const QString lowered = QStringLiteral("lower(%1::text)").arg(key);
+    // The rows found are sorted as the places of their rows and their lowered keys alone, then
+    // the page's whole rows are read at those places (the places hold within one statement).
+    const auto rowsAt = [&table](const QString& places) {
+        return QStringLiteral("select * from %1 where ctid=any(array(%2))").arg(table, places);
+    };
     if (rows == TextRows::Few) {
-        page.sql = QStringLiteral("select * from %1%2 %3%4").arg(table, where, sorted, limit);
+        page.sql = rowsAt(QStringLiteral("select ctid from %1%2 order by %3%4")
+                              .arg(table, where, lowered, limit)) +
+                   QStringLiteral(" order by ") + lowered;
         return page;
     }
     // The keys in one pass in key order that stops once the page is full (an index in key order
@@ -799,47 +806,48 @@ TextPageStatement textPage(const Database& database, const QString& table, const
     const QString walk = QStringLiteral("select * from %1 where %2 in (select %2 from %1%3 order "
                                         "by %2%4)")
                              .arg(table, key, where, limit);
-    QStringList parts;
-    QStringList selects;
-    QStringList walkOnly;
-    if (skipped == 0) {
+    if (rows == TextRows::Many) {
         // The whole rows of the first keys in order first: while the page fills among them this
         // is all that is read.
-        parts << QStringLiteral("f as materialized (select * from (select * from %1 order by "
-                                "%2%3) %1%4 order by %2%5)")
-                     .arg(table, key, database.dialect().limit(FirstKeysTried), where, limit);
-        selects << QStringLiteral("select * from f where (select count(*) from f)=%1")
+        page.sql = QStringLiteral("select * from (with f as materialized (select * from (select "
+                                  "* from %1 order by %2%3) %1%4 order by %2%5) select * from f "
+                                  "where (select count(*) from f)=%6 union all select * from %1 "
+                                  "where (select count(*) from f)<%6 and %2 in (select %2 from "
+                                  "%1%4 order by %2%5)) p order by lower(p.%2::text)")
+                       .arg(table, key, database.dialect().limit(FirstKeysTried), where, limit)
                        .arg(pageSize);
-        walkOnly << QStringLiteral("(select count(*) from f)<%1").arg(pageSize);
-    }
-    if (rows == TextRows::Many) {
-        selects << QStringLiteral("select * from %1 where %2 and %3 in (select %3 from %1%4 "
-                                  "order by %3%5)")
-                       .arg(table, walkOnly.join(QStringLiteral(" and ")), key, where, limit);
         page.whereCopies = 2;
-    } else {
-        // The rows through the index, read no further than one past the bound (the statement in
-        // the CTE is planned for all its rows, so through the index; a limit on reading it stops
-        // the reading). When that is all of them, they are sorted once. Else one row of nulls
-        // says that the walk is to be read (a statement of its own: planned beside the rest,
-        // it would cost every page its planning).
-        parts << QStringLiteral("r as materialized (select * from %1%2)").arg(table, where)
-              << QStringLiteral("n as materialized (select count(*) as c from (select 1 from r "
-                                "limit %1) x)")
-                     .arg(TextPageProbedRows + 1);
-        QStringList few = walkOnly;
-        few << QStringLiteral("(select c from n)<=%1").arg(TextPageProbedRows);
-        selects << QStringLiteral("select * from (select * from r where %1 %2%3) r")
-                       .arg(few.join(QStringLiteral(" and ")), sorted, limit);
-        walkOnly << QStringLiteral("(select c from n)>%1").arg(TextPageProbedRows);
-        selects << QStringLiteral("select (null::%1).* where %2")
-                       .arg(table, walkOnly.join(QStringLiteral(" and ")));
-        page.whereCopies = skipped == 0 ? 2 : 1;
-        page.walk = walk + QStringLiteral(" order by ") + key;
+        return page;
     }
-    page.sql = QStringLiteral("select * from (with %1 %2) p order by lower(p.%3::text)")
-                   .arg(parts.join(QStringLiteral(", ")), selects.join(QStringLiteral(" union all ")),
-                        key);
+    // The places and lowered keys of the rows through the index (the statement in the CTE is
+    // planned for all its rows, so through the index), read no further than one past the bound:
+    // `n` tells how many, -1 when the first keys in order already fill the first page. When they
+    // are all, they are sorted once. Else one row of nulls says that the walk is to be read (a
+    // statement of its own: planned beside the rest, it would cost every page its planning).
+    QString first;
+    QString counted = QStringLiteral("(select count(*) from (select 1 from r limit %1) x)")
+                          .arg(TextPageProbedRows + 1);
+    QString firstRows;
+    if (skipped == 0) {
+        first = QStringLiteral("f as materialized (select * from (select * from %1 order by "
+                               "%2%3) %1%4 order by %2%5), ")
+                    .arg(table, key, database.dialect().limit(FirstKeysTried), where, limit);
+        counted = QStringLiteral("case when (select count(*) from f)=%1 then -1 else %2 end")
+                      .arg(pageSize)
+                      .arg(counted);
+        firstRows = QStringLiteral("select * from f where (select c from n)<0 union all ");
+        page.whereCopies = 2;
+    }
+    page.sql = QStringLiteral("select * from (with %1r as materialized (select ctid as t, %2 as k "
+                              "from %3%4), n as materialized (select %5 as c) %6%7 union all "
+                              "select (null::%3).* where (select c from n)>%8) p order by "
+                              "lower(p.%9::text)")
+                   .arg(first, lowered, table, where, counted, firstRows,
+                        rowsAt(QStringLiteral("select t from r where (select c from n) between 0 "
+                                              "and %1 order by k%2")
+                                   .arg(QString::number(TextPageProbedRows), limit)),
+                        QString::number(TextPageProbedRows), key);
+    page.walk = walk + QStringLiteral(" order by ") + key;
     return page;
 }
 
