@@ -223,6 +223,7 @@ protected:
         const QList<QStringList> columnSets{{"MC"}, {"JP"}, {"TM"}, {"MC", "JP"}, goodsColumns};
         int indexed = 0;
         int counted = 0;
+        int longerFew = 0;
         for (const QString& text : texts)
             for (const QStringList& columns : columnSets)
                 for (const bool literal : {false, true}) {
@@ -231,6 +232,9 @@ protected:
                     const db::TextCondition plain =
                         db::plainContainsAny(database().dialect(), {}, columns, text, literal);
                     indexed += fast.text != plain.text;
+                    // PostgreSQL: a longer text with a rare pair is known to be rare.
+                    longerFew += fast.rows == db::TextRows::Few && text.size() >= 3 &&
+                                 !text.contains(u'%') && !text.contains(u'_');
                     const QStringList expected = codes(plain);
                     EXPECT_EQ(codes(fast), expected)
                         << when << " text " << qPrintable(text.left(20)) << " columns "
@@ -251,6 +255,9 @@ protected:
                     }
                 }
         EXPECT_GT(counted, 100) << when;
+        if (GetParam() == db::DatabaseKind::PostgreSQL) {
+            EXPECT_GT(longerFew, 5) << when;
+        }
         return indexed;
     }
 

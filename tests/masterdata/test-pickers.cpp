@@ -6,6 +6,7 @@
 #include "masterdata/GoodsSelection.h"
 #include "masterdata/PartnerPicker.h"
 #include "masterdata/StockPicker.h"
+#include "platform/db/TextSearch.h"
 
 #include "RegisterFixture.h"
 
@@ -407,18 +408,21 @@ TEST_P(Pickers, PickerPagesOfATextAreThoseOfThePlainKeyOrder)
         const char* picker;
         const char* table;
         const char* listed;
-        const char* texts[5];
+        const char* texts[6];
     } searches[] = {
-        {"goods", "BM_SP", "LB<>'' and QY_FLAG='T'", {"红楼", "珍本", "红楼梦", "限量版", "第14"}},
+        {"goods",
+         "BM_SP",
+         "LB<>'' and QY_FLAG='T'",
+         {"红楼", "珍本", "红楼梦", "限量版", "第14", "册珍本"}},
         {"stock",
          "BM_SP",
          "LB<>'' and QY_FLAG='T' and exists(select 1 from KC_KCDTB K where K.CKBM='01' and "
          "K.SPBM=BM_SP.BM and K.KCSL>0)",
-         {"红楼", "珍本", "红楼梦", "限量版", "第14"}},
+         {"红楼", "珍本", "红楼梦", "限量版", "第14", "册珍本"}},
         {"partner",
          "BM_WLDW",
          "DWLX=3 and QY_FLAG='T'",
-         {"书店", "银卡", "新华书店", "金卡会员", "店14"}},
+         {"书店", "银卡", "新华书店", "金卡会员", "店14", "店银卡"}},
     };
     const auto expectPlainPages = [&](const char* when) {
         for (const int page : {1, 2})
@@ -440,6 +444,16 @@ TEST_P(Pickers, PickerPagesOfATextAreThoseOfThePlainKeyOrder)
         // The stock rows as the server's own statistics would soon know them: without any, the
         // planner takes them for one row and loops over the goods for each.
         exec("analyze KC_KCDTB");
+        expectPlainPages("before the pairs are analysed");
+        // With the statistics of the pairs, a longer text with a rare pair is known to be rare
+        // (as is any text in a table this small).
+        exec("analyze BM_SP");
+        exec("analyze BM_WLDW");
+        db::forgetTextIndexes(database);
+        EXPECT_EQ(db::containsAny(database, QStringLiteral("BM_SP"), {}, {"MC"},
+                                  QStringLiteral("册珍本"), false)
+                      .rows,
+                  db::TextRows::Few);
     }
     testsupport::checkThroughWrites(
         database, expectPlainPages,

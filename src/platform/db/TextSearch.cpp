@@ -295,16 +295,9 @@ struct GramStatistics {
 QMutex gramStatisticsMutex;
 QHash<QString, GramStatistics> gramStatistics;  // connection and table
 
-// About how many rows hold any of the tagged grams, as the statistics tell; none when the index
-// was not analysed or grams it does not list leave it open whether they are few. `atMost` gets
-// the most rows they may hold as the statistics tell (-1 when the index was not analysed), and
-// `rows` the rows of the table then.
-std::optional<double> postgresRowsEstimate(Database& database, const TextIndexedTable& t,
-                                           const QStringList& tagged, double& atMost,
-                                           double& rows)
+// The statistics of `t`'s pairs index, read again when a minute old.
+GramStatistics postgresGramStatistics(Database& database, const TextIndexedTable& t)
 {
-    atMost = -1;
-    rows = 0;
     const QString key = QString::number(database.openSerial()) + QLatin1Char('/') + t.table;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     GramStatistics statistics;
@@ -361,22 +354,72 @@ std::optional<double> postgresRowsEstimate(Database& database, const TextIndexed
         QMutexLocker lock(&gramStatisticsMutex);
         gramStatistics.insert(key, statistics);
     }
+    return statistics;
+}
+
+// The most rows holding the tagged gram as the statistics tell; `listed` says whether they list
+// it.
+double gramRowsAtMost(const GramStatistics& statistics, const QString& gram, bool* listed = nullptr)
+{
+    const auto it = statistics.frequency.constFind(gram);
+    const bool known = it != statistics.frequency.constEnd();
+    if (listed)
+        *listed = known;
+    return statistics.rows * (known ? *it : statistics.leastFrequency);
+}
+
+// About how many rows hold any of the tagged grams, as the statistics tell; none when the index
+// was not analysed or grams it does not list leave it open whether they are few. `atMost` gets
+// the most rows they may hold as the statistics tell (-1 when the index was not analysed), and
+// `rows` the rows of the table then.
+std::optional<double> postgresRowsEstimate(const GramStatistics& statistics,
+                                           const QStringList& tagged, double& atMost,
+                                           double& rows)
+{
+    atMost = -1;
+    rows = 0;
     if (!statistics.analysed)
         return std::nullopt;
     rows = statistics.rows;
     double listed = 0;
     double unlisted = 0;
     for (const QString& gram : tagged) {
-        const auto it = statistics.frequency.constFind(gram);
-        (it != statistics.frequency.constEnd() ? listed : unlisted) +=
-            statistics.rows *
-            (it != statistics.frequency.constEnd() ? *it : statistics.leastFrequency);
+        bool isListed = false;
+        const double found = gramRowsAtMost(statistics, gram, &isListed);
+        (isListed ? listed : unlisted) += found;
     }
     atMost = listed + unlisted;
     // Grams the statistics do not list may still be too many to be sure of.
     if (listed <= IndexedRowsAtMost && listed + unlisted > IndexedRowsAtMost)
         return std::nullopt;
     return listed + unlisted;
+}
+
+// PostgreSQL, a text of three characters and more: a row holds it in a column only where it holds
+// each of its pairs there, so the rarest pair of each column bounds its rows. True when the pairs
+// index's statistics say that bound is few. (Its rows are then read through the trigram index,
+// which finds no more rows than the pairs do, without testing the pairs again on each row.)
+bool postgresFewByRarestPairs(Database& database, const TextIndexedTable& t,
+                              const QStringList& columns, const QString& run)
+{
+    // The statistics hold grams lowered by the server: only texts that lower the same here.
+    if (!trigramsAreExact(run))
+        return false;
+    const GramStatistics statistics = postgresGramStatistics(database, t);
+    if (!statistics.analysed)
+        return false;
+    const std::u32string characters = run.toLower().toStdU32String();
+    double atMost = 0;
+    for (const QString& column : columns) {
+        const QString tag = QString::number(t.columns.indexOf(column) + 1);
+        double fewest = statistics.rows;
+        for (std::size_t i = 0; i + 1 < characters.size(); ++i)
+            fewest = std::min(fewest,
+                              gramRowsAtMost(statistics, tag + QString::fromStdU32String(
+                                                                   characters.substr(i, 2))));
+        atMost += fewest;
+    }
+    return atMost <= IndexedRowsAtMost;
 }
 
 bool sqliteHasTrigrams(Database& database)
@@ -912,9 +955,17 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
     const bool exact = run == text;
     const bool sqlite = database.kind() == DatabaseKind::SQLite;
     // PostgreSQL's trigram index serves the plain test of three characters and more itself.
-    if (!sqlite && runLength >= 3)
+    if (!sqlite && runLength >= 3) {
         condition.rows = TextRows::FewOrMany;
-    if (run.isEmpty() || (!sqlite && runLength >= 3) || !hasTextIndex(database, t->table))
+        if (hasTextIndex(database, t->table) &&
+            postgresFewByRarestPairs(database, *t, columns, run)) {
+            condition.text = QStringLiteral("(%1) and %2").arg(condition.text, postgresSerial);
+            condition.narrowed = true;
+            condition.rows = TextRows::Few;
+        }
+        return condition;
+    }
+    if (run.isEmpty() || !hasTextIndex(database, t->table))
         return condition;
     const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     if (!sqlite) {
@@ -933,7 +984,7 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
         double atMost = -1;
         double rows = 0;
         const std::optional<double> estimate =
-            postgresRowsEstimate(database, *t, tagged, atMost, rows);
+            postgresRowsEstimate(postgresGramStatistics(database, *t), tagged, atMost, rows);
         // The grams are the lowered characters and pairs the plain test compares: a whole text
         // is in a row exactly when one of its grams is, so the index counts its rows without the
         // plain test, visiting just the pages that hold them. A pair of one column in most rows
@@ -1128,8 +1179,13 @@ void dropTextIndexes(Database& database)
 
 void forgetTextIndexes(const Database& database)
 {
-    QMutexLocker lock(&known().mutex);
-    known().present.remove(database.connectionName());
+    {
+        QMutexLocker lock(&known().mutex);
+        known().present.remove(database.connectionName());
+    }
+    const QString connection = QString::number(database.openSerial()) + QLatin1Char('/');
+    QMutexLocker lock(&gramStatisticsMutex);
+    gramStatistics.removeIf([&connection](const auto& it) { return it.key().startsWith(connection); });
 }
 
 qint64 textIndexBacklog(Database& database)

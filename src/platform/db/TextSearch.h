@@ -113,7 +113,8 @@ bool buildTextIndexes(Database& database,
                       const std::function<bool(qint64 done, qint64 total)>& progress = {});
 // Drops every text index (an account set as an older program made it).
 void dropTextIndexes(Database& database);
-// Forgets what is known of the connection's indexes (after they were dropped or built elsewhere).
+// Forgets what is known of the connection's indexes and their statistics (after they were
+// dropped, built or analysed elsewhere).
 void forgetTextIndexes(const Database& database);
 // Adds to an SQLite connection the functions the index's triggers call (done by Database::open).
 void addTextIndexFunctions(Database& database);
