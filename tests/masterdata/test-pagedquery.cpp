@@ -1,5 +1,6 @@
 #include "masterdata/PagedQuery.h"
 #include "platform/data/Dataset.h"
+#include "platform/db/TextSearch.h"
 #include "support/AccountSetFixture.h"
 #include "support/TestDatabases.h"
 
@@ -237,6 +238,22 @@ TEST_P(PagedQuery, FewAndManyRowsComeInTheKeyOrderOfThePlainPage)
             }
     };
     expectSamePages("as made");
+    if (GetParam() == db::DatabaseKind::PostgreSQL) {
+        // Longer texts with a rare pair are read as few rows, as the pairs index tells.
+        database().exec(QStringLiteral("analyze BM_SP"));
+        db::forgetTextIndexes(database());
+        for (const char* text : {"7珍本", "珍本笔记", "限量1"}) {
+            const db::TextCondition match = db::containsAny(
+                database(), QStringLiteral("BM_SP"), {}, {"MC"}, QString::fromUtf8(text), false);
+            EXPECT_EQ(match.rows, db::TextRows::Few) << text;
+            masterdata::KeysQuery keys;
+            keys.rows = match.rows;
+            const Condition c{text, match.text, match.params};
+            for (const auto& [pageSize, page] : {std::pair{7, 1}, {7, 3}, {100, 1}})
+                EXPECT_EQ(pageOf(c, pageSize, page, keys), pageOf(c, pageSize, page, {}))
+                    << text << " page " << page << " of " << pageSize;
+        }
+    }
     database().exec(QStringLiteral("insert into BM_SP(BM,MC,LB) values('g00003a','笔记本甲','01'),"
                                    "('A1','红楼梦珍本','01'),('z0008b','珍本笔记本','03')"));
     database().exec(QStringLiteral("update BM_SP set MC='珍本' where BM in ('G00010','Z0011')"));

@@ -395,10 +395,26 @@ std::optional<double> postgresRowsEstimate(const GramStatistics& statistics,
     return listed + unlisted;
 }
 
+// PostgreSQL: true when at most IndexedRowsAtMost rows of `t` meet `test` (a test of the pairs
+// index with its values), as the index tells within that bound.
+bool postgresFewMeeting(Database& database, const TextIndexedTable& t, const QString& test,
+                        const QVariantList& values)
+{
+    return database
+               .scalar(QStringLiteral("select count(*) from (select 1 from %1 where %2 and %3 "
+                                      "limit %4) r")
+                           .arg(t.table, test, postgresSerial)
+                           .arg(IndexedRowsAtMost + 1),
+                       values, QStringLiteral("查询"))
+               .toInt() <= IndexedRowsAtMost;
+}
+
 // PostgreSQL, a text of three characters and more: a row holds it in a column only where it holds
-// each of its pairs there, so the rarest pair of each column bounds its rows. True when the pairs
-// index's statistics say that bound is few. (Its rows are then read through the trigram index,
-// which finds no more rows than the pairs do, without testing the pairs again on each row.)
+// each of its pairs there, so the rarest pair of each column bounds its rows. True when that bound
+// is few, as the pairs index's statistics tell or, where they list none of a column's rarest
+// pairs, as the index tells of the rows holding all the pairs. (Its rows are then read through
+// the trigram index, which finds no more rows than the pairs do, without testing the pairs again
+// on each row.)
 bool postgresFewByRarestPairs(Database& database, const TextIndexedTable& t,
                               const QStringList& columns, const QString& run)
 {
@@ -410,16 +426,33 @@ bool postgresFewByRarestPairs(Database& database, const TextIndexedTable& t,
         return false;
     const std::u32string characters = run.toLower().toStdU32String();
     double atMost = 0;
+    bool untold = true;  // every column holds a pair the statistics do not list
+    QStringList tests;
+    QVariantList values;
     for (const QString& column : columns) {
         const QString tag = QString::number(t.columns.indexOf(column) + 1);
         double fewest = statistics.rows;
-        for (std::size_t i = 0; i + 1 < characters.size(); ++i)
-            fewest = std::min(fewest,
-                              gramRowsAtMost(statistics, tag + QString::fromStdU32String(
-                                                                   characters.substr(i, 2))));
+        bool unlisted = false;
+        QStringList grams;
+        for (std::size_t i = 0; i + 1 < characters.size(); ++i) {
+            const QString pair = QString::fromStdU32String(characters.substr(i, 2));
+            bool listed = false;
+            fewest = std::min(fewest, gramRowsAtMost(statistics, tag + pair, &listed));
+            unlisted = unlisted || !listed;
+            grams << QStringLiteral("'%1'||lower(?::text)").arg(tag);
+            values << pair;
+        }
         atMost += fewest;
+        untold = untold && unlisted;
+        tests << QStringLiteral("%1 @> array[%2]")
+                     .arg(postgresGrams(t, {}), grams.join(QLatin1Char(',')));
     }
-    return atMost <= IndexedRowsAtMost;
+    if (atMost <= IndexedRowsAtMost)
+        return true;
+    return untold && postgresFewMeeting(database, t,
+                                        QLatin1Char('(') + tests.join(QStringLiteral(" or ")) +
+                                            QLatin1Char(')'),
+                                        values);
 }
 
 bool sqliteHasTrigrams(Database& database)
@@ -998,15 +1031,7 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
             return condition;
         if (!estimate) {
             // Not analysed yet: the index is asked, within a bound.
-            const int found =
-                database
-                    .scalar(QStringLiteral("select count(*) from (select 1 from %1 where %2 and "
-                                           "%3 limit %4) r")
-                                .arg(t->table, test, postgresSerial)
-                                .arg(IndexedRowsAtMost + 1),
-                            values, QStringLiteral("查询"))
-                    .toInt();
-            if (found > IndexedRowsAtMost)
+            if (!postgresFewMeeting(database, *t, test, values))
                 return condition;
         }
         condition.text = QStringLiteral("(%1) and %2 && array[%3] and %4")
