@@ -866,22 +866,12 @@ TextPageStatement textPage(const Database& database, const QString& table, const
     // Sorted by the lowered text, the order of a citext key: a sort of citext values lowers both
     // at every step.
     const QString lowered = QStringLiteral("lower(%1::text)").arg(key);
-    // The rows found are sorted as the places of their rows and their lowered keys alone, then
-    // the page's whole rows are read at those places (the places hold within one statement).
-    const auto rowsAt = [&table](const QString& places) {
-        return QStringLiteral("select * from %1 where ctid=any(array(%2))").arg(table, places);
-    };
     if (rows == TextRows::Few) {
-        page.sql = rowsAt(QStringLiteral("select ctid from %1%2 order by %3%4")
-                              .arg(table, where, lowered, limit)) +
-                   QStringLiteral(" order by ") + lowered;
+        // Few rows, whole: a second pass to read the page's rows would cost more than it saves.
+        page.sql =
+            QStringLiteral("select * from %1%2 order by %3%4").arg(table, where, lowered, limit);
         return page;
     }
-    // The keys in one pass in key order that stops once the page is full (an index in key order
-    // holding the searched columns keeps that pass off the table rows), then their rows.
-    const QString walk = QStringLiteral("select * from %1 where %2 in (select %2 from %1%3 order "
-                                        "by %2%4)")
-                             .arg(table, key, where, limit);
     if (rows == TextRows::Many) {
         // The whole rows of the first keys in order first: while the page fills among them this
         // is all that is read.
@@ -898,8 +888,10 @@ TextPageStatement textPage(const Database& database, const QString& table, const
     // The places and lowered keys of the rows through the index (the statement in the CTE is
     // planned for all its rows, so through the index), read no further than one past the bound:
     // `n` tells how many, -1 when the first keys in order already fill the first page. When they
-    // are all, they are sorted once. Else one row of nulls says that the walk is to be read (a
-    // statement of its own: planned beside the rest, it would cost every page its planning).
+    // are all, they are sorted once, and the page's whole rows are read at their places (which
+    // hold within one statement): sorting whole rows would copy each. Else one row of nulls says
+    // that the walk is to be read (a statement of its own: planned beside the rest, it would cost
+    // every page its planning).
     QString first;
     QString counted = QStringLiteral("(select count(*) from (select 1 from r limit %1) x)")
                           .arg(TextPageProbedRows + 1);
@@ -919,11 +911,15 @@ TextPageStatement textPage(const Database& database, const QString& table, const
                               "select (null::%3).* where (select c from n)>%8) p order by "
                               "lower(p.%9::text)")
                    .arg(first, lowered, table, where, counted, firstRows,
-                        rowsAt(QStringLiteral("select t from r where (select c from n) between 0 "
-                                              "and %1 order by k%2")
-                                   .arg(QString::number(TextPageProbedRows), limit)),
+                        QStringLiteral("select * from %1 where ctid=any(array(select t from r "
+                                       "where (select c from n) between 0 and %2 order by k%3))")
+                            .arg(table, QString::number(TextPageProbedRows), limit),
                         QString::number(TextPageProbedRows), key);
-    page.walk = walk + QStringLiteral(" order by ") + key;
+    // The keys in one pass in key order that stops once the page is full (an index in key order
+    // holding the searched columns keeps that pass off the table rows), then their rows.
+    page.walk = QStringLiteral("select * from %1 where %2 in (select %2 from %1%3 order by %2%4) "
+                               "order by %2")
+                    .arg(table, key, where, limit);
     return page;
 }
 
@@ -1210,7 +1206,8 @@ void forgetTextIndexes(const Database& database)
     }
     const QString connection = QString::number(database.openSerial()) + QLatin1Char('/');
     QMutexLocker lock(&gramStatisticsMutex);
-    gramStatistics.removeIf([&connection](const auto& it) { return it.key().startsWith(connection); });
+    gramStatistics.removeIf(
+        [&connection](const auto& it) { return it.key().startsWith(connection); });
 }
 
 qint64 textIndexBacklog(Database& database)
