@@ -109,7 +109,7 @@ std::vector<GoodsRow> GoodsLookup::run(const std::vector<dm::SqlCondition>& bran
 {
     db::Database& database = m_module.MainConnection;
     const bool anyStock = m_stock == Stock::Any || m_module.session().AllowNegativeStock;
-    QVariantList params{m_warehouse};
+    QVariantList params;
     QString sql;
     if (database.kind() == db::DatabaseKind::PostgreSQL) {
         // The goods of the branches through their indexes, each joined to its stock row by the
@@ -124,7 +124,7 @@ std::vector<GoodsRow> GoodsLookup::run(const std::vector<dm::SqlCondition>& bran
                              "S left join KC_KCDTB K on K.CKBM=? and K.SPBM=S.BM where ")
                   .arg(columns, QString(columns).remove(QStringLiteral("S.")),
                        tests.join(QStringLiteral(" or ")));
-        params.move(0, params.size() - 1);
+        params << m_warehouse;
         sql += masterdata::inUseCondition(database.dialect(), QStringLiteral("S.QY_FLAG"), params);
         if (!anyStock)
             sql += QStringLiteral(" and K.KCSL>0");
@@ -135,6 +135,7 @@ std::vector<GoodsRow> GoodsLookup::run(const std::vector<dm::SqlCondition>& bran
         // category index.
         const QString stock =
             QStringLiteral("select K.KCSL from KC_KCDTB K where K.CKBM=? and K.SPBM=S.BM");
+        params << m_warehouse;
         QStringList selects;
         for (const dm::SqlCondition& branch : branches) {
             selects << QStringLiteral("select BM from BM_SP where ") + branch.text;
