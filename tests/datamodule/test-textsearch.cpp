@@ -45,12 +45,14 @@ protected:
                                     : i % 17 == 0 ? QVariant()
                                                   : QVariant(QStringLiteral("T"))};
             });
-        // Characters beyond the first plane, and the two the trigram tokenizer folds into ASCII
-        // letters (the Kelvin sign into "k", the long s into "s").
+        // Characters beyond the first plane, the two the trigram tokenizer folds into ASCII
+        // letters (the Kelvin sign into "k", the long s into "s"), and one that lowers into two.
         testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC", "JP", "TM"},
                                 {{"X1", "😀a😀Ab", "😀", "a😀"},
                                  {"X2", "电阻300\u212A", "DZ300\u212A", "Kelvin"},
-                                 {"X3", "Ma\u017Fs", "MSS", "ſs"}});
+                                 {"X3", "Ma\u017Fs", "MSS", "ſs"},
+                                 // Lowered, the dotted capital I is two characters.
+                                 {"X4", "史\u0130记12\u01303", "S\u0130J", "12\u01303"}});
         // Characters outside the BMP: one character each, two UTF-16 units.
         testsupport::insertRows(database(), QStringLiteral("BM_SP"), {"BM", "MC", "SX01"},
                                 {{"U1", "😀a😀Ab", "x😀"}, {"U2", "书😀", QVariant()}});
@@ -219,6 +221,10 @@ protected:
             "elvin",
             "ass",
             "MSS",
+            "史_记",
+            "史%记",
+            "2_3",
+            "12",
         };
         const QList<QStringList> columnSets{{"MC"}, {"JP"}, {"TM"}, {"MC", "JP"}, goodsColumns};
         int indexed = 0;

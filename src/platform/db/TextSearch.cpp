@@ -934,8 +934,27 @@ QString countLessFailing(const QString& table, const QString& count, const QStri
     return sql;
 }
 
-TextCondition plainContainsAny(const Dialect& dialect, const QString& alias,
-                               const QStringList& columns, const QString& text, bool literal)
+namespace {
+
+// True when `text` is only digits, Chinese characters and the wildcards: lowering leaves them as
+// they are and lowers no other character into one of them, so a text found in a lowered stored
+// text is found in the stored text as well.
+bool lowersToItself(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || u == u'%' || u == u'_' ||
+               (u >= 0x3400 && u <= 0x4dbf) || (u >= 0x4e00 && u <= 0x9fff);
+    });
+}
+
+// The plain test; with `unloweredFirst` (PostgreSQL, a text that lowers to itself) each column is
+// first tested as it is stored, so that lowering, which costs most of the test, is done only for
+// the rows holding the text there. The lowered test stays: the trigram index serves it, and a
+// character lowered into two ("İ") can fail a "_" that the stored text meets.
+TextCondition containsTerms(const Dialect& dialect, const QString& alias,
+                            const QStringList& columns, const QString& text, bool literal,
+                            bool unloweredFirst)
 {
     TextCondition condition;
     if (text.isEmpty() || columns.isEmpty())
@@ -957,17 +976,35 @@ TextCondition plainContainsAny(const Dialect& dialect, const QString& alias,
     QStringList terms;
     for (const QString& column : columns) {
         const QString name = alias.isEmpty() ? column : alias + QLatin1Char('.') + column;
-        terms << (literal ? dialect.literalContainsMatch(name) : dialect.containsMatch(name));
+        const QString match =
+            literal ? dialect.literalContainsMatch(name) : dialect.containsMatch(name);
+        if (unloweredFirst) {
+            terms << QStringLiteral("(%1::text like ? escape '%2' and %3)")
+                         .arg(name, literal ? QStringLiteral("\\") : QString(), match);
+            condition.params << pattern;
+        } else {
+            terms << match;
+        }
         condition.params << pattern;
     }
     condition.text = terms.join(QStringLiteral(" or "));
     return condition;
 }
 
+}  // namespace
+
+TextCondition plainContainsAny(const Dialect& dialect, const QString& alias,
+                               const QStringList& columns, const QString& text, bool literal)
+{
+    return containsTerms(dialect, alias, columns, text, literal, false);
+}
+
 TextCondition containsAny(Database& database, const QString& table, const QString& alias,
                           const QStringList& columns, const QString& text, bool literal)
 {
-    TextCondition condition = plainContainsAny(database.dialect(), alias, columns, text, literal);
+    TextCondition condition =
+        containsTerms(database.dialect(), alias, columns, text, literal,
+                      database.kind() == DatabaseKind::PostgreSQL && lowersToItself(text));
     if (database.kind() == DatabaseKind::PostgreSQL && !condition.text.isEmpty())
         condition.rows = TextRows::Many;
     const TextIndexedTable* t = indexedTable(table);
