@@ -365,6 +365,45 @@ TEST_P(SearchIndexes, APairsIndexWithoutItsCountIsCompletedOnceAtLogin)
     EXPECT_TRUE(percentsOfALogin().isEmpty());
 }
 
+// PostgreSQL: an account set whose key-order index holds only the searched columns (the version
+// before the listed ones) gets it made again once at its next login; a text walked in key order
+// within a list's own conditions then reads that index alone.
+TEST_P(SearchIndexes, AnOlderKeyOrderIndexTakesTheListedColumnsOnceAtLogin)
+{
+    if (GetParam() != db::DatabaseKind::PostgreSQL)
+        GTEST_SKIP() << "the key-order index is PostgreSQL's";
+    ASSERT_TRUE(CreateTable(database(), catalog, 0));
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC,JP,LB,QY_FLAG) values"
+                                   "('01','围城','WC','01','T'),('02','边城','BC','01','F')"));
+    database().exec(QStringLiteral("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG) values"
+                                   "('W1','城南书店','CNSD',1,'T')"));
+    for (const db::TextIndexedTable& t : db::textIndexedTables()) {
+        QStringList searched = t.columns;
+        searched.removeAll(t.key);
+        database().exec(QStringLiteral("drop index INDEX_%1_TEXTWALK").arg(t.table));
+        database().exec(QStringLiteral("create index INDEX_%1_TEXTWALK on %1(%2) include (%3)")
+                            .arg(t.table, t.key, searched.join(QLatin1Char(','))));
+        database().exec(QStringLiteral("comment on index INDEX_%1_GRAMS is '4'").arg(t.table));
+    }
+    db::forgetTextIndexes(database());
+    expectBuiltAtLogin(3);
+    database().exec(QStringLiteral("set enable_seqscan=off"));
+    database().exec(QStringLiteral("set enable_bitmapscan=off"));
+    for (const auto& [table, listed] : {std::pair{"BM_SP", "LB<>'' and QY_FLAG='T'"},
+                                        std::pair{"BM_WLDW", "DWLX=1 and QY_FLAG='T'"}}) {
+        const QString sql =
+            QStringLiteral("select BM from %1 where %2 and %3 order by BM limit 50")
+                .arg(QLatin1String(table), QLatin1String(listed), filter("MC", "%城%"));
+        const QString steps = plan(sql);
+        EXPECT_TRUE(steps.contains(QStringLiteral("Index Only Scan using index_%1_textwalk")
+                                       .arg(QString::fromLatin1(table).toLower())))
+            << table << "\n" << qPrintable(steps);
+    }
+    database().exec(QStringLiteral("reset enable_seqscan"));
+    database().exec(QStringLiteral("reset enable_bitmapscan"));
+    EXPECT_TRUE(percentsOfALogin().isEmpty());
+}
+
 // SQLite: an account set whose key map numbers the codes in the order they came (the version
 // before the codes' order) gets the index built again at its next login, once; then the index
 // read in its own order gives the codes in order.

@@ -39,8 +39,8 @@ constexpr int PendingRowsAtMost = 1000;
 // SQLite from version 3 on: the key map's IDs follow the keys' order.
 constexpr int SqliteIndexVersion = 3;
 // PostgreSQL from version 3 on: the count and serial functions beside the pairs index; from 4 on
-// the key-order index holding the searched columns.
-constexpr int PostgresIndexVersion = 4;
+// the key-order index holding the searched columns, from 5 on also the listed ones.
+constexpr int PostgresIndexVersion = 5;
 const QString versionTable = QStringLiteral("TEXT_INDEX_VERSION");
 // SQLite: the function the triggers and the build make the pair words with.
 const QString pairWordsFunction = QStringLiteral("text_index_pairs");
@@ -193,8 +193,9 @@ QString postgresGramsIndex(const TextIndexedTable& t)
 {
     return QStringLiteral("INDEX_%1_GRAMS").arg(t.table);
 }
-// PostgreSQL: the keys in order with the searched columns beside them, so that the plain test
-// walked in key order (a text common enough that the page fills soon) reads the index alone.
+// PostgreSQL: the keys in order with the searched and listed columns beside them, so that the
+// plain test walked in key order (a text common enough that the page fills soon), also within a
+// list's own conditions, reads the index alone.
 QString postgresWalkIndex(const TextIndexedTable& t)
 {
     return QStringLiteral("INDEX_%1_TEXTWALK").arg(t.table);
@@ -767,13 +768,13 @@ void postgresBuild(Database& database, const TextIndexedTable& t)
         database.exec(QStringLiteral("create index %1 on %2 using gin (%3)")
                           .arg(postgresGramsIndex(t), t.table, postgresGrams(t, {})),
                       {}, purpose);
-    if (missing(postgresWalkIndex(t))) {
-        QStringList held = t.columns;
-        held.removeAll(t.key);
-        database.exec(QStringLiteral("create index %1 on %2(%3) include (%4)")
-                          .arg(postgresWalkIndex(t), t.table, t.key, held.join(QLatin1Char(','))),
-                      {}, purpose);
-    }
+    // An older one may hold fewer columns: it is made again.
+    database.exec(QStringLiteral("drop index if exists ") + postgresWalkIndex(t), {}, purpose);
+    QStringList held = t.columns + t.listed;
+    held.removeAll(t.key);
+    database.exec(QStringLiteral("create index %1 on %2(%3) include (%4)")
+                      .arg(postgresWalkIndex(t), t.table, t.key, held.join(QLatin1Char(','))),
+                  {}, purpose);
     database.exec(postgresCounterFunction(t), {}, purpose);
 }
 
@@ -828,10 +829,12 @@ const QList<TextIndexedTable>& textIndexedTables()
     static const QList<TextIndexedTable> tables{
         {QStringLiteral("BM_SP"),
          QStringLiteral("BM"),
-         {"BM", "TM", "MC", "JP", "SX01", "SX02", "SX03", "HWBH"}},
+         {"BM", "TM", "MC", "JP", "SX01", "SX02", "SX03", "HWBH"},
+         {"LB", "QY_FLAG"}},
         {QStringLiteral("BM_WLDW"),
          QStringLiteral("BM"),
-         {"BM", "MC", "DZ", "DH", "SJ", "CZ", "JP", "SR"}},
+         {"BM", "MC", "DZ", "DH", "SJ", "CZ", "JP", "SR"},
+         {"DWLX", "QY_FLAG"}},
     };
     return tables;
 }

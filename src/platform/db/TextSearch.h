@@ -21,6 +21,8 @@ struct TextIndexedTable {
     QString table;
     QString key;  // unique
     QStringList columns;
+    // Other columns the lists test beside a text (in use, kind), held with the searched ones.
+    QStringList listed;
 };
 // The tables with a text index: the goods and the partners.
 const QList<TextIndexedTable>& textIndexedTables();
