@@ -132,6 +132,17 @@ bool TFormSetupXPFormat::tbSaveClick()
         ui::warn(devices::cannotOpenPortText(port));
         return false;
     }
+    // More lines than a template may hold would save a file that cannot be opened again.
+    const std::pair<const QPlainTextEdit*, const char16_t*> areas[] = {
+        {m_title, u"表头区"}, {m_data, u"表体区"}, {m_footer, u"表尾区"}};
+    for (const auto& [area, caption] : areas) {
+        if (area->blockCount() > print::ReceiptTemplate::MaxLines) {
+            ui::warn(QStringLiteral("[%1]不能超过%2行！")
+                         .arg(QString::fromUtf16(caption))
+                         .arg(print::ReceiptTemplate::MaxLines));
+            return false;
+        }
+    }
     print::ReceiptTemplate receipt;
     receipt.port = port;
     receipt.blankLinesBefore = numberOf(m_blankBefore);

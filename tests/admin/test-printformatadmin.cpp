@@ -285,6 +285,42 @@ TEST_F(ReceiptTemplateEditor, TemplateRoundTripsExactly)
     EXPECT_EQ(ini.ReadInteger("Title", "Count", -1), 3);
 }
 
+// An area holding more lines than a template can be read back with is refused by name and the
+// file is left as it was; the most lines allowed save and reopen.
+TEST_F(ReceiptTemplateEditor, AreasPastTheLineLimitAreRefused)
+{
+    const QString file = home() + "t.jcf";
+    writeFile(file, "[Title]\r\nCount=1\r\nT0=old\r\n");
+    const int most = print::ReceiptTemplate::MaxLines;
+    QStringList lines;
+    for (int i = 0; i < most; ++i)
+        lines << QString::number(i);
+    struct Case {
+        QPlainTextEdit* (admin::TFormSetupXPFormat::*area)() const;
+        const char* caption;
+    };
+    const Case cases[] = {{&admin::TFormSetupXPFormat::titleArea, "表头区"},
+                          {&admin::TFormSetupXPFormat::dataArea, "表体区"},
+                          {&admin::TFormSetupXPFormat::footerArea, "表尾区"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        admin::TFormSetupXPFormat editor(nullptr, {{"FileName", file}});
+        (editor.*c.area)()->setPlainText((lines + QStringList{"one more"}).join(u'\n'));
+        prompter().expectMessage(QStringLiteral("[%1]不能超过%2行！").arg(c.caption).arg(most),
+                                 ui::Ok, "提示：");
+        EXPECT_FALSE(editor.tbSaveClick());
+        EXPECT_EQ(print::ReceiptTemplate::load(file).title, QStringList{"old"});
+    }
+    {
+        admin::TFormSetupXPFormat editor(nullptr, {{"FileName", file}});
+        editor.dataArea()->setPlainText(lines.join(u'\n'));
+        prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+        ASSERT_TRUE(editor.tbSaveClick());
+    }
+    admin::TFormSetupXPFormat reopened(nullptr, {{"FileName", file}});
+    EXPECT_EQ(reopened.dataArea()->toPlainText(), lines.join(u'\n'));
+}
+
 // Only configured devices are accepted as the port; anything else is told and nothing saved.
 TEST_F(ReceiptTemplateEditor, PortNamesOnlyConfiguredDevices)
 {
