@@ -231,7 +231,7 @@ bool GlobalFormats::save()
 
 bool GlobalFormats::mayClose()
 {
-    if (!m_rows.isEditing())
+    if (!m_rows.isEditing() && m_rows.pendingCount() == 0)
         return true;
     return ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"), QStringLiteral("提示"));
 }

@@ -67,7 +67,7 @@ public:
     // Stamps every row whose file exists with the server's time and the file's bytes, writes
     // every change in one transaction and says "保存成功！", or rolls back and tells why.
     bool save();
-    // When a row is being edited asks "数据还没有保存，您确信要退出吗？" (No the default);
+    // When a row is being edited or changed rows are unsaved asks "数据还没有保存，您确信要退出吗？" (No the default);
     // answers whether the window may close.
     bool mayClose();
 

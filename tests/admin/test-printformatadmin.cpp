@@ -167,6 +167,28 @@ TEST_P(PrintFormatAdmin, ClosingAnEditedRowAsks)
     EXPECT_EQ(window.formats().rows().field("DJMC").asString(), kSales);
 }
 
+// Rows edited and left for another row are still unsaved: closing asks, and after a save it
+// does not.
+TEST_P(PrintFormatAdmin, ClosingWithEditsOfOtherRowsAsks)
+{
+    dm::TFormDM& dm = makeModule();
+    addDocument(1, "XSD", kSales, "XSD.frf");
+    addDocument(2, "RKD", "采购入库单", "RKD.frf");
+    admin::TFormPrintFormat_DJ window(dm);
+    data::Dataset& rows = window.formats().rows();
+    rows.moveTo(0);
+    rows.edit();
+    rows.field("FileName").setAsString("b.frf");
+    rows.moveTo(1);
+    ASSERT_FALSE(rows.isEditing());
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No, "提示");
+    EXPECT_FALSE(window.formats().mayClose());
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(window.formats().save());
+    EXPECT_EQ(scalar("select FileName from GG_PZ where ID=1").toString(), "b.frf");
+    EXPECT_TRUE(window.formats().mayClose());
+}
+
 // The file button offers the formats of the kind, starting in the own-format folder.
 TEST_P(PrintFormatAdmin, ChoosingAFileTakesItsFullPath)
 {
