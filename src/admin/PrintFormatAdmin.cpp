@@ -4,6 +4,7 @@
 #include "datamodule/SharedServices.h"
 #include "datamodule/TFormDM.h"
 #include "platform/db/Database.h"
+#include "platform/db/Error.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/Prompter.h"
@@ -34,12 +35,16 @@ bool isFile(const QString& path)
 // A format file of at most this size is stored in the database.
 constexpr qint64 kMaxFormatFileBytes = 16 * 1024 * 1024;
 
-// The bytes of a format file; empty optional when it cannot be read or is too large.
-std::optional<QByteArray> formatBytes(const QString& path)
+// The bytes of a format file to store; a file too large or unreadable is refused by name.
+QByteArray formatBytes(const QString& path)
 {
     QFile file(path);
-    if (file.size() > kMaxFormatFileBytes || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (file.size() > kMaxFormatFileBytes)
+        throw db::Refusal(QStringLiteral("格式文件%1超过%2MB，不能存入帐套！")
+                              .arg(path)
+                              .arg(kMaxFormatFileBytes >> 20));
+    if (!file.open(QIODevice::ReadOnly))
+        throw db::Refusal(QStringLiteral("格式文件%1不能读取！").arg(path));
     return file.readAll();
 }
 
@@ -205,15 +210,13 @@ bool GlobalFormats::save()
             const QString path = currentPath();
             if (!isFile(path))
                 continue;
-            const std::optional<QByteArray> bytes = formatBytes(path);
-            if (!bytes)
-                continue;
+            const QByteArray bytes = formatBytes(path);
             m_rows.edit();
             data::Field& addDate = m_rows.field(QStringLiteral("AddDate"));
             addDate.setReadOnly(false);
             addDate.setAsDateTime(now);
             addDate.setReadOnly(true);
-            m_rows.field(QStringLiteral("FileData")).setValue(*bytes);
+            m_rows.field(QStringLiteral("FileData")).setValue(bytes);
             m_rows.post();
         }
         m_rows.gotoBookmark(here);
@@ -359,10 +362,9 @@ void SingleFormat::saveOnClose()
     const QString path =
         formatFilePath(m_module.session().ProgramFolder, m_kind, m_fullName, fileName);
     if (isFile(path)) {
-        if (const std::optional<QByteArray> bytes = formatBytes(path)) {
-            sets << QStringLiteral("AddDate=?") << QStringLiteral("FileData=?");
-            params << m_module.ReadServerDate() << *bytes;
-        }
+        const QByteArray bytes = formatBytes(path);
+        sets << QStringLiteral("AddDate=?") << QStringLiteral("FileData=?");
+        params << m_module.ReadServerDate() << bytes;
     }
     params << m_shortName;
     m_module.MainConnection.execute(

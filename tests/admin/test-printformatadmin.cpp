@@ -189,6 +189,36 @@ TEST_P(PrintFormatAdmin, ClosingWithEditsOfOtherRowsAsks)
     EXPECT_TRUE(window.formats().mayClose());
 }
 
+// A format file too large to store is told and nothing is saved, in the global window and in
+// the administrator's single-format window; it is never reported as saved.
+TEST_P(PrintFormatAdmin, AFileTooLargeToStoreIsToldAndNothingSaved)
+{
+    dm::TFormDM& dm = makeModule();
+    addDocument(1, "XSD", kSales, "big.frf", QByteArray("old"));
+    const QString path = ownFolder(kSales) + "big.frf";
+    writeFile(path, "x");
+    QFile big(path);
+    ASSERT_TRUE(big.resize(qint64(17) << 20));
+    const QString told = "格式文件" + path + "超过16MB，不能存入帐套！";
+    {
+        admin::GlobalFormats formats(dm, FormatKind::Documents);
+        formats.open();
+        formats.rows().edit();
+        formats.rows().field("Preview").setAsString("T");
+        prompter().expectMessage("保存失败！原因：" + told, ui::Ok);
+        EXPECT_FALSE(formats.save());
+        EXPECT_EQ(formats.rows().pendingCount(), 1);
+    }
+    {
+        admin::TFormPrintFormat_ALL window(nullptr, {{"ShortName", "XSD"}, {"Kind", "DJ"}});
+        window.previewBox()->setChecked(true);
+        prompter().expectMessage("保存失败！原因：" + told, ui::Ok);
+        window.reject();
+    }
+    EXPECT_EQ(scalar("select FileData from GG_PZ where ID=1").toByteArray(), "old");
+    EXPECT_EQ(scalar("select Preview from GG_PZ where ID=1").toString(), "F");
+}
+
 // The file button offers the formats of the kind, starting in the own-format folder.
 TEST_P(PrintFormatAdmin, ChoosingAFileTakesItsFullPath)
 {
