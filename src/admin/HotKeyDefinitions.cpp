@@ -4,6 +4,7 @@
 #include "datamodule/TFormDM.h"
 #include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
+#include "platform/db/Error.h"
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
 
@@ -88,9 +89,14 @@ void HotKeyDefinitions::open(const QString& range)
         row.KEY_VALUE = rows.value(6).toInt();
         row.KEY_LIST = rows.value(7).toString();
         row.RANGE = rows.value(8).toString();
+        const auto edited = m_edited.find(row.XH);
+        if (edited != m_edited.end()) {
+            m_rows.push_back(edited->second);
+            continue;
+        }
+        m_read[row.XH] = row;
         m_rows.push_back(std::move(row));
     }
-    m_modified = false;
 }
 
 void HotKeyDefinitions::changed(std::size_t index)
@@ -109,7 +115,7 @@ void HotKeyDefinitions::changed(std::size_t index)
         const auto name = m_keyNames.find(row.KEY_VALUE);
         row.KEY_LIST += name != m_keyNames.end() ? name->second : QString();
     }
-    m_modified = true;
+    m_edited[row.XH] = row;
 }
 
 bool HotKeyDefinitions::save(const QObject* owner)
@@ -122,19 +128,31 @@ bool HotKeyDefinitions::save(const QObject* owner)
     db::Database& db = m_module.MainConnection;
     try {
         db::Transaction transaction(db);
-        for (const Row& row : m_rows)
-            db.execute(QStringLiteral("update GG_KEY_HOT set CTRL=?,ALT=?,SHIFT=?,MOD_VALUE=?,"
-                                      "KEY_VALUE=?,KEY_LIST=? where XH=?"),
-                       {flag(row.CTRL), flag(row.ALT), flag(row.SHIFT), row.MOD_VALUE,
-                        row.KEY_VALUE, row.KEY_LIST, row.XH},
-                       QStringLiteral("保存热键"));
+        for (const auto& [number, row] : m_edited) {
+            const Row& read = m_read.at(number);
+            const int written = db.execute(
+                QStringLiteral("update GG_KEY_HOT set CTRL=?,ALT=?,SHIFT=?,MOD_VALUE=?,"
+                               "KEY_VALUE=?,KEY_LIST=? where XH=? and coalesce(CTRL,'F')=? and "
+                               "coalesce(ALT,'F')=? and coalesce(SHIFT,'F')=? and "
+                               "coalesce(KEY_VALUE,0)=?"),
+                {flag(row.CTRL), flag(row.ALT), flag(row.SHIFT), row.MOD_VALUE, row.KEY_VALUE,
+                 row.KEY_LIST, number, flag(read.CTRL), flag(read.ALT), flag(read.SHIFT),
+                 read.KEY_VALUE},
+                QStringLiteral("保存热键"));
+            if (written != 1)
+                throw db::Refusal(
+                    QStringLiteral("记录[%1]已被其他用户修改或删除，请重新读取后再修改！")
+                        .arg(number));
+        }
         transaction.commit();
     } catch (...) {
         ui::showFailure(QStringLiteral("保存"),
                         ui::failureReason(std::current_exception(), QStringLiteral("保存热键")));
         return false;
     }
-    m_modified = false;
+    for (const auto& [number, row] : m_edited)
+        m_read[number] = row;
+    m_edited.clear();
     ui::inform(QStringLiteral("保存成功！"));
     return true;
 }

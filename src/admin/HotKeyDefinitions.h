@@ -43,16 +43,18 @@ public:
     // The names of the choosable keys, by virtual-key code.
     const std::map<int, QString>& keyNames() const { return m_keyNames; }
 
-    // Reads the choosable keys and the hot keys of the window code ("%": every window).
+    // Reads the choosable keys and the hot keys of the window code ("%": every window). Rows
+    // changed and not yet saved keep their changes when read again under another range.
     void open(const QString& range);
     std::vector<Row>& rows() { return m_rows; }
     // A modifier box or the key changed: MOD_VALUE (Ctrl 2 + Alt 1 + Shift 4) and KEY_LIST
     // ("Ctrl+" "Alt+" "Shift+" and the key's name; empty without a key).
     void changed(std::size_t row);
-    // The first save checks SetupHotKey (the refusal owned by `owner`); all rows in one
-    // transaction; "保存成功！" or "保存失败！原因：…".
+    // The first save checks SetupHotKey (the refusal owned by `owner`); the changed rows in one
+    // transaction, each only while it still holds what was read, so that another program's
+    // changes are never written over; "保存成功！" or "保存失败！原因：…".
     bool save(const QObject* owner);
-    bool modified() const { return m_modified; }
+    bool modified() const { return !m_edited.empty(); }
     // The rows into a new dataset as an in-memory table (序号, 命令, 热键, 适用范围), for printing
     // and export.
     void fillDataset(data::Dataset& table) const;
@@ -61,8 +63,9 @@ private:
     dm::TFormDM& m_module;
     std::map<int, QString> m_keyNames;
     std::vector<Row> m_rows;
+    std::map<int, Row> m_read;    // by XH, as read
+    std::map<int, Row> m_edited;  // by XH, changed and not saved
     bool m_rightChecked = false;
-    bool m_modified = false;
 };
 
 }  // namespace admin

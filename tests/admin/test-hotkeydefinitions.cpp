@@ -65,6 +65,40 @@ TEST_P(HotKeys, ModifiersAndKeyAreStoredAsSumAndCode)
     EXPECT_FALSE(keys.modified());
 }
 
+// Another program changing hot keys meanwhile: rows this window left alone keep its changes,
+// a row both changed is refused by name and nothing is written; edits survive a range change.
+TEST_P(HotKeys, SavingWritesOnlyChangedRowsAndKeepsOtherProgramsChanges)
+{
+    HotKeyDefinitions keys(*module);
+    keys.open("CGD");
+    ASSERT_EQ(keys.rows().size(), 2u);
+    keys.rows()[1].CTRL = true;  // 打印 (XH 2)
+    keys.rows()[1].KEY_VALUE = 116;
+    keys.changed(1);
+    keys.open("XSD");
+    keys.open("%");
+    ASSERT_EQ(keys.rows().size(), 3u);
+    EXPECT_EQ(keys.rows()[1].KEY_LIST, "Ctrl+F5");
+    EXPECT_TRUE(keys.modified());
+
+    exec("update GG_KEY_HOT set ALT='T',KEY_VALUE=65,KEY_LIST='Alt+A',MOD_VALUE=1 where XH=1");
+    prompter().expectMessage("保存成功！");
+    ASSERT_TRUE(keys.save(&owner));
+    EXPECT_EQ(text("select KEY_LIST from GG_KEY_HOT where XH=1"), "Alt+A");
+    EXPECT_EQ(text("select KEY_LIST from GG_KEY_HOT where XH=2"), "Ctrl+F5");
+    EXPECT_EQ(count("select count(*) from GG_KEY_HOT where XH=3 and MOD_VALUE is null"), 1);
+
+    keys.rows()[0].SHIFT = true;  // XH 1, read before the other program's change
+    keys.changed(0);
+    keys.rows()[2].SHIFT = true;
+    keys.changed(2);
+    prompter().expectMessage("保存失败！原因：记录[1]已被其他用户修改或删除，请重新读取后再修改！");
+    EXPECT_FALSE(keys.save(&owner));
+    EXPECT_TRUE(keys.modified());
+    EXPECT_EQ(text("select KEY_LIST from GG_KEY_HOT where XH=1"), "Alt+A");
+    EXPECT_EQ(count("select count(*) from GG_KEY_HOT where XH=3 and MOD_VALUE is null"), 1);
+}
+
 TEST_P(HotKeys, SavingNeedsTheHotKeyRight)
 {
     exec("insert into GG_QX(BM,MC,ZJF) values('90','热键设置','SetupHotKey')");
