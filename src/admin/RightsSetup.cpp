@@ -201,6 +201,7 @@ void RightsSetup::select(const QString& code)
         if (m_mode == Mode::Employees)
             m_group = row.value(4).toString();
     }
+    m_storedGroup = m_group;
     show(m_stored);
 }
 
@@ -335,10 +336,26 @@ bool RightsSetup::save()
         sql += QStringLiteral(",QXZ=?");
         params << (m_group.isEmpty() ? QVariant() : QVariant(m_group));
     }
-    params << m_selected;
-    m_module.MainConnection.execExpectingOne(sql + QStringLiteral(" where BM=?"), params,
-                                             QStringLiteral("保存权限"));
+    // Only while the row still holds what was read: another program's save is never lost.
+    sql += QStringLiteral(" where BM=? and coalesce(QX_CD,'')=? and coalesce(QX_DJ,'')=? and "
+                          "coalesce(QX_CK,'')=? and coalesce(QX_QT,'')=?");
+    const auto asRead = [](const QString& text) {  // a null text would bind as NULL
+        return text.isNull() ? QStringLiteral("") : text;
+    };
+    params << m_selected << asRead(m_stored.menu) << asRead(m_stored.documents)
+           << asRead(m_stored.warehouses) << asRead(m_stored.other);
+    if (m_mode == Mode::Employees) {
+        sql += QStringLiteral(" and coalesce(QXZ,'')=?");
+        params << asRead(m_storedGroup);
+    }
+    if (m_module.MainConnection.execute(sql, params, QStringLiteral("保存权限")) != 1) {
+        ui::warn(QStringLiteral("记录[%1]已被其他用户修改或删除，请重新读取后再修改！")
+                     .arg(m_selected),
+                 QStringLiteral("提示"));
+        return false;
+    }
     m_stored = lists;
+    m_storedGroup = m_group;
     ui::inform(QStringLiteral("保存成功！"), QStringLiteral("提示"));
     return true;
 }

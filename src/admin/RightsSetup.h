@@ -115,7 +115,8 @@ public:
     // The lists the controls show now.
     Lists currentLists() const;
     // Writes the four lists (and the employee's group) of the selected row; "保存成功！".
-    // Refuses a code that cannot stand in a list. False when nothing was written.
+    // Refuses a code that cannot stand in a list, and a row another program changed or deleted
+    // since it was read. False when nothing was written.
     bool save();
     // Group mode: the group's lists as last read or saved go to every employee of the group in
     // one transaction; "更新成功！".
@@ -136,7 +137,8 @@ private:
     std::vector<Entry> m_groups;
     QString m_selected;
     QString m_group;
-    Lists m_stored;  // as last read or saved
+    Lists m_stored;         // as last read or saved
+    QString m_storedGroup;  // the employee's group, as last read or saved
     CheckTree m_tree;
     std::vector<DocumentRow> m_documents;
     std::vector<Entry> m_warehouses;

@@ -179,6 +179,40 @@ TEST_P(Rights, AGroupUpdateCopiesTheFourListsToItsEmployees)
     EXPECT_EQ(stored("QX_CD", "001"), "'GONE','XT_QX'");
 }
 
+// Another program saving the same row meanwhile, or deleting it: the save is refused by name
+// and what the other program wrote stays; read again, the row saves.
+TEST_P(Rights, ARowChangedElsewhereSinceReadingIsNotWrittenOver)
+{
+    const struct {
+        const char* change;
+        const char* menu;
+    } cases[] = {
+        {"update BM_YG set QX_CD='''CG_RKD''' where BM='001'", "'CG_RKD'"},
+        {"update BM_YG set QXZ='G1' where BM='001'", "'GONE','XT_QX'"},
+        {"update BM_YG set QX_QT='''SEE_CB''' where BM='001'", "'GONE','XT_QX'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        exec("update BM_YG set QX_CD='''GONE'',''XT_QX''',QX_QT=null,QXZ=null where BM='001'");
+        setup->select("001");
+        setup->menuTree().click(node("XT"));
+        exec(c.change);
+        prompter().expectMessage("记录[001]已被其他用户修改或删除，请重新读取后再修改！", ui::Ok,
+                                 "提示");
+        EXPECT_FALSE(setup->save());
+        EXPECT_EQ(stored("QX_CD", "001"), c.menu);
+        setup->select("001");
+        setup->menuTree().click(node("XT"));
+        prompter().expectMessage("保存成功！", ui::Ok, "提示");
+        EXPECT_TRUE(setup->save());
+    }
+    setup->select("002");
+    exec("delete from BM_YG where BM='002'");
+    prompter().expectMessage("记录[002]已被其他用户修改或删除，请重新读取后再修改！", ui::Ok,
+                             "提示");
+    EXPECT_FALSE(setup->save());
+}
+
 TEST_P(Rights, ACodeWithAQuoteOrCommaIsNotSaved)
 {
     exec("insert into BM_CK(BM,MC,QY_FLAG,CC) values('0''3','坏编码','T',1)");
