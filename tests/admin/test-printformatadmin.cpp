@@ -219,6 +219,26 @@ TEST_P(PrintFormatAdmin, AFileTooLargeToStoreIsToldAndNothingSaved)
     EXPECT_EQ(scalar("select Preview from GG_PZ where ID=1").toString(), "F");
 }
 
+// A refused cell names its column as the window shows it, never the stored field name.
+TEST_P(PrintFormatAdmin, RefusedCellsNameTheirColumns)
+{
+    dm::TFormDM& dm = makeModule();
+    addDocument(1, "XSD", kSales, "XSD.frf");
+    admin::TFormPrintFormat_DJ window(dm);
+    data::Dataset& rows = window.formats().rows();
+    rows.edit();
+    try {
+        rows.field("AllCopies").setAsString("abc");
+        ADD_FAILURE() << "a text was taken as the number of copies";
+    } catch (const db::Error& error) {
+        EXPECT_EQ(error.text(), "[abc]不是字段[打印份数]的有效值");
+    }
+    rows.field("FileName").setAsString(QString(10000, u'格'));
+    prompter().expectMessage("保存失败！原因：[格式文件]不能超过255个字符！", ui::Ok);
+    EXPECT_FALSE(window.formats().save());
+    EXPECT_EQ(scalar("select FileName from GG_PZ where ID=1").toString(), "XSD.frf");
+}
+
 // The file button offers the formats of the kind, starting in the own-format folder.
 TEST_P(PrintFormatAdmin, ChoosingAFileTakesItsFullPath)
 {
