@@ -68,6 +68,31 @@ bool ColumnSettings::isCostColumn(const QString& fieldName) const
            m_costFields.contains(u'[' + fieldName + u']', Qt::CaseInsensitive);
 }
 
+bool ColumnSettings::setCaption(std::size_t index, const QString& caption)
+{
+    const QString text = caption.trimmed();
+    if (text.toUcs4().size() > CaptionWidth) {
+        ui::warn(QStringLiteral("[栏名|自定义]不能超过%1个字符！").arg(CaptionWidth), Caption);
+        return false;
+    }
+    m_rows.at(index).DisplayName_New = text;
+    m_modified = true;
+    return true;
+}
+
+bool ColumnSettings::setWidth(std::size_t index, const QString& text)
+{
+    bool number = false;
+    const int width = text.trimmed().toInt(&number);
+    if (!number || width < 0 || width > MaxWidth) {
+        ui::warn(QStringLiteral("[栏宽]必须是0到%1之间的整数！").arg(MaxWidth), Caption);
+        return false;
+    }
+    m_rows.at(index).DisplayWidth = width;
+    m_modified = true;
+    return true;
+}
+
 bool ColumnSettings::setAllowDisplay(std::size_t index, bool allow)
 {
     Row& row = m_rows.at(index);

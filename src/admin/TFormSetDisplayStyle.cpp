@@ -168,19 +168,17 @@ void TFormSetDisplayStyle::rowChanged(int row, int column)
     QTableWidgetItem* item = m_rows->item(row, column);
     switch (column) {
         case OwnColumn:
-            setting.DisplayName_New = item->text().trimmed();
+            if (!m_rules.setCaption(std::size_t(row), item->text())) {
+                const QSignalBlocker blocker(m_rows);
+                item->setText(setting.DisplayName_New);
+            }
             break;
-        case WidthColumn: {
-            bool number = false;
-            const int width = item->text().toInt(&number);
-            if (number && width >= 0 && width <= 2000) {
-                setting.DisplayWidth = width;
-            } else {
+        case WidthColumn:
+            if (!m_rules.setWidth(std::size_t(row), item->text())) {
                 const QSignalBlocker blocker(m_rows);
                 item->setText(QString::number(setting.DisplayWidth));
             }
             break;
-        }
         case ShownColumn:
             if (!m_rules.setAllowDisplay(std::size_t(row), item->checkState() == Qt::Checked)) {
                 const QSignalBlocker blocker(m_rows);

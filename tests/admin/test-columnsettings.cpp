@@ -156,6 +156,54 @@ TEST_P(Columns, TheWindowAppliesItsRowsToARealGrid)
     EXPECT_FALSE(rows.field("BM").isVisible());
 }
 
+// A caption too long to store or a width that is no width is told as it is typed and the cell
+// goes back to what it held; what fits is taken and saves.
+TEST_P(Columns, RefusedCaptionsAndWidthsAreToldAndUndone)
+{
+    data::Dataset rows;
+    rows.addField("BM", data::FieldKind::Text, 10);
+    rows.addField("MC", data::FieldKind::Text, 40);
+    rows.createDataset();
+    ui::DataGrid grid;
+    grid.setDataset(&rows);
+    ui::GridColumn code, name;
+    code.fieldName = "BM";
+    code.title = "编码";
+    name.fieldName = "MC";
+    name.title = "名称";
+    grid.setColumns({code, name});
+    grid.setColumnWidth(1, 150);
+    admin::TFormSetDisplayStyle window(*module, {}, "ZL_SP", grid);
+    QTableWidget* table = window.rowsGrid();
+    ASSERT_EQ(table->rowCount(), 2);
+    const QString longest = QString(ColumnSettings::CaptionWidth - 1, u'书') + QStringLiteral("𠀀");
+    const struct {
+        int column;
+        QString typed;
+        const char* told;  // empty when taken
+        QString shown;
+    } cases[] = {
+        {2, longest + u'名', "[栏名|自定义]不能超过100个字符！", ""},
+        {2, "  " + longest + "  ", "", longest},
+        {2, QString(10000, u'x'), "[栏名|自定义]不能超过100个字符！", longest},
+        {3, "abc", "[栏宽]必须是0到2000之间的整数！", "150"},
+        {3, "-5", "[栏宽]必须是0到2000之间的整数！", "150"},
+        {3, "2001", "[栏宽]必须是0到2000之间的整数！", "150"},
+        {3, "120", "", "120"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.left(20).toStdString());
+        if (*c.told)
+            prompter().expectMessage(QString::fromUtf8(c.told), ui::Ok, "提示：");
+        table->item(1, c.column)->setText(c.typed);
+        EXPECT_EQ(table->item(1, c.column)->text().trimmed(), c.shown);
+    }
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    window.tbSaveClick();
+    EXPECT_EQ(text("select DisplayName_New from GG_TB_GS where XH=1"), longest);
+    EXPECT_EQ(text("select DisplayWidth from GG_TB_GS where XH=1"), "120");
+}
+
 ADMIN_ON_BOTH_ENGINES(Columns);
 
 }  // namespace
