@@ -203,6 +203,7 @@ void RightsSetup::select(const QString& code)
     }
     m_storedGroup = m_group;
     show(m_stored);
+    m_shown = currentLists();
 }
 
 void RightsSetup::chooseGroup(const QString& groupCode)
@@ -302,6 +303,12 @@ RightsSetup::Lists RightsSetup::currentLists() const
             JoinRights(other)};
 }
 
+bool RightsSetup::hasChanges() const
+{
+    // Compared with the lists as shown: items that match no node are no change of the user's.
+    return !m_selected.isEmpty() && (m_group != m_storedGroup || !(currentLists() == m_shown));
+}
+
 bool RightsSetup::save()
 {
     if (m_selected.isEmpty()) {
@@ -356,6 +363,7 @@ bool RightsSetup::save()
     }
     m_stored = lists;
     m_storedGroup = m_group;
+    m_shown = lists;
     ui::inform(QStringLiteral("保存成功！"), QStringLiteral("提示"));
     return true;
 }

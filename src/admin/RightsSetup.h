@@ -78,6 +78,7 @@ public:
     };
     struct Lists {
         QString menu, documents, warehouses, other;
+        bool operator==(const Lists&) const = default;
     };
 
     // The point-of-sale node and its children, in order.
@@ -114,6 +115,8 @@ public:
 
     // The lists the controls show now.
     Lists currentLists() const;
+    // The controls hold ticks or a group that the last read or save did not.
+    bool hasChanges() const;
     // Writes the four lists (and the employee's group) of the selected row; "保存成功！".
     // Refuses a code that cannot stand in a list, and a row another program changed or deleted
     // since it was read. False when nothing was written.
@@ -139,6 +142,7 @@ private:
     QString m_group;
     Lists m_stored;         // as last read or saved
     QString m_storedGroup;  // the employee's group, as last read or saved
+    Lists m_shown;          // the controls' lists as last read or saved
     CheckTree m_tree;
     std::vector<DocumentRow> m_documents;
     std::vector<Entry> m_warehouses;

@@ -3,6 +3,7 @@
 #include "datamodule/TFormDM.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/ErrorGuard.h"
+#include "platform/prompts/Prompter.h"
 #include "platform/ui/WindowSize.h"
 
 #include <QAction>
@@ -26,6 +27,8 @@
 namespace admin {
 
 namespace {
+
+const QString kDropQuestion = QStringLiteral("数据还没有保存，您确信要放弃修改吗？");
 
 void addItems(const QList<QAction*>& actions, std::vector<MenuItemInfo>& into)
 {
@@ -111,8 +114,16 @@ TFormSetupQX::TFormSetupQX(dm::TFormDM& module, std::vector<MenuItemInfo> menu,
     m_groupsMode = new QRadioButton(QStringLiteral("设置权限组权限"));
     m_employees->setChecked(true);
     connect(m_employees, &QRadioButton::toggled, this, [this](bool on) {
-        if (!m_filling)
-            RadioGroup1Click(on ? 0 : 1);
+        if (m_filling)
+            return;
+        if (!mayDropChanges(kDropQuestion)) {
+            m_filling = true;
+            m_employees->setChecked(!on);
+            m_groupsMode->setChecked(on);
+            m_filling = false;
+            return;
+        }
+        RadioGroup1Click(on ? 0 : 1);
     });
     auto* modes = new QHBoxLayout;
     modes->addWidget(m_employees);
@@ -137,10 +148,18 @@ TFormSetupQX::TFormSetupQX(dm::TFormDM& module, std::vector<MenuItemInfo> menu,
     m_people->setObjectName(QStringLiteral("tv"));
     m_people->setHeaderHidden(true);
     m_people->setRootIsDecorated(false);
-    connect(m_people, &QTreeWidget::currentItemChanged, this, [this] {
-        if (!m_filling)
-            tvChange();
-    });
+    connect(m_people, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem*, QTreeWidgetItem* previous) {
+                if (m_filling)
+                    return;
+                if (!mayDropChanges(kDropQuestion)) {
+                    m_filling = true;
+                    m_people->setCurrentItem(previous);
+                    m_filling = false;
+                    return;
+                }
+                tvChange();
+            });
 
     m_menuTree = new QTreeWidget;
     m_menuTree->setObjectName(QStringLiteral("tvMenu"));
@@ -217,6 +236,11 @@ TFormSetupQX::TFormSetupQX(dm::TFormDM& module, std::vector<MenuItemInfo> menu,
 void TFormSetupQX::guarded(const QString& purpose, const std::function<void()>& work)
 {
     ui::runGuarded(purpose, work);
+}
+
+bool TFormSetupQX::mayDropChanges(const QString& question)
+{
+    return !m_rules.hasChanges() || ui::askYesNo(question, QStringLiteral("提示"));
 }
 
 void TFormSetupQX::RadioGroup1Click(int index)
@@ -387,6 +411,10 @@ void TFormSetupQX::tbQXZClick()
 
 void TFormSetupQX::closeEvent(QCloseEvent* event)
 {
+    if (!mayDropChanges(QStringLiteral("数据还没有保存，您确信要退出吗？"))) {
+        event->ignore();
+        return;
+    }
     guarded(QStringLiteral("读取操作员权限"),
             [this] { RightsSetup::reloadOperatorRights(m_module); });
     if (m_menuRightsChanged)

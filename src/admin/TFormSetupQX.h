@@ -21,8 +21,9 @@ namespace admin {
 // The main menu as the rights tree reads it: every item under the bar, in menu order.
 std::vector<MenuItemInfo> MenuItemsOf(const QMenuBar& bar);
 
-// "操作权限设置": the four rights lists of an employee or a rights group. Closing reloads the
-// operator's own rights and hands over to `menuRightsChanged` (the main window applies them).
+// "操作权限设置": the four rights lists of an employee or a rights group. Leaving a row, the mode
+// or the window with unsaved ticks asks first. Closing reloads the operator's own rights and
+// hands over to `menuRightsChanged` (the main window applies them).
 class TFormSetupQX : public QWidget {
 public:
     TFormSetupQX(dm::TFormDM& module, std::vector<MenuItemInfo> menu,
@@ -46,6 +47,8 @@ protected:
 
 private:
     void guarded(const QString& purpose, const std::function<void()>& work);
+    // Unsaved changes may be dropped: none, or the user says so (No the default).
+    bool mayDropChanges(const QString& question);
     void fillPeople();
     void fillGroups();
     void tvChange();

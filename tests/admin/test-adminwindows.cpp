@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -84,6 +85,48 @@ TEST_P(AdminWindows, TheRightsWindowSavesTheLiveMenuAndReloadsTheMenuOnClose)
     EXPECT_EQ(module->session().MenuRights, saved);
     EXPECT_TRUE(main->menuItem("XS_XSD")->isEnabled());
     EXPECT_EQ(main->instanceOf("TFormSetupQX"), nullptr);
+}
+
+// Unsaved ticks are not dropped without a question: leaving the employee, switching the mode
+// and closing all ask, No (the default) keeps the window and its ticks as they are. What was
+// only read, an old item that matches no menu item among it, asks nothing.
+TEST_P(AdminWindows, TheRightsWindowAsksBeforeDroppingUnsavedTicks)
+{
+    exec("update BM_YG set QX_CD=QX_CD||',''GONE''' where BM='001'");
+    exec("insert into BM_YG(BM,MC,DLMC,QY_FLAG) values('002','李四','LS','T')");
+    auto* window = open<admin::TFormSetupQX>("XT_QX", "TFormSetupQX");
+    ASSERT_NE(window, nullptr);
+    admin::RightsSetup& rules = window->rules();
+    window->selectCode("002");
+    window->selectCode("001");
+    EXPECT_FALSE(rules.hasChanges());
+    QTreeWidgetItem* row =
+        window->menuTree()->findItems("销售出库单", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_NE(row, nullptr);
+    row->setCheckState(0, Qt::Checked);
+    ASSERT_TRUE(rules.hasChanges());
+
+    const QString drop = "数据还没有保存，您确信要放弃修改吗？";
+    prompter().expectMessage(drop, ui::No, "提示");
+    window->selectCode("002");
+    EXPECT_EQ(prompter().shown().back().defaultButton, ui::No);
+    EXPECT_EQ(rules.selected(), "001");
+    prompter().expectMessage(drop, ui::No, "提示");
+    window->findChildren<QRadioButton*>().at(1)->setChecked(true);
+    EXPECT_EQ(rules.mode(), admin::RightsSetup::Mode::Employees);
+    EXPECT_TRUE(window->findChildren<QRadioButton*>().at(0)->isChecked());
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No, "提示");
+    main->instanceOf("TFormSetupQX")->close();
+    ASSERT_NE(main->instanceOf("TFormSetupQX"), nullptr);
+    EXPECT_TRUE(rules.menuTree().IsChecked(rules.menuTree().find("XS_XSD")));
+
+    prompter().expectMessage(drop, ui::Yes, "提示");
+    window->selectCode("002");
+    EXPECT_EQ(rules.selected(), "002");
+    EXPECT_FALSE(rules.hasChanges());
+    main->instanceOf("TFormSetupQX")->close();
+    EXPECT_EQ(main->instanceOf("TFormSetupQX"), nullptr);
+    EXPECT_FALSE(text("select QX_CD from BM_YG where BM='001'").contains("XS_XSD"));
 }
 
 TEST_P(AdminWindows, TheStartPageRunsMenuCommandsUnderTheMenuRights)
