@@ -16,6 +16,7 @@ namespace admin {
 namespace {
 
 const QString kPrompt = QStringLiteral("提示：");
+constexpr int kMaxNameBytes = 63;  // PostgreSQL's longest name
 
 // "name" with every " doubled.
 QString identifier(const QString& name)
@@ -58,14 +59,20 @@ bool filled(const std::initializer_list<std::pair<const char*, const QString*>>&
     return true;
 }
 
-// The checks both actions start with: every field filled, the two new passwords the same, and
-// an account set on PostgreSQL. Tells the first that fails.
+// The checks both actions start with: every field filled, a login name (the first field) the
+// server keeps whole, the two new passwords the same, and an account set on PostgreSQL. Tells
+// the first that fails.
 bool checkedRequest(const std::initializer_list<std::pair<const char*, const QString*>>& fields,
                     const QString& password, const QString& repeat, const QString& mismatch,
                     const QString& failed, const db::Database& connection)
 {
     if (!filled(fields))
         return false;
+    // The server cuts longer names short, so that the login made could not be found again.
+    if (fields.begin()->second->toUtf8().size() > kMaxNameBytes) {
+        ui::inform(QStringLiteral("[用户名]不能超过%1个字节！").arg(kMaxNameBytes), kPrompt);
+        return false;
+    }
     if (password != repeat) {
         ui::inform(mismatch, kPrompt);
         return false;

@@ -37,6 +37,10 @@ TEST(LoginManagerChecks, EmptyAndMismatchedFieldsAreTold)
         {"u", "a", "", "[验证密码]还没有填写呢！"},
         {"u", "a", "b", "[密码]与[验证密码]不一致，请重新填写！"},
         {"u", "a", "a", "新建用户失败！原因：只有PostgreSQL帐套才有数据库登录用户！"},
+        // Names past the server's 63 bytes would be cut short: 22 characters of 3 bytes.
+        {"收银员收银员收银员收银员收银员收银员收银员收", "a", "a", "[用户名]不能超过63个字节！"},
+        {"收银员收银员收银员收银员收银员收银员收银员", "a", "a",
+         "新建用户失败！原因：只有PostgreSQL帐套才有数据库登录用户！"},
     };
     for (const Case& c : creates) {
         ui.prompter().expectMessage(QString::fromUtf8(c.message), ui::Ok, "提示：");
@@ -55,6 +59,7 @@ TEST(LoginManagerChecks, EmptyAndMismatchedFieldsAreTold)
         {"u", "o", "", "a", "[新密码]还没有填写呢！"},
         {"u", "o", "a", "", "[验证密码]还没有填写呢！"},
         {"u", "o", "a", "b", "[新密码]与[验证密码]不一致，请重新填写！"},
+        {"收银员收银员收银员收银员收银员收银员收银员收", "o", "a", "a", "[用户名]不能超过63个字节！"},
     };
     for (const ChangeCase& c : changes) {
         ui.prompter().expectMessage(QString::fromUtf8(c.message), ui::Ok, "提示：");
