@@ -123,6 +123,26 @@ void TFormSetupXPFormat::ShowFile()
     m_title->setPlainText(receipt.title.join(QLatin1Char('\n')));
     m_data->setPlainText(receipt.data.join(QLatin1Char('\n')));
     m_footer->setPlainText(receipt.footer.join(QLatin1Char('\n')));
+    m_saved = shown();
+}
+
+QStringList TFormSetupXPFormat::shown() const
+{
+    return {m_port->currentText(),
+            m_blankBefore->text(),
+            m_blankAfter->text(),
+            m_cut->isChecked() ? QStringLiteral("T") : QStringLiteral("F"),
+            m_title->toPlainText(),
+            m_data->toPlainText(),
+            m_footer->toPlainText()};
+}
+
+void TFormSetupXPFormat::done(int result)
+{
+    if (shown() != m_saved &&
+        !ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"), QStringLiteral("提示")))
+        return;
+    QDialog::done(result);
 }
 
 bool TFormSetupXPFormat::tbSaveClick()
@@ -157,6 +177,7 @@ bool TFormSetupXPFormat::tbSaveClick()
         dm::ShowFailureBox(QStringLiteral("保存失败！"), QString::fromUtf8(error.what()));
         return false;
     }
+    m_saved = shown();
     ui::inform(QStringLiteral("保存成功！"));
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 class QCheckBox;
@@ -11,8 +12,8 @@ class QPlainTextEdit;
 
 namespace admin {
 
-// "小票打印格式设计": edits a receipt template file (".jcf"). Unsaved changes are dropped on
-// close without a question.
+// "小票打印格式设计": edits a receipt template file (".jcf"). Closing with unsaved changes asks
+// first.
 class TFormSetupXPFormat : public QDialog {
     Q_OBJECT
 
@@ -34,7 +35,14 @@ public:
     QPlainTextEdit* dataArea() const { return m_data; }
     QPlainTextEdit* footerArea() const { return m_footer; }
 
+    // Esc, 退出 and the close box: with unsaved changes asks "数据还没有保存，您确信要退出吗？"
+    // (No the default) and stays on No.
+    void done(int result) override;
+
 private:
+    // What the controls show, to tell unsaved changes.
+    QStringList shown() const;
+
     QString m_fileName;
     QComboBox* m_port = nullptr;
     QLineEdit* m_blankBefore = nullptr;
@@ -43,6 +51,7 @@ private:
     QPlainTextEdit* m_title = nullptr;
     QPlainTextEdit* m_data = nullptr;
     QPlainTextEdit* m_footer = nullptr;
+    QStringList m_saved;  // shown() as last read or saved
 };
 
 }  // namespace admin

@@ -393,6 +393,33 @@ TEST_F(ReceiptTemplateEditor, AreasPastTheLineLimitAreRefused)
     EXPECT_EQ(reopened.dataArea()->toPlainText(), lines.join(u'\n'));
 }
 
+// Closing with unsaved changes asks, No (the default) keeps the editor and its lines; what was
+// only read or is saved closes without a question.
+TEST_F(ReceiptTemplateEditor, ClosingWithUnsavedChangesAsks)
+{
+    const QString file = home() + "t.jcf";
+    writeFile(file, "[Title]\r\nCount=1\r\nT0=old\r\n");
+    {
+        admin::TFormSetupXPFormat editor(nullptr, {{"FileName", file}});
+        editor.show();
+        editor.reject();
+        EXPECT_FALSE(editor.isVisible());
+    }
+    admin::TFormSetupXPFormat editor(nullptr, {{"FileName", file}});
+    editor.show();
+    editor.titleArea()->setPlainText("old\n[spmc,16]");
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No, "提示");
+    editor.reject();
+    EXPECT_EQ(prompter().shown().back().defaultButton, ui::No);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.titleArea()->toPlainText(), "old\n[spmc,16]");
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(editor.tbSaveClick());
+    editor.reject();
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(print::ReceiptTemplate::load(file).title, (QStringList{"old", "[spmc,16]"}));
+}
+
 // Only configured devices are accepted as the port; anything else is told and nothing saved.
 TEST_F(ReceiptTemplateEditor, PortNamesOnlyConfiguredDevices)
 {
