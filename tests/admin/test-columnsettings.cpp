@@ -41,6 +41,26 @@ public:
     void setFrozenColumns(int count) override { frozen = count; }
 };
 
+// A real grid of two columns, 编码 and 名称, over one row.
+struct RealGrid {
+    RealGrid()
+    {
+        rows.addField("BM", data::FieldKind::Text, 10);
+        rows.addField("MC", data::FieldKind::Text, 40);
+        rows.createDataset();
+        rows.appendRecord({"001", "红楼梦"});
+        grid.setDataset(&rows);
+        ui::GridColumn code, name;
+        code.fieldName = "BM";
+        code.title = "编码";
+        name.fieldName = "MC";
+        name.title = "名称";
+        grid.setColumns({code, name});
+    }
+    data::Dataset rows;
+    ui::DataGrid grid;
+};
+
 class Columns : public admintest::AdminTest {
 protected:
     QObject owner;
@@ -131,19 +151,9 @@ TEST_P(Columns, SavingNeedsTheLayoutRight)
 
 TEST_P(Columns, TheWindowAppliesItsRowsToARealGrid)
 {
-    data::Dataset rows;
-    rows.addField("BM", data::FieldKind::Text, 10);
-    rows.addField("MC", data::FieldKind::Text, 40);
-    rows.createDataset();
-    rows.appendRecord({"001", "红楼梦"});
-    ui::DataGrid grid;
-    grid.setDataset(&rows);
-    ui::GridColumn code, name;
-    code.fieldName = "BM";
-    code.title = "编码";
-    name.fieldName = "MC";
-    name.title = "名称";
-    grid.setColumns({code, name});
+    RealGrid real;
+    data::Dataset& rows = real.rows;
+    ui::DataGrid& grid = real.grid;
     admin::TFormSetDisplayStyle window(*module, {}, "ZL_SP", grid);
     QTableWidget* table = window.rowsGrid();
     ASSERT_EQ(table->rowCount(), 2);
@@ -160,20 +170,9 @@ TEST_P(Columns, TheWindowAppliesItsRowsToARealGrid)
 // goes back to what it held; what fits is taken and saves.
 TEST_P(Columns, RefusedCaptionsAndWidthsAreToldAndUndone)
 {
-    data::Dataset rows;
-    rows.addField("BM", data::FieldKind::Text, 10);
-    rows.addField("MC", data::FieldKind::Text, 40);
-    rows.createDataset();
-    ui::DataGrid grid;
-    grid.setDataset(&rows);
-    ui::GridColumn code, name;
-    code.fieldName = "BM";
-    code.title = "编码";
-    name.fieldName = "MC";
-    name.title = "名称";
-    grid.setColumns({code, name});
-    grid.setColumnWidth(1, 150);
-    admin::TFormSetDisplayStyle window(*module, {}, "ZL_SP", grid);
+    RealGrid real;
+    real.grid.setColumnWidth(1, 150);
+    admin::TFormSetDisplayStyle window(*module, {}, "ZL_SP", real.grid);
     QTableWidget* table = window.rowsGrid();
     ASSERT_EQ(table->rowCount(), 2);
     const QString longest = QString(ColumnSettings::CaptionWidth - 1, u'书') + QStringLiteral("𠀀");
