@@ -397,15 +397,27 @@ void TFormSetupQX::btUpdateClick()
 
 void TFormSetupQX::tbQXZClick()
 {
+    // The groups are listed again afterwards: a group's unsaved ticks would go with them.
+    const bool groups = m_rules.mode() == RightsSetup::Mode::Groups;
+    if (groups && !mayDropChanges(kDropQuestion))
+        return;
     ui::runDialogIfProvided(QStringLiteral("TFormZL_QXZ"), this);
-    guarded(QStringLiteral("读取权限组"), [this] {
-        if (m_rules.mode() == RightsSetup::Mode::Groups) {
+    guarded(QStringLiteral("读取权限组"), [this, groups] {
+        if (groups) {
             m_rules.setMode(RightsSetup::Mode::Groups);
             fillPeople();
         }
         m_rules.reloadGroups();
         fillGroups();
-        tvChange();
+        if (groups) {
+            tvChange();
+            return;
+        }
+        // The employee keeps the ticks and the group shown.
+        m_filling = true;
+        const int group = m_group->findData(m_rules.employeeGroup());
+        m_group->setCurrentIndex(m_rules.selected().isEmpty() ? -1 : std::max(group, 0));
+        m_filling = false;
     });
 }
 

@@ -129,6 +129,38 @@ TEST_P(AdminWindows, TheRightsWindowAsksBeforeDroppingUnsavedTicks)
     EXPECT_FALSE(text("select QX_CD from BM_YG where BM='001'").contains("XS_XSD"));
 }
 
+// The rights-group register lists the groups again: an employee keeps the ticks not yet
+// saved; a group's unsaved ticks would go with the list, so leaving for the register asks.
+TEST_P(AdminWindows, TheGroupRegisterKeepsOrAsksForUnsavedTicks)
+{
+    exec("insert into BM_QXZ(BM,MC,QY_FLAG) values('G1','收银组','T')");
+    auto* window = open<admin::TFormSetupQX>("XT_QX", "TFormSetupQX");
+    ASSERT_NE(window, nullptr);
+    admin::RightsSetup& rules = window->rules();
+    window->selectCode("001");
+    QTreeWidgetItem* row =
+        window->menuTree()->findItems("销售出库单", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_NE(row, nullptr);
+    row->setCheckState(0, Qt::Checked);
+    ui->dialogs().expect("TFormZL_QXZ");
+    window->tbQXZClick();
+    EXPECT_TRUE(ui->dialogs().remaining().isEmpty());
+    EXPECT_EQ(rules.selected(), "001");
+    EXPECT_TRUE(rules.hasChanges());
+    EXPECT_TRUE(rules.menuTree().IsChecked(rules.menuTree().find("XS_XSD")));
+
+    prompter().expectMessage("数据还没有保存，您确信要放弃修改吗？", ui::Yes, "提示");
+    window->findChildren<QRadioButton*>().at(1)->setChecked(true);
+    ASSERT_EQ(rules.mode(), admin::RightsSetup::Mode::Groups);
+    window->selectCode("G1");
+    rules.menuTree().click(rules.menuTree().find("XS_XSD"));
+    ASSERT_TRUE(rules.hasChanges());
+    prompter().expectMessage("数据还没有保存，您确信要放弃修改吗？", ui::No, "提示");
+    window->tbQXZClick();  // No: the register stays shut
+    EXPECT_EQ(rules.selected(), "G1");
+    EXPECT_TRUE(rules.hasChanges());
+}
+
 TEST_P(AdminWindows, TheStartPageRunsMenuCommandsUnderTheMenuRights)
 {
     QFile page(fixture->home() + "/Navigator/index.htm");
