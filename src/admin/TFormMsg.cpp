@@ -26,6 +26,7 @@ TFormMsg::TFormMsg(QWidget* owner, const QVariantMap&) : QDialog(owner)
     layout->addWidget(m_memo, 1);
     try {
         m_memo->setPlainText(ReadNotice(dm::TFormDM::current()->MainConnection));
+        m_saved = m_memo->toPlainText();
     } catch (const db::Error& error) {
         ui::showFailure(QStringLiteral("读取公告信息"), error.text());
     }
@@ -40,8 +41,17 @@ bool TFormMsg::tbSaveClick()
         dm::ShowFailureBox(QStringLiteral("保存失败！"), error.text());
         return false;
     }
+    m_saved = m_memo->toPlainText();
     ui::inform(QStringLiteral("保存成功！"));
     return true;
+}
+
+void TFormMsg::done(int result)
+{
+    if (m_memo->toPlainText() != m_saved &&
+        !ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"), QStringLiteral("提示")))
+        return;
+    QDialog::done(result);
 }
 
 void TFormMsg::tbClearClick()

@@ -28,6 +28,7 @@ TEST_P(NoticeTest, ChangesWaitForSave)
         EXPECT_EQ(window.windowTitle(), "公告信息");
         EXPECT_EQ(window.memo()->toPlainText(), "今日新书八折");
         window.tbClearClick();
+        prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::Yes, "提示");
         window.reject();
     }
     EXPECT_EQ(scalar("select MSG from GG_XTBL").toString(), "今日新书八折");
@@ -36,6 +37,30 @@ TEST_P(NoticeTest, ChangesWaitForSave)
     prompter().expectMessage("保存成功！", ui::Ok, "提示：");
     EXPECT_TRUE(window.tbSaveClick());
     EXPECT_EQ(scalar("select MSG from GG_XTBL").toString(), "周末闭店\n盘点");
+}
+
+// Closing with an unsaved change asks, No (the default) keeping the window and its text; what
+// was only read or is saved closes without a question.
+TEST_P(NoticeTest, ClosingWithAnUnsavedChangeAsks)
+{
+    makeModule();
+    exec("update GG_XTBL set MSG='今日新书八折'");
+    admin::TFormMsg window(nullptr);
+    window.show();
+    window.memo()->setPlainText("周末闭店");
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No, "提示");
+    window.reject();
+    EXPECT_EQ(prompter().shown().back().defaultButton, ui::No);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.memo()->toPlainText(), "周末闭店");
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(window.tbSaveClick());
+    window.reject();
+    EXPECT_FALSE(window.isVisible());
+    admin::TFormMsg reread(nullptr);
+    reread.show();
+    reread.reject();
+    EXPECT_FALSE(reread.isVisible());
 }
 
 // A failed save is told with its reason and writes nothing.
