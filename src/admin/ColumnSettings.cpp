@@ -72,7 +72,7 @@ bool ColumnSettings::setCaption(std::size_t index, const QString& caption)
 {
     const QString text = caption.trimmed();
     if (text.toUcs4().size() > CaptionWidth) {
-        ui::warn(QStringLiteral("[栏名|自定义]不能超过%1个字符！").arg(CaptionWidth), Caption);
+        ui::warn(QStringLiteral("[栏名-自定义]不能超过%1个字符！").arg(CaptionWidth), Caption);
         return false;
     }
     m_rows.at(index).DisplayName_New = text;

@@ -120,8 +120,9 @@ TFormSetDisplayStyle::TFormSetDisplayStyle(dm::TFormDM& module, const QString& e
 
     m_rows = new QTableWidget(0, 5);
     m_rows->setObjectName(QStringLiteral("DBGridEh1"));
-    m_rows->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("栏名|默认"),
-                                       QStringLiteral("栏名|自定义"), QStringLiteral("栏宽"),
+    // The two-level titles 栏名|默认 and 栏名|自定义 as two lines.
+    m_rows->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("栏名\n默认"),
+                                       QStringLiteral("栏名\n自定义"), QStringLiteral("栏宽"),
                                        QStringLiteral("显示")});
     m_rows->verticalHeader()->hide();
     m_rows->horizontalHeader()->setSectionResizeMode(DefaultColumn, QHeaderView::Stretch);

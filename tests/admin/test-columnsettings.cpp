@@ -175,6 +175,8 @@ TEST_P(Columns, RefusedCaptionsAndWidthsAreToldAndUndone)
     admin::TFormSetDisplayStyle window(*module, {}, "ZL_SP", real.grid);
     QTableWidget* table = window.rowsGrid();
     ASSERT_EQ(table->rowCount(), 2);
+    for (int c = 0; c < table->columnCount(); ++c)  // two-level titles, never "a|b" as typed
+        EXPECT_FALSE(table->horizontalHeaderItem(c)->text().contains(u'|')) << c;
     const QString longest = QString(ColumnSettings::CaptionWidth - 1, u'书') + QStringLiteral("𠀀");
     const struct {
         int column;
@@ -182,9 +184,9 @@ TEST_P(Columns, RefusedCaptionsAndWidthsAreToldAndUndone)
         const char* told;  // empty when taken
         QString shown;
     } cases[] = {
-        {2, longest + u'名', "[栏名|自定义]不能超过100个字符！", ""},
+        {2, longest + u'名', "[栏名-自定义]不能超过100个字符！", ""},
         {2, "  " + longest + "  ", "", longest},
-        {2, QString(10000, u'x'), "[栏名|自定义]不能超过100个字符！", longest},
+        {2, QString(10000, u'x'), "[栏名-自定义]不能超过100个字符！", longest},
         {3, "abc", "[栏宽]必须是0到2000之间的整数！", "150"},
         {3, "-5", "[栏宽]必须是0到2000之间的整数！", "150"},
         {3, "2001", "[栏宽]必须是0到2000之间的整数！", "150"},
