@@ -20,6 +20,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -149,13 +150,18 @@ TFormSetupQX::TFormSetupQX(dm::TFormDM& module, std::vector<MenuItemInfo> menu,
     m_people->setHeaderHidden(true);
     m_people->setRootIsDecorated(false);
     connect(m_people, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem*, QTreeWidgetItem* previous) {
+            [this](QTreeWidgetItem*, const QTreeWidgetItem* previous) {
                 if (m_filling)
                     return;
                 if (!mayDropChanges(kDropQuestion)) {
-                    m_filling = true;
-                    m_people->setCurrentItem(previous);
-                    m_filling = false;
+                    // After the click has moved the selection too, which follows this signal.
+                    const QString kept =
+                        previous ? previous->data(0, Qt::UserRole).toString() : QString();
+                    QTimer::singleShot(0, this, [this, kept] {
+                        m_filling = true;
+                        selectCode(kept);
+                        m_filling = false;
+                    });
                     return;
                 }
                 tvChange();

@@ -109,8 +109,24 @@ TEST_P(AdminWindows, TheRightsWindowAsksBeforeDroppingUnsavedTicks)
     const QString drop = "数据还没有保存，您确信要放弃修改吗？";
     prompter().expectMessage(drop, ui::No, "提示");
     window->selectCode("002");
+    QCoreApplication::processEvents();
     EXPECT_EQ(prompter().shown().back().defaultButton, ui::No);
     EXPECT_EQ(rules.selected(), "001");
+    // A click on another row, answered No: the row shown and the ticks stay with 001. The view
+    // moves the current row first and the selection after it, as a mouse press does.
+    auto* people = window->findChild<QTreeWidget*>("tv");
+    ASSERT_NE(people, nullptr);
+    const QModelIndex other = people->model()->index(1, 0);
+    ASSERT_TRUE(other.data().toString().startsWith("002"));
+    prompter().expectMessage(drop, ui::No, "提示");
+    people->selectionModel()->setCurrentIndex(other, QItemSelectionModel::NoUpdate);
+    people->selectionModel()->select(other, QItemSelectionModel::ClearAndSelect);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rules.selected(), "001");
+    ASSERT_NE(people->currentItem(), nullptr);
+    EXPECT_TRUE(people->currentItem()->text(0).startsWith("001"));
+    ASSERT_EQ(people->selectedItems().size(), 1);
+    EXPECT_TRUE(people->selectedItems().front()->text(0).startsWith("001"));
     prompter().expectMessage(drop, ui::No, "提示");
     window->findChildren<QRadioButton*>().at(1)->setChecked(true);
     EXPECT_EQ(rules.mode(), admin::RightsSetup::Mode::Employees);
