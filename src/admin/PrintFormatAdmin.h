@@ -68,8 +68,8 @@ public:
     // every change in one transaction and says "保存成功！", or rolls back and tells why (a
     // file too large or unreadable to store among the reasons).
     bool save();
-    // When a row is being edited or changed rows are unsaved asks "数据还没有保存，您确信要退出吗？" (No the default);
-    // answers whether the window may close.
+    // When a row is being edited or changed rows are unsaved asks
+    // "数据还没有保存，您确信要退出吗？" (No the default); answers whether the window may close.
     bool mayClose();
 
 private:

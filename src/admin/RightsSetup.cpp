@@ -344,8 +344,9 @@ bool RightsSetup::save()
         params << (m_group.isEmpty() ? QVariant() : QVariant(m_group));
     }
     // Only while the row still holds what was read: another program's save is never lost.
-    sql += QStringLiteral(" where BM=? and coalesce(QX_CD,'')=? and coalesce(QX_DJ,'')=? and "
-                          "coalesce(QX_CK,'')=? and coalesce(QX_QT,'')=?");
+    sql += QStringLiteral(
+        " where BM=? and coalesce(QX_CD,'')=? and coalesce(QX_DJ,'')=? and "
+        "coalesce(QX_CK,'')=? and coalesce(QX_QT,'')=?");
     const auto asRead = [](const QString& text) {  // a null text would bind as NULL
         return text.isNull() ? QStringLiteral("") : text;
     };
@@ -356,9 +357,9 @@ bool RightsSetup::save()
         params << asRead(m_storedGroup);
     }
     if (m_module.MainConnection.execute(sql, params, QStringLiteral("保存权限")) != 1) {
-        ui::warn(QStringLiteral("记录[%1]已被其他用户修改或删除，请重新读取后再修改！")
-                     .arg(m_selected),
-                 QStringLiteral("提示"));
+        ui::warn(
+            QStringLiteral("记录[%1]已被其他用户修改或删除，请重新读取后再修改！").arg(m_selected),
+            QStringLiteral("提示"));
         return false;
     }
     m_stored = lists;

@@ -128,13 +128,10 @@ void TFormSetupXPFormat::ShowFile()
 
 QStringList TFormSetupXPFormat::shown() const
 {
-    return {m_port->currentText(),
-            m_blankBefore->text(),
-            m_blankAfter->text(),
-            m_cut->isChecked() ? QStringLiteral("T") : QStringLiteral("F"),
-            m_title->toPlainText(),
-            m_data->toPlainText(),
-            m_footer->toPlainText()};
+    QStringList texts{m_port->currentText(), m_blankBefore->text(), m_blankAfter->text()};
+    texts << (m_cut->isChecked() ? QStringLiteral("T") : QStringLiteral("F"))
+          << m_title->toPlainText() << m_data->toPlainText() << m_footer->toPlainText();
+    return texts;
 }
 
 void TFormSetupXPFormat::done(int result)

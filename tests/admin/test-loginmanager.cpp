@@ -59,7 +59,8 @@ TEST(LoginManagerChecks, EmptyAndMismatchedFieldsAreTold)
         {"u", "o", "", "a", "[新密码]还没有填写呢！"},
         {"u", "o", "a", "", "[验证密码]还没有填写呢！"},
         {"u", "o", "a", "b", "[新密码]与[验证密码]不一致，请重新填写！"},
-        {"收银员收银员收银员收银员收银员收银员收银员收", "o", "a", "a", "[用户名]不能超过63个字节！"},
+        {"收银员收银员收银员收银员收银员收银员收银员收", "o", "a", "a",
+         "[用户名]不能超过63个字节！"},
     };
     for (const ChangeCase& c : changes) {
         ui.prompter().expectMessage(QString::fromUtf8(c.message), ui::Ok, "提示：");
