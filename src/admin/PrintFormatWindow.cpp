@@ -53,9 +53,7 @@ PrintFormatWindow::PrintFormatWindow(dm::TFormDM& module, FormatKind kind, const
     columns << ui::columnOf("AddDate", QStringLiteral("添加日期"), 150, true);
     m_grid->setColumns(columns);
     // Refusals of a cell name the column as the user sees it.
-    for (const ui::GridColumn& column : columns)
-        if (data::Field* field = rows.findField(column.fieldName))
-            field->setDisplayLabel(column.title);
+    ui::labelFieldsAsTitled(*m_grid, rows);
     layout->addWidget(m_grid, 1);
     connect(m_grid, &ui::DataGrid::ellipsisClicked, this,
             [this](int) { guarded([this] { m_formats.chooseCurrentFile(); }); });

@@ -29,15 +29,6 @@
 
 namespace documentwindows {
 
-void labelFieldsAsTitled(const ui::DataGrid& grid, data::Dataset& rows)
-{
-    for (int c = 0; c < grid.columnCount(); ++c) {
-        const ui::GridColumn& column = grid.column(c);
-        if (data::Field* field = rows.findField(column.fieldName))
-            field->setDisplayLabel(column.title);
-    }
-}
-
 namespace {
 
 // The number box: blanks around a number are dropped as they come, so that a number pasted

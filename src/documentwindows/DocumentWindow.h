@@ -34,10 +34,6 @@ class DataGrid;
 
 namespace documentwindows {
 
-// Labels the fields of `rows` that the grid shows with the grid's titles, so that entry
-// messages name a column as the user sees it.
-void labelFieldsAsTitled(const ui::DataGrid& grid, data::Dataset& rows);
-
 // The business-document window every document type follows: a number box that loads or starts
 // a document, a head panel, the line grid, a settlement panel, the toolbar (new, save, delete,
 // export, print, the window's own buttons, exit), approve and un-approve, settlement history and

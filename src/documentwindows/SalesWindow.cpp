@@ -473,7 +473,7 @@ bool SalesWindow::windowHotKey(int action)
 
 void SalesWindow::documentOpened(bool created)
 {
-    labelFieldsAsTitled(grid(), document().lines());
+    ui::labelFieldsAsTitled(grid(), document().lines());
     m_rules->opened(created);
     // The rules give the amounts their formats on the first document; a stored one was
     // already shown without them.

@@ -118,7 +118,7 @@ TFormXS_QDYH::TFormXS_QDYH(dm::TFormDM& module, const QString& number, QWidget* 
         m_grid->setColumns(columns);
         m_grid->setFooterRowCount(1);
         dm::ApplyGridLayout(*m_grid, QStringLiteral("XS_QDYH"));
-        labelFieldsAsTitled(*m_grid, m_rules.lines());
+        ui::labelFieldsAsTitled(*m_grid, m_rules.lines());
         m_grid->setCurrentIndex(m_grid->model()->index(0, m_grid->columnOfField(QStringLiteral("DJ"))));
         showTotals();
     });

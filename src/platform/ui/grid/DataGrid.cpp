@@ -577,4 +577,13 @@ void DataGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
     QTableView::scrollTo(index, hint);
 }
 
+void labelFieldsAsTitled(const DataGrid& grid, data::Dataset& rows)
+{
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        const GridColumn& column = grid.column(c);
+        if (data::Field* field = rows.findField(column.fieldName))
+            field->setDisplayLabel(column.title);
+    }
+}
+
 }  // namespace ui

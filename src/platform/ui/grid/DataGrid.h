@@ -129,4 +129,8 @@ private:
     bool m_following = false;  // the grid is moving to the dataset's row
 };
 
+// Labels the fields of `rows` that the grid shows with the grid's titles, so that entry
+// messages name a column as the user sees it.
+void labelFieldsAsTitled(const DataGrid& grid, data::Dataset& rows);
+
 }  // namespace ui
