@@ -217,8 +217,63 @@ PromotionPeriodRow OptionsRules::newPromotionPeriod() const
     return PromotionPeriodRow{now, now, 100, true};
 }
 
+QString OptionsRules::periodTimeText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+bool OptionsRules::setPromotionPeriod(int row, PeriodField field, const QString& typed)
+{
+    if (row < 0 || row >= promotionPeriods.size())
+        return false;
+    PromotionPeriodRow& period = promotionPeriods[row];
+    const QString text = typed.trimmed();
+    if (field == PeriodField::Discount) {
+        const QString title = QStringLiteral("折扣(%)");
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        if (!ok) {
+            ui::warn(QStringLiteral("[%1]的值[%2]不是合法的数字！").arg(title, typed),
+                     QStringLiteral("提示"));
+            return false;
+        }
+        if (value < 0 || value > 100) {
+            ui::warn(QStringLiteral("[%1]的值[%2]超出允许范围[0 - 100]！").arg(title, typed),
+                     QStringLiteral("提示"));
+            return false;
+        }
+        period.ZK = value;
+        return true;
+    }
+    QDateTime time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!time.isValid())
+        time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm"));
+    if (!time.isValid()) {
+        const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid())
+            time = field == PeriodField::Start ? day.startOfDay()
+                                               : QDateTime(day, QTime(23, 59, 59));
+    }
+    if (!time.isValid()) {
+        const QString title =
+            field == PeriodField::Start ? QStringLiteral("起始时间") : QStringLiteral("截止时间");
+        ui::warn(QStringLiteral("[%1]的值[%2]不是合法的日期时间！").arg(title, typed),
+                 QStringLiteral("提示"));
+        return false;
+    }
+    (field == PeriodField::Start ? period.QSSJ : period.JZSJ) = time;
+    return true;
+}
+
 bool OptionsRules::save()
 {
+    for (int i = 0; i < promotionPeriods.size(); ++i)
+        if (promotionPeriods.at(i).JZSJ < promotionPeriods.at(i).QSSJ) {
+            ui::warn(QStringLiteral("第%1个促销时段的[截止时间]早于[起始时间]，不能保存！")
+                         .arg(i + 1),
+                     QStringLiteral("提示"));
+            return false;
+        }
     if (ini::IniFile* ini = m_dm.DefaultIni()) {
         for (const QString& key : publicKeys())
             ini->WriteString(publicSection, key, publicValues.value(key));

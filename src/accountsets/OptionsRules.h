@@ -75,10 +75,17 @@ public:
     void lookUpPartner(bool supplier, const QString& typed, QObject* owner = nullptr);
     // A new promotion period: ZK 100, from now to now, in use.
     PromotionPeriodRow newPromotionPeriod() const;
+    // A typed start, end ("yyyy-MM-dd hh:mm:ss", the time may be left out) or discount (a
+    // number from 0 to 100) of a promotion period. Otherwise tells why and keeps the old value;
+    // answers whether it was taken.
+    enum class PeriodField { Start, End, Discount };
+    bool setPromotionPeriod(int row, PeriodField field, const QString& typed);
+    // The text a period's start or end is shown and typed in.
+    static QString periodTimeText(const QDateTime& time);
 
     // Writes the keys of Default.ini, then the four tables in one transaction, the periods
     // numbered 1, 2, ... in their order; tells the outcome. A failure rolls the tables back;
-    // the keys stay written.
+    // the keys stay written. A period that ends before it starts is told and nothing is written.
     bool save();
 
 private:

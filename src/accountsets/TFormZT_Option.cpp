@@ -49,8 +49,6 @@ QStringList ports(const QString& stem, int count)
     return list;
 }
 
-const QString dateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-
 // The account-code cell: a line edit with the picker's "..." button.
 class AccountCodeDelegate : public QStyledItemDelegate {
 public:
@@ -139,6 +137,22 @@ TFormZT_Option::TFormZT_Option(dm::TFormDM& dm, QWidget* owner)
         const auto value = m_rules.decimalPlaces.value(row).XSW;
         m_filling = true;
         item->setText(value ? QString::number(*value) : QString());
+        m_filling = false;
+    });
+    connect(m_periods, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (m_filling || item->column() > 2)
+            return;
+        const int row = item->row();
+        using Field = OptionsRules::PeriodField;
+        const Field field = item->column() == 0   ? Field::Start
+                            : item->column() == 1 ? Field::End
+                                                  : Field::Discount;
+        m_rules.setPromotionPeriod(row, field, item->text());
+        const PromotionPeriodRow period = m_rules.promotionPeriods.value(row);
+        m_filling = true;
+        item->setText(field == Field::Start ? OptionsRules::periodTimeText(period.QSSJ)
+                      : field == Field::End ? OptionsRules::periodTimeText(period.JZSJ)
+                                            : QString::number(period.ZK));
         m_filling = false;
     });
 
@@ -454,8 +468,8 @@ void TFormZT_Option::fillGrids()
     m_periods->setRowCount(int(m_rules.promotionPeriods.size()));
     for (int r = 0; r < m_rules.promotionPeriods.size(); ++r) {
         const auto& row = m_rules.promotionPeriods.at(r);
-        m_periods->setItem(r, 0, new QTableWidgetItem(row.QSSJ.toString(dateTimeFormat)));
-        m_periods->setItem(r, 1, new QTableWidgetItem(row.JZSJ.toString(dateTimeFormat)));
+        m_periods->setItem(r, 0, new QTableWidgetItem(OptionsRules::periodTimeText(row.QSSJ)));
+        m_periods->setItem(r, 1, new QTableWidgetItem(OptionsRules::periodTimeText(row.JZSJ)));
         m_periods->setItem(r, 2, new QTableWidgetItem(QString::number(row.ZK)));
         auto* inUse = new QTableWidgetItem;
         inUse->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
@@ -485,22 +499,9 @@ void TFormZT_Option::collect()
         m_rules.posValues[it.key()] = it.value()->isChecked();
     for (int r = 0; r < m_rules.accountRoles.size(); ++r)
         m_rules.accountRoles[r].KMBM = m_roles->item(r, 1)->text().trimmed();
-    for (int r = 0; r < m_rules.promotionPeriods.size(); ++r) {
-        auto& row = m_rules.promotionPeriods[r];
-        const QDateTime from =
-            QDateTime::fromString(m_periods->item(r, 0)->text().trimmed(), dateTimeFormat);
-        const QDateTime to =
-            QDateTime::fromString(m_periods->item(r, 1)->text().trimmed(), dateTimeFormat);
-        bool ok = false;
-        const double discount = m_periods->item(r, 2)->text().toDouble(&ok);
-        if (from.isValid())
-            row.QSSJ = from;
-        if (to.isValid())
-            row.JZSJ = to;
-        if (ok)
-            row.ZK = discount;
-        row.inUse = m_periods->item(r, 3)->checkState() == Qt::Checked;
-    }
+    // The times and discounts were taken as typed.
+    for (int r = 0; r < m_rules.promotionPeriods.size(); ++r)
+        m_rules.promotionPeriods[r].inUse = m_periods->item(r, 3)->checkState() == Qt::Checked;
 }
 
 void TFormZT_Option::btSaveClick()

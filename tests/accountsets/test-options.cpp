@@ -115,6 +115,88 @@ TEST_P(Options, AFailureRollsTheTablesBackAndKeepsTheKeys)
               QStringLiteral("1"));
 }
 
+TEST_P(Options, ABadPromotionPeriodIsToldAndNeverSaved)
+{
+    OptionsRules rules(*module);
+    rules.load();
+    rules.promotionPeriods << rules.newPromotionPeriod();
+    using Field = OptionsRules::PeriodField;
+    const QDateTime start(QDate(2026, 5, 1), QTime(8, 0));
+    const QDateTime end(QDate(2026, 5, 7), QTime(22, 0));
+    struct Case {
+        Field field;
+        const char* typed;
+        const char* message;  // none: taken
+        QDateTime start;
+        QDateTime end;
+        double discount;
+    };
+    const Case cases[] = {
+        {Field::Start, "2026-13-01 08:00:00", "[起始时间]的值[2026-13-01 08:00:00]不是合法的日期时间！",
+         start, end, 90},
+        {Field::End, "明天", "[截止时间]的值[明天]不是合法的日期时间！", start, end, 90},
+        {Field::End, "", "[截止时间]的值[]不是合法的日期时间！", start, end, 90},
+        {Field::Discount, "九折", "[折扣(%)]的值[九折]不是合法的数字！", start, end, 90},
+        {Field::Discount, "-10", "[折扣(%)]的值[-10]超出允许范围[0 - 100]！", start, end, 90},
+        {Field::Discount, "150", "[折扣(%)]的值[150]超出允许范围[0 - 100]！", start, end, 90},
+        {Field::Start, "2026-05-02", nullptr, QDateTime(QDate(2026, 5, 2), QTime(0, 0)), end, 90},
+        {Field::End, "2026-05-06", nullptr, start, QDateTime(QDate(2026, 5, 6), QTime(23, 59, 59)),
+         90},
+        {Field::End, "2026-05-06 18:30", nullptr, start,
+         QDateTime(QDate(2026, 5, 6), QTime(18, 30)), 90},
+        {Field::Discount, "85.5", nullptr, start, end, 85.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        rules.promotionPeriods[0].QSSJ = start;
+        rules.promotionPeriods[0].JZSJ = end;
+        rules.promotionPeriods[0].ZK = 90;
+        if (c.message)
+            prompter.expectMessage(QString::fromUtf8(c.message), ui::Ok, QStringLiteral("提示"));
+        EXPECT_EQ(rules.setPromotionPeriod(0, c.field, QString::fromUtf8(c.typed)),
+                  c.message == nullptr);
+        EXPECT_EQ(rules.promotionPeriods[0].QSSJ, c.start);
+        EXPECT_EQ(rules.promotionPeriods[0].JZSJ, c.end);
+        EXPECT_DOUBLE_EQ(rules.promotionPeriods[0].ZK, c.discount);
+    }
+
+    // A period that ends before it starts would never apply: nothing is written, keys included.
+    rules.promotionPeriods << rules.newPromotionPeriod();
+    ASSERT_TRUE(rules.setPromotionPeriod(1, Field::Start, QStringLiteral("2026-06-10")));
+    ASSERT_TRUE(rules.setPromotionPeriod(1, Field::End, QStringLiteral("2026-06-01")));
+    rules.publicValues[QStringLiteral("JD")] = QStringLiteral("1");
+    prompter.expectMessage(
+        QStringLiteral("第2个促销时段的[截止时间]早于[起始时间]，不能保存！"), ui::Ok,
+        QStringLiteral("提示"));
+    EXPECT_FALSE(rules.save());
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from GG_CXSD")).toInt(), 0);
+    EXPECT_TRUE(
+        module->DefaultIni()->ReadString(QStringLiteral("Public"), QStringLiteral("JD"), {}).isEmpty());
+
+    // In the window a refused cell shows its old value again, and what is saved is what was typed.
+    accountsets::TFormZT_Option window(*module, nullptr);
+    window.addPromotionPeriod();
+    auto* periods = window.findChild<QTableWidget*>(QStringLiteral("Grid_CXSD"));
+    const QString shownStart = periods->item(0, 0)->text();
+    prompter.expectMessage(QStringLiteral("[起始时间]的值[2026-02-30]不是合法的日期时间！"));
+    periods->item(0, 0)->setText(QStringLiteral("2026-02-30"));
+    EXPECT_EQ(periods->item(0, 0)->text(), shownStart);
+    periods->item(0, 0)->setText(QStringLiteral("2026-05-01 08:00"));
+    EXPECT_EQ(periods->item(0, 0)->text(), QStringLiteral("2026-05-01 08:00:00"));
+    periods->item(0, 1)->setText(QStringLiteral("2026-05-07"));
+    prompter.expectMessage(QStringLiteral("[折扣(%)]的值[x]不是合法的数字！"));
+    periods->item(0, 2)->setText(QStringLiteral("x"));
+    EXPECT_EQ(periods->item(0, 2)->text(), QStringLiteral("100"));
+    periods->item(0, 2)->setText(QStringLiteral("88"));
+    prompter.expectMessage(QStringLiteral("保存成功！"));
+    window.btSaveClick();
+    EXPECT_EQ(db::toDateTime(database().scalar(QStringLiteral("select QSSJ from GG_CXSD"))),
+              QDateTime(QDate(2026, 5, 1), QTime(8, 0)));
+    EXPECT_EQ(db::toDateTime(database().scalar(QStringLiteral("select JZSJ from GG_CXSD"))),
+              QDateTime(QDate(2026, 5, 7), QTime(23, 59, 59)));
+    EXPECT_DOUBLE_EQ(database().scalar(QStringLiteral("select ZK from GG_CXSD")).toDouble(), 88);
+}
+
 TEST_P(Options, ATypedDefaultPartnerIsLookedUpByCodeOrShortSpelling)
 {
     database().exec(QStringLiteral("update BM_WLDW set JP='CK' where BM='K01'"));
