@@ -8,6 +8,7 @@
 #include "platform/prompts/Prompter.h"
 #include "platform/system/Clock.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -31,6 +32,22 @@ QString partnerName(db::Database& db, const QString& code)
         .scalar(QStringLiteral("select MC from BM_WLDW where BM=?"), {code},
                 QStringLiteral("读取往来单位"))
         .toString();
+}
+
+// The boxes of the text parameters, as the window names them.
+const QMap<QString, QString>& textCaptions()
+{
+    static const QMap<QString, QString> captions{
+        {QStringLiteral("DWMC"), QStringLiteral("全称")},
+        {QStringLiteral("DWJC"), QStringLiteral("简称")},
+        {QStringLiteral("DZ"), QStringLiteral("地址")},
+        {QStringLiteral("DH"), QStringLiteral("电话")},
+        {QStringLiteral("DEFAULT_GHS"), QStringLiteral("供货商")},
+        {QStringLiteral("DEFAULT_KH"), QStringLiteral("客户")},
+        {QStringLiteral("Adv_Word"), QStringLiteral("广告词 内容")},
+        {QStringLiteral("Adv_FontName"), QStringLiteral("字体")},
+        {QStringLiteral("Adv_FontColor"), QStringLiteral("颜色")}};
+    return captions;
 }
 
 }  // namespace
@@ -251,8 +268,8 @@ bool OptionsRules::setPromotionPeriod(int row, PeriodField field, const QString&
     if (!time.isValid()) {
         const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
         if (day.isValid())
-            time = field == PeriodField::Start ? day.startOfDay()
-                                               : QDateTime(day, QTime(23, 59, 59));
+            time =
+                field == PeriodField::Start ? day.startOfDay() : QDateTime(day, QTime(23, 59, 59));
     }
     if (!time.isValid()) {
         const QString title =
@@ -265,13 +282,32 @@ bool OptionsRules::setPromotionPeriod(int row, PeriodField field, const QString&
     return true;
 }
 
+int OptionsRules::textWidth(const QString& column) const
+{
+    const auto columns = m_dm.MainConnection.tableColumns(QStringLiteral("GG_XTBL"));
+    static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+    const QRegularExpressionMatch m =
+        width.match(columns ? columns->declaredType(column) : QString());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
 bool OptionsRules::save()
 {
+    // Told in the box's own words before anything is written; the engine would only say that
+    // some value does not fit.
+    for (auto it = textCaptions().cbegin(); it != textCaptions().cend(); ++it) {
+        const int width = textWidth(it.key());
+        if (width > 0 && parameters.value(it.key()).toString().toUcs4().size() > width) {
+            ui::warn(QStringLiteral("[%1]不能超过%2个字符！").arg(it.value()).arg(width),
+                     QStringLiteral("提示"));
+            return false;
+        }
+    }
     for (int i = 0; i < promotionPeriods.size(); ++i)
         if (promotionPeriods.at(i).JZSJ < promotionPeriods.at(i).QSSJ) {
-            ui::warn(QStringLiteral("第%1个促销时段的[截止时间]早于[起始时间]，不能保存！")
-                         .arg(i + 1),
-                     QStringLiteral("提示"));
+            ui::warn(
+                QStringLiteral("第%1个促销时段的[截止时间]早于[起始时间]，不能保存！").arg(i + 1),
+                QStringLiteral("提示"));
             return false;
         }
     if (ini::IniFile* ini = m_dm.DefaultIni()) {

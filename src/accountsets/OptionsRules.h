@@ -83,9 +83,13 @@ public:
     // The text a period's start or end is shown and typed in.
     static QString periodTimeText(const QDateTime& time);
 
+    // The width of a text column of GG_XTBL as the account set's table declares it; 0: none.
+    int textWidth(const QString& column) const;
+
     // Writes the keys of Default.ini, then the four tables in one transaction, the periods
     // numbered 1, 2, ... in their order; tells the outcome. A failure rolls the tables back;
-    // the keys stay written. A period that ends before it starts is told and nothing is written.
+    // the keys stay written. A period that ends before it starts, or a text
+    // longer than its column, is told and nothing is written.
     bool save();
 
 private:

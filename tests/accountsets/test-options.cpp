@@ -132,8 +132,8 @@ TEST_P(Options, ABadPromotionPeriodIsToldAndNeverSaved)
         double discount;
     };
     const Case cases[] = {
-        {Field::Start, "2026-13-01 08:00:00", "[起始时间]的值[2026-13-01 08:00:00]不是合法的日期时间！",
-         start, end, 90},
+        {Field::Start, "2026-13-01 08:00:00",
+         "[起始时间]的值[2026-13-01 08:00:00]不是合法的日期时间！", start, end, 90},
         {Field::End, "明天", "[截止时间]的值[明天]不是合法的日期时间！", start, end, 90},
         {Field::End, "", "[截止时间]的值[]不是合法的日期时间！", start, end, 90},
         {Field::Discount, "九折", "[折扣(%)]的值[九折]不是合法的数字！", start, end, 90},
@@ -165,13 +165,13 @@ TEST_P(Options, ABadPromotionPeriodIsToldAndNeverSaved)
     ASSERT_TRUE(rules.setPromotionPeriod(1, Field::Start, QStringLiteral("2026-06-10")));
     ASSERT_TRUE(rules.setPromotionPeriod(1, Field::End, QStringLiteral("2026-06-01")));
     rules.publicValues[QStringLiteral("JD")] = QStringLiteral("1");
-    prompter.expectMessage(
-        QStringLiteral("第2个促销时段的[截止时间]早于[起始时间]，不能保存！"), ui::Ok,
-        QStringLiteral("提示"));
+    prompter.expectMessage(QStringLiteral("第2个促销时段的[截止时间]早于[起始时间]，不能保存！"),
+                           ui::Ok, QStringLiteral("提示"));
     EXPECT_FALSE(rules.save());
     EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from GG_CXSD")).toInt(), 0);
-    EXPECT_TRUE(
-        module->DefaultIni()->ReadString(QStringLiteral("Public"), QStringLiteral("JD"), {}).isEmpty());
+    EXPECT_TRUE(module->DefaultIni()
+                    ->ReadString(QStringLiteral("Public"), QStringLiteral("JD"), {})
+                    .isEmpty());
 
     // In the window a refused cell shows its old value again, and what is saved is what was typed.
     accountsets::TFormZT_Option window(*module, nullptr);
@@ -195,6 +195,50 @@ TEST_P(Options, ABadPromotionPeriodIsToldAndNeverSaved)
     EXPECT_EQ(db::toDateTime(database().scalar(QStringLiteral("select JZSJ from GG_CXSD"))),
               QDateTime(QDate(2026, 5, 7), QTime(23, 59, 59)));
     EXPECT_DOUBLE_EQ(database().scalar(QStringLiteral("select ZK from GG_CXSD")).toDouble(), 88);
+}
+
+TEST_P(Options, ATextLongerThanItsColumnIsToldByItsBoxAndNothingIsWritten)
+{
+    OptionsRules rules(*module);
+    rules.load();
+    struct Case {
+        const char* column;
+        const char* caption;
+    };
+    const Case cases[] = {{"DWMC", "全称"},
+                          {"DWJC", "简称"},
+                          {"DH", "电话"},
+                          {"DEFAULT_KH", "客户"},
+                          {"Adv_Word", "广告词 内容"},
+                          {"Adv_FontColor", "颜色"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString column = QLatin1String(c.column);
+        const int width = rules.textWidth(column);
+        ASSERT_GT(width, 0);
+        rules.load();
+        const QString stored =
+            database().scalar(QStringLiteral("select %1 from GG_XTBL").arg(column)).toString();
+        rules.parameters[column] = QStringLiteral("O'Brien \"书店\" ../") + QString(width, u'书');
+        rules.publicValues[QStringLiteral("JD")] = QStringLiteral("1");
+        prompter.expectMessage(
+            QStringLiteral("[%1]不能超过%2个字符！").arg(QString::fromUtf8(c.caption)).arg(width),
+            ui::Ok, QStringLiteral("提示"));
+        EXPECT_FALSE(rules.save());
+        EXPECT_EQ(
+            database().scalar(QStringLiteral("select %1 from GG_XTBL").arg(column)).toString(),
+            stored);
+        EXPECT_TRUE(module->DefaultIni()
+                        ->ReadString(QStringLiteral("Public"), QStringLiteral("JD"), {})
+                        .isEmpty());
+    }
+    // Exactly the width is kept whole.
+    rules.load();
+    const QString name(rules.textWidth(QStringLiteral("DWMC")), u'书');
+    rules.parameters[QStringLiteral("DWMC")] = name;
+    prompter.expectMessage(QStringLiteral("保存成功！"));
+    ASSERT_TRUE(rules.save());
+    EXPECT_EQ(database().scalar(QStringLiteral("select DWMC from GG_XTBL")).toString(), name);
 }
 
 TEST_P(Options, ATypedDefaultPartnerIsLookedUpByCodeOrShortSpelling)
