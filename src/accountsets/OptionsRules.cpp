@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cmath>
+
 namespace accountsets {
 
 namespace {
@@ -48,6 +50,36 @@ const QMap<QString, QString>& textCaptions()
         {QStringLiteral("Adv_FontName"), QStringLiteral("字体")},
         {QStringLiteral("Adv_FontColor"), QStringLiteral("颜色")}};
     return captions;
+}
+
+bool isNumberColumn(const QString& column)
+{
+    return column == QLatin1String("JF") || column == QLatin1String("BJ_DATE") ||
+           column == QLatin1String("Adv_FontSize") || column.startsWith(QLatin1String("PageSize"));
+}
+
+// A parameter as the window holds it and as the table gives it: no text is an empty text, no
+// number 0; numbers match to the column's two decimals.
+bool sameParameter(const QString& column, const QVariant& a, const QVariant& b)
+{
+    if (isNumberColumn(column))
+        return std::abs(a.toDouble() - b.toDouble()) < 0.005;
+    if (a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool)
+        return a.toBool() == b.toBool();
+    return a.toString() == b.toString();
+}
+
+bool samePeriods(const QList<PromotionPeriodRow>& a, const QList<PromotionPeriodRow>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const auto seconds = [](const QDateTime& t) { return t.toSecsSinceEpoch(); };
+        if (seconds(a[i].QSSJ) != seconds(b[i].QSSJ) || seconds(a[i].JZSJ) != seconds(b[i].JZSJ) ||
+            std::abs(a[i].ZK - b[i].ZK) >= 0.005 || a[i].inUse != b[i].inUse)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -98,40 +130,47 @@ const QStringList& OptionsRules::posKeys()
 
 OptionsRules::OptionsRules(dm::TFormDM& dm) : m_dm(dm) {}
 
-void OptionsRules::load()
+OptionsRules::Tables OptionsRules::readTables() const
 {
     db::Database& db = m_dm.MainConnection;
     const QString purpose = QStringLiteral("读取帐套选项");
-    parameters.clear();
+    Tables t;
     QSqlQuery p = db.exec(QStringLiteral("select * from GG_XTBL"), {}, purpose);
     if (p.next())
         for (const QString& column : parameterColumns()) {
             const QVariant value = p.value(column);
-            parameters[column] =
+            t.parameters[column] =
                 flagColumns().contains(column) ? QVariant(isTrueFlag(value)) : value;
         }
-
-    decimalPlaces.clear();
     QSqlQuery d =
         db.exec(QStringLiteral("select XH,XM,XSW,FW from GG_TB_XS order by XH"), {}, purpose);
     while (d.next())
-        decimalPlaces << DecimalPlaceRow{
+        t.decimalPlaces << DecimalPlaceRow{
             d.value(0).toInt(), d.value(1).toString(),
             d.value(2).isNull() ? std::nullopt : std::optional<int>(d.value(2).toInt()),
             d.value(3).toString()};
-    accountRoles.clear();
     QSqlQuery r =
         db.exec(QStringLiteral("select ID,KMMC,KMBM from GG_KM order by ID"), {}, purpose);
     while (r.next())
-        accountRoles << AccountRoleRow{r.value(0).toInt(), r.value(1).toString(),
-                                       r.value(2).toString()};
-    promotionPeriods.clear();
+        t.accountRoles << AccountRoleRow{r.value(0).toInt(), r.value(1).toString(),
+                                         r.value(2).toString()};
     QSqlQuery c = db.exec(QStringLiteral("select QSSJ,JZSJ,ZK,QY_FLAG from GG_CXSD order by XH"),
                           {}, purpose);
     while (c.next())
-        promotionPeriods << PromotionPeriodRow{db::toDateTime(c.value(0)),
-                                               db::toDateTime(c.value(1)), c.value(2).toDouble(),
-                                               isTrueFlag(c.value(3))};
+        t.promotionPeriods << PromotionPeriodRow{db::toDateTime(c.value(0)),
+                                                 db::toDateTime(c.value(1)), c.value(2).toDouble(),
+                                                 isTrueFlag(c.value(3))};
+    return t;
+}
+
+void OptionsRules::load()
+{
+    db::Database& db = m_dm.MainConnection;
+    m_asRead = readTables();
+    parameters = m_asRead.parameters;
+    decimalPlaces = m_asRead.decimalPlaces;
+    accountRoles = m_asRead.accountRoles;
+    promotionPeriods = m_asRead.promotionPeriods;
 
     const dm::Session& s = m_dm.session();
     const ini::IniFile* ini = m_dm.DefaultIni();
@@ -320,38 +359,89 @@ bool OptionsRules::save()
     try {
         db::Transaction transaction(db);
         const QString purpose = QStringLiteral("保存帐套选项");
-        db.exec(QStringLiteral("delete from GG_CXSD"), {}, purpose);
-        for (int i = 0; i < promotionPeriods.size(); ++i) {
-            const PromotionPeriodRow& period = promotionPeriods.at(i);
-            db.exec(
-                QStringLiteral("insert into GG_CXSD(XH,QSSJ,JZSJ,ZK,QY_FLAG) values(?,?,?,?,?)"),
-                {i + 1, db::dateTimeText(period.QSSJ), db::dateTimeText(period.JZSJ), period.ZK,
-                 flagText(period.inUse)},
-                purpose);
-        }
-        for (const DecimalPlaceRow& row : decimalPlaces)
-            db.exec(QStringLiteral("update GG_TB_XS set XSW=? where XH=?"),
-                    {row.XSW ? QVariant(*row.XSW) : QVariant(QMetaType(QMetaType::Int)), row.XH},
-                    purpose);
-        if (rolesEditable())
-            for (const AccountRoleRow& row : accountRoles)
-                db.exec(QStringLiteral("update GG_KM set KMBM=? where ID=?"), {row.KMBM, row.ID},
-                        purpose);
+        // Only what was changed here is written, and only where the table still holds what
+        // was read: another program's save in between is neither undone nor overwritten.
+        // Every save locks the one parameter row first, so two saves take their turns.
+        db.execExpectingOne(QStringLiteral("update GG_XTBL set DWMC=DWMC"), {}, purpose);
+        const Tables stored = readTables();
+        bool changedElsewhere = false;
         QStringList assignments;
         QVariantList values;
         for (const QString& column : parameterColumns()) {
-            assignments << column + QStringLiteral("=?");
             const QVariant value = parameters.value(column);
+            const QVariant read = m_asRead.parameters.value(column);
+            const QVariant now = stored.parameters.value(column);
+            // Unchanged here, or the other program made the same change.
+            if (sameParameter(column, value, read) || sameParameter(column, value, now))
+                continue;
+            if (!sameParameter(column, now, read))
+                changedElsewhere = true;
+            assignments << column + QStringLiteral("=?");
             values << (flagColumns().contains(column) ? QVariant(flagText(value.toBool())) : value);
         }
+        QList<int> decimalRows;
+        for (int i = 0; i < decimalPlaces.size(); ++i)
+            if (i < m_asRead.decimalPlaces.size() &&
+                decimalPlaces[i].XSW != m_asRead.decimalPlaces[i].XSW) {
+                if (i >= stored.decimalPlaces.size() ||
+                    (stored.decimalPlaces[i].XSW != m_asRead.decimalPlaces[i].XSW &&
+                     stored.decimalPlaces[i].XSW != decimalPlaces[i].XSW))
+                    changedElsewhere = true;
+                decimalRows << i;
+            }
+        QList<int> roleRows;
+        if (rolesEditable())
+            for (int i = 0; i < accountRoles.size(); ++i)
+                if (i < m_asRead.accountRoles.size() &&
+                    accountRoles[i].KMBM != m_asRead.accountRoles[i].KMBM) {
+                    if (i >= stored.accountRoles.size() ||
+                        (stored.accountRoles[i].KMBM != m_asRead.accountRoles[i].KMBM &&
+                         stored.accountRoles[i].KMBM != accountRoles[i].KMBM))
+                        changedElsewhere = true;
+                    roleRows << i;
+                }
+        const bool periodsChanged = !samePeriods(promotionPeriods, m_asRead.promotionPeriods);
+        if (periodsChanged && !samePeriods(stored.promotionPeriods, m_asRead.promotionPeriods) &&
+            !samePeriods(stored.promotionPeriods, promotionPeriods))
+            changedElsewhere = true;
+        if (changedElsewhere) {
+            transaction.rollback();
+            ui::warn(
+                QStringLiteral("保存失败！原因：帐套选项已被其他用户修改，请退出后重新打开"
+                               "[帐套选项]再修改！"));
+            return false;
+        }
+        if (periodsChanged) {
+            db.exec(QStringLiteral("delete from GG_CXSD"), {}, purpose);
+            for (int i = 0; i < promotionPeriods.size(); ++i) {
+                const PromotionPeriodRow& period = promotionPeriods.at(i);
+                db.exec(QStringLiteral(
+                            "insert into GG_CXSD(XH,QSSJ,JZSJ,ZK,QY_FLAG) values(?,?,?,?,?)"),
+                        {i + 1, db::dateTimeText(period.QSSJ), db::dateTimeText(period.JZSJ),
+                         period.ZK, flagText(period.inUse)},
+                        purpose);
+            }
+        }
+        for (int i : decimalRows) {
+            const DecimalPlaceRow& row = decimalPlaces.at(i);
+            db.exec(QStringLiteral("update GG_TB_XS set XSW=? where XH=?"),
+                    {row.XSW ? QVariant(*row.XSW) : QVariant(QMetaType(QMetaType::Int)), row.XH},
+                    purpose);
+        }
+        for (int i : roleRows)
+            db.exec(QStringLiteral("update GG_KM set KMBM=? where ID=?"),
+                    {accountRoles.at(i).KMBM, accountRoles.at(i).ID}, purpose);
         // Column names come from the fixed list above, never from outside.
-        db.execExpectingOne(QStringLiteral("update GG_XTBL set ") + assignments.join(u','), values,
-                            purpose);
+        if (!assignments.isEmpty())
+            db.execExpectingOne(QStringLiteral("update GG_XTBL set ") + assignments.join(u','),
+                                values, purpose);
         transaction.commit();
     } catch (const db::Error& e) {
         ui::warn(QStringLiteral("保存失败！原因：") + e.text());
         return false;
     }
+    // What this save wrote is what the next one starts from.
+    m_asRead = readTables();
     ui::inform(QStringLiteral("保存成功！"));
     return true;
 }

@@ -87,13 +87,24 @@ public:
     int textWidth(const QString& column) const;
 
     // Writes the keys of Default.ini, then the four tables in one transaction, the periods
-    // numbered 1, 2, ... in their order; tells the outcome. A failure rolls the tables back;
-    // the keys stay written. A period that ends before it starts, or a text
-    // longer than its column, is told and nothing is written.
+    // numbered 1, 2, ... in their order; tells the outcome. Only what changed since `load` is
+    // written; when another program changed the same since, nothing is and the edits stay.
+    // A failure rolls the tables back; the keys stay written. A period that ends before it
+    // starts, or a text longer than its column, is told and nothing is written.
     bool save();
 
 private:
+    struct Tables {
+        QMap<QString, QVariant> parameters;
+        QList<DecimalPlaceRow> decimalPlaces;
+        QList<AccountRoleRow> accountRoles;
+        QList<PromotionPeriodRow> promotionPeriods;
+    };
+    // The four tables as stored.
+    Tables readTables() const;
+
     dm::TFormDM& m_dm;
+    Tables m_asRead;  // as load (or the last save) found them
 };
 
 }  // namespace accountsets

@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <functional>
+
 using accountsets::OptionsRules;
 
 namespace {
@@ -239,6 +241,82 @@ TEST_P(Options, ATextLongerThanItsColumnIsToldByItsBoxAndNothingIsWritten)
     prompter.expectMessage(QStringLiteral("保存成功！"));
     ASSERT_TRUE(rules.save());
     EXPECT_EQ(database().scalar(QStringLiteral("select DWMC from GG_XTBL")).toString(), name);
+}
+
+TEST_P(Options, AnotherProgramsSaveBetweenOpeningAndSavingIsNeverUndone)
+{
+    module->session().AccountingPeriod.activated = true;
+    // Another program's options save, on its own connection.
+    db::Database other(QStringLiteral("other_program"));
+    other.open(database().settings());
+    const auto value = [&](const char* sql) {
+        return database().scalar(QString::fromUtf8(sql)).toString();
+    };
+
+    // Different items: both saves land.
+    OptionsRules rules(*module);
+    rules.load();
+    other.exec(QStringLiteral("update GG_XTBL set DWMC='新华书店总店'"));
+    other.exec(QStringLiteral("update GG_TB_XS set XSW=3 where XH=1"));
+    other.exec(
+        QStringLiteral("insert into GG_CXSD(XH,QSSJ,JZSJ,ZK,QY_FLAG) "
+                       "values(1,'2026-05-01 00:00:00','2026-05-07 23:59:59',90,'T')"));
+    rules.parameters[QStringLiteral("DWJC")] = QStringLiteral("新华");
+    rules.accountRoles[0].KMBM = QStringLiteral("1002");
+    prompter.expectMessage(QStringLiteral("保存成功！"));
+    ASSERT_TRUE(rules.save());
+    EXPECT_EQ(value("select DWMC from GG_XTBL"), QStringLiteral("新华书店总店"));
+    EXPECT_EQ(value("select DWJC from GG_XTBL"), QStringLiteral("新华"));
+    EXPECT_EQ(value("select XSW from GG_TB_XS where XH=1"), QStringLiteral("3"));
+    EXPECT_EQ(value("select KMBM from GG_KM where ID=1"), QStringLiteral("1002"));
+    EXPECT_EQ(value("select count(*) from GG_CXSD"), QStringLiteral("1"));
+
+    // The same item: this save is refused, writes nothing and keeps its edits.
+    struct Case {
+        const char* name;
+        const char* otherSave;
+        const char* check;  // what the other program saved, still there afterwards
+        const char* saved;
+        std::function<void(OptionsRules&)> change;
+    };
+    const Case cases[] = {
+        {"parameter", "update GG_XTBL set DH='010-1'", "select DH from GG_XTBL", "010-1",
+         [](OptionsRules& r) { r.parameters[QStringLiteral("DH")] = QStringLiteral("010-2"); }},
+        {"number", "update GG_XTBL set PageSize2=60", "select PageSize2 from GG_XTBL", "60",
+         [](OptionsRules& r) { r.parameters[QStringLiteral("PageSize2")] = 70; }},
+        {"decimal place", "update GG_TB_XS set XSW=1 where XH=2",
+         "select XSW from GG_TB_XS where XH=2", "1",
+         [](OptionsRules& r) { r.decimalPlaces[1].XSW = 0; }},
+        {"account role", "update GG_KM set KMBM='1003' where ID=1",
+         "select KMBM from GG_KM where ID=1", "1003",
+         [](OptionsRules& r) { r.accountRoles[0].KMBM = QStringLiteral("1004"); }},
+        {"promotion period", "update GG_CXSD set ZK=85", "select count(*) from GG_CXSD", "1",
+         [](OptionsRules& r) { r.promotionPeriods.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rules.load();
+        other.exec(QString::fromUtf8(c.otherSave));
+        const QStringList saved = snapshot();
+        c.change(rules);
+        rules.parameters[QStringLiteral("DZ")] = QStringLiteral("书店街1号");
+        prompter.expectMessage(QStringLiteral(
+            "保存失败！原因：帐套选项已被其他用户修改，请退出后重新打开[帐套选项]再修改！"));
+        EXPECT_FALSE(rules.save());
+        EXPECT_EQ(snapshot(), saved);
+        EXPECT_EQ(value(c.check), QString::fromUtf8(c.saved));
+        EXPECT_EQ(rules.parameters.value(QStringLiteral("DZ")).toString(),
+                  QStringLiteral("书店街1号"));
+    }
+
+    // The same change made by both is no conflict.
+    rules.load();
+    other.exec(QStringLiteral("update GG_XTBL set DH='010-9'"));
+    rules.parameters[QStringLiteral("DH")] = QStringLiteral("010-9");
+    rules.parameters[QStringLiteral("DZ")] = QStringLiteral("书店街2号");
+    prompter.expectMessage(QStringLiteral("保存成功！"));
+    EXPECT_TRUE(rules.save());
+    EXPECT_EQ(value("select DZ from GG_XTBL"), QStringLiteral("书店街2号"));
 }
 
 TEST_P(Options, ATypedDefaultPartnerIsLookedUpByCodeOrShortSpelling)
