@@ -15,6 +15,8 @@ namespace accountsets {
 namespace {
 
 const QString section = QStringLiteral("Backup");
+constexpr int maxFileNameBytes = 255;  // NAME_MAX of the file systems in use
+constexpr int maxLoggedPath = 255;     // width of GG_LOG_BF.BF_FILE
 
 // A failure of the backup keeps the original's comma.
 void backupFailed(const QString& reason)
@@ -92,6 +94,12 @@ QString BackupRules::Backup(const BackupChoices& choices, const QString& typedNa
         ui::warn(QStringLiteral("[备份文件名称]不能包含文件夹！"));
         return {};
     }
+    // The file is written as "<name>.part" first; a name the file system cannot hold would only
+    // fail half-way.
+    if (QFile::encodeName(fileName + QStringLiteral(".part")).size() > maxFileNameBytes) {
+        ui::warn(QStringLiteral("[备份文件名称]太长，请改短一些！"));
+        return {};
+    }
     QString folder;
     const bool local = choices.local || !remoteAllowed();
     if (local) {
@@ -116,6 +124,13 @@ QString BackupRules::Backup(const BackupChoices& choices, const QString& typedNa
         return {};
     }
     const QString target = folder + fileName;
+    // The log keeps the whole path.
+    if (QDir::toNativeSeparators(target).size() > maxLoggedPath) {
+        ui::warn(
+            QStringLiteral("备份文件的完整路径不能超过%1个字符，请换一个存放位置或改短文件名！")
+                .arg(maxLoggedPath));
+        return {};
+    }
     const dm::Session& s = m_dm.session();
     try {
         writeBackup(m_dm.MainConnection, target, progress);

@@ -225,6 +225,34 @@ TEST_P(BackupRestore, RefusalsBeforeTheBackup)
     EXPECT_TRUE(rules.Backup(choices, QStringLiteral(" ")).isEmpty());
     prompter.expectMessage(QStringLiteral("[备份文件名称]不能包含文件夹！"));
     EXPECT_TRUE(rules.Backup(choices, QStringLiteral("../x.bak")).isEmpty());
+    // Too long for a file name of the file system, or for the log's 255 characters: told as such
+    // before anything is written, not as a failed database step afterwards.
+    const QString folder = QDir(fixture->home()).filePath(QStringLiteral("backup"));
+    const QString deep = folder + QLatin1Char('/') + QString(200, u'd');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    struct Case {
+        QString path;
+        QString name;
+        QString message;
+    };
+    const Case longNames[] = {
+        {{},
+         QString(300, u'x') + QStringLiteral(".bak"),
+         QStringLiteral("[备份文件名称]太长，请改短一些！")},
+        {{},
+         QString(90, u'书') + QStringLiteral(".bak"),
+         QStringLiteral("[备份文件名称]太长，请改短一些！")},
+        {deep, QString(60, u'x') + QStringLiteral(".bak"),
+         QStringLiteral("备份文件的完整路径不能超过255个字符，请换一个存放位置或改短文件名！")},
+    };
+    for (const Case& c : longNames) {
+        SCOPED_TRACE(c.name.toStdString());
+        choices.backupPath = c.path;
+        prompter.expectMessage(c.message);
+        EXPECT_TRUE(rules.Backup(choices, c.name).isEmpty());
+    }
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(deep).entryList(QDir::Files).isEmpty());
     choices.backupPath = QDir(fixture->home()).filePath(QStringLiteral("missing"));
     prompter.expectMessage(QStringLiteral("备份文件存放位置[") +
                            QDir::toNativeSeparators(choices.backupPath) +
