@@ -52,12 +52,16 @@ bool ChangeZTRules::ConnectDB()
     dm::Session& s = m_dm.session();
     if (m_chosen.isEmpty())
         return false;
-    s.AccountSetName = m_chosen;
     m_connected = false;
     try {
         const auto row = m_directory->find(m_chosen);
-        if (!row)
+        if (!row) {
+            // Another program's account-set manager deleted it after the list was read.
+            ui::warn(QStringLiteral("帐套[%1]已不存在，可能已被其他用户删除，请重新选择帐套！")
+                         .arg(m_chosen));
             return false;
+        }
+        s.AccountSetName = m_chosen;
         s.AccountSetType = row->ZTType;
         s.DatabaseType = row->kind();
         m_timeout = connectionTimeout(*row);

@@ -126,6 +126,52 @@ TEST_P(ChangeZT, RefusalsKeepTheDialogOpen)
     EXPECT_EQ(rules.wrongPasswords(), 0);
 }
 
+TEST_P(ChangeZT, AnAccountSetDeletedMeanwhileIsTold)
+{
+    // The list was read; then another program's account-set manager deleted the entry, or its
+    // database went.
+    struct Case {
+        const char* name;
+        const char* otherProgram;  // on the directory
+        const char* message;       // the start of it
+    };
+    const Case cases[] = {
+        {"entry deleted", "delete from GG_ZT where MC='Shop-A'",
+         "帐套[Shop-A]已不存在，可能已被其他用户删除，请重新选择帐套！"},
+        {"database gone",
+         "update GG_ZT set DBName1='gone.db', DBName2='storekeep_gone_set' where MC='Shop-A'",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        module.reset();
+        fixture =
+            std::make_unique<testsupport::AccountSetFixture>(GetParam(), QStringLiteral("Shop-A"));
+        module = std::make_unique<dm::TFormDM>(fixture->home());
+        ChangeZTRules rules(*module, nullptr);
+        rules.ShowZT();
+        rules.choose(QStringLiteral("Shop-A"));
+        db::Database other(QStringLiteral("other_manager"));
+        other.open(db::ConnectionSettings::sqliteFile(fixture->directoryFile()));
+        other.exec(QString::fromUtf8(c.otherProgram));
+        other.close();
+        if (c.message)
+            prompter.expectMessage(QString::fromUtf8(c.message));
+        else
+            prompter.expectMessageContaining(GetParam() == db::DatabaseKind::SQLite
+                                                 ? QStringLiteral("]不存在！")
+                                                 : QStringLiteral("数据库连接失败！原因："));
+        EXPECT_EQ(rules.Login(QStringLiteral("admin"), QStringLiteral("secret")), Outcome::Refused);
+        EXPECT_FALSE(rules.connected());
+        EXPECT_EQ(rules.result(), ChangeZTRules::LoginTried);
+        // No engine text reaches the administrator.
+        ASSERT_FALSE(prompter.shown().empty());
+        const QString shown = prompter.shown().back().text;
+        for (const char* raw : {"FATAL", "database \"", "does not exist", "QPSQL"})
+            EXPECT_FALSE(shown.contains(QLatin1String(raw))) << shown.toStdString();
+    }
+}
+
 TEST_P(ChangeZT, TheWindowEndsWithTheResultCode)
 {
     {
