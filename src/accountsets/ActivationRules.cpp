@@ -49,6 +49,7 @@ dm::AccountingPeriodState ActivationRules::read()
         state.firstMonth = q.value(2).toInt();
         state.currentMonth = q.value(3).toInt();
     }
+    m_readActivated = state.activated;
     return state;
 }
 
@@ -61,7 +62,8 @@ bool ActivationRules::toggle(const QObject* owner, const QString& year, const QS
 {
     QString caption;
     try {
-        const bool activating = !read().activated;
+        // The button acts on the state the window showed, not on one another program made.
+        const bool activating = !(m_readActivated ? *m_readActivated : read().activated);
         caption = buttonCaption(!activating);
         if (m_dm.LacksOtherRight(owner,
                                  activating ? QStringLiteral("ZTQY") : QStringLiteral("ZTQXQY")))
@@ -77,10 +79,24 @@ bool ActivationRules::toggle(const QObject* owner, const QString& year, const QS
             return false;
         db::Database& db = m_dm.MainConnection;
         db::Transaction transaction(db);
-        db.execExpectingOne(QStringLiteral("update GG_XTBL set QYBJ=?,QYND=?,QYYF=?,DQYF=?"),
-                            {activating ? QStringLiteral("T") : QStringLiteral("F"), *startYear,
-                             *startMonth, *startMonth},
-                            QStringLiteral("写入帐套启用状态"));
+        // Only from the state read: another program may have changed it during the question.
+        const int written =
+            db.execute(QStringLiteral("update GG_XTBL set QYBJ=?,QYND=?,QYYF=?,DQYF=? where ") +
+                           (activating ? QStringLiteral("(QYBJ is null or QYBJ<>'T')")
+                                       : QStringLiteral("QYBJ='T'")),
+                       {activating ? QStringLiteral("T") : QStringLiteral("F"), *startYear,
+                        *startMonth, *startMonth},
+                       QStringLiteral("写入帐套启用状态"));
+        if (written > 1)
+            throw db::Error(QStringLiteral("写入帐套启用状态"),
+                            QStringLiteral("系统参数(GG_XTBL)不止一行"));
+        if (written == 0) {
+            transaction.rollback();
+            ui::warn(caption +
+                     QStringLiteral("失败！原因：帐套的启用状态已被其他用户改变，请退出后重新打开"
+                                    "[帐套启用]！"));
+            return false;
+        }
         transaction.commit();
         dm::AccountingPeriodState& period = m_dm.session().AccountingPeriod;
         period = {activating, *startYear, *startMonth, *startMonth};

@@ -3,6 +3,7 @@
 
 #include "accountsets/ActivationRules.h"
 #include "accountsets/TFormZT_QY.h"
+#include "support/ActingPrompter.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,6 +82,34 @@ TEST_P(Activation, RefusalsWriteNothing)
     EXPECT_FALSE(state.activated);
     EXPECT_EQ(state.year, 2025);
     EXPECT_EQ(state.currentMonth, 5);
+}
+
+TEST_P(Activation, AStateChangedByAnotherProgramSinceItWasShownIsNotFlippedBack)
+{
+    for (const bool duringTheQuestion : {false, true}) {
+        SCOPED_TRACE(duringTheQuestion ? "during the question" : "before the click");
+        setState(QStringLiteral("F"), 2025, 1, 1);
+        ActivationRules rules(*module);
+        ASSERT_FALSE(rules.read().activated);  // the window shows 帐套启用
+        // Another program activates from March and its year-end moves on to 2026.
+        const auto otherProgram = [&] { setState(QStringLiteral("T"), 2026, 3, 5); };
+        test::ActingPrompter acting(
+            QStringLiteral("您确信要[帐套启用]吗?"),
+            duringTheQuestion ? std::function<void()>(otherProgram) : std::function<void()>());
+        if (!duringTheQuestion)
+            otherProgram();
+        acting.expectMessage(QStringLiteral("您确信要[帐套启用]吗?"), ui::Yes);
+        acting.expectMessage(
+            QStringLiteral("帐套启用失败！原因：帐套的启用状态已被其他用户改变，"
+                           "请退出后重新打开[帐套启用]！"));
+        EXPECT_FALSE(rules.toggle(nullptr, QStringLiteral("2025"), QStringLiteral("1")));
+        const auto state = rules.read();
+        EXPECT_TRUE(state.activated);
+        EXPECT_EQ(state.year, 2026);
+        EXPECT_EQ(state.firstMonth, 3);
+        EXPECT_EQ(state.currentMonth, 5);
+        EXPECT_TRUE(acting.remaining().isEmpty());
+    }
 }
 
 TEST_P(Activation, TheWindowShowsThePageOfTheStateAndLocksTheBoxesOnceActivated)
