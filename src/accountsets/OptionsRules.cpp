@@ -321,6 +321,25 @@ bool OptionsRules::setPromotionPeriod(int row, PeriodField field, const QString&
     return true;
 }
 
+QStringList OptionsRules::editedValues() const
+{
+    QStringList values;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        values << it.key() + u'=' + it.value().toString();
+    for (const DecimalPlaceRow& row : decimalPlaces)
+        values << QStringLiteral("XSW%1=%2").arg(row.XH).arg(row.XSW ? *row.XSW : -1);
+    for (const AccountRoleRow& row : accountRoles)
+        values << QStringLiteral("KMBM%1=").arg(row.ID) + row.KMBM;
+    for (const PromotionPeriodRow& row : promotionPeriods)
+        values << periodTimeText(row.QSSJ) + u'|' + periodTimeText(row.JZSJ) + u'|' +
+                      QString::number(row.ZK) + u'|' + (row.inUse ? u'T' : u'F');
+    for (auto it = publicValues.cbegin(); it != publicValues.cend(); ++it)
+        values << QStringLiteral("Public.") + it.key() + u'=' + it.value();
+    for (auto it = posValues.cbegin(); it != posValues.cend(); ++it)
+        values << QStringLiteral("POS.") + it.key() + u'=' + (it.value() ? u'T' : u'F');
+    return values;
+}
+
 int OptionsRules::textWidth(const QString& column) const
 {
     const auto columns = m_dm.MainConnection.tableColumns(QStringLiteral("GG_XTBL"));

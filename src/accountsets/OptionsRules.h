@@ -83,6 +83,10 @@ public:
     // The text a period's start or end is shown and typed in.
     static QString periodTimeText(const QDateTime& time);
 
+    // Every value the dialog edits, as text, so that two moments compare: whether something
+    // was changed and not saved.
+    QStringList editedValues() const;
+
     // The width of a text column of GG_XTBL as the account set's table declares it; 0: none.
     int textWidth(const QString& column) const;
 

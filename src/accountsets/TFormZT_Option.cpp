@@ -162,6 +162,8 @@ TFormZT_Option::TFormZT_Option(dm::TFormDM& dm, QWidget* owner)
         ui::showFailure(QStringLiteral("读取帐套选项"), e.text());
     }
     fill();
+    collect();
+    m_savedValues = m_rules.editedValues();
     m_pages->setTabVisible(2, m_rules.rolesEditable());
     m_pages->setCurrentIndex(0);
     new dm::WindowKeys(*this, m_dm.MainConnection, objectName(), {});
@@ -507,8 +509,18 @@ void TFormZT_Option::collect()
 void TFormZT_Option::btSaveClick()
 {
     collect();
-    m_rules.save();
+    if (m_rules.save())
+        m_savedValues = m_rules.editedValues();
     fillGrids();
+}
+
+void TFormZT_Option::reject()
+{
+    collect();
+    if (m_rules.editedValues() != m_savedValues &&
+        !ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"), QStringLiteral("提示")))
+        return;
+    QDialog::reject();
 }
 
 void TFormZT_Option::btTestDrawerClick()

@@ -42,6 +42,9 @@ public:
 
     QTabWidget* pages() const { return m_pages; }
 
+    // Esc, 退出 and the close box: asks before changes not yet saved are dropped.
+    void reject() override;
+
 private:
     QWidget* generalPage();
     QWidget* devicePage();
@@ -70,6 +73,7 @@ private:
     QTableWidget* m_decimals = nullptr;
     QTableWidget* m_periods = nullptr;
     bool m_filling = false;
+    QStringList m_savedValues;  // the boxes as opened or last saved
 };
 
 }  // namespace accountsets

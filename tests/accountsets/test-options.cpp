@@ -7,10 +7,12 @@
 
 #include "platform/prompts/ScriptedDialogRunner.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -317,6 +319,59 @@ TEST_P(Options, AnotherProgramsSaveBetweenOpeningAndSavingIsNeverUndone)
     prompter.expectMessage(QStringLiteral("保存成功！"));
     EXPECT_TRUE(rules.save());
     EXPECT_EQ(value("select DZ from GG_XTBL"), QStringLiteral("书店街2号"));
+}
+
+TEST_P(Options, ClosingWithChangesNotSavedAsksFirst)
+{
+    using Window = accountsets::TFormZT_Option;
+    struct Case {
+        const char* name;
+        std::function<void(Window&)> edit;
+    };
+    const Case cases[] = {
+        {"company name",
+         [](Window& w) {
+             w.findChild<QLineEdit*>(QStringLiteral("Edit_DWMC"))->setText(QStringLiteral("新华"));
+         }},
+        {"switch",
+         [](Window& w) { w.findChild<QCheckBox*>(QStringLiteral("Check_ForcePage"))->toggle(); }},
+        {"counter switch",
+         [](Window& w) { w.findChild<QCheckBox*>(QStringLiteral("Check_POS_QX"))->toggle(); }},
+        {"rows per page",
+         [](Window& w) { w.findChild<QSpinBox*>(QStringLiteral("Spin_PageSize1"))->setValue(77); }},
+        {"decimal place",
+         [](Window& w) {
+             w.findChild<QTableWidget*>(QStringLiteral("Grid_XS"))
+                 ->item(0, 1)
+                 ->setText(QStringLiteral("4"));
+         }},
+        {"promotion period", [](Window& w) { w.addPromotionPeriod(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window(*module, nullptr);
+        window.show();
+        c.edit(window);
+        prompter.expectMessage(QStringLiteral("数据还没有保存，您确信要退出吗？"), ui::No);
+        window.reject();
+        EXPECT_TRUE(window.isVisible());
+        prompter.expectMessage(QStringLiteral("数据还没有保存，您确信要退出吗？"), ui::Yes);
+        window.reject();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.result(), QDialog::Rejected);
+    }
+    // Nothing changed, or everything saved: it closes at once.
+    Window untouched(*module, nullptr);
+    untouched.show();
+    untouched.reject();
+    EXPECT_FALSE(untouched.isVisible());
+    Window saved(*module, nullptr);
+    saved.show();
+    saved.findChild<QLineEdit*>(QStringLiteral("Edit_DWJC"))->setText(QStringLiteral("新华"));
+    prompter.expectMessage(QStringLiteral("保存成功！"));
+    saved.btSaveClick();
+    saved.reject();
+    EXPECT_FALSE(saved.isVisible());
 }
 
 TEST_P(Options, ATypedDefaultPartnerIsLookedUpByCodeOrShortSpelling)
