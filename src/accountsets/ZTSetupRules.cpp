@@ -91,6 +91,37 @@ QString ZTSetupRules::checkedFilePath(const AccountSetRow& row, const QString& e
     return AccountSetDirectory::sqliteFilePath(row, m_dm.session().ProgramFolder);
 }
 
+bool ZTSetupRules::databaseOfAnotherSet(const AccountSetRow& row, const QString& shown) const
+{
+    const auto sameFile = [&](const AccountSetRow& other) {
+        const QString home = m_dm.session().ProgramFolder;
+        const QFileInfo mine(AccountSetDirectory::sqliteFilePath(row, home));
+        const QFileInfo theirs(AccountSetDirectory::sqliteFilePath(other, home));
+        return !other.DBName1.trimmed().isEmpty() &&
+               (mine.canonicalFilePath().isEmpty()
+                    ? QDir::cleanPath(mine.absoluteFilePath()) ==
+                          QDir::cleanPath(theirs.absoluteFilePath())
+                    : mine.canonicalFilePath() == theirs.canonicalFilePath());
+    };
+    // Unquoted PostgreSQL names are folded to lower case.
+    const auto sameDatabase = [&](const AccountSetRow& other) {
+        return other.DBName2.trimmed().compare(row.DBName2.trimmed(), Qt::CaseInsensitive) == 0 &&
+               other.ServerName.trimmed().compare(row.ServerName.trimmed(), Qt::CaseInsensitive) ==
+                   0;
+    };
+    for (const AccountSetRow& other : m_directory->rowsByDate()) {
+        if (other.MC.compare(row.MC, Qt::CaseInsensitive) == 0 || other.DBType != row.DBType)
+            continue;
+        if (row.DBType == 0 ? sameFile(other) : sameDatabase(other)) {
+            tell(QStringLiteral("数据库%1是帐套[%2]的数据库，不能为帐套[%3]重新创建！"
+                                "请换一个数据库名称。")
+                     .arg(shown, other.MC, row.MC));
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ZTSetupRules::ConnectAccessDB(const AccountSetRow& row, bool open)
 {
     const QString path = checkedFilePath(row, QStringLiteral("[数据库]没有填写！"));
@@ -131,6 +162,8 @@ bool ZTSetupRules::CreateAccessDB(const AccountSetRow& row, bool demo)
         return false;
     const QString shown = QDir::toNativeSeparators(path);
     if (QFileInfo::exists(path)) {
+        if (databaseOfAnotherSet(row, shown))
+            return false;
         if (!confirm(QStringLiteral("数据库%1已存在，您确信要重新创建吗?").arg(shown)))
             return false;
         m_dm.MainConnection.close();
@@ -231,6 +264,8 @@ bool ZTSetupRules::CreateSQLServerDB(const AccountSetRow& row, bool demo)
     try {
         const bool exists = postgresDatabaseExists(m_dm.MainConnection, name);
         if (exists) {
+            if (databaseOfAnotherSet(row, name.toLower()))
+                return false;
             if (!confirm(QStringLiteral("数据库%1已存在，您确信要重新创建吗?").arg(name)))
                 return false;
             if (otherPostgresSessions(m_dm.MainConnection, name) > 0) {

@@ -73,6 +73,8 @@ public:
 private:
     QString checkedFilePath(const AccountSetRow& row, const QString& emptyMessage) const;
     bool checkedServerFields(const AccountSetRow& row, int mode) const;
+    // Whether another directory row names the database of `row`; tells so.
+    bool databaseOfAnotherSet(const AccountSetRow& row, const QString& shown) const;
     bool mayCreateDatabases();
     AccountSetContent content(bool demo);
 

@@ -97,6 +97,57 @@ TEST_P(ZTSetupEngines, AnExistingDatabaseIsReplacedOnlyOnYes)
     }
 }
 
+TEST_P(ZTSetupEngines, TheDatabaseOfAnotherAccountSetIsNeverRecreated)
+{
+    // Two rows made at the login window get the same default database name; an administrator
+    // answering the "already exists" question with Yes would empty the other account set.
+    Home home;
+    AccountSetRow first = home.row(GetParam(), QStringLiteral("总店"));
+    ASSERT_NO_FATAL_FAILURE(createFormalDatabase(home, first));
+    home.rules->directory().save(first);
+    home.module->MainConnection.exec("insert into BM_CK(BM,MC) values('01','门市')");
+
+    AccountSetRow second = home.rules->newRow();
+    second.MC = QStringLiteral("分店");
+    second.DBType = first.DBType;
+    second.ServerName = first.ServerName;
+    second.UserID = first.UserID;
+    second.UserPass = first.UserPass;
+    // The same database, spelled as another name would reach it.
+    second.DBName1 = home.file("data/shop.db");
+    second.DBName2 = first.DBName2.toUpper();
+    home.rules->directory().save(second);
+    const QString shown = first.DBType == 0 ? QDir::toNativeSeparators(home.file("data/shop.db"))
+                                            : first.DBName2.toLower();
+    for (const bool demo : {false, true}) {
+        SCOPED_TRACE(demo ? "demo" : "formal");
+        test::ScriptedUi ui;
+        if (first.DBType == 1)
+            ui.prompter().expectMessage("您确信要新建数据库吗?", ui::Yes);
+        ui.prompter().expectMessage(
+            "数据库" + shown +
+                "是帐套[总店]的数据库，不能为帐套[分店]重新创建！请换一个数据库名称。",
+            ui::Ok, QStringLiteral("提示："));
+        EXPECT_FALSE(
+            home.rules->btCreateClick(second, demo, demo ? "创建演示数据库" : "创建正式数据库"));
+        ui.verify();
+    }
+    if (first.DBType == 0)
+        ASSERT_TRUE(home.rules->ConnectAccessDB(first, true));
+    else
+        ASSERT_TRUE(home.rules->ConnectSQLServerDB(first, 2));
+    EXPECT_EQ(home.count("BM_CK"), 1);
+
+    // Once no other row names it, its own row may recreate it again.
+    home.rules->directory().remove(QStringLiteral("分店"));
+    test::ScriptedUi ui;
+    if (first.DBType == 1)
+        ui.prompter().expectMessage("您确信要新建数据库吗?", ui::Yes);
+    ui.prompter().expectMessageContaining("已存在，您确信要重新创建吗?", ui::No);
+    EXPECT_FALSE(home.rules->btCreateClick(first, false, "创建正式数据库"));
+    ui.verify();
+}
+
 TEST_P(ZTSetupEngines, AFailedTableStopsTheCreationAndTellsWhich)
 {
     Home home;
