@@ -156,6 +156,9 @@ QString AccountSetDirectory::sqliteFilePath(const AccountSetRow& row, const QStr
     value.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!value.contains(QLatin1Char('/')))
         value = QDir(homeFolder).filePath(QStringLiteral("data/") + value);
+    else if (QDir::isRelativePath(value))
+        // Beside the program's own folders, wherever the program was started from.
+        value = QDir(homeFolder).filePath(value);
     if (!value.section(QLatin1Char('/'), -1).contains(QLatin1Char('.')))
         value += QStringLiteral(".db");
     return QDir::cleanPath(value);

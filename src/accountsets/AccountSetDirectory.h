@@ -57,8 +57,8 @@ public:
     // Removes the directory entry only (never the database) and renumbers the rows 1..n.
     void remove(const QString& name);
 
-    // The SQLite file of a row: a value without a folder lies in <home>/data/, and ".db" is
-    // appended when it has no "."; empty when DBName1 is empty.
+    // The SQLite file of a row: a value without a folder lies in <home>/data/, another relative
+    // one under <home>, and ".db" is appended when it has no "."; empty when DBName1 is empty.
     static QString sqliteFilePath(const AccountSetRow& row, const QString& homeFolder);
     // The password sent to the server: the MD5 digest of UserPass when the login name contains
     // "MD5" (letter case ignored unless `exactCase`), else UserPass itself.

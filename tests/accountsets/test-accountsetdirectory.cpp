@@ -90,7 +90,10 @@ TEST(DirectoryRules, PathsPortsAndTheMd5Login)
     const struct { const char* value; const char* path; } paths[] = {
         {"shop", "/home/h/data/shop.db"},
         {"shop.db", "/home/h/data/shop.db"},
-        {"DATA\\2026\\shop", "DATA/2026/shop.db"},
+        // A relative folder is the home's, not the folder the program happened to start in.
+        {"DATA\\2026\\shop", "/home/h/DATA/2026/shop.db"},
+        {"./shop.db", "/home/h/shop.db"},
+        {"backup/../data/shop", "/home/h/data/shop.db"},
         {"/srv/books.sqlite", "/srv/books.sqlite"},
         {"", ""},
     };
