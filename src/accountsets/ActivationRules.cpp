@@ -1,6 +1,7 @@
 #include "accountsets/ActivationRules.h"
 
 #include "accountsets/Flags.h"
+#include "accountsets/OptionsRules.h"
 #include "datamodule/TFormDM.h"
 #include "platform/prompts/Prompter.h"
 
@@ -9,31 +10,6 @@
 #include <optional>
 
 namespace accountsets {
-
-namespace {
-
-// A box's whole number within its range; tells why and answers none otherwise.
-std::optional<int> boxValue(const QString& title, const QString& typed, int low, int high)
-{
-    bool ok = false;
-    const int value = typed.trimmed().toInt(&ok);
-    if (!ok) {
-        ui::warn(QStringLiteral("[%1]的值[%2]不是合法的整数！").arg(title, typed),
-                 QStringLiteral("提示"));
-        return std::nullopt;
-    }
-    if (value < low || value > high) {
-        ui::warn(QStringLiteral("[%1]的值[%2]超出允许范围[%3 - %4]！")
-                     .arg(title, typed)
-                     .arg(low)
-                     .arg(high),
-                 QStringLiteral("提示"));
-        return std::nullopt;
-    }
-    return value;
-}
-
-}  // namespace
 
 ActivationRules::ActivationRules(dm::TFormDM& dm) : m_dm(dm) {}
 
@@ -68,12 +44,14 @@ bool ActivationRules::toggle(const QObject* owner, const QString& year, const QS
         if (m_dm.LacksOtherRight(owner,
                                  activating ? QStringLiteral("ZTQY") : QStringLiteral("ZTQXQY")))
             return false;
-        const auto startYear = boxValue(QStringLiteral("启用年度"), year, 1900, 9999);
-        if (!startYear)
+        const auto typedYear = rangedNumber(QStringLiteral("启用年度"), year, 1900, 9999, true);
+        if (!typedYear)
             return false;
-        const auto startMonth = boxValue(QStringLiteral("启用月份"), month, 1, 12);
-        if (!startMonth)
+        const auto typedMonth = rangedNumber(QStringLiteral("启用月份"), month, 1, 12, true);
+        if (!typedMonth)
             return false;
+        const int startYear = int(*typedYear);
+        const int startMonth = int(*typedMonth);
         if (!ui::askYesNo(QStringLiteral("您确信要[") + caption + QStringLiteral("]吗?"),
                           QStringLiteral("提示：")))
             return false;
@@ -84,8 +62,8 @@ bool ActivationRules::toggle(const QObject* owner, const QString& year, const QS
             db.execute(QStringLiteral("update GG_XTBL set QYBJ=?,QYND=?,QYYF=?,DQYF=? where ") +
                            (activating ? QStringLiteral("(QYBJ is null or QYBJ<>'T')")
                                        : QStringLiteral("QYBJ='T'")),
-                       {activating ? QStringLiteral("T") : QStringLiteral("F"), *startYear,
-                        *startMonth, *startMonth},
+                       {activating ? QStringLiteral("T") : QStringLiteral("F"), startYear,
+                        startMonth, startMonth},
                        QStringLiteral("写入帐套启用状态"));
         if (written > 1)
             throw db::Error(QStringLiteral("写入帐套启用状态"),
@@ -99,7 +77,7 @@ bool ActivationRules::toggle(const QObject* owner, const QString& year, const QS
         }
         transaction.commit();
         dm::AccountingPeriodState& period = m_dm.session().AccountingPeriod;
-        period = {activating, *startYear, *startMonth, *startMonth};
+        period = {activating, startYear, startMonth, startMonth};
     } catch (const db::Error& e) {
         ui::warn((caption.isEmpty() ? buttonCaption(false) : caption) +
                  QStringLiteral("失败！原因：") + e.text());

@@ -84,6 +84,27 @@ bool samePeriods(const QList<PromotionPeriodRow>& a, const QList<PromotionPeriod
 
 }  // namespace
 
+std::optional<double> rangedNumber(const QString& title, const QString& typed, int low, int high,
+                                   bool whole)
+{
+    bool ok = false;
+    const QString text = typed.trimmed();
+    const double value = whole ? text.toInt(&ok) : text.toDouble(&ok);
+    if (!ok) {
+        ui::warn(QStringLiteral("[%1]的值[%2]不是合法的%3！")
+                     .arg(title, typed, whole ? QStringLiteral("整数") : QStringLiteral("数字")),
+                 QStringLiteral("提示"));
+        return std::nullopt;
+    }
+    if (value < low || value > high) {
+        ui::warn(QStringLiteral("[%1]的值[%2]超出允许范围[%3 - %4]！")
+                     .arg(title, typed, QString::number(low), QString::number(high)),
+                 QStringLiteral("提示"));
+        return std::nullopt;
+    }
+    return value;
+}
+
 const QStringList& OptionsRules::parameterColumns()
 {
     static const QStringList columns = [] {
@@ -222,19 +243,10 @@ bool OptionsRules::setDecimalPlaces(int row, const QString& typed)
         decimalPlaces[row].XSW.reset();
         return true;
     }
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok) {
-        ui::warn(QStringLiteral("[%1]的值[%2]不是合法的整数！").arg(title, typed),
-                 QStringLiteral("提示"));
+    const auto value = rangedNumber(title, typed, 0, 4, true);
+    if (!value)
         return false;
-    }
-    if (value < 0 || value > 4) {
-        ui::warn(QStringLiteral("[%1]的值[%2]超出允许范围[0 - 4]！").arg(title, typed),
-                 QStringLiteral("提示"));
-        return false;
-    }
-    decimalPlaces[row].XSW = value;
+    decimalPlaces[row].XSW = int(*value);
     return true;
 }
 
@@ -285,20 +297,10 @@ bool OptionsRules::setPromotionPeriod(int row, PeriodField field, const QString&
     PromotionPeriodRow& period = promotionPeriods[row];
     const QString text = typed.trimmed();
     if (field == PeriodField::Discount) {
-        const QString title = QStringLiteral("折扣(%)");
-        bool ok = false;
-        const double value = text.toDouble(&ok);
-        if (!ok) {
-            ui::warn(QStringLiteral("[%1]的值[%2]不是合法的数字！").arg(title, typed),
-                     QStringLiteral("提示"));
+        const auto value = rangedNumber(QStringLiteral("折扣(%)"), typed, 0, 100, false);
+        if (!value)
             return false;
-        }
-        if (value < 0 || value > 100) {
-            ui::warn(QStringLiteral("[%1]的值[%2]超出允许范围[0 - 100]！").arg(title, typed),
-                     QStringLiteral("提示"));
-            return false;
-        }
-        period.ZK = value;
+        period.ZK = *value;
         return true;
     }
     QDateTime time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));

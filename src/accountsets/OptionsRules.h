@@ -16,6 +16,12 @@ class TFormDM;
 
 namespace accountsets {
 
+// A typed number (a whole one when `whole`) from `low` to `high`; otherwise tells why in the
+// words of the numeric boxes ("[<title>]的值[<typed>]不是合法的整数！", "…超出允许范围[low -
+// high]！") and answers none.
+std::optional<double> rangedNumber(const QString& title, const QString& typed, int low, int high,
+                                   bool whole);
+
 struct DecimalPlaceRow {
     int XH = 0;
     QString XM;
