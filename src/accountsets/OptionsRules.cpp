@@ -400,27 +400,27 @@ bool OptionsRules::save()
             assignments << column + QStringLiteral("=?");
             values << (flagColumns().contains(column) ? QVariant(flagText(value.toBool())) : value);
         }
-        QList<int> decimalRows;
-        for (int i = 0; i < decimalPlaces.size(); ++i)
-            if (i < m_asRead.decimalPlaces.size() &&
-                decimalPlaces[i].XSW != m_asRead.decimalPlaces[i].XSW) {
-                if (i >= stored.decimalPlaces.size() ||
-                    (stored.decimalPlaces[i].XSW != m_asRead.decimalPlaces[i].XSW &&
-                     stored.decimalPlaces[i].XSW != decimalPlaces[i].XSW))
+        // The grid rows changed here; a row the other program changed otherwise is a conflict.
+        const auto changedRows = [&](const auto& now, const auto& read, const auto& inTable,
+                                     auto value) {
+            QList<int> rows;
+            for (int i = 0; i < now.size() && i < read.size(); ++i) {
+                if (value(now[i]) == value(read[i]))
+                    continue;
+                if (i >= inTable.size() ||
+                    (value(inTable[i]) != value(read[i]) && value(inTable[i]) != value(now[i])))
                     changedElsewhere = true;
-                decimalRows << i;
+                rows << i;
             }
-        QList<int> roleRows;
-        if (rolesEditable())
-            for (int i = 0; i < accountRoles.size(); ++i)
-                if (i < m_asRead.accountRoles.size() &&
-                    accountRoles[i].KMBM != m_asRead.accountRoles[i].KMBM) {
-                    if (i >= stored.accountRoles.size() ||
-                        (stored.accountRoles[i].KMBM != m_asRead.accountRoles[i].KMBM &&
-                         stored.accountRoles[i].KMBM != accountRoles[i].KMBM))
-                        changedElsewhere = true;
-                    roleRows << i;
-                }
+            return rows;
+        };
+        const QList<int> decimalRows =
+            changedRows(decimalPlaces, m_asRead.decimalPlaces, stored.decimalPlaces,
+                        [](const DecimalPlaceRow& row) { return row.XSW; });
+        const QList<int> roleRows =
+            rolesEditable() ? changedRows(accountRoles, m_asRead.accountRoles, stored.accountRoles,
+                                          [](const AccountRoleRow& row) { return row.KMBM; })
+                            : QList<int>();
         const bool periodsChanged = !samePeriods(promotionPeriods, m_asRead.promotionPeriods);
         if (periodsChanged && !samePeriods(stored.promotionPeriods, m_asRead.promotionPeriods) &&
             !samePeriods(stored.promotionPeriods, promotionPeriods))
