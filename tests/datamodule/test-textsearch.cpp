@@ -222,9 +222,14 @@ protected:
             "ass",
             "MSS",
             "史_记",
+            "史__记",
             "史%记",
             "2_3",
             "12",
+            "si",
+            "s__j",
+            "dz3",
+            "Ma",
         };
         const QList<QStringList> columnSets{{"MC"}, {"JP"}, {"TM"}, {"MC", "JP"}, goodsColumns};
         int indexed = 0;

@@ -939,25 +939,36 @@ QString countLessFailing(const QString& table, const QString& count, const QStri
 
 namespace {
 
-// True when `text` is only digits, Chinese characters and the wildcards: lowering leaves them as
-// they are and lowers no other character into one of them, so a text found in a lowered stored
-// text is found in the stored text as well.
-bool lowersToItself(const QString& text)
+// PostgreSQL: a test of a column (%1, the escape character %2) against the pattern of `text`
+// that costs less than the lowered test and holds wherever it holds, so that lowering is done
+// only for the rows it passes; empty where there is none. Lowering under the database's collation
+// lowers "A" to "Z" as the C collation does and leaves other ASCII characters and Chinese ones as
+// they are; of other characters, only "İ" and the Kelvin sign lower into ASCII ("i" and a
+// combining dot, "k"). A text of Chinese characters and ASCII without letters is then found as
+// stored, one with letters other than "i" and "k" lowered by the C collation. Not with the "_"
+// wildcard: "__" meets the two characters of a lowered "İ".
+QString cheaperTest(const QString& text, bool literal, bool& lowered)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
+    bool letters = false;
+    for (const QChar c : text) {
         const char16_t u = c.unicode();
-        return (u >= u'0' && u <= u'9') || u == u'%' || u == u'_' ||
-               (u >= 0x3400 && u <= 0x4dbf) || (u >= 0x4e00 && u <= 0x9fff);
-    });
+        const bool chinese = (u >= 0x3400 && u <= 0x4dbf) || (u >= 0x4e00 && u <= 0x9fff);
+        if (!chinese && (u < 0x20 || u > 0x7e))
+            return {};
+        if ((u == u'_' && !literal) || u == u'i' || u == u'I' || u == u'k' || u == u'K')
+            return {};
+        letters = letters || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+    }
+    lowered = letters;
+    return letters ? QStringLiteral("lower(%1::text collate \"C\") like ? escape '%2'")
+                   : QStringLiteral("%1::text like ? escape '%2'");
 }
 
-// The plain test; with `unloweredFirst` (PostgreSQL, a text that lowers to itself) each column is
-// first tested as it is stored, so that lowering, which costs most of the test, is done only for
-// the rows holding the text there. The lowered test stays: the trigram index serves it, and a
-// character lowered into two ("İ") can fail a "_" that the stored text meets.
+// The plain test; with `cheaper` (PostgreSQL) each column is first tested as cheaperTest tells.
+// The lowered test stays beside it: the trigram index serves that one.
 TextCondition containsTerms(const Dialect& dialect, const QString& alias,
                             const QStringList& columns, const QString& text, bool literal,
-                            bool unloweredFirst)
+                            bool cheaper)
 {
     TextCondition condition;
     if (text.isEmpty() || columns.isEmpty())
@@ -976,15 +987,17 @@ TextCondition containsTerms(const Dialect& dialect, const QString& alias,
     }
     const QString pattern = literal ? Dialect::literalContainsPattern(typed)
                                     : QLatin1Char('%') + typed + QLatin1Char('%');
+    bool lowered = false;
+    const QString first = cheaper ? cheaperTest(typed, literal, lowered) : QString();
     QStringList terms;
     for (const QString& column : columns) {
         const QString name = alias.isEmpty() ? column : alias + QLatin1Char('.') + column;
         const QString match =
             literal ? dialect.literalContainsMatch(name) : dialect.containsMatch(name);
-        if (unloweredFirst) {
-            terms << QStringLiteral("(%1::text like ? escape '%2' and %3)")
-                         .arg(name, literal ? QStringLiteral("\\") : QString(), match);
-            condition.params << pattern;
+        if (!first.isEmpty()) {
+            terms << QStringLiteral("(%1 and %2)")
+                         .arg(first.arg(name, literal ? QStringLiteral("\\") : QString()), match);
+            condition.params << (lowered ? pattern.toLower() : pattern);
         } else {
             terms << match;
         }
@@ -1007,7 +1020,7 @@ TextCondition containsAny(Database& database, const QString& table, const QStrin
 {
     TextCondition condition =
         containsTerms(database.dialect(), alias, columns, text, literal,
-                      database.kind() == DatabaseKind::PostgreSQL && lowersToItself(text));
+                      database.kind() == DatabaseKind::PostgreSQL);
     if (database.kind() == DatabaseKind::PostgreSQL && !condition.text.isEmpty())
         condition.rows = TextRows::Many;
     const TextIndexedTable* t = indexedTable(table);
