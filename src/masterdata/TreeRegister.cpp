@@ -4,6 +4,7 @@
 #include "datamodule/CodeGeneration.h"
 #include "datamodule/CodeRename.h"
 #include "datamodule/DatasetBinding.h"
+#include "datamodule/QueryHelpers.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/db/Database.h"
 #include "platform/db/LikePattern.h"
@@ -139,6 +140,10 @@ bool TreeRegister::removeCurrent()
         ui::warn(QStringLiteral("请先删除该商品类别所属的商品资料！"));
         return false;
     }
+    // A warehouse's stock and documents would be left pointing at nothing.
+    if (m_kind == Kind::Warehouses &&
+        dm::IsCodeInUse(m_database, QStringLiteral("CKBM"), code, QStringLiteral("仓库")))
+        return false;
     m_rows.remove();
     return true;
 }

@@ -131,6 +131,40 @@ TEST_P(Tree, NodesWithChildrenOrGoodsStay)
     EXPECT_FALSE(tree->removeCurrent());
 }
 
+TEST_P(Tree, AWarehouseHoldingStockOrNamedOnASlipStays)
+{
+    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('01','总店','*',0,'T')");
+    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('02','门市','*',0,'T')");
+    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('03','仓库','*',0,'T')");
+    // The catalog's columns tell which tables hold warehouse codes.
+    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9001','KC_KCDTB','商品库存')");
+    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9002','XSD_ZB','销售出库单')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('KC_KCDTB',1,'CKBM')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('XSD_ZB',1,'CKBM')");
+    exec("insert into KC_KCDTB(CKBM,SPBM,KCSL) values('01','0001',5)");
+    exec("insert into XSD_ZB(ID,CKBM) values('XS0001','02')");
+    make(Kind::Warehouses);
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"01", "该[仓库]在[商品库存]中已使用，不能删除！"},
+        {"02", "该[仓库]在[销售出库单]中已使用，不能删除！"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(tree->rows().locate("BM", {c.code}));
+        prompter().expectMessage(c.message, ui::Ok, "提示：");
+        EXPECT_FALSE(tree->removeCurrent()) << c.code;
+        EXPECT_FALSE(tree->rows().hasChanges()) << c.code;
+    }
+    ASSERT_TRUE(tree->rows().locate("BM", {"03"}));
+    EXPECT_TRUE(tree->removeCurrent());
+    prompter().expectMessage("保存成功！");
+    ASSERT_TRUE(tree->save());
+    EXPECT_EQ(count("select count(*) from BM_CK"), 2);
+}
+
 TEST_P(Tree, CommissionRatesReachTheGoodsOfTheCategoryAndBelow)
 {
     addCategory("01", "*", 0);
