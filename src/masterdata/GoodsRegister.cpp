@@ -148,6 +148,7 @@ bool GoodsRegister::loadPage(int page)
     openPage(m_goods, QStringLiteral("BM_SP"), QStringLiteral("BM"), condition.text,
              condition.params, m_page, count, keys);
     m_generated.clear();
+    m_removed.clear();
     if (first)
         hookOpenedRows();
     return true;
@@ -536,11 +537,22 @@ bool GoodsRegister::removeCurrent()
         return false;
     // The stored code: a code typed over in the grid is not what the lines point to.
     const QString code = dm::StoredCode(m_goods);
-    if (!code.isEmpty() && dm::IsCodeInUse(m_module.MainConnection, QStringLiteral("SPBM"), code,
-                                           QStringLiteral("商品")))
-        return false;
+    if (!code.isEmpty()) {
+        const QString problem = removalProblem(code);
+        if (!problem.isEmpty()) {
+            ui::warn(problem);
+            return false;
+        }
+    }
+    m_removed.remember(m_goods);
     m_goods.remove();
     return true;
+}
+
+QString GoodsRegister::removalProblem(const QString& code)
+{
+    return codeInUseProblem(m_module.MainConnection, QStringLiteral("SPBM"), code,
+                            QStringLiteral("商品"));
 }
 
 QString GoodsRegister::nextGoodsCode(const QString& category, const QString& candidate)
@@ -565,6 +577,8 @@ SaveSteps GoodsRegister::saveSteps()
     steps.nextCode = [this](data::Dataset& rows, const QString& candidate) {
         return nextGoodsCode(rows.field("LB").asString(), candidate);
     };
+    steps.removed = &m_removed;
+    steps.removalProblem = [this](const QString& code) { return removalProblem(code); };
     return steps;
 }
 

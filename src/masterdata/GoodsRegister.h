@@ -51,7 +51,8 @@ public:
 
     // A new row at the end of the page, or a warning when the tree node cannot take goods.
     bool addRow();
-    // Deletes the current row unless a document uses its code (then the message of the check).
+    // Deletes the current row unless a document uses its code (then the message of the check);
+    // the save checks again before it writes the deletion.
     bool removeCurrent();
     // Checks every row and writes the page in one transaction; needs the right SPTZ. Without
     // `announce` a success shows nothing.
@@ -95,6 +96,7 @@ private:
     QString nextGoodsCode(const QString& category, const QString& candidate);
     // The checks and steps every write of the page goes through.
     SaveSteps saveSteps();
+    QString removalProblem(const QString& code);
     void hookFields();
     void onNewRow();
     void hookLookups();
@@ -105,6 +107,7 @@ private:
     data::Dataset m_goods;
     PriceFamily m_prices;
     GeneratedCodes m_generated;  // codes proposed for new rows
+    RemovedCodes m_removed;      // codes of the rows deleted in the grid
     PageState m_page;
     QString m_category = QStringLiteral("%");
     QString m_nodeText = QStringLiteral("商品类别");

@@ -121,6 +121,7 @@ bool PartnerRegister::loadPage(int page)
     openPage(m_partners, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), condition.text,
              condition.params, m_page, count, keys);
     m_generated.clear();
+    m_removed.clear();
     if (first)
         hookOpenedRows();
     return true;
@@ -249,13 +250,23 @@ bool PartnerRegister::removeCurrent()
         if (m_type == Member) {
             if (m_module.LacksOtherRight(&m_partners, QStringLiteral("HY_Delete")))
                 return false;
-        } else if (dm::IsCodeInUse(m_module.MainConnection, QStringLiteral("DWBM"), code,
-                                   QStringLiteral("往来单位"))) {
+        } else if (const QString problem = removalProblem(code); !problem.isEmpty()) {
+            ui::warn(problem);
             return false;
         }
     }
+    m_removed.remember(m_partners);
     m_partners.remove();
     return true;
+}
+
+QString PartnerRegister::removalProblem(const QString& code)
+{
+    // A member goes with the right alone.
+    if (m_type == Member)
+        return {};
+    return codeInUseProblem(m_module.MainConnection, QStringLiteral("DWBM"), code,
+                            QStringLiteral("往来单位"));
 }
 
 QString PartnerRegister::nextPartnerCode(int type, const QString& candidate)
@@ -277,6 +288,8 @@ SaveSteps PartnerRegister::saveSteps()
     steps.nextCode = [this](data::Dataset& rows, const QString& candidate) {
         return nextPartnerCode(rows.field("DWLX").asInt(), candidate);
     };
+    steps.removed = &m_removed;
+    steps.removalProblem = [this](const QString& code) { return removalProblem(code); };
     return steps;
 }
 

@@ -87,11 +87,13 @@ private:
     QString nextPartnerCode(int type, const QString& candidate);
     // The checks and steps every write of the page goes through.
     SaveSteps saveSteps();
+    QString removalProblem(const QString& code);
     void hookFields();
 
     dm::TFormDM& m_module;
     data::Dataset m_partners;
     GeneratedCodes m_generated;  // codes proposed for new rows
+    RemovedCodes m_removed;      // codes of the rows deleted in the grid
     data::Dataset m_employees;
     PageState m_page;
     int m_type = Customer;

@@ -123,7 +123,50 @@ bool GeneratedCodes::holds(const data::Dataset& rows) const
            *found == rows.field(QStringLiteral("BM")).asString();
 }
 
+void RemovedCodes::remember(const data::Dataset& rows)
+{
+    const QString code = dm::StoredCode(rows);
+    if (!code.isEmpty())
+        m_codes.insert(rows.bookmark(), code);
+}
+
+QStringList RemovedCodes::deleted(const data::Dataset& rows) const
+{
+    QStringList codes;
+    if (rows.pendingCount() == 0)
+        return codes;
+    for (auto it = m_codes.constBegin(); it != m_codes.constEnd(); ++it) {
+        if (!rows.bookmarkValid(it.key()))
+            codes << it.value();
+    }
+    codes.sort();
+    return codes;
+}
+
+QString codeInUseProblem(db::Database& database, const QString& column, const QString& code,
+                         const QString& caption)
+{
+    const QString table = dm::TableUsingCode(database, column, code);
+    if (table.isEmpty())
+        return {};
+    return QStringLiteral("该[%1]在[%2]中已使用，不能删除！")
+        .arg(caption, dm::TableDisplayName(database, table));
+}
+
 namespace {
+
+// Inside the write's transaction: why a row deleted in the grid must stay after all.
+QString removalRefused(const data::Dataset& rows, const SaveSteps& steps)
+{
+    if (!steps.removed || !steps.removalProblem)
+        return {};
+    for (const QString& code : steps.removed->deleted(rows)) {
+        const QString problem = steps.removalProblem(code);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
 
 enum class Claim { NoneTaken, Renewed, Refused };
 
@@ -251,11 +294,15 @@ bool saveRegister(data::Dataset& rows, const SaveSteps& steps)
     // foreign writer still beat is tried again.
     constexpr int attempts = 10;
     QStringList renewed;
+    QString kept;
     for (int attempt = 1;; ++attempt) {
         try {
             db::Transaction transaction(*rows.database());
             if (claimCodes(rows, steps, renewed) == Claim::Refused)
                 return false;
+            kept = removalRefused(rows, steps);
+            if (!kept.isEmpty())
+                break;  // rolled back before the refusal is shown
             rows.applyUpdates();
             transaction.commit();
             break;
@@ -271,7 +318,13 @@ bool saveRegister(data::Dataset& rows, const SaveSteps& steps)
             return false;
         }
     }
+    if (!kept.isEmpty()) {
+        ui::warn(kept);
+        return false;
+    }
     rows.commitUpdates();
+    if (steps.removed)
+        steps.removed->clear();
     if (!renewed.isEmpty())
         ui::inform(QStringLiteral("编码已被其他用户使用，新编码：") + renewed.join(u'，'));
     if (!steps.success.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -61,6 +62,25 @@ private:
     QHash<qint64, QString> m_codes;
 };
 
+// The stored codes of the saved rows deleted in the grid, by row. Another program may begin to
+// use such a code before the deletion is saved, so the save asks again inside its transaction.
+class RemovedCodes {
+public:
+    // The current row, about to be deleted.
+    void remember(const data::Dataset& rows);
+    // The remembered codes whose rows are still deleted.
+    QStringList deleted(const data::Dataset& rows) const;
+    void clear() { m_codes.clear(); }
+
+private:
+    QHash<qint64, QString> m_codes;
+};
+
+// Why the row of `code` may not be deleted, empty when it may: "该[<caption>]在[<display name of
+// the table>]中已使用，不能删除！" when a catalog table holds the code in `column`.
+QString codeInUseProblem(db::Database& database, const QString& column, const QString& code,
+                         const QString& caption);
+
 // The next code of the current row's group counted on from `candidate`, as the register
 // proposes codes for new rows; empty when none can be made.
 using NextCode = std::function<QString(data::Dataset& rows, const QString& candidate)>;
@@ -71,6 +91,10 @@ struct SaveSteps {
     // A proposed code that another program saved first is given again: the next free one.
     GeneratedCodes* generated = nullptr;
     NextCode nextCode;
+    // Deleted rows whose codes are checked again with `removalProblem` (the text of why the
+    // row must stay, empty when it may go) before anything is written.
+    RemovedCodes* removed = nullptr;
+    std::function<QString(const QString& code)> removalProblem;
     // The words of the messages: "<action>失败！原因：..." and the one shown after the write
     // (none when empty: a picker saving before it hands a new row back).
     QString action = QStringLiteral("保存");

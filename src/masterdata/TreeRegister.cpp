@@ -4,7 +4,6 @@
 #include "datamodule/CodeGeneration.h"
 #include "datamodule/CodeRename.h"
 #include "datamodule/DatasetBinding.h"
-#include "datamodule/QueryHelpers.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/db/Database.h"
 #include "platform/db/LikePattern.h"
@@ -65,6 +64,7 @@ bool TreeRegister::selectNode(const QString& code)
     m_rows.setSql(QStringLiteral("select * from %1 where FL=? order by BM").arg(m_table), {code});
     m_rows.open();
     m_generated.clear();
+    m_removed.clear();
     if (first) {
         hookCodeEntry(m_rows.field("BM"), m_database, m_table, 10);
         m_rows.field("BM").setDisplayLabel(QStringLiteral("编码"));
@@ -118,34 +118,38 @@ bool TreeRegister::removeCurrent()
         return false;
     // A row never saved has nothing that uses it.
     const QString code = dm::StoredCode(m_rows);
-    if (code.isEmpty()) {
-        m_rows.remove();
-        return true;
+    if (!code.isEmpty()) {
+        const QString problem = removalProblem(code);
+        if (!problem.isEmpty()) {
+            ui::warn(problem);
+            return false;
+        }
     }
+    m_removed.remember(m_rows);
+    m_rows.remove();
+    return true;
+}
+
+QString TreeRegister::removalProblem(const QString& code)
+{
     const db::Dialect& dialect = m_database.dialect();
     if (m_database
             .scalar(QStringLiteral("select 1 from %1 where FL=?").arg(m_table) + dialect.limit(1),
                     {code})
-            .isValid()) {
-        ui::warn(m_kind == Kind::GoodsCategories ? QStringLiteral("请先删除该类别的下级类别！")
-                                                 : QStringLiteral("请先删除该仓库的下级仓库！"));
-        return false;
-    }
+            .isValid())
+        return m_kind == Kind::GoodsCategories ? QStringLiteral("请先删除该类别的下级类别！")
+                                               : QStringLiteral("请先删除该仓库的下级仓库！");
     if (m_kind == Kind::GoodsCategories &&
         m_database
             .scalar(QStringLiteral("select 1 from BM_SP where ") + db::likeEscaped("LB") +
                         dialect.limit(1),
                     {db::prefixPattern(code)})
-            .isValid()) {
-        ui::warn(QStringLiteral("请先删除该商品类别所属的商品资料！"));
-        return false;
-    }
+            .isValid())
+        return QStringLiteral("请先删除该商品类别所属的商品资料！");
     // A warehouse's stock and documents would be left pointing at nothing.
-    if (m_kind == Kind::Warehouses &&
-        dm::IsCodeInUse(m_database, QStringLiteral("CKBM"), code, QStringLiteral("仓库")))
-        return false;
-    m_rows.remove();
-    return true;
+    if (m_kind == Kind::Warehouses)
+        return codeInUseProblem(m_database, QStringLiteral("CKBM"), code, QStringLiteral("仓库"));
+    return {};
 }
 
 QString TreeRegister::problemOf(data::Dataset& rows) const
@@ -182,6 +186,8 @@ bool TreeRegister::save()
     steps.nextCode = [this](data::Dataset& rows, const QString& candidate) {
         return nextChildCode(rows.field("FL").asString(), candidate);
     };
+    steps.removed = &m_removed;
+    steps.removalProblem = [this](const QString& code) { return removalProblem(code); };
     return saveRegister(m_rows, steps);
 }
 

@@ -42,7 +42,8 @@ public:
     bool selectNode(const QString& code);
 
     bool addRow();
-    // Deletes the current row unless it has child rows (or, for categories, goods).
+    // Deletes the current row unless it has child rows (or, for categories, goods; for
+    // warehouses, stock or documents); the save asks again before it writes the deletion.
     bool removeCurrent();
     bool save();
     bool mayClose() const;
@@ -53,6 +54,7 @@ public:
 
 private:
     QString problemOf(data::Dataset& rows) const;
+    QString removalProblem(const QString& code);
     QString nextChildCode(const QString& parent, const QString& candidate);
 
     db::Database& m_database;
@@ -60,6 +62,7 @@ private:
     QString m_table;
     data::Dataset m_rows;
     GeneratedCodes m_generated;  // codes proposed for new rows
+    RemovedCodes m_removed;      // codes of the rows deleted in the grid
     QString m_node = QStringLiteral("*");
     int m_level = 0;
 };

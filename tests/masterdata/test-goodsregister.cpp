@@ -283,6 +283,33 @@ TEST_P(Goods, AGoodsCodeUsedByADocumentCannotBeDeleted)
     EXPECT_EQ(text("select BM from BM_SP"), "020001");
 }
 
+TEST_P(Goods, AGoodsItemSoldElsewhereBeforeItsDeletionIsSavedStays)
+{
+    addGoods("020001", "铅笔", "02");
+    addGoods("020002", "橡皮", "02");
+    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9001','XSD_MX','销售单明细')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('XSD_MX',1,'SPBM')");
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(rows().locate("BM", {"020001"}));
+    ASSERT_TRUE(goods->removeCurrent());
+    ASSERT_TRUE(rows().locate("BM", {"020002"}));
+    rows().edit();
+    type("MC", "彩色橡皮");
+    // Another program puts the goods on a slip before the deletion is saved.
+    exec("insert into XSD_MX(ID,XH,SPBM) values('XS001',1,'020001')");
+    prompter().expectMessage("该[商品]在[销售单明细]中已使用，不能删除！", ui::Ok, "提示：");
+    EXPECT_FALSE(goods->save());
+    EXPECT_EQ(count("select count(*) from BM_SP where BM='020001'"), 1);
+    EXPECT_EQ(text("select MC from BM_SP where BM='020002'"), "橡皮");  // nothing written
+    EXPECT_TRUE(rows().hasChanges());
+
+    exec("delete from XSD_MX");
+    prompter().expectMessage("保存成功！");
+    ASSERT_TRUE(goods->save());
+    EXPECT_EQ(count("select count(*) from BM_SP where BM='020001'"), 0);
+    EXPECT_EQ(text("select MC from BM_SP where BM='020002'"), "彩色橡皮");
+}
+
 TEST_P(Goods, FiltersFindOnlyWhatTheTextLiterallyMatches)
 {
     addGoods("020001", "O'Brien 笔记", "02", "6901234567892");

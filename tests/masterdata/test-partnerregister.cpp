@@ -138,6 +138,21 @@ TEST_P(Partners, ASupplierUsedByADocumentStays)
     EXPECT_EQ(rows().recordCount(), 1);
 }
 
+TEST_P(Partners, ASupplierNamedElsewhereBeforeItsDeletionIsSavedStays)
+{
+    addPartner("10001", PartnerRegister::Supplier);
+    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9001','RKD_ZB','采购入库单')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('RKD_ZB',1,'DWBM')");
+    ASSERT_TRUE(partners->selectType(PartnerRegister::Supplier));
+    ASSERT_TRUE(partners->removeCurrent());
+    // Another program saves a receipt from the supplier before the deletion is saved.
+    exec("insert into RKD_ZB(ID,DWBM) values('RK001','10001')");
+    prompter().expectMessage("该[往来单位]在[采购入库单]中已使用，不能删除！");
+    EXPECT_FALSE(partners->save());
+    EXPECT_EQ(count("select count(*) from BM_WLDW where BM='10001'"), 1);
+    EXPECT_TRUE(rows().hasChanges());
+}
+
 TEST_P(Partners, FiltersMatchLiterallyAndTotalTheBalances)
 {
     addPartner("30001", PartnerRegister::Customer, "张'三");

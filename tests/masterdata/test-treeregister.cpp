@@ -165,6 +165,46 @@ TEST_P(Tree, AWarehouseHoldingStockOrNamedOnASlipStays)
     EXPECT_EQ(count("select count(*) from BM_CK"), 2);
 }
 
+TEST_P(Tree, ANodeTakenIntoUseElsewhereBeforeItsDeletionIsSavedStays)
+{
+    addCategory("03", "*", 0);
+    addCategory("04", "*", 0);
+    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('02','门市','*',0,'T')");
+    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9001','KC_KCDTB','商品库存')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('KC_KCDTB',1,'CKBM')");
+    struct Case {
+        Kind kind;
+        const char* table;
+        const char* code;
+        const char* meanwhile;  // another program's statement before the save
+        const char* message;
+    };
+    const Case cases[] = {
+        {Kind::GoodsCategories, "BM_SPLB", "03",
+         "insert into BM_SP(BM,MC,LB,QY_FLAG) values('030001','铅笔','03','T')",
+         "请先删除该商品类别所属的商品资料！"},
+        {Kind::GoodsCategories, "BM_SPLB", "04",
+         "insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('0401','彩笔','04',1,'T')",
+         "请先删除该类别的下级类别！"},
+        {Kind::Warehouses, "BM_CK", "02",
+         "insert into KC_KCDTB(CKBM,SPBM,KCSL) values('02','030001',1)",
+         "该[仓库]在[商品库存]中已使用，不能删除！"},
+    };
+    for (const Case& c : cases) {
+        make(c.kind);
+        ASSERT_TRUE(tree->rows().locate("BM", {c.code}));
+        ASSERT_TRUE(tree->removeCurrent()) << c.code;
+        exec(c.meanwhile);
+        prompter().expectMessage(c.message, ui::Ok, "提示：");
+        EXPECT_FALSE(tree->save()) << c.code;
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where BM=?").arg(c.table),
+                        {c.code}),
+                  1)
+            << c.code;
+        EXPECT_TRUE(tree->rows().hasChanges()) << c.code;
+    }
+}
+
 TEST_P(Tree, CommissionRatesReachTheGoodsOfTheCategoryAndBelow)
 {
     addCategory("01", "*", 0);
