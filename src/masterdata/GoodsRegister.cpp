@@ -551,8 +551,11 @@ bool GoodsRegister::removeCurrent()
 
 QString GoodsRegister::removalProblem(const QString& code)
 {
-    return codeInUseProblem(m_module.MainConnection, QStringLiteral("SPBM"), code,
-                            QStringLiteral("商品"));
+    // Bundles and splits name their components in columns of their own.
+    return codeInUseProblem(m_module.MainConnection,
+                            {QStringLiteral("SPBM"), QStringLiteral("SPLIT_SPBM"),
+                             QStringLiteral("KBBM")},
+                            code, QStringLiteral("商品"));
 }
 
 QString GoodsRegister::nextGoodsCode(const QString& category, const QString& candidate)

@@ -265,8 +265,11 @@ QString PartnerRegister::removalProblem(const QString& code)
     // A member goes with the right alone.
     if (m_type == Member)
         return {};
-    return codeInUseProblem(m_module.MainConnection, QStringLiteral("DWBM"), code,
-                            QStringLiteral("往来单位"));
+    // Customers' own goods codes and the goods' last supplier name partners too.
+    return codeInUseProblem(m_module.MainConnection,
+                            {QStringLiteral("DWBM"), QStringLiteral("KHBM"),
+                             QStringLiteral("GHSBM")},
+                            code, QStringLiteral("往来单位"));
 }
 
 QString PartnerRegister::nextPartnerCode(int type, const QString& candidate)

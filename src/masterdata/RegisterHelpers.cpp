@@ -143,14 +143,16 @@ QStringList RemovedCodes::deleted(const data::Dataset& rows) const
     return codes;
 }
 
-QString codeInUseProblem(db::Database& database, const QString& column, const QString& code,
+QString codeInUseProblem(db::Database& database, const QStringList& columns, const QString& code,
                          const QString& caption)
 {
-    const QString table = dm::TableUsingCode(database, column, code);
-    if (table.isEmpty())
-        return {};
-    return QStringLiteral("该[%1]在[%2]中已使用，不能删除！")
-        .arg(caption, dm::TableDisplayName(database, table));
+    for (const QString& column : columns) {
+        const QString table = dm::TableUsingCode(database, column, code);
+        if (!table.isEmpty())
+            return QStringLiteral("该[%1]在[%2]中已使用，不能删除！")
+                .arg(caption, dm::TableDisplayName(database, table));
+    }
+    return {};
 }
 
 namespace {

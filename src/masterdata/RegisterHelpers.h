@@ -77,8 +77,8 @@ private:
 };
 
 // Why the row of `code` may not be deleted, empty when it may: "该[<caption>]在[<display name of
-// the table>]中已使用，不能删除！" when a catalog table holds the code in `column`.
-QString codeInUseProblem(db::Database& database, const QString& column, const QString& code,
+// the table>]中已使用，不能删除！" when a catalog table holds the code in one of `columns`.
+QString codeInUseProblem(db::Database& database, const QStringList& columns, const QString& code,
                          const QString& caption);
 
 // The next code of the current row's group counted on from `candidate`, as the register

@@ -146,9 +146,13 @@ QString TreeRegister::removalProblem(const QString& code)
                     {db::prefixPattern(code)})
             .isValid())
         return QStringLiteral("请先删除该商品类别所属的商品资料！");
-    // A warehouse's stock and documents would be left pointing at nothing.
+    // A warehouse's stock, documents (transfers name two) and the employees who default to it
+    // would be left pointing at nothing.
     if (m_kind == Kind::Warehouses)
-        return codeInUseProblem(m_database, QStringLiteral("CKBM"), code, QStringLiteral("仓库"));
+        return codeInUseProblem(m_database,
+                                {QStringLiteral("CKBM"), QStringLiteral("DCCKBM"),
+                                 QStringLiteral("DRCKBM"), QStringLiteral("MRCK")},
+                                code, QStringLiteral("仓库"));
     return {};
 }
 

@@ -283,6 +283,38 @@ TEST_P(Goods, AGoodsCodeUsedByADocumentCannotBeDeleted)
     EXPECT_EQ(text("select BM from BM_SP"), "020001");
 }
 
+TEST_P(Goods, AGoodsItemInABundleOrASplitCannotBeDeleted)
+{
+    addGoods("020001", "铅笔", "02");
+    addGoods("020002", "橡皮", "02");
+    addGoods("020003", "文具套装", "02");
+    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9001','SP_KB','捆绑销售设置')");
+    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9002','SP_SPLIT','商品拆零定义')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('SP_KB',1,'SPBM')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('SP_KB',2,'KBBM')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('SP_SPLIT',1,'SPBM')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('SP_SPLIT',2,'SPLIT_SPBM')");
+    // The set sells a pencil with it and is split into rubbers.
+    exec("insert into SP_KB(SPBM,XH,KBBM,KBSL) values('020003',1,'020001',1)");
+    exec("insert into SP_SPLIT(SPBM,SPLIT_SPBM,SPLIT_NUM) values('020003','020002',2)");
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    struct Case {
+        const char* code;
+        const char* message;  // the set itself: either table may be named
+    };
+    const Case cases[] = {
+        {"020001", "该[商品]在[捆绑销售设置]中已使用，不能删除！"},
+        {"020002", "该[商品]在[商品拆零定义]中已使用，不能删除！"},
+        {"020003", "中已使用，不能删除！"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(rows().locate("BM", {c.code}));
+        prompter().expectMessageContaining(c.message, ui::Ok, "提示：");
+        EXPECT_FALSE(goods->removeCurrent()) << c.code;
+    }
+    EXPECT_FALSE(rows().hasChanges());
+}
+
 TEST_P(Goods, AGoodsItemSoldElsewhereBeforeItsDeletionIsSavedStays)
 {
     addGoods("020001", "铅笔", "02");

@@ -138,6 +138,35 @@ TEST_P(Partners, ASupplierUsedByADocumentStays)
     EXPECT_EQ(rows().recordCount(), 1);
 }
 
+TEST_P(Partners, APartnerNamedAsLastSupplierOrByACustomersGoodsCodeStays)
+{
+    addPartner("10001", PartnerRegister::Supplier);
+    addPartner("10002", PartnerRegister::Supplier);
+    addPartner("10003", PartnerRegister::Supplier);
+    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9001','BM_SP','商品资料')");
+    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9002','SP_KHSPBM','客户商品编码')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('BM_SP',1,'GHSBM')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('SP_KHSPBM',1,'KHBM')");
+    exec("insert into BM_SP(BM,MC,LB,GHSBM,QY_FLAG) values('020001','铅笔','02','10001','T')");
+    exec("insert into SP_KHSPBM(KHBM,SPBM,KHSPBM) values('10002','020001','A-1')");
+    ASSERT_TRUE(partners->selectType(PartnerRegister::Supplier));
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"10001", "该[往来单位]在[商品资料]中已使用，不能删除！"},
+        {"10002", "该[往来单位]在[客户商品编码]中已使用，不能删除！"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(rows().locate("BM", {c.code}));
+        prompter().expectMessage(c.message);
+        EXPECT_FALSE(partners->removeCurrent()) << c.code;
+    }
+    ASSERT_TRUE(rows().locate("BM", {"10003"}));
+    EXPECT_TRUE(partners->removeCurrent());
+}
+
 TEST_P(Partners, ASupplierNamedElsewhereBeforeItsDeletionIsSavedStays)
 {
     addPartner("10001", PartnerRegister::Supplier);

@@ -131,18 +131,34 @@ TEST_P(Tree, NodesWithChildrenOrGoodsStay)
     EXPECT_FALSE(tree->removeCurrent());
 }
 
-TEST_P(Tree, AWarehouseHoldingStockOrNamedOnASlipStays)
+TEST_P(Tree, AWarehouseHoldingStockOrNamedOnADocumentStays)
 {
-    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('01','总店','*',0,'T')");
-    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('02','门市','*',0,'T')");
-    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('03','仓库','*',0,'T')");
     // The catalog's columns tell which tables hold warehouse codes.
-    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9001','KC_KCDTB','商品库存')");
-    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9002','XSD_ZB','销售出库单')");
-    exec("insert into GG_TB_MX(TableName,XH,MC) values('KC_KCDTB',1,'CKBM')");
-    exec("insert into GG_TB_MX(TableName,XH,MC) values('XSD_ZB',1,'CKBM')");
-    exec("insert into KC_KCDTB(CKBM,SPBM,KCSL) values('01','0001',5)");
-    exec("insert into XSD_ZB(ID,CKBM) values('XS0001','02')");
+    const struct {
+        const char* table;
+        const char* column;
+        const char* displayName;
+        const char* use;
+    } users[] = {
+        {"KC_KCDTB", "CKBM", "商品库存",
+         "insert into KC_KCDTB(CKBM,SPBM,KCSL) values('01','0001',5)"},
+        {"XSD_ZB", "CKBM", "销售出库单", "insert into XSD_ZB(ID,CKBM) values('XS0001','02')"},
+        {"DBD_ZB", "DCCKBM", "调拨单", "insert into DBD_ZB(ID,DCCKBM) values('DB0001','03')"},
+        {"DBD_ZB", "DRCKBM", "调拨单", "insert into DBD_ZB(ID,DRCKBM) values('DB0002','04')"},
+        {"BM_YG", "MRCK", "员工资料",
+         "insert into BM_YG(BM,MC,DLMC,MRCK) values('901','张三','ZS','05')"},
+    };
+    int id = 9001;
+    for (const auto& user : users) {
+        exec("insert into GG_TB_MX(TableName,XH,MC) values(?,?,?)", {user.table, id, user.column});
+        if (count("select count(*) from GG_TB_ZB where TableName=?", {user.table}) == 0)
+            exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values(?,?,?)",
+                 {QString::number(id), user.table, user.displayName});
+        exec(user.use);
+        ++id;
+    }
+    for (const char* code : {"01", "02", "03", "04", "05", "06"})
+        exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values(?,'门市','*',0,'T')", {code});
     make(Kind::Warehouses);
     struct Case {
         const char* code;
@@ -151,6 +167,9 @@ TEST_P(Tree, AWarehouseHoldingStockOrNamedOnASlipStays)
     const Case cases[] = {
         {"01", "该[仓库]在[商品库存]中已使用，不能删除！"},
         {"02", "该[仓库]在[销售出库单]中已使用，不能删除！"},
+        {"03", "该[仓库]在[调拨单]中已使用，不能删除！"},
+        {"04", "该[仓库]在[调拨单]中已使用，不能删除！"},
+        {"05", "该[仓库]在[员工资料]中已使用，不能删除！"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(tree->rows().locate("BM", {c.code}));
@@ -158,11 +177,11 @@ TEST_P(Tree, AWarehouseHoldingStockOrNamedOnASlipStays)
         EXPECT_FALSE(tree->removeCurrent()) << c.code;
         EXPECT_FALSE(tree->rows().hasChanges()) << c.code;
     }
-    ASSERT_TRUE(tree->rows().locate("BM", {"03"}));
+    ASSERT_TRUE(tree->rows().locate("BM", {"06"}));
     EXPECT_TRUE(tree->removeCurrent());
     prompter().expectMessage("保存成功！");
     ASSERT_TRUE(tree->save());
-    EXPECT_EQ(count("select count(*) from BM_CK"), 2);
+    EXPECT_EQ(count("select count(*) from BM_CK"), 5);
 }
 
 TEST_P(Tree, ANodeTakenIntoUseElsewhereBeforeItsDeletionIsSavedStays)
