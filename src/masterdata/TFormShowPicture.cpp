@@ -108,10 +108,7 @@ bool GoodsPicture::choosePicture(const QObject* owner)
     const std::optional<QString> chosen = ui::Prompter::current().openFileName(request);
     if (!chosen || chosen->isEmpty())
         return false;
-    if (fileMode()) {
-        storeFileName(*chosen);
-        return true;
-    }
+    // Checked in file mode too: a file that shows nothing later would be stored without a word.
     QFile file(*chosen);
     constexpr qint64 largest = 20 * 1024 * 1024;
     if (!file.open(QIODevice::ReadOnly) || file.size() > largest) {
@@ -123,7 +120,10 @@ bool GoodsPicture::choosePicture(const QObject* owner)
         ui::warn(QStringLiteral("读取图片失败！原因：不是JPG图片"));
         return false;
     }
-    storeData(data);
+    if (fileMode())
+        storeFileName(*chosen);
+    else
+        storeData(data);
     return true;
 }
 

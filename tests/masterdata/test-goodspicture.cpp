@@ -216,6 +216,38 @@ TEST_P(Picture, AChosenPictureIsLoadedAsJpeg)
     EXPECT_EQ(picture.picture().size(), QSize(64, 48));  // the old one stays
 }
 
+TEST_P(Picture, AFileThatShowsNoPictureIsNotStoredInFileMode)
+{
+    module->session().PictureStorageMode = 1;
+    GoodsPicture picture(*module, "", "A1");
+    const QString good = picture.pictureFolder() + "good.jpg";
+    ASSERT_TRUE(sample().save(good, "JPEG"));
+    prompter().expectOpenFile(good);
+    ASSERT_TRUE(picture.choosePicture(nullptr));
+    const QString stored = text("select FileName from SP_PIC where SPBM='A1'");
+
+    const QString junk = picture.pictureFolder() + "junk.jpg";
+    QFile bad(junk);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    struct Case {
+        QString file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {junk, "读取图片失败！原因：不是JPG图片"},
+        {picture.pictureFolder() + "missing.jpg", "读取图片失败！原因：文件无法读取或大于20MB"},
+    };
+    for (const Case& c : cases) {
+        prompter().expectOpenFile(c.file);
+        prompter().expectMessage(c.message, ui::Ok, "提示：");
+        EXPECT_FALSE(picture.choosePicture(nullptr)) << c.message;
+        EXPECT_EQ(text("select FileName from SP_PIC where SPBM='A1'"), stored);  // the old one stays
+        EXPECT_EQ(picture.picture().size(), QSize(64, 48));
+    }
+}
+
 TEST_P(Picture, TheWindowOpensAtLeastAtItsSmallestSizeAndShowsThePlaceholder)
 {
     module->DefaultIni()->WriteInteger("FormShowPicture", "width", 300);
