@@ -1,6 +1,7 @@
 #include "masterdata/GiftSchemes.h"
 
 #include "datamodule/Choosers.h"
+#include "datamodule/CodeRename.h"
 #include "datamodule/CodeGeneration.h"
 #include "datamodule/DatasetBinding.h"
 #include "datamodule/QueryHelpers.h"
@@ -85,6 +86,7 @@ void GiftSchemeRegister::open()
     }
     m_rows.open();
     m_generated.clear();
+    m_removed.clear();
     if (!first)
         return;
     hookCodeEntry(m_rows.field(QStringLiteral("BM")), m_module.MainConnection,
@@ -134,8 +136,24 @@ bool GiftSchemeRegister::removeCurrent()
 {
     if (m_rows.isEmpty())
         return false;
+    const QString code = dm::StoredCode(m_rows);
+    if (!code.isEmpty()) {
+        const QString problem = removalProblem(code);
+        if (!problem.isEmpty()) {
+            ui::warn(problem);
+            return false;
+        }
+    }
+    m_removed.remember(m_rows);
     m_rows.remove();
     return true;
+}
+
+QString GiftSchemeRegister::removalProblem(const QString& code)
+{
+    // Goods still naming a deleted scheme would join the next scheme given its code.
+    return codeInUseProblem(m_module.MainConnection, {QStringLiteral("ZPCX")}, code,
+                            QStringLiteral("赠品促销方案"));
 }
 
 void GiftSchemeRegister::clearGiftGoods()
@@ -218,6 +236,8 @@ SaveSteps GiftSchemeRegister::saveSteps()
                    : QString();
     };
     steps.generated = &m_generated;
+    steps.removed = &m_removed;
+    steps.removalProblem = [this](const QString& code) { return removalProblem(code); };
     steps.nextCode = [this](data::Dataset&, const QString& candidate) {
         QString code = candidate;
         dm::GetNextCode(m_module.MainConnection, code, {}, QStringLiteral("01"), {},

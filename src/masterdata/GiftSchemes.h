@@ -41,6 +41,7 @@ public:
     void open();
     // A new scheme: the next code, type '0', both dates the work date, in use.
     bool addRow();
+    // Deletes the current scheme unless goods or sales lines name it; the save asks again.
     bool removeCurrent();
     // The goods picker in single selection; the chosen goods becomes the gift with quantity 1.
     bool chooseGiftGoods(QObject* owner = nullptr);
@@ -55,6 +56,7 @@ private:
     static constexpr int ShortSpellingWidth = 50;
 
     SaveSteps saveSteps();
+    QString removalProblem(const QString& code);
     void showType(data::Dataset& rows);
     void giftGoodsTyped(const QString& text);
     void takeGiftGoods(const data::Dataset& goods);
@@ -63,6 +65,7 @@ private:
     dm::TFormDM& m_module;
     data::Dataset m_rows;
     GeneratedCodes m_generated;
+    RemovedCodes m_removed;
     bool m_showingType = false;
 };
 

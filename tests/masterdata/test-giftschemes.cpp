@@ -83,6 +83,42 @@ TEST_P(GiftSchemes, ASchemeIsInForceFromTheStartOfItsFirstDayToTheEndOfItsLast)
     EXPECT_EQ(now.field("BM").asString(), "04");
 }
 
+TEST_P(GiftSchemes, ASchemeThatGoodsOrSalesLinesNameStays)
+{
+    addScheme("01", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    addScheme("02", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    addScheme("03", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9001','BM_SP','商品资料')");
+    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9002','XSD_MX','销售单明细')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('BM_SP',1,'ZPCX')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('XSD_MX',1,'ZPCX')");
+    addGoods("020001", "02", 10, 100, "01");
+    exec("insert into XSD_MX(ID,XH,SPBM,ZPCX) values('XS001',1,'020002','02')");
+    GiftSchemeRegister schemes(*module);
+    schemes.open();
+    data::Dataset& rows = schemes.rows();
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"01", "该[赠品促销方案]在[商品资料]中已使用，不能删除！"},
+        {"02", "该[赠品促销方案]在[销售单明细]中已使用，不能删除！"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(rows.locate("BM", {c.code}));
+        prompter().expectMessage(c.message, ui::Ok, "提示：");
+        EXPECT_FALSE(schemes.removeCurrent()) << c.code;
+    }
+    // A scheme free when deleted but given to goods before the save stays as well.
+    ASSERT_TRUE(rows.locate("BM", {"03"}));
+    ASSERT_TRUE(schemes.removeCurrent());
+    exec("update BM_SP set ZPCX='03' where BM='020001'");
+    prompter().expectMessage("该[赠品促销方案]在[商品资料]中已使用，不能删除！", ui::Ok, "提示：");
+    EXPECT_FALSE(schemes.save());
+    EXPECT_EQ(count("select count(*) from BM_ZPCX"), 3);
+}
+
 TEST_P(GiftSchemes, NewSchemesTakeTheirDefaultsAndOnlySchemesInUseAreListed)
 {
     addScheme("01", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
