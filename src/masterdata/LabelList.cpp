@@ -4,6 +4,7 @@
 #include "datamodule/PrintFormats.h"
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
+#include "masterdata/RegisterHelpers.h"
 #include "platform/db/Database.h"
 #include "platform/print/DatasetReportData.h"
 #include "platform/prompts/ErrorGuard.h"
@@ -296,6 +297,11 @@ bool LabelList::generateBarcodes()
         }
     }
     return save(true);
+}
+
+bool LabelList::mayClose() const
+{
+    return masterdata::mayClose(m_lines);
 }
 
 bool LabelList::save(bool silent)

@@ -61,6 +61,8 @@ public:
 
     // Numbers the lines 1..n and writes the list in one transaction.
     bool save(bool silent = false);
+    // Asks before unsaved lines are dropped with the window; true when it may close.
+    bool mayClose() const;
     // After the question, deletes every line and writes that.
     bool deleteAll();
 

@@ -14,6 +14,7 @@
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -166,6 +167,13 @@ TFormPrintTM::~TFormPrintTM()
 {
     if (m_module.DefaultIni())
         m_module.DefaultIni()->WriteBool(LimitSection, LimitKey, m_limit->isChecked());
+}
+
+void TFormPrintTM::closeEvent(QCloseEvent* event)
+{
+    bool allowed = true;
+    guarded([this, &allowed] { allowed = m_rules.mayClose(); });
+    event->setAccepted(allowed);
 }
 
 void TFormPrintTM::guarded(const std::function<void()>& work)

@@ -41,6 +41,10 @@ public:
     // current line's goods picture, 404 the goods search over the list, 801 deletes the line.
     void hotKey(int action);
 
+protected:
+    // Typed lines are not dropped unasked.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void guarded(const std::function<void()>& work);
     void showPicture();

@@ -428,6 +428,24 @@ TEST_P(Labels, TheWindowsHotKeysPickShowSearchAndDelete)
     EXPECT_EQ(stored("000"), QStringList{"1:020001:12"});
 }
 
+TEST_P(Labels, ClosingTheWindowWithUnsavedLinesAsksFirst)
+{
+    masterdata::TFormPrintTM window(*module);
+    window.show();
+    data::Dataset& shown = window.rules().lines();
+    shown.append();
+    shown.field("SPBM").setText("020001");
+    shown.post();
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(shown.recordCount(), 1);  // the typed line stays
+
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(window.rules().save());
+    EXPECT_TRUE(window.close());  // nothing unsaved: no question
+}
+
 MASTERDATA_ON_BOTH_ENGINES(Labels);
 
 }  // namespace
