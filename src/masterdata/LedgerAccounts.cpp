@@ -79,6 +79,7 @@ bool LedgerAccounts::selectNode(const QString& id)
     m_rows.setSql(QStringLiteral("select * from BM_KM where FL=? order by BM"), {id});
     m_rows.open();
     m_generated.clear();
+    m_removed.clear();
     if (first) {
         hookCodeEntry(m_rows.field("BM"), m_database, QStringLiteral("BM_KM"), 20);
         for (const QString& name : auxiliaryFlags) {
@@ -152,18 +153,23 @@ bool LedgerAccounts::addRow()
 
 bool LedgerAccounts::refusesDelete(const QString& id)
 {
+    const QString problem = deleteProblem(id);
+    if (problem.isEmpty())
+        return false;
+    ui::warn(problem);
+    return true;
+}
+
+QString LedgerAccounts::deleteProblem(const QString& id)
+{
     const QString limit = m_database.dialect().limit(1);
     if (m_database.scalar(QStringLiteral("select 1 from QCKMD_MX where KMID=?") + limit, {id})
-            .isValid()) {
-        ui::warn(QStringLiteral("当前科目在[期初科目余额单]中已使用，不能删除！"));
-        return true;
-    }
+            .isValid())
+        return QStringLiteral("当前科目在[期初科目余额单]中已使用，不能删除！");
     if (m_database.scalar(QStringLiteral("select 1 from BM_KM where FL=?") + limit, {id})
-            .isValid()) {
-        ui::warn(QStringLiteral("请先删除当前科目所属的子科目(明细科目)！"));
-        return true;
-    }
-    return false;
+            .isValid())
+        return QStringLiteral("请先删除当前科目所属的子科目(明细科目)！");
+    return {};
 }
 
 bool LedgerAccounts::removeCurrent()
@@ -173,6 +179,7 @@ bool LedgerAccounts::removeCurrent()
     const QString id = dm::StoredCode(m_rows, QStringLiteral("ID"));
     if (!id.isEmpty() && refusesDelete(id))
         return false;
+    m_removed.remember(m_rows, QStringLiteral("ID"));
     m_rows.remove();
     return true;
 }
@@ -200,6 +207,8 @@ bool LedgerAccounts::save()
     SaveSteps steps;
     steps.check = [this](data::Dataset& rows) { return problemOf(rows); };
     steps.generated = &m_generated;
+    steps.removed = &m_removed;
+    steps.removalProblem = [this](const QString& id) { return deleteProblem(id); };
     steps.nextCode = [this](data::Dataset&, const QString& candidate) {
         return nextCode(m_database, {QStringLiteral("BM_KM"), QStringLiteral("FL=?"), {m_id}},
                         candidate, m_code, QStringLiteral("001"));
@@ -266,6 +275,7 @@ bool LedgerAccounts::clearAccounts()
     }
     while (!m_rows.isEmpty()) {
         m_rows.first();
+        m_removed.remember(m_rows, QStringLiteral("ID"));
         m_rows.remove();
     }
     return true;

@@ -51,12 +51,14 @@ public:
 
 private:
     bool refusesDelete(const QString& id);
+    QString deleteProblem(const QString& id);
     QString problemOf(data::Dataset& rows) const;
     void appendAccount(const QString& code, const QString& name);
 
     db::Database& m_database;
     data::Dataset m_rows;
     GeneratedCodes m_generated;  // codes proposed for new rows
+    RemovedCodes m_removed;      // ids of the accounts deleted in the grid
     QString m_id = QStringLiteral("1");
     QString m_code = QStringLiteral("1");
     QString m_fullName;

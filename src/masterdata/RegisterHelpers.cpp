@@ -123,9 +123,9 @@ bool GeneratedCodes::holds(const data::Dataset& rows) const
            *found == rows.field(QStringLiteral("BM")).asString();
 }
 
-void RemovedCodes::remember(const data::Dataset& rows)
+void RemovedCodes::remember(const data::Dataset& rows, const QString& field)
 {
-    const QString code = dm::StoredCode(rows);
+    const QString code = dm::StoredCode(rows, field);
     if (!code.isEmpty())
         m_codes.insert(rows.bookmark(), code);
 }

@@ -66,8 +66,8 @@ private:
 // use such a code before the deletion is saved, so the save asks again inside its transaction.
 class RemovedCodes {
 public:
-    // The current row, about to be deleted.
-    void remember(const data::Dataset& rows);
+    // The current row, about to be deleted, by the stored value of its key `field`.
+    void remember(const data::Dataset& rows, const QString& field = QStringLiteral("BM"));
     // The remembered codes whose rows are still deleted.
     QStringList deleted(const data::Dataset& rows) const;
     void clear() { m_codes.clear(); }

@@ -112,6 +112,34 @@ TEST_P(Accounts, RowsThatBreakTheRulesAreNotSaved)
     EXPECT_FALSE(accounts->save());
 }
 
+TEST_P(Accounts, AnAccountTakenIntoUseElsewhereBeforeItsDeletionIsSavedStays)
+{
+    addAccount("1001", "1001", "1", 0);
+    addAccount("1002", "1002", "1", 0);
+    accounts->selectNode("1");
+    const struct {
+        const char* code;
+        const char* meanwhile;  // another program's statement before the save
+        const char* message;
+    } cases[] = {
+        {"1001", "insert into QCKMD_MX(ID,KMID) values('QC001','1001')",
+         "当前科目在[期初科目余额单]中已使用，不能删除！"},
+        {"1002",
+         "insert into BM_KM(ID,BM,MC,QC,FL,CC,FX,QY_FLAG) "
+         "values('1002,1002001','1002001','子','子','1002',1,'借','T')",
+         "请先删除当前科目所属的子科目(明细科目)！"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(rows().locate("BM", {c.code}));
+        ASSERT_TRUE(accounts->removeCurrent()) << c.code;
+        exec(c.meanwhile);
+        prompter().expectMessage(c.message, ui::Ok, "提示：");
+        EXPECT_FALSE(accounts->save()) << c.code;
+        EXPECT_EQ(count("select count(*) from BM_KM where BM=?", {c.code}), 1) << c.code;
+        rows().cancelUpdates();
+    }
+}
+
 TEST_P(Accounts, UsedAccountsAndParentsStay)
 {
     addAccount("1001", "1001", "1", 0);
