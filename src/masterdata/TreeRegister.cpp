@@ -87,8 +87,11 @@ bool TreeRegister::selectNode(const QString& code)
             m_rows.field("DZ").setDisplayLabel(QStringLiteral("地址"));
             m_rows.field("DH").setDisplayLabel(QStringLiteral("电话"));
             m_rows.field("LXR").setDisplayLabel(QStringLiteral("联系人"));
-            if (data::Field* file = m_rows.findField(QStringLiteral("DataFile")))
-                file->setVisible(false);
+            // The head office's columns: the branch's exchange file and its pick tick.
+            for (const char* name : {"DataFile", "XZ"}) {
+                if (data::Field* field = m_rows.findField(QString::fromLatin1(name)))
+                    field->setVisible(false);
+            }
         }
     }
     return true;

@@ -64,6 +64,27 @@ TEST_P(Tree, AWarehouseTreeCountsTheSameWay)
     EXPECT_EQ(code(), "0101");
 }
 
+TEST_P(Tree, OnlyTheColumnsOfTheWindowAreShown)
+{
+    const struct {
+        Kind kind;
+        QStringList shown;
+    } cases[] = {
+        {Kind::GoodsCategories, {"BM", "MC", "TCL_LR", "TCL_JE", "TCL_SL", "QY_FLAG"}},
+        {Kind::Warehouses, {"BM", "MC", "DZ", "DH", "LXR", "QY_FLAG"}},
+    };
+    for (const auto& c : cases) {
+        make(c.kind);
+        QStringList visible;
+        for (int i = 0; i < tree->rows().fieldCount(); ++i) {
+            const data::Field& field = tree->rows().fieldAt(i);
+            if (field.isVisible())
+                visible << field.name().toUpper();
+        }
+        EXPECT_EQ(visible, c.shown);
+    }
+}
+
 TEST_P(Tree, RowsThatBreakTheTreeAreNotSaved)
 {
     addCategory("02", "*", 0);
