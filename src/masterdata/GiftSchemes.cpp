@@ -1,8 +1,8 @@
 #include "masterdata/GiftSchemes.h"
 
 #include "datamodule/Choosers.h"
-#include "datamodule/CodeRename.h"
 #include "datamodule/CodeGeneration.h"
+#include "datamodule/CodeRename.h"
 #include "datamodule/DatasetBinding.h"
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/ShortSpelling.h"
@@ -134,19 +134,8 @@ bool GiftSchemeRegister::addRow()
 
 bool GiftSchemeRegister::removeCurrent()
 {
-    if (m_rows.isEmpty())
-        return false;
-    const QString code = dm::StoredCode(m_rows);
-    if (!code.isEmpty()) {
-        const QString problem = removalProblem(code);
-        if (!problem.isEmpty()) {
-            ui::warn(problem);
-            return false;
-        }
-    }
-    m_removed.remember(m_rows);
-    m_rows.remove();
-    return true;
+    return removeRow(m_rows, m_removed,
+                     [this](const QString& code) { return removalProblem(code); });
 }
 
 QString GiftSchemeRegister::removalProblem(const QString& code)

@@ -533,29 +533,18 @@ bool GoodsRegister::pasteRow()
 
 bool GoodsRegister::removeCurrent()
 {
-    if (m_goods.isEmpty())
-        return false;
     // The stored code: a code typed over in the grid is not what the lines point to.
-    const QString code = dm::StoredCode(m_goods);
-    if (!code.isEmpty()) {
-        const QString problem = removalProblem(code);
-        if (!problem.isEmpty()) {
-            ui::warn(problem);
-            return false;
-        }
-    }
-    m_removed.remember(m_goods);
-    m_goods.remove();
-    return true;
+    return removeRow(m_goods, m_removed,
+                     [this](const QString& code) { return removalProblem(code); });
 }
 
 QString GoodsRegister::removalProblem(const QString& code)
 {
     // Bundles and splits name their components in columns of their own.
-    return codeInUseProblem(m_module.MainConnection,
-                            {QStringLiteral("SPBM"), QStringLiteral("SPLIT_SPBM"),
-                             QStringLiteral("KBBM")},
-                            code, QStringLiteral("商品"));
+    return codeInUseProblem(
+        m_module.MainConnection,
+        {QStringLiteral("SPBM"), QStringLiteral("SPLIT_SPBM"), QStringLiteral("KBBM")}, code,
+        QStringLiteral("商品"));
 }
 
 QString GoodsRegister::nextGoodsCode(const QString& category, const QString& candidate)

@@ -166,22 +166,16 @@ QString LedgerAccounts::deleteProblem(const QString& id)
     if (m_database.scalar(QStringLiteral("select 1 from QCKMD_MX where KMID=?") + limit, {id})
             .isValid())
         return QStringLiteral("当前科目在[期初科目余额单]中已使用，不能删除！");
-    if (m_database.scalar(QStringLiteral("select 1 from BM_KM where FL=?") + limit, {id})
-            .isValid())
+    if (m_database.scalar(QStringLiteral("select 1 from BM_KM where FL=?") + limit, {id}).isValid())
         return QStringLiteral("请先删除当前科目所属的子科目(明细科目)！");
     return {};
 }
 
 bool LedgerAccounts::removeCurrent()
 {
-    if (m_rows.isEmpty())
-        return false;
-    const QString id = dm::StoredCode(m_rows, QStringLiteral("ID"));
-    if (!id.isEmpty() && refusesDelete(id))
-        return false;
-    m_removed.remember(m_rows, QStringLiteral("ID"));
-    m_rows.remove();
-    return true;
+    return removeRow(
+        m_rows, m_removed, [this](const QString& id) { return deleteProblem(id); },
+        QStringLiteral("ID"));
 }
 
 QString LedgerAccounts::problemOf(data::Dataset& rows) const

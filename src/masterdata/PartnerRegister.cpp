@@ -245,19 +245,11 @@ bool PartnerRegister::removeCurrent()
 {
     if (m_partners.isEmpty())
         return false;
-    const QString code = dm::StoredCode(m_partners);
-    if (!code.isEmpty()) {
-        if (m_type == Member) {
-            if (m_module.LacksOtherRight(&m_partners, QStringLiteral("HY_Delete")))
-                return false;
-        } else if (const QString problem = removalProblem(code); !problem.isEmpty()) {
-            ui::warn(problem);
-            return false;
-        }
-    }
-    m_removed.remember(m_partners);
-    m_partners.remove();
-    return true;
+    if (m_type == Member && !dm::StoredCode(m_partners).isEmpty() &&
+        m_module.LacksOtherRight(&m_partners, QStringLiteral("HY_Delete")))
+        return false;
+    return removeRow(m_partners, m_removed,
+                     [this](const QString& code) { return removalProblem(code); });
 }
 
 QString PartnerRegister::removalProblem(const QString& code)
@@ -266,10 +258,10 @@ QString PartnerRegister::removalProblem(const QString& code)
     if (m_type == Member)
         return {};
     // Customers' own goods codes and the goods' last supplier name partners too.
-    return codeInUseProblem(m_module.MainConnection,
-                            {QStringLiteral("DWBM"), QStringLiteral("KHBM"),
-                             QStringLiteral("GHSBM")},
-                            code, QStringLiteral("往来单位"));
+    return codeInUseProblem(
+        m_module.MainConnection,
+        {QStringLiteral("DWBM"), QStringLiteral("KHBM"), QStringLiteral("GHSBM")}, code,
+        QStringLiteral("往来单位"));
 }
 
 QString PartnerRegister::nextPartnerCode(int type, const QString& candidate)

@@ -143,6 +143,24 @@ QStringList RemovedCodes::deleted(const data::Dataset& rows) const
     return codes;
 }
 
+bool removeRow(data::Dataset& rows, RemovedCodes& removed, const RemovalProblem& problem,
+               const QString& field)
+{
+    if (rows.isEmpty())
+        return false;
+    const QString code = dm::StoredCode(rows, field);
+    if (!code.isEmpty()) {
+        const QString text = problem(code);
+        if (!text.isEmpty()) {
+            ui::warn(text);
+            return false;
+        }
+    }
+    removed.remember(rows, field);
+    rows.remove();
+    return true;
+}
+
 QString codeInUseProblem(db::Database& database, const QStringList& columns, const QString& code,
                          const QString& caption)
 {

@@ -76,6 +76,15 @@ private:
     QHash<qint64, QString> m_codes;
 };
 
+// Why the saved row with the key `code` may not be deleted, empty when it may.
+using RemovalProblem = std::function<QString(const QString& code)>;
+
+// Deletes the current row (written by the next save) unless `problem` names a reason for its
+// stored key `field`, which is then shown as a warning; the key is remembered in `removed`, so
+// that the save asks again. A row never saved just goes. False when the row stays.
+bool removeRow(data::Dataset& rows, RemovedCodes& removed, const RemovalProblem& problem,
+               const QString& field = QStringLiteral("BM"));
+
 // Why the row of `code` may not be deleted, empty when it may: "该[<caption>]在[<display name of
 // the table>]中已使用，不能删除！" when a catalog table holds the code in one of `columns`.
 QString codeInUseProblem(db::Database& database, const QStringList& columns, const QString& code,
@@ -94,7 +103,7 @@ struct SaveSteps {
     // Deleted rows whose codes are checked again with `removalProblem` (the text of why the
     // row must stay, empty when it may go) before anything is written.
     RemovedCodes* removed = nullptr;
-    std::function<QString(const QString& code)> removalProblem;
+    RemovalProblem removalProblem;
     // The words of the messages: "<action>失败！原因：..." and the one shown after the write
     // (none when empty: a picker saving before it hands a new row back).
     QString action = QStringLiteral("保存");

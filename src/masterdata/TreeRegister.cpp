@@ -117,20 +117,8 @@ bool TreeRegister::addRow()
 
 bool TreeRegister::removeCurrent()
 {
-    if (m_rows.isEmpty())
-        return false;
-    // A row never saved has nothing that uses it.
-    const QString code = dm::StoredCode(m_rows);
-    if (!code.isEmpty()) {
-        const QString problem = removalProblem(code);
-        if (!problem.isEmpty()) {
-            ui::warn(problem);
-            return false;
-        }
-    }
-    m_removed.remember(m_rows);
-    m_rows.remove();
-    return true;
+    return removeRow(m_rows, m_removed,
+                     [this](const QString& code) { return removalProblem(code); });
 }
 
 QString TreeRegister::removalProblem(const QString& code)

@@ -243,7 +243,8 @@ TEST_P(Picture, AFileThatShowsNoPictureIsNotStoredInFileMode)
         prompter().expectOpenFile(c.file);
         prompter().expectMessage(c.message, ui::Ok, "提示：");
         EXPECT_FALSE(picture.choosePicture(nullptr)) << c.message;
-        EXPECT_EQ(text("select FileName from SP_PIC where SPBM='A1'"), stored);  // the old one stays
+        EXPECT_EQ(text("select FileName from SP_PIC where SPBM='A1'"),
+                  stored);  // the old one stays
         EXPECT_EQ(picture.picture().size(), QSize(64, 48));
     }
 }

@@ -144,7 +144,8 @@ TEST_P(Partners, APartnerNamedAsLastSupplierOrByACustomersGoodsCodeStays)
     addPartner("10002", PartnerRegister::Supplier);
     addPartner("10003", PartnerRegister::Supplier);
     exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9001','BM_SP','商品资料')");
-    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9002','SP_KHSPBM','客户商品编码')");
+    exec(
+        "insert into GG_TB_ZB(ID,TableName,DisplayName) values('9002','SP_KHSPBM','客户商品编码')");
     exec("insert into GG_TB_MX(TableName,XH,MC) values('BM_SP',1,'GHSBM')");
     exec("insert into GG_TB_MX(TableName,XH,MC) values('SP_KHSPBM',1,'KHBM')");
     exec("insert into BM_SP(BM,MC,LB,GHSBM,QY_FLAG) values('020001','铅笔','02','10001','T')");

@@ -237,9 +237,8 @@ TEST_P(Tree, ANodeTakenIntoUseElsewhereBeforeItsDeletionIsSavedStays)
         exec(c.meanwhile);
         prompter().expectMessage(c.message, ui::Ok, "提示：");
         EXPECT_FALSE(tree->save()) << c.code;
-        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where BM=?").arg(c.table),
-                        {c.code}),
-                  1)
+        EXPECT_EQ(
+            count(QStringLiteral("select count(*) from %1 where BM=?").arg(c.table), {c.code}), 1)
             << c.code;
         EXPECT_TRUE(tree->rows().hasChanges()) << c.code;
     }
