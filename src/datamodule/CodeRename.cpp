@@ -26,7 +26,8 @@ std::optional<CodeUsers> usersOf(const QString& table)
 {
     const QString name = table.toUpper();
     if (name == u"BM_SP")
-        return CodeUsers{QStringLiteral("商品"), {"SPBM", "SPLIT_SPBM"}, {}, false, {}, {}};
+        return CodeUsers{
+            QStringLiteral("商品"), {"SPBM", "SPLIT_SPBM", "KBBM"}, {}, false, {}, {}};
     if (name == u"BM_SPLB")
         return CodeUsers{QStringLiteral("商品类别"), {}, {}, true, "BM_SP", "LB"};
     if (name == u"BM_CK")

@@ -30,6 +30,13 @@ const UsedCode usedCodes[] = {
      "020099",
      "BM_SP",
      "该[商品]在[销售出库单明细表]中已使用，不能修改编码！"},
+    {"goods only in a bundle",
+     {"insert into BM_SP(BM,MC,LB,QY_FLAG) values('020002','橡皮','02','T')",
+      "insert into SP_KB(SPBM,XH,KBBM,KBSL) values('020009',1,'020002',1)"},
+     "020002",
+     "020098",
+     "BM_SP",
+     "该[商品]在[捆绑销售设置]中已使用，不能修改编码！"},
     {"category with a child category",
      {"insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('03','图书','*',0,'T')",
       "insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('0301','小说','03',1,'T')"},
@@ -95,14 +102,16 @@ protected:
             {"XSD_ZB", "销售出库单主表"},
             {"KC_KCDTB", "商品库存"},
             {"QCKMD_MX", "期初会计科目余额单明细"},
-            {"BM_SP", "商品资料"}};
+            {"BM_SP", "商品资料"},
+            {"SP_KB", "捆绑销售设置"}};
         int id = 9000;
         for (const auto& [table, name] : tables)
             exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values(?,?,?)",
                  {QString::number(++id), table, name});
         const std::vector<std::pair<const char*, const char*>> columns{
             {"XSD_MX", "SPBM"}, {"KC_KCDTB", "SPBM"}, {"KC_KCDTB", "CKBM"},
-            {"XSD_ZB", "DWBM"}, {"XSD_ZB", "CKBM"},   {"QCKMD_MX", "KMID"}};
+            {"XSD_ZB", "DWBM"}, {"XSD_ZB", "CKBM"},   {"QCKMD_MX", "KMID"},
+            {"SP_KB", "SPBM"},  {"SP_KB", "KBBM"}};
         int position = 0;
         for (const auto& [table, column] : columns)
             exec("insert into GG_TB_MX(TableName,XH,MC) values(?,?,?)",
