@@ -308,6 +308,9 @@ QStringList pagingIndexStatements(db::DatabaseKind kind)
                        "QY_FLAG::text in ('T','t')"),
         QStringLiteral("create index INDEX_BM_SP_CASED on BM_SP(BM) where BM::text~'%1'")
             .arg(QLatin1String(dm::CasedCodePattern)),
+        // The stock of each goods item a list shows, without lowering at every step.
+        QStringLiteral("create index INDEX_KC_KCDTB_SPBM_LOWER on KC_KCDTB((lower(SPBM::text) "
+                       "collate \"C\"))"),
     };
 }
 

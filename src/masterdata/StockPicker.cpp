@@ -23,6 +23,21 @@ bool caseFreeCode(const QString& code)
     return true;
 }
 
+// The stock rows of the goods row in the warehouse (its code bound after), only those to sell
+// unless `all`. PostgreSQL finds them by the lowered codes through an index of their own: the
+// codes then compare as the citext key compares them, without lowering at every step of the
+// look-up, which cost most of a common text's page.
+QString stockRowsOfGoods(const db::Database& database, bool all)
+{
+    const QString goods =
+        database.kind() == db::DatabaseKind::PostgreSQL
+            ? QStringLiteral("lower(K.SPBM::text) collate \"C\"=lower(BM_SP.BM::text) collate "
+                             "\"C\"")
+            : QStringLiteral("K.SPBM=BM_SP.BM");
+    return QStringLiteral("from KC_KCDTB K where %1 and K.CKBM=?%2")
+        .arg(goods, all ? QString() : QStringLiteral(" and K.KCSL>0"));
+}
+
 // PostgreSQL gives a statement two workers unless told otherwise; the count's join of the goods
 // and the stock rows takes at least four (as the tables allow), the setting put back after it.
 class WiderCount {
@@ -141,10 +156,8 @@ void StockPicker::loadPage(int page)
     // negative stock is allowed), null for a goods item without any.
     dm::PageExtras extras;
     extras.computed = {
-        QStringLiteral("(select sum(K.KCSL) from KC_KCDTB K where K.CKBM=? and "
-                       "K.SPBM=BM_SP.BM") +
-            (m_module.session().AllowNegativeStock ? QString() : QStringLiteral(" and K.KCSL>0")) +
-            QStringLiteral(") as SL"),
+        QStringLiteral("(select sum(K.KCSL) %1) as SL")
+            .arg(stockRowsOfGoods(database, m_module.session().AllowNegativeStock)),
         {m_warehouse}};
     if (stockedOnly()) {
         extras.plainCount = countStatement(condition);
@@ -153,8 +166,8 @@ void StockPicker::loadPage(int page)
                 const WiderCount wider(database);
                 return count();
             };
-        dm::AndCondition(condition, {QStringLiteral("exists(select 1 from KC_KCDTB K where "
-                                                    "K.CKBM=? and K.SPBM=BM_SP.BM and K.KCSL>0)"),
+        dm::AndCondition(condition, {QStringLiteral("exists(select 1 %1)")
+                                         .arg(stockRowsOfGoods(database, false)),
                                      {m_warehouse}});
     }
     m_page.page = page;
