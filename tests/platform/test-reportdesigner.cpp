@@ -65,6 +65,34 @@ TEST_F(ReportDesignerTest, SaveWritesTheText)
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), kTwoLinesAPage);
 }
 
+// Edits not yet saved are dropped only when the user says so; a saved text closes at once.
+TEST_F(ReportDesignerTest, ClosingAsksBeforeDroppingEdits)
+{
+    const QString file = m_dir.filePath("XSD.frf");
+    print::ReportDesigner designer(file, m_sample);
+    designer.show();
+    designer.reject();  // nothing typed yet
+    EXPECT_FALSE(designer.isVisible());
+
+    designer.show();
+    designer.setText(kTwoLinesAPage);
+    m_ui.prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No, "提示");
+    designer.reject();
+    EXPECT_TRUE(designer.isVisible());
+    EXPECT_EQ(designer.text(), kTwoLinesAPage);
+
+    m_ui.prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(designer.save());
+    designer.reject();
+    EXPECT_FALSE(designer.isVisible());
+
+    designer.show();
+    designer.setText(QString(kTwoLinesAPage) + "\n");
+    m_ui.prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::Yes, "提示");
+    designer.reject();
+    EXPECT_FALSE(designer.isVisible());
+}
+
 TEST_F(ReportDesignerTest, PreviewWindowShowsEveryPage)
 {
     print::ReportDefinition definition = print::ReportDefinition::parse(kTwoLinesAPage, "two.frf");

@@ -84,8 +84,17 @@ ReportDesigner::ReportDesigner(const QString& fileName, const ReportData& sample
     QFile file(fileName);
     setText(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
                                            : QString::fromUtf8(kEmptyDefinition));
+    m_saved = text();
     refreshPreview();
     ui::fitToScreen(*this, QSize(1200, 800));
+}
+
+void ReportDesigner::done(int result)
+{
+    if (text() != m_saved &&
+        !ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"), QStringLiteral("提示")))
+        return;
+    QDialog::done(result);
 }
 
 QString ReportDesigner::text() const
@@ -136,6 +145,7 @@ bool ReportDesigner::save()
                         QStringLiteral("提示："));
         return false;
     }
+    m_saved = text();
     ui::inform(QStringLiteral("保存成功！"), QStringLiteral("提示："));
     return true;
 }

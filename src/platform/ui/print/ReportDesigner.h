@@ -33,8 +33,12 @@ public:
     // Lays out and redraws the preview now instead of after the pause.
     void refreshPreview();
 
+    // Asks before a text not yet saved is dropped.
+    void done(int result) override;
+
 private:
     QString m_fileName;
+    QString m_saved;  // the text as it was read or last saved
     const ReportData& m_sample;
     QPlainTextEdit* m_editor = nullptr;
     QLabel* m_problem = nullptr;
