@@ -94,6 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"text_cut_in_a_character", "[spmc, 3]|", hex("baec") + " |"},
         LineCase{"number_right_aligned", "[sl,4][je,8]", "   2   56.60"},
         LineCase{"number_wider_than_its_column_prints_whole", "[zje,4]|", "104.60|"},
+        // A width no printer has does not fill the memory with blanks.
+        LineCase{"width_past_any_printer_is_bounded", "[dwmc,100000000]|",
+                 hex("d5c5c8fdcae9b5ea") + QByteArray(247, ' ') + "|"},
         LineCase{"unknown_name_prints_itself", "<[foo]><[ bar ,5]>", "<foo><bar  >"},
         LineCase{"missing_right_bracket_keeps_rest", "[id] [zje", "XS0001 [zje"},
         LineCase{"value_with_bracket_not_expanded", "[bz]", "[dwmc]"},

@@ -14,6 +14,10 @@ namespace {
 
 const QByteArray kLineEnd("\r\n");
 
+// No receipt or form printer has a line this wide; a larger width in a template is a slip (or
+// a crafted file) that would fill the memory with blanks.
+constexpr int MaxPlaceholderWidth = 255;
+
 }  // namespace
 
 TicketValue TicketValue::ofNumber(double value, int decimals)
@@ -38,7 +42,7 @@ QByteArray expandTicketLine(const QString& line, const TicketSource& source,
         QString name = line.mid(open + 1, close - open - 1).trimmed();
         int width = 0;
         if (const qsizetype comma = name.indexOf(QLatin1Char(',')); comma >= 0) {
-            width = qMax(0, name.mid(comma + 1).trimmed().toInt());
+            width = qBound(0, name.mid(comma + 1).trimmed().toInt(), MaxPlaceholderWidth);
             name = name.left(comma).trimmed();
         }
         const TicketValue value = source.value(name).value_or(TicketValue::ofText(name));

@@ -45,8 +45,8 @@ struct TicketBrackets {
 };
 
 // One template line as GBK bytes with every "[name]" or "[name,width]" replaced, padded to
-// the width in GBK bytes (sys::padToGbkWidth): a text is cut, never inside a character; a
-// number wider than its width prints whole, so the line grows. A left
+// the width in GBK bytes (sys::padToGbkWidth; a width counts as 255 at most): a text is cut,
+// never inside a character; a number wider than its width prints whole, so the line grows. A left
 // bracket without a right one ends the expansion, leaving the rest of the line as it is; a
 // value that holds a bracket is not expanded again.
 QByteArray expandTicketLine(const QString& line, const TicketSource& source,
