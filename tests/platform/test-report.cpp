@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -19,6 +20,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -326,6 +331,38 @@ TEST_F(ReportPdf, BadDefinitionIsToldNamingTheFileAndPrintsNothing)
         EXPECT_TRUE(shown.contains(QString::fromUtf8(c.problem))) << shown.toStdString();
         EXPECT_FALSE(QFile::exists(pdf()));
     }
+}
+
+// A write that fails half-way (a full disk, here a file size limit) is told and leaves the
+// PDF printed before as it was.
+TEST_F(ReportPdf, FailedWriteKeepsTheOldPdf)
+{
+    const Sale sale(4);
+    ASSERT_TRUE(print::printReportFile(kSalesSlip, sale, LayoutOptions{7, 1},
+                                       print::ReportDestination::Pdf, pdf()));
+    QFile old(pdf());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const QByteArray before = old.readAll();
+    old.close();
+
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 4 * 1024;
+    const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    m_ui.prompter().expectMessage("打印失败！原因：不能写入文件" + pdf(), ui::Ok, "提示");
+    const bool printed = print::printReportFile(kSalesSlip, Sale(60), LayoutOptions{30, 2},
+                                                print::ReportDestination::Pdf, pdf());
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, handler);
+    EXPECT_FALSE(printed);
+    m_ui.verify();
+
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), before);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"销售单.pdf"})
+        << "nothing is left beside it";
 }
 
 // A small definition whose layout is checked item by item.

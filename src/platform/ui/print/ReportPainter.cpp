@@ -2,7 +2,7 @@
 
 #include "platform/system/Files.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -317,7 +317,9 @@ void paintPage(QPainter& painter, const LaidOutDocument& document, const LaidOut
 void printToPdf(const LaidOutDocument& document, const QString& fileName)
 {
     const QString cannotWrite = QStringLiteral("不能写入文件") + fileName;
-    QFile file(fileName);
+    // Written beside the old file, which it replaces only once whole.
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(true);  // a folder that takes no new file
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(cannotWrite);
     QPdfWriter writer(&file);
@@ -334,8 +336,7 @@ void printToPdf(const LaidOutDocument& document, const QString& fileName)
             writer.newPage();
         paintPage(painter, document, document.pages[i], sheet);
     }
-    painter.end();
-    if (file.error() != QFileDevice::NoError)
+    if (!painter.end() || !file.commit())
         throw ReportError(cannotWrite);
 }
 
