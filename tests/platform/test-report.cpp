@@ -470,6 +470,25 @@ TEST(ReportLayout, TextObjectsFormatDatesAndNumbers)
     EXPECT_EQ(objects.at(2).numberFormat, "#,##0.00");
 }
 
+// "[X:2]" rounds as the grids show the value: on its decimal digits, half away from zero,
+// and a value that rounds to nothing has no sign.
+TEST(ReportLayout, DecimalsRoundOnTheDecimalDigits)
+{
+    const ReportDefinition definition = ReportDefinition::parse(R"(<storekeep-report>
+  <band kind="title" height="5">
+    <text x="0" y="0" width="90" height="5">[DJ:2]|[JE:2]|[SL:0]|[YE:2]</text>
+  </band></storekeep-report>)",
+                                                                "小数.frf");
+    ReportTable data;
+    data.setHeadValue("DJ", 5.025);
+    data.setHeadValue("JE", -1.005);
+    data.setHeadValue("SL", 2.5);
+    data.setHeadValue("YE", -0.001);
+    const print::LaidOutDocument document = print::layoutReport(definition, data);
+    ASSERT_EQ(document.pages.size(), 1u);
+    EXPECT_EQ(pageTexts(document.pages[0]), QStringList{"5.03|-1.01|3|0.00"});
+}
+
 TEST(ReportLayout, DefinitionSurvivesWritingAndReading)
 {
     const ReportDefinition original = ReportDefinition::load(kSalesSlip);

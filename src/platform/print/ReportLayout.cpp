@@ -34,8 +34,12 @@ QString textOf(const QVariant& value, std::optional<int> decimals, const Formats
     if (decimals) {
         bool ok = false;
         const double number = value.toDouble(&ok);
+        // Rounded on the decimal digits as the grids show it: 5.025 is 5.03, not the 5.02 of
+        // its binary value.
         if (ok)
-            return QString::number(number, 'f', *decimals);
+            return data::formatNumber(
+                number, *decimals > 0 ? QStringLiteral("0.") + QString(*decimals, u'0')
+                                      : QStringLiteral("0"));
     }
     switch (value.typeId()) {
         case QMetaType::Double:
