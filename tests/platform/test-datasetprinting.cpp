@@ -3,6 +3,7 @@
 #include "platform/files/XlsxReader.h"
 #include "platform/print/DatasetReportData.h"
 #include "platform/print/ReportLayout.h"
+#include "platform/print/TableReport.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,32 @@ TEST_F(DatasetPrinting, ReportReadsHeadLinesAndVariables)
     const std::vector<print::TableColumn> formatted = print::tableColumnsOf(lines);
     EXPECT_EQ(formatted[2].numberFormat, "#,##0.00");
     EXPECT_EQ(formatted[3].dateFormat, "yyyy/mm/dd");
+}
+
+// A number column whose scale the engine does not report (a sum, a subquery, "real") prints
+// its value, never one rounded to whole units.
+TEST(DatasetTablePrint, NumbersOfNoKnownScalePrintWhole)
+{
+    data::Dataset totals;
+    totals.addField("MC", FieldKind::Text, 20).setDisplayLabel("名称");
+    totals.addField("HJ", FieldKind::Float).setDisplayLabel("合计");
+    totals.addField("JE", FieldKind::Float, 0, 2).setDisplayLabel("金额");
+    totals.createDataset();
+    totals.appendRecord({"红楼梦", 1234.56, 0.5});
+    totals.appendRecord({"新华字典", -0.4, 12.346});
+
+    print::TablePrint table;
+    table.columns = print::tableColumnsOf(totals);
+    const print::DatasetReportData data(nullptr, &totals);
+    const print::TableReport report = print::buildTableReport(table, data);
+    const print::LaidOutDocument document = print::layoutReport(report.definition, *report.data);
+    ASSERT_EQ(document.pages.size(), 1u);
+    QStringList texts;
+    for (const print::PageItem& item : document.pages[0].items)
+        texts << item.text;
+    const QString printed = texts.join('|');
+    for (const char* cells : {"|红楼梦|1234.56|0.50|", "|新华字典|-0.4|12.35|"})
+        EXPECT_TRUE(printed.contains(cells)) << cells << " in " << printed.toStdString();
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ std::vector<TableColumn> tableColumnsOf(const data::Dataset& dataset)
             column.align = HorizontalAlign::Right;
             if (!field.displayFormat().isEmpty())
                 column.numberFormat = field.displayFormat();
-            else if (field.kind() == data::FieldKind::Float)
-                column.decimals = field.scale();
+            else if (field.kind() == data::FieldKind::Float && field.scale() > 0)
+                column.decimals = field.scale();  // else as the value comes: a sum has no scale
         } else if (field.kind() == data::FieldKind::DateTime) {
             // As the Excel export: the time only for date-time fields tagged so.
             if (!field.displayFormat().isEmpty())
