@@ -631,6 +631,13 @@ const QHash<QString, Placeholder>& placeholders()
     return table;
 }
 
+// A number as receipts print it: FormatNumber of width 12, rounded half away from zero, and
+// empty for 0.
+print::TicketValue numberValue(double value, int decimals)
+{
+    return {FormatNumber(12, qMax(0, decimals), false, value), true};
+}
+
 // A date without its time of day when it has none, as the document's date prints.
 QString headText(const QVariant& value)
 {
@@ -658,12 +665,12 @@ std::optional<print::TicketValue> DocumentTicketSource::value(const QString& nam
                 break;
             case QMetaType::Double:
             case QMetaType::Float:
-                return TicketValue::ofNumber(own.toDouble(), 2);
+                return numberValue(own.toDouble(), 2);
             case QMetaType::Int:
             case QMetaType::LongLong:
             case QMetaType::UInt:
             case QMetaType::ULongLong:
-                return TicketValue::ofNumber(own.toDouble(), 0);
+                return numberValue(own.toDouble(), 0);
             default:
                 return TicketValue::ofText(own.toString());
         }
@@ -679,7 +686,7 @@ std::optional<print::TicketValue> DocumentTicketSource::value(const QString& nam
         const int decimals = p.decimals == -2   ? session.QuantityDecimals
                              : p.decimals == -3 ? session.PriceDecimals
                                                 : p.decimals;
-        return TicketValue::ofNumber(value.toDouble(), decimals);
+        return numberValue(value.toDouble(), decimals);
     }
     if (name == QLatin1String("czybm"))
         return TicketValue::ofText(session.OperatorCode);
@@ -690,9 +697,9 @@ std::optional<print::TicketValue> DocumentTicketSource::value(const QString& nam
     if (name == QLatin1String("now"))
         return fromVariable("NOW");
     if (name == QLatin1String("zk_add_tj"))
-        return TicketValue::ofNumber(currentValue(m_head, QStringLiteral("TJE")).toDouble() +
-                                         currentValue(m_head, QStringLiteral("ZZK")).toDouble(),
-                                     2);
+        return numberValue(currentValue(m_head, QStringLiteral("TJE")).toDouble() +
+                               currentValue(m_head, QStringLiteral("ZZK")).toDouble(),
+                           2);
     const QString partnerCode = currentValue(m_head, QStringLiteral("DWBM")).toString();
     const QString goodsCode = rowValue(m_lines, line, QStringLiteral("SPBM")).toString();
     const auto scalarText = [&](const char* sql, const QString& key) {

@@ -548,6 +548,22 @@ TEST_F(Receipt, OtherBracketsAndZeroQuantities)
               QByteArray("\xba\xec\xc2\xa5\xc3\xce  |        |[sl]|{dwbm"));
 }
 
+// A discount price on the half cent prints as the document rounds it (half away from zero),
+// on a sale and on a return, not as the binary value's "%.2f" (5.025 would print 5.02).
+TEST_F(Receipt, NumbersRoundHalfAwayFromZeroAsTheDocument)
+{
+    dm::TFormDM& dm = makeModule();
+    dm.session().PriceDecimals = 2;
+    lines.first();
+    lines.edit();
+    lines.field("DJ").setAsDouble(5.025);
+    lines.field("JE").setAsDouble(-1.005);
+    lines.post();
+
+    EXPECT_EQ(dm::ExpandTicketLine(dm, head, &lines, "[dj,6]|[je,6]|[zzk]"),
+              QByteArray("  5.03| -1.01|2.25"));
+}
+
 TEST_F(Receipt, MissingPortIsToldAndTheSaleGoesOn)
 {
     dm::TFormDM& dm = makeModule();
