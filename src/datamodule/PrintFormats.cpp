@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariantMap>
@@ -164,10 +165,13 @@ bool refreshGlobalCopy(TFormDM& dm, const QString& table, const QString& shortNa
         QStringLiteral("读取打印格式文件"));
     if (stored.isNull() || !stored.isValid())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // A copy cut short (a full disk) would be taken for current on every later print.
+    QSaveFile file(path);
+    const QByteArray bytes = stored.toByteArray();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        ui::warn(QStringLiteral("不能写入文件") + path, kPromptCaption);
         return false;
-    file.write(stored.toByteArray());
+    }
     return true;
 }
 

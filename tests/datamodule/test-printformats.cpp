@@ -12,9 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -598,6 +601,37 @@ TEST_F(Receipt, DrawerKickUsesTheSessionsPortAndModel)
 
 // Names stored in GG_PZ build the path of the local copy of a global format: they never lead
 // out of the global folder, for reading or for writing.
+// A local copy of a global format that cannot be written whole (a full disk, here a file
+// size limit) is told and left out; the next print writes it again instead of using a cut one.
+TEST_F(PrintModule, GlobalCopyCutShortIsNeverUsed)
+{
+    const QByteArray stored = "<storekeep-report>" + QByteArray(64 * 1024, ' ') +
+                              "</storekeep-report>";
+    exec("insert into GG_PZ (ID, ShortName, FullName, Attribute, FileName, Preview, AddDate, "
+         "FileData) values (70, 'XSD', '销售单', '', 'x.frf', 'F', '2026-01-01 00:00:00', ?)",
+         {stored});
+    dm::TFormDM& dm = makeModule({}, true);
+    const QString copy = path("PrintFormatDJ/" + QString::fromUtf8(dm::GlobalFormatFolder) +
+                              "/销售单打印格式.frf");
+
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 16 * 1024;
+    const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    m_ui.prompter().expectMessage("不能写入文件" + copy, ui::Ok, QStringLiteral("提示"));
+    const QString cut = dm::GetDocPrintFormat(dm, "XSD").fileName;
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, handler);
+    m_ui.verify();
+    EXPECT_NE(cut, copy);
+    EXPECT_FALSE(QFile::exists(copy));
+
+    EXPECT_EQ(dm::GetDocPrintFormat(dm, "XSD").fileName, copy);
+    EXPECT_EQ(readFile(copy), stored);
+}
+
 TEST_F(PrintModule, StoredNamesKeepTheGlobalCopyInItsFolder)
 {
     const struct {
