@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -91,6 +92,29 @@ TEST_F(ReportDesignerTest, ClosingAsksBeforeDroppingEdits)
     m_ui.prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::Yes, "提示");
     designer.reject();
     EXPECT_FALSE(designer.isVisible());
+}
+
+// A file past the size a definition may have is not read into the editor, and a save never
+// overwrites it.
+TEST_F(ReportDesignerTest, FileTooBigIsShownAsSuchAndNeverWritten)
+{
+    const QString file = m_dir.filePath("大.frf");
+    QByteArray big(print::ReportDefinition::MaxFileSize + 1, ' ');
+    big.prepend("<storekeep-report>");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(big), big.size());
+    }
+    print::ReportDesigner designer(file, m_sample);
+    EXPECT_EQ(designer.text(), "");
+    EXPECT_EQ(designer.problem(), "打印格式文件" + file + "不能使用：文件太大");
+
+    designer.setText(kTwoLinesAPage);
+    m_ui.prompter().expectMessage("保存失败！原因：打印格式文件" + file + "不能使用：文件太大",
+                                  ui::Ok, "提示：");
+    EXPECT_FALSE(designer.save());
+    EXPECT_EQ(QFileInfo(file).size(), big.size());
 }
 
 TEST_F(ReportDesignerTest, PreviewWindowShowsEveryPage)

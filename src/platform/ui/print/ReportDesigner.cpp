@@ -6,6 +6,7 @@
 #include "platform/ui/WindowSize.h"
 #include "platform/ui/print/ReportPainter.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
@@ -47,7 +48,7 @@ ReportDesigner::ReportDesigner(const QString& fileName, const ReportData& sample
     setWindowTitle(QStringLiteral("打印格式设计 - ") + fileName);
     auto* layout = new QVBoxLayout(this);
     auto* tools = new QToolBar(this);
-    tools->addAction(QStringLiteral("保存[&S]"), this, [this] { save(); });
+    m_saveAction = tools->addAction(QStringLiteral("保存[&S]"), this, [this] { save(); });
     tools->addAction(QStringLiteral("退出[&E]"), this, &QDialog::reject);
     layout->addWidget(tools);
 
@@ -82,8 +83,18 @@ ReportDesigner::ReportDesigner(const QString& fileName, const ReportData& sample
     connect(m_editor, &QPlainTextEdit::textChanged, m_timer, qOverload<>(&QTimer::start));
 
     QFile file(fileName);
-    setText(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
-                                           : QString::fromUtf8(kEmptyDefinition));
+    if (!file.exists()) {
+        setText(QString::fromUtf8(kEmptyDefinition));
+    } else if (!file.open(QIODevice::ReadOnly) || file.size() > ReportDefinition::MaxFileSize) {
+        // Shown empty, a save would overwrite what could not be read.
+        m_unusable = file.isOpen()
+                         ? QStringLiteral("打印格式文件%1不能使用：文件太大").arg(fileName)
+                         : QStringLiteral("打印格式文件%1不存在或不能读取！").arg(fileName);
+        m_editor->setReadOnly(true);
+        m_saveAction->setEnabled(false);
+    } else {
+        setText(QString::fromUtf8(file.read(ReportDefinition::MaxFileSize)));
+    }
     m_saved = text();
     refreshPreview();
     ui::fitToScreen(*this, QSize(1200, 800));
@@ -120,6 +131,10 @@ void ReportDesigner::refreshPreview()
         delete item;
     }
     m_pageCount = 0;
+    if (!m_unusable.isEmpty()) {
+        m_problem->setText(m_unusable);
+        return;
+    }
     try {
         ReportDefinition definition = ReportDefinition::parse(text().toUtf8(), m_fileName);
         definition.fileName = m_fileName;  // pictures next to the file
@@ -139,6 +154,10 @@ void ReportDesigner::refreshPreview()
 
 bool ReportDesigner::save()
 {
+    if (!m_unusable.isEmpty()) {
+        ui::showFailure(QStringLiteral("保存"), m_unusable, QStringLiteral("提示："));
+        return false;
+    }
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(text().toUtf8()) < 0 || !file.commit()) {
         ui::showFailure(QStringLiteral("保存"), QStringLiteral("不能写入文件") + m_fileName,

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+class QAction;
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
@@ -19,7 +20,9 @@ class ReportDesigner : public QDialog {
     Q_OBJECT
 public:
     // Opens a definition file; a file that does not exist starts from an empty A4 page and is
-    // created by the first save. `sample` is what the preview prints; it must outlive the window.
+    // created by the first save. A file that cannot be read or is past
+    // ReportDefinition::MaxFileSize shows why and is never written. `sample` is what the
+    // preview prints; it must outlive the window.
     ReportDesigner(const QString& fileName, const ReportData& sample, QWidget* parent = nullptr);
 
     QString text() const;
@@ -38,13 +41,15 @@ public:
 
 private:
     QString m_fileName;
-    QString m_saved;  // the text as it was read or last saved
+    QString m_saved;    // the text as it was read or last saved
+    QString m_unusable;  // why the file could not be opened; it is then never written
     const ReportData& m_sample;
     QPlainTextEdit* m_editor = nullptr;
     QLabel* m_problem = nullptr;
     QWidget* m_pages = nullptr;
     QVBoxLayout* m_pagesLayout = nullptr;
     QTimer* m_timer = nullptr;
+    QAction* m_saveAction = nullptr;
     int m_pageCount = 0;
 };
 
