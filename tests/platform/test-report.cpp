@@ -489,6 +489,25 @@ TEST(ReportLayout, DecimalsRoundOnTheDecimalDigits)
     EXPECT_EQ(pageTexts(document.pages[0]), QStringList{"5.03|-1.01|3|0.00"});
 }
 
+// Sums and values without decimals of their own print without the binary noise of adding.
+TEST(ReportLayout, SumsPrintWithoutBinaryNoise)
+{
+    const ReportDefinition definition = ReportDefinition::parse(R"(<storekeep-report>
+  <band kind="masterData" height="5"><text x="0" y="0" width="90" height="5">[SL]</text></band>
+  <band kind="summary" height="5">
+    <text x="0" y="0" width="90" height="5">[SUM(SL)]|[SUM(JE)]|[YE]</text></band>
+</storekeep-report>)",
+                                                                "合计.frf");
+    ReportTable data;
+    data.setColumns({"SL", "JE"});
+    data.appendRow({0.1, 12.5});
+    data.appendRow({0.2, 0.7});
+    data.setHeadValue("YE", 1.1 * 3);
+    const print::LaidOutDocument document = print::layoutReport(definition, data);
+    ASSERT_EQ(document.pages.size(), 1u);
+    EXPECT_EQ(pageTexts(document.pages[0]), (QStringList{"0.1", "0.2", "0.3|13.2|3.3"}));
+}
+
 TEST(ReportLayout, DefinitionSurvivesWritingAndReading)
 {
     const ReportDefinition original = ReportDefinition::load(kSalesSlip);

@@ -3,7 +3,6 @@
 #include "platform/data/DisplayFormat.h"
 
 #include <QFileInfo>
-#include <QLocale>
 
 #include <optional>
 
@@ -50,7 +49,8 @@ QString textOf(const QVariant& value, std::optional<int> decimals, const Formats
                 return data::formatNumber(value.toDouble(), formats.number);
             if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
                 return value.toString();
-            return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+            // At 15 digits: a sum of 0.1 and 0.2 prints 0.3, not 0.30000000000000004.
+            return data::formatNumber(value.toDouble(), QString());
         case QMetaType::QDate:
             return data::formatDateTime(value.toDate().startOfDay(), formats.date);
         case QMetaType::QDateTime:
