@@ -200,6 +200,25 @@ TEST_F(ExcelExport, AFailedExportKeepsTheOldFile)
         << "nothing is left beside it";
 }
 
+// A text longer than an Excel cell holds (32,767 characters) is refused naming its record and
+// column, never left out of a workbook that looks complete.
+TEST_F(ExcelExport, TextPastTheCellLimitIsRefused)
+{
+    Rows rows;
+    rows.rows.push_back({"0012", "红楼梦", 1, 1.5, QDate(2026, 3, 5), QVariant()});
+    rows.rows.push_back({"0013", QString(32768, u'书'), 1, 1.5, QDate(2026, 3, 5), QVariant()});
+    try {
+        exportAndRead(rows);
+        ADD_FAILURE() << "exported";
+    } catch (const files::ExportError& error) {
+        EXPECT_EQ(error.text(), "第2条记录的[商品名称]超过32767个字符，Excel单元格放不下，不能导出。");
+    }
+    EXPECT_FALSE(QFile::exists(path()));
+
+    rows.rows.back()[1] = QString(32767, u'书');
+    EXPECT_EQ(exportAndRead(rows).cell(3, 1).text.size(), 32767);
+}
+
 TEST_F(ExcelExport, TextsComeBackWhateverTheyHold)
 {
     // Control characters, a NUL and runs that spreadsheets read as escapes.

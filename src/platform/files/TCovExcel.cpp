@@ -309,8 +309,19 @@ void TCovExcel::exportRows(const ExportRows& rows) const
                     const QString text = value.toString();
                     if (!text.isEmpty()) {
                         const QByteArray utf8 = cellText(text).toUtf8();
-                        worksheet_write_string(sheet, excelRow, excelColumn, utf8.constData(),
-                                               format);
+                        const lxw_error error = worksheet_write_string(
+                            sheet, excelRow, excelColumn, utf8.constData(), format);
+                        // The library leaves such a cell out and goes on.
+                        if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
+                            throw ExportError(
+                                QStringLiteral("第%1条记录的[%2]超过%3个字符，"
+                                               "Excel单元格放不下，不能导出。")
+                                    .arg(r + 1)
+                                    .arg(m_columns[std::size_t(c)].caption)
+                                    .arg(kCellTextLimit));
+                        }
+                        if (error != LXW_NO_ERROR)
+                            throw ExportError(cannotWrite);
                         width = displayWidth(text);
                         written = true;
                     }

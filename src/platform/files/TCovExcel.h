@@ -61,10 +61,13 @@ public:
 
     // The rows of one worksheet; the title and the captions take two of them.
     static constexpr qint64 kSheetRowLimit = 1048576;
+    // The characters one cell holds.
+    static constexpr int kCellTextLimit = 32767;
 
     // Writes the workbook beside the file and then puts it in the file's place, so that a
     // failed export leaves an older file as it was. More rows than the sheet can take are
-    // refused before anything is written. Throws ExportError.
+    // refused before anything is written, a text longer than a cell holds when it is met.
+    // Throws ExportError.
     void exportRows(const ExportRows& rows) const;
 
 private:
