@@ -68,6 +68,7 @@ int LoginRules::ShowZT()
     m_connected = false;
     m_names.clear();
     m_chosen = -1;
+    m_listRead = false;
     try {
         m_directory->ensureZTTypeColumn();
         int selected = -1;
@@ -78,6 +79,7 @@ int LoginRules::ShowZT()
             m_names << row.MC;
         }
         m_chosen = selected;
+        m_listRead = true;
         return selected;
     } catch (const db::Error& e) {
         ui::warn(QStringLiteral("读取帐套配置信息失败！原因：") + e.text());
@@ -102,15 +104,24 @@ int LoginRules::connectTimeoutSeconds() const
 
 bool LoginRules::ConnectDB(const accountsets::Progress& progress)
 {
-    if (m_chosen < 0 || m_chosen >= m_names.size())
+    if (m_chosen < 0 || m_chosen >= m_names.size()) {
+        // Else 登录 would do nothing: a home folder without account sets, an unreadable list.
+        ui::warn(!m_listRead        ? QStringLiteral("读取帐套配置信息失败，不能登录！")
+                 : m_names.isEmpty() ? QStringLiteral("还没有帐套！请点击[帐套]按钮新建帐套。")
+                                     : QStringLiteral("[帐套名称]还没有选择呢！"));
         return false;
+    }
     dm::Session& s = m_dm.session();
     s.AccountSetName = m_names.at(m_chosen);
     m_connected = false;
     try {
         const auto row = m_directory->find(s.AccountSetName);
-        if (!row)
+        if (!row) {
+            // Another program's account-set manager deleted it after the list was read.
+            ui::warn(QStringLiteral("帐套[%1]已不存在，可能已被其他用户删除，请重新选择帐套！")
+                         .arg(s.AccountSetName));
             return false;
+        }
         s.AccountSetType = row->ZTType;
         s.DatabaseType = row->kind();
         m_dm.MainConnection.close();

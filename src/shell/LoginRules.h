@@ -92,6 +92,7 @@ private:
     std::unique_ptr<accountsets::AccountSetDirectory> m_directory;
     QStringList m_names;
     int m_chosen = -1;
+    bool m_listRead = false;  // the account sets were listed (ShowZT)
     bool m_connected = false;
     int m_wrongPasswords = 0;
 };

@@ -279,6 +279,36 @@ TEST(LoginConnection, MissingFilesAreToldAndStationCodesFollowTheListPosition)
     EXPECT_TRUE(rules.ConnectDB());
 }
 
+// 登录 without an account set to connect to says why: none chosen, none made yet, or the chosen
+// one deleted by another program since the list was read.
+TEST(LoginConnection, NoAccountSetToConnectToIsTold)
+{
+    testsupport::AccountSetFixture fixture;
+    dm::TFormDM module(fixture.home());
+    security::SecretStore secrets(QDir(fixture.home()).filePath("secrets.json"));
+    LoginRules rules(module, secrets);
+    ASSERT_EQ(rules.ShowZT(), 0);
+
+    test::ScriptedUi ui;
+    ui.prompter()
+        .expectMessage("[帐套名称]还没有选择呢！", ui::Ok)
+        .expectMessage("帐套[测试帐套]已不存在，可能已被其他用户删除，请重新选择帐套！", ui::Ok)
+        .expectMessage("还没有帐套！请点击[帐套]按钮新建帐套。", ui::Ok);
+    rules.choose(-1);
+    EXPECT_FALSE(rules.ConnectDB());
+
+    db::Database other(testsupport::nextConnectionName("other_manager"));
+    other.open(db::ConnectionSettings::sqliteFile(fixture.directoryFile()));
+    other.exec("delete from GG_ZT");
+    rules.choose(0);
+    EXPECT_FALSE(rules.ConnectDB());
+
+    EXPECT_EQ(rules.ShowZT(), -1);
+    EXPECT_FALSE(rules.ConnectDB());
+    ui.verify();
+    EXPECT_FALSE(rules.connected());
+}
+
 TEST(LoginConnection, ALostPostgresConnectionIsToldAndTheNextTryConnectsAgain)
 {
     if (!testsupport::postgresServer())
