@@ -18,7 +18,8 @@ const testsupport::OfficeWorkbooks& workbooks()
         {{"sheet1", "商品编码,,2026,定价,日期,时间\n"
                     "0012,红楼梦,123,59.8,2026-05-01,2026-05-01 14:30:00\n"
                     ",围城,7,,,\n"},
-         {"Goods", "商品编码,商品名称\n0012,红楼梦\n"}},
+         {"Goods", "商品编码,商品名称\n0012,红楼梦\n"},
+         {"calc", "商品编码,定价,商品名称\n0012,=2*3,=\"红\"&\"楼\"\n0013,=1/0,=NA()\n"}},
         {1});
     return made;
 }
@@ -87,6 +88,20 @@ TEST_P(WorksheetFormats, AWorkbookWithoutTheSheetOrCutShortIsRefusedByName)
 
 INSTANTIATE_TEST_SUITE_P(Excel, WorksheetFormats, ::testing::Values("xls", "xlsx"),
                          [](const auto& info) { return std::string(info.param); });
+
+TEST(Worksheet, AFormulaReadsAsItsResultAndAFailedOneAsItsErrorText)
+{
+    if (testsupport::officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    ASSERT_TRUE(workbooks().failure().isEmpty()) << workbooks().failure().toStdString();
+    const Worksheet sheet = Worksheet::read(workbooks().path("calc.xlsx"), "calc");
+    ASSERT_EQ(sheet.rowCount(), 3);
+    EXPECT_EQ(sheet.value(1, 1), QVariant(6.0));
+    EXPECT_EQ(sheet.value(1, 2), QVariant(QStringLiteral("红楼")));
+    // A price looked up in vain is no price of 0.
+    EXPECT_EQ(sheet.value(2, 1).toString(), "#DIV/0!");
+    EXPECT_EQ(sheet.value(2, 2).toString(), "#N/A");
+}
 
 TEST(Worksheet, FilesThatAreNoWorkbookAreRefusedBeforeTheyAreRead)
 {

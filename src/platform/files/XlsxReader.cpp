@@ -379,7 +379,8 @@ QString XlsxSheet::parse(const QString& fileName, const QString& sheetName,
                         throw refuse(QStringLiteral("单元格%1的文字不存在").arg(value));
                     cell.type = XlsxCell::Type::Text;
                     cell.text = strings.at(index);
-                } else if (type == QLatin1String("str")) {
+                } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                    // A failed formula ("#N/A") reads as its error text, never as the number 0.
                     cell.type = XlsxCell::Type::Text;
                     cell.text = unescaped(value);
                 } else if (type == QLatin1String("b")) {
