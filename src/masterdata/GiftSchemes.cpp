@@ -7,6 +7,7 @@
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
+#include "masterdata/GoodsCategoryTree.h"
 #include "platform/db/Database.h"
 #include "platform/prompts/Prompter.h"
 
@@ -267,8 +268,9 @@ bool GiftSchemeAssignment::list()
 {
     if (m_scheme.isEmpty() || m_category.isEmpty())
         return false;
-    QString sql = QStringLiteral("select * from BM_SP where LB like ?");
-    QVariantList params{m_category + QStringLiteral("%")};
+    const auto [category, pattern] = goodsOfCategory(m_category);
+    QString sql = QStringLiteral("select * from BM_SP where ") + category;
+    QVariantList params{pattern};
     m_conditions.append(sql, params);
     if (m_tab == SchemeGoods)
         sql += QStringLiteral(" and ZPCX=?");

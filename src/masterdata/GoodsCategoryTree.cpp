@@ -1,6 +1,7 @@
 #include "masterdata/GoodsCategoryTree.h"
 
 #include "datamodule/CategoryTree.h"
+#include "platform/db/LikePattern.h"
 
 #include <QTreeWidget>
 
@@ -34,6 +35,13 @@ void fillGoodsCategoryTree(QTreeWidget& tree, db::Database& database)
 QString categoryCodeOf(const QTreeWidgetItem* item)
 {
     return item ? item->data(0, CategoryCodeRole).toString() : QString();
+}
+
+std::pair<QString, QVariant> goodsOfCategory(const QString& code)
+{
+    if (code == QLatin1String("%"))
+        return {QStringLiteral("LB like ?"), code};
+    return {db::likeEscaped(QStringLiteral("LB")), db::prefixPattern(code)};
 }
 
 }  // namespace masterdata

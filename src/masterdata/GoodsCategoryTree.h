@@ -1,10 +1,12 @@
 #pragma once
 
-#include <Qt>
+#include <QString>
+#include <QVariant>
+
+#include <utility>
 
 class QTreeWidget;
 class QTreeWidgetItem;
-class QString;
 
 namespace db {
 class Database;
@@ -20,5 +22,8 @@ inline constexpr int CategoryCodeRole = Qt::UserRole;
 void fillGoodsCategoryTree(QTreeWidget& tree, db::Database& database);
 // The category code of a node; empty for none.
 QString categoryCodeOf(const QTreeWidgetItem* item);
+// The condition on `LB` of the goods under a node and its one bound value: the root "%" takes
+// every category; a code matches itself and the codes below it, its "_" or "%" no other codes.
+std::pair<QString, QVariant> goodsOfCategory(const QString& code);
 
 }  // namespace masterdata

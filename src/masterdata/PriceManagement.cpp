@@ -3,8 +3,8 @@
 #include "datamodule/NumericEntry.h"
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
+#include "masterdata/GoodsCategoryTree.h"
 #include "masterdata/RegisterHelpers.h"
-#include "platform/db/LikePattern.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/Prompter.h"
 
@@ -50,16 +50,14 @@ bool PriceManagement::list()
     // Changes of a whole list are not dropped by a click in the tree: the save is offered.
     if (m_goods.isOpen() && !offerSave(m_goods, [this] { return save(); }))
         return false;
-    // The root "%" takes every category; a code matches itself and the codes below it, its
-    // "_" or "%" no other codes.
-    const bool all = m_category == QLatin1String("%");
+    const auto [category, pattern] = goodsOfCategory(m_category);
     // Only the columns the list shows, edits or filters by: 200,000 goods open at once.
     QString sql = QStringLiteral(
                       "select BM,TM,MC,JP,LB,SX01,SX02,SX03,SX04,JLDW,HWBH,PRICE,"
                       "ZK_JH,JHJ,ZK_PF,PFJ,ZK_LS,LSJ,ZK_HY,HYJ,ZP_FLAG,DZ_FLAG,JF_FLAG,"
                       "QY_FLAG from BM_SP where ") +
-                  (all ? QStringLiteral("LB like ?") : db::likeEscaped(QStringLiteral("LB")));
-    QVariantList params{all ? m_category : db::prefixPattern(m_category)};
+                  category;
+    QVariantList params{pattern};
     m_conditions.append(sql, params);
     sql += QStringLiteral(" and QY_FLAG='T' order by LB,BM");
     m_goods.setFiltered(false);

@@ -1,3 +1,4 @@
+#include "masterdata/GiftSchemes.h"
 #include "masterdata/GoodsRegister.h"
 #include "masterdata/TreeRegister.h"
 
@@ -61,6 +62,24 @@ TEST_P(CodePrefix, ACategoryWithoutGoodsOfItsOwnCanBeDeleted)
     ASSERT_TRUE(categories.rows().locate("BM", {"0_"}));
     prompter().expectMessage("请先删除该商品类别所属的商品资料！");
     EXPECT_FALSE(categories.removeCurrent());
+}
+
+TEST_P(CodePrefix, AddingACategorysGoodsToAGiftSchemeAddsNoneOfAnother)
+{
+    exec("insert into BM_ZPCX(BM,MC,LX,QY_FLAG) values('01','买十赠一','0','T')");
+    masterdata::GiftSchemeAssignment assignment(*module);
+    assignment.setScheme("01");
+    assignment.setTab(masterdata::GiftSchemeAssignment::OtherGoods);
+    assignment.setCategory("%");
+    ASSERT_TRUE(assignment.list());
+    EXPECT_EQ(assignment.goods().recordCount(), 9);  // the root lists every category
+    assignment.setCategory("0_");
+    ASSERT_TRUE(assignment.list());
+    ASSERT_EQ(assignment.goods().recordCount(), 1);
+    prompter().expectMessage("您确信要将全部商品添加到当前方案吗?", ui::Yes, "提示：");
+    ASSERT_TRUE(assignment.moveAll());
+    EXPECT_EQ(text("select BM from BM_SP where ZPCX='01'"), "0_0001");
+    EXPECT_EQ(count("select count(*) from BM_SP where ZPCX='01'"), 1);
 }
 
 MASTERDATA_ON_BOTH_ENGINES(CodePrefix);
