@@ -25,7 +25,9 @@ SlipTotals SalesSlipLines::enterScanned(int current, const GoodsRow& goods, bool
     if (addUp) {
         for (int i = 0; i < int(m_lines.size()); ++i) {
             SalesLine& line = m_lines[i];
-            if (!line.ZP && line.SPBM.compare(goods.BM, Qt::CaseInsensitive) == 0) {
+            // A gift or a bundle's component line is set by its rule: it takes nothing added.
+            if (!line.ZP && line.SSSP.isEmpty() &&
+                line.SPBM.compare(goods.BM, Qt::CaseInsensitive) == 0) {
                 line.SL += 1;
                 if (filled)
                     *filled = i;

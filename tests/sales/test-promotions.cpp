@@ -229,6 +229,29 @@ TEST_F(SlipTest, ABundleBringsItsComponentsEachPricedByItsOwnRules)
     EXPECT_EQ(second.JE, 30.0);
 }
 
+TEST_F(SlipTest, AComponentScannedOnItsOwnIsSoldBesideTheBundle)
+{
+    data.add("B", 30, 30).KB_FLAG = true;
+    data.add("C1", 10, 9);
+    data.bundles["B"] = {{data.goodsRows["C1"], 1}};
+    SalesSlipLines& lines = slip();
+    lines.fillGoods(0, data.goodsRows["B"]);
+    ASSERT_EQ(lines.lines().size(), 2u);
+    // One more bookmark bought with the bundle: the bundle owns its component line.
+    int filled = -1;
+    lines.enterScanned(1, data.goodsRows["C1"], true, &filled);
+    lines.lines()[0].SL = 2;
+    const sales::SlipTotals totals = lines.lineEdited(0, "SL");
+    ASSERT_EQ(lines.lines().size(), 3u);
+    EXPECT_EQ(filled, 2);
+    EXPECT_EQ(lines.lines()[1].SSSP, "B");
+    EXPECT_EQ(lines.lines()[1].SL, 2.0);
+    EXPECT_TRUE(lines.lines()[2].SSSP.isEmpty());
+    EXPECT_EQ(lines.lines()[2].SL, 1.0);
+    EXPECT_EQ(totals.ZSL, Decimal(5));
+    EXPECT_EQ(totals.ZJE, Decimal(60 + 18 + 9));
+}
+
 // At the list-price column a discountable component takes the price list's discount, else its
 // own, lowered to the customer's.
 TEST_F(SlipTest, ABundleComponentAtListPriceTakesTheSmallestDiscountThatApplies)
