@@ -599,8 +599,6 @@ TEST_F(Receipt, DrawerKickUsesTheSessionsPortAndModel)
     EXPECT_FALSE(dm::OpenCashDrawer(dm));
 }
 
-// Names stored in GG_PZ build the path of the local copy of a global format: they never lead
-// out of the global folder, for reading or for writing.
 // A local copy of a global format that cannot be written whole (a full disk, here a file
 // size limit) is told and left out; the next print writes it again instead of using a cut one.
 TEST_F(PrintModule, GlobalCopyCutShortIsNeverUsed)
@@ -632,6 +630,8 @@ TEST_F(PrintModule, GlobalCopyCutShortIsNeverUsed)
     EXPECT_EQ(readFile(copy), stored);
 }
 
+// Names stored in GG_PZ build the path of the local copy of a global format: they never lead
+// out of the global folder, for reading or for writing.
 TEST_F(PrintModule, StoredNamesKeepTheGlobalCopyInItsFolder)
 {
     const struct {
