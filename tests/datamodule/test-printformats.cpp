@@ -3,6 +3,7 @@
 #include "platform/data/Dataset.h"
 #include "platform/devices/PortPaths.h"
 #include "support/AccountSetFixture.h"
+#include "support/FileSizeLimit.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedUi.h"
 
@@ -12,12 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
 #include <memory>
 #include <string_view>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -612,16 +610,12 @@ TEST_F(PrintModule, GlobalCopyCutShortIsNeverUsed)
     const QString copy = path("PrintFormatDJ/" + QString::fromUtf8(dm::GlobalFormatFolder) +
                               "/销售单打印格式.frf");
 
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit small = previous;
-    small.rlim_cur = 16 * 1024;
-    const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
     m_ui.prompter().expectMessage("不能写入文件" + copy, ui::Ok, QStringLiteral("提示"));
-    const QString cut = dm::GetDocPrintFormat(dm, "XSD").fileName;
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, handler);
+    QString cut;
+    {
+        const testsupport::FileSizeLimit limit(16 * 1024);
+        cut = dm::GetDocPrintFormat(dm, "XSD").fileName;
+    }
     m_ui.verify();
     EXPECT_NE(cut, copy);
     EXPECT_FALSE(QFile::exists(copy));

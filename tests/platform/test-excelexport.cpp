@@ -1,6 +1,7 @@
 #include "platform/files/TCovExcel.h"
 #include "platform/files/XlsxReader.h"
 #include "FuzzSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -178,20 +176,15 @@ TEST_F(ExcelExport, AFailedExportKeepsTheOldFile)
     for (int i = 0; i < 20000; ++i)
         many.rows.push_back(
             {QString::number(i), QStringLiteral("新华字典第%1版").arg(i * 7919), i, i * 1.5});
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit small = previous;
-    small.rlim_cur = 16 * 1024;
-    const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
     bool failed = false;
-    try {
-        exportAndRead(many);
-    } catch (const files::ExportError&) {
-        failed = true;
+    {
+        const testsupport::FileSizeLimit limit(16 * 1024);
+        try {
+            exportAndRead(many);
+        } catch (const files::ExportError&) {
+            failed = true;
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, handler);
     EXPECT_TRUE(failed);
 
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));

@@ -4,6 +4,7 @@
 #include "platform/ui/print/PrinterSetup.h"
 #include "platform/ui/print/ReportOutput.h"
 #include "platform/ui/print/ReportPainter.h"
+#include "support/FileSizeLimit.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedUi.h"
 
@@ -20,10 +21,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -345,17 +342,13 @@ TEST_F(ReportPdf, FailedWriteKeepsTheOldPdf)
     const QByteArray before = old.readAll();
     old.close();
 
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit small = previous;
-    small.rlim_cur = 4 * 1024;
-    const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
     m_ui.prompter().expectMessage("打印失败！原因：不能写入文件" + pdf(), ui::Ok, "提示");
-    const bool printed = print::printReportFile(kSalesSlip, Sale(60), LayoutOptions{30, 2},
-                                                print::ReportDestination::Pdf, pdf());
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, handler);
+    bool printed = false;
+    {
+        const testsupport::FileSizeLimit limit(4 * 1024);
+        printed = print::printReportFile(kSalesSlip, Sale(60), LayoutOptions{30, 2},
+                                         print::ReportDestination::Pdf, pdf());
+    }
     EXPECT_FALSE(printed);
     m_ui.verify();
 
