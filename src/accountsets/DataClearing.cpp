@@ -12,7 +12,9 @@ namespace {
 
 const QString caption = QStringLiteral("提示：");
 
-const char* const goodsTables[] = {"SP_PRICE", "SP_TMDY", "SP_JQDY", "SP_HWBH", "SP_PIC"};
+// The rows of a goods item that go with it: prices, barcodes, pictures, its bundle and split.
+const char* const goodsTables[] = {"SP_PRICE", "SP_TMDY", "SP_JQDY",  "SP_HWBH",  "SP_PIC",
+                                   "SP_YPDM",  "SP_KB",   "SP_SPLIT", "SP_KHSPBM"};
 
 }  // namespace
 
@@ -133,24 +135,28 @@ bool DataClearing::deleteUnusedGoods(const QObject* owner, int* deleted)
             return false;
 
         // Read to the end first: asking the schema runs a query of its own.
-        QStringList candidates;
+        // (table, column) pairs that name the goods as used: document lines and stock, and
+        // the bundles and splits that take it as a component.
+        QList<std::pair<QString, QString>> candidates;
         QSqlQuery rows = database.exec(
-            QStringLiteral("select distinct TableName from GG_TB_MX where upper(MC)='SPBM'"), {},
-            QStringLiteral("读取数据表目录"));
+            QStringLiteral("select distinct TableName,upper(MC) from GG_TB_MX "
+                           "where upper(MC) in ('SPBM','KBBM','SPLIT_SPBM')"),
+            {}, QStringLiteral("读取数据表目录"));
         while (rows.next())
-            candidates.append(rows.value(0).toString().trimmed());
-        QStringList searched;
-        for (const QString& table : candidates) {
+            candidates.append({rows.value(0).toString().trimmed(), rows.value(1).toString()});
+        QList<std::pair<QString, QString>> searched;
+        for (const auto& [table, column] : candidates) {
             const bool lineOrStock =
                 table.contains(QLatin1String("_MX"), Qt::CaseInsensitive) ||
                 table.compare(QLatin1String("KC_KCDTB"), Qt::CaseInsensitive) == 0;
-            if (lineOrStock && usableTable(table) && !searched.contains(table, Qt::CaseInsensitive))
-                searched.append(table);
+            const bool used = column == QLatin1String("SPBM") ? lineOrStock : true;
+            if (used && usableTable(table) && !searched.contains({table, column}))
+                searched.append({table, column});
         }
         QString unused = QStringLiteral("select BM from BM_SP where QY_FLAG='F'");
-        for (const QString& table : searched)
-            unused += QStringLiteral(" and not exists(select 1 from %1 where %1.SPBM=BM_SP.BM)")
-                          .arg(table);
+        for (const auto& [table, column] : searched)
+            unused += QStringLiteral(" and not exists(select 1 from %1 where %1.%2=BM_SP.BM)")
+                          .arg(table, column);
 
         QStringList goodsRows;
         for (const char* table : goodsTables)

@@ -56,7 +56,8 @@ public:
     // the tables were emptied.
     bool clear(const QObject* owner, const std::function<void(int row)>& progress = {});
     // Deletes the goods that are switched off and appear in no document line table or stock
-    // table, with their SP_ rows. True when it ran; `deleted` receives the number of goods.
+    // table nor as a component of a bundle or split, with their SP_ rows. True when it ran;
+    // `deleted` receives the number of goods.
     bool deleteUnusedGoods(const QObject* owner, int* deleted = nullptr);
 
 private:

@@ -207,6 +207,8 @@ TEST_P(ClearingTest, DeletesOnlyGoodsSwitchedOffAndNeverUsed)
         {"0001", "F", "", true},          {"0002", "F", "XSD_MX", false},
         {"0003", "F", "KC_KCDTB", false}, {"0004", "F", "CLD_ZB", true},  // a head table is no use
         {"0005", "T", "", false},
+        // A component of a bundle or a split is in use, whatever the documents say.
+        {"0006", "F", "SP_KB", false},    {"0007", "F", "SP_SPLIT", false},
     };
     for (const auto& row : goods) {
         const QString code = QString::fromLatin1(row.code);
@@ -221,7 +223,15 @@ TEST_P(ClearingTest, DeletesOnlyGoodsSwitchedOffAndNeverUsed)
             exec("insert into KC_KCDTB(CKBM,SPBM) values('01',?)", {code});
         else if (table == "CLD_ZB")
             exec("insert into CLD_ZB(ID,SPBM) values('CL001',?)", {code});
+        else if (table == "SP_KB")
+            exec("insert into SP_KB(SPBM,XH,KBBM) values('0005',1,?)", {code});
+        else if (table == "SP_SPLIT")
+            exec("insert into SP_SPLIT(SPBM,SPLIT_SPBM) values('0005',?)", {code});
     }
+    // The rows of a goods item deleted go with it, its own bundle and split among them.
+    exec("insert into SP_YPDM(SPTM,SPBM) values('6900000000001','0001')");
+    exec("insert into SP_KB(SPBM,XH,KBBM) values('0001',1,'0005')");
+    exec("insert into SP_SPLIT(SPBM,SPLIT_SPBM) values('0001','0005')");
     DataClearing clearing(*module);
     test::ScriptedUi ui;
     ui.prompter().expectMessage(QStringLiteral("您确信要删除吗?"), ui::Yes);
@@ -241,6 +251,15 @@ TEST_P(ClearingTest, DeletesOnlyGoodsSwitchedOffAndNeverUsed)
             EXPECT_EQ(rows, row.deleted ? 0 : 1) << row.code << " " << table;
         }
     }
+    for (const char* table : {"SP_YPDM", "SP_KB", "SP_SPLIT"})
+        EXPECT_EQ(module->MainConnection
+                      .scalar(QStringLiteral("select count(*) from %1 where SPBM='0001'")
+                                  .arg(QString::fromLatin1(table)))
+                      .toInt(),
+                  0)
+            << table;
+    EXPECT_EQ(count("SP_KB"), 1);
+    EXPECT_EQ(count("SP_SPLIT"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ClearingTest, ::testing::ValuesIn(testsupport::availableKinds()),
