@@ -121,6 +121,16 @@ bool YearEndCarryForward::carryForward(const QString& yearText, const Progress& 
     try {
         if (carriedForward(year))
             return refusedTwice();
+        // A year before the period is closed already: carrying it would move the period back.
+        const QVariant periodYear = database.scalar(
+            QStringLiteral("select max(QYND) from GG_XTBL"), {}, QStringLiteral("读取会计期间"));
+        if (!periodYear.isNull() && periodYear.toInt() > year) {
+            ui::warn(QStringLiteral("帐套的会计期间已从[%1]年开始，不能再结转[%2]年！")
+                         .arg(periodYear.toInt())
+                         .arg(year),
+                     caption);
+            return false;
+        }
         report(progress, QStringLiteral("正在备份帐套..."), -1);
         BackupRules(m_dm).automaticBackup(carryAction, QStringLiteral("结转前"));
         // Stock, accounts and partner items are read apart; a till posting meanwhile must not

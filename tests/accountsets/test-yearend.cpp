@@ -246,6 +246,29 @@ TEST_P(YearEndTest, ASecondCarryForwardOfTheYearIsRefused)
     EXPECT_EQ(value("select count(*) from QCWLD_ZB").toInt(), documents);
 }
 
+TEST_P(YearEndTest, AYearBeforeThePeriodIsRefusedAndThePeriodStays)
+{
+    fillYear();
+    // 2024 lies before the period of 2025; once 2025 is carried, the period starts in 2026.
+    for (const int period : {2025, 2026}) {
+        SCOPED_TRACE(period);
+        if (period == 2026) {
+            ASSERT_TRUE(carry());
+        }
+        const int documents = value("select count(*) from QCWLD_ZB").toInt();
+        test::ScriptedUi ui;
+        ui.prompter().expectMessage(
+            QStringLiteral("为确保数据安全，在结转前应先备份[2024]年帐套，您确信已经备份了吗？"),
+            ui::Yes, QStringLiteral("提示"));
+        ui.prompter().expectMessage(
+            QStringLiteral("帐套的会计期间已从[%1]年开始，不能再结转[2024]年！").arg(period),
+            ui::Ok, caption);
+        EXPECT_FALSE(YearEndCarryForward(*module).carryForward(QStringLiteral("2024")));
+        EXPECT_EQ(value("select QYND from GG_XTBL").toInt(), period);
+        EXPECT_EQ(value("select count(*) from QCWLD_ZB").toInt(), documents);
+    }
+}
+
 TEST_P(YearEndTest, TwoProgramsCarryingForwardTogetherCarryTheYearOnce)
 {
     fillYear();
