@@ -39,6 +39,15 @@ bool failed(const QString& action, const QString& reason,
     return false;
 }
 
+// A note after a success naming what was left out, the first 20 of the names; empty for none.
+QString namedList(const QString& heading, const QStringList& names, const QString& unit)
+{
+    if (names.isEmpty())
+        return {};
+    return QLatin1Char('\n') + heading + names.mid(0, 20).join(QStringLiteral("、")) +
+           (names.size() > 20 ? QStringLiteral("等%1").arg(names.size()) + unit : QString());
+}
+
 // Runs `work`; a file or database failure is told as the failure of `action`, and false then.
 template <class Work>
 bool telling(const QString& action, const std::function<void(int row)>& progress, Work&& work)
@@ -300,6 +309,7 @@ bool TableTransfer::importTables(bool replace, TableFileType type, const QString
 
     // Every file is opened and checked before anything is written.
     std::vector<ImportPlan> plans;
+    QStringList missing;
     const bool checked = telling(importAction, progress, [&] {
         for (std::size_t i = 0; i < m_tables.size(); ++i) {
             const ClearingTable& table = m_tables[i];
@@ -308,8 +318,10 @@ bool TableTransfer::importTables(bool replace, TableFileType type, const QString
             if (!isSafeDatabaseName(table.tableName) || !database.hasTable(table.tableName))
                 return told(QStringLiteral("数据表[%1]不存在").arg(table.tableName));
             const QString file = fileOf(folder, table.tableName, type);
-            if (!QFileInfo::exists(file))
+            if (!QFileInfo::exists(file)) {
+                missing << table.tableName;
                 continue;
+            }
             ImportPlan plan;
             plan.table = table.tableName;
             plan.row = int(i + 1);
@@ -334,6 +346,10 @@ bool TableTransfer::importTables(bool replace, TableFileType type, const QString
     });
     if (!checked)
         return false;
+    // Nothing imported is no success: the folder or the file type is likely the wrong one.
+    if (plans.empty() && !missing.isEmpty())
+        return told(QStringLiteral("文件存放位置[%1]中没有所选数据表的%2文件")
+                        .arg(QDir::toNativeSeparators(folder), tableFileSuffix(type)));
 
     const bool written = telling(importAction, progress, [&] {
         if (replace && !plans.empty())
@@ -393,7 +409,9 @@ bool TableTransfer::importTables(bool replace, TableFileType type, const QString
         return false;
     if (progress)
         progress(0);
-    ui::inform(QStringLiteral("导入成功！"), caption);
+    ui::inform(QStringLiteral("导入成功！") + namedList(QStringLiteral("以下数据表没有文件，未导入："),
+                                                  missing, QStringLiteral("个数据表")),
+               caption);
     return true;
 }
 
@@ -440,13 +458,10 @@ bool TableTransfer::exportTables(TableFileType type, const QString& folder,
         return false;
     if (progress)
         progress(0);
-    QString done = QStringLiteral("导出成功！");
-    if (!leftOut.isEmpty())
-        done +=
-            QStringLiteral("\n以下字段该类文件不能容纳，未导出：") +
-            leftOut.mid(0, 20).join(QStringLiteral("、")) +
-            (leftOut.size() > 20 ? QStringLiteral("等%1个字段").arg(leftOut.size()) : QString());
-    ui::inform(done, caption);
+    ui::inform(QStringLiteral("导出成功！") +
+                   namedList(QStringLiteral("以下字段该类文件不能容纳，未导出："), leftOut,
+                             QStringLiteral("个字段")),
+               caption);
     return true;
 }
 

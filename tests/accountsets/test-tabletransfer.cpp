@@ -170,7 +170,10 @@ TEST_P(TransferTest, ExportThenImportWithReplaceRestoresTheRowsInEveryFileType)
             test::ScriptedUi ui;
             ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes,
                                         QStringLiteral("提示"));
-            ui.prompter().expectMessage(QStringLiteral("导入成功！"), ui::Ok, caption);
+            ui.prompter().expectMessage(
+                withPictures ? QStringLiteral("导入成功！")
+                             : QStringLiteral("导入成功！\n以下数据表没有文件，未导入：SP_PIC"),
+                ui::Ok, caption);
             ASSERT_TRUE(run(tables, TransferOperation::ImportReplace, type));
         }
         EXPECT_EQ(rows(QStringLiteral("BM_WLDW")), before);
@@ -186,6 +189,27 @@ TEST_P(TransferTest, ExportThenImportWithReplaceRestoresTheRowsInEveryFileType)
              QDir(backups).entryList({QStringLiteral("*导入前*.bak")}, QDir::Files))
             EXPECT_NO_THROW(accountsets::checkBackupFile(GetParam(), QDir(backups).filePath(name)));
     }
+}
+
+TEST_P(TransferTest, AnImportWithoutTheFilesIsNoSuccess)
+{
+    exportTables({QStringLiteral("BM_WLDW")}, TableFileType::Dat);
+    const QStringList before = rows(QStringLiteral("BM_WLDW"));
+    for (const auto operation : {TransferOperation::ImportAdd, TransferOperation::ImportReplace}) {
+        SCOPED_TRACE(int(operation));
+        // Files of another type than the one chosen: nothing is imported, and it says so.
+        test::ScriptedUi ui;
+        ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes,
+                                    QStringLiteral("提示"));
+        ui.prompter().expectMessage(
+            QStringLiteral("导入失败！原因：文件存放位置[%1]中没有所选数据表的.xlsx文件")
+                .arg(QDir::toNativeSeparators(folder)),
+            ui::Ok, caption);
+        EXPECT_FALSE(run({QStringLiteral("BM_WLDW"), QStringLiteral("SP_PIC")}, operation,
+                         TableFileType::Xlsx));
+        EXPECT_EQ(rows(QStringLiteral("BM_WLDW")), before);
+    }
+    EXPECT_EQ(backupCount(), 0);
 }
 
 TEST_P(TransferTest, ADbaseExportHoldsTheTextsInGbk)
