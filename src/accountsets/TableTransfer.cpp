@@ -242,8 +242,17 @@ QString TableTransfer::folder() const
 
 void TableTransfer::saveFolder(const QString& folder)
 {
-    if (ini::IniFile* ini = m_dm.DefaultIni())
+    ini::IniFile* ini = m_dm.DefaultIni();
+    if (!ini)
+        return;
+    try {
         ini->WriteString(QStringLiteral("Public"), QStringLiteral("InOutPath"), folder.left(255));
+    } catch (const ini::WriteError&) {
+        ui::showFailure(QStringLiteral("保存文件存放位置"),
+                        QStringLiteral("设置文件%1无法写入")
+                            .arg(QDir::toNativeSeparators(ini->fileName())),
+                        caption);
+    }
 }
 
 QString TableTransfer::fileOf(const QString& folder, const QString& table, TableFileType type)

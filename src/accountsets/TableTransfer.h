@@ -39,7 +39,8 @@ public:
         accountsets::setGroupTicked(m_tables, type, ticked);
     }
 
-    // [Public] InOutPath, by default <home>Backup; written back by saveFolder.
+    // [Public] InOutPath, by default <home>Backup; written back by saveFolder, which tells when
+    // the settings file cannot be written.
     QString folder() const;
     void saveFolder(const QString& folder);
     // The file of `table` in `folder`.

@@ -631,6 +631,22 @@ TEST_P(TransferTest, TheWindowListsEveryGroupAndKeepsTheFolder)
     EXPECT_EQ(again.folderEdit()->text(), folder);
 }
 
+TEST_P(TransferTest, TheWindowClosesWhenTheFolderCannotBeKept)
+{
+    // A folder where the settings file should be: it cannot be written.
+    const QString settings = module->DefaultIni()->fileName();
+    QFile::remove(settings);
+    ASSERT_TRUE(QDir().mkpath(settings + QStringLiteral("/x")));
+    test::ScriptedUi ui;
+    accountsets::TFormZT_InOut window(*module, nullptr);
+    window.show();
+    ui.prompter().expectMessage(QStringLiteral("保存文件存放位置失败！原因：设置文件%1无法写入")
+                                    .arg(QDir::toNativeSeparators(settings)),
+                                ui::Ok, caption);
+    window.reject();
+    EXPECT_FALSE(window.isVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TransferTest, ::testing::ValuesIn(testsupport::availableKinds()),
                          [](const auto& info) { return testsupport::kindName(info.param); });
 
