@@ -337,7 +337,7 @@ bool isDateFormat(const QString& format)
 
 class XlsxTableReader : public TableFileReader {
 public:
-    XlsxTableReader(const QString& path) : m_path(path)
+    XlsxTableReader(const QString& path, const QString& table) : m_path(path)
     {
         checkRegularFile(path);
         try {
@@ -349,6 +349,10 @@ public:
         for (const QString& range : m_sheet.mergedRanges())
             if (range.startsWith(QLatin1String("A1:"), Qt::CaseInsensitive))
                 m_header = 1;
+        // A workbook of another table, renamed, would put its rows into this one.
+        const QString title = m_header == 1 ? m_sheet.cell(0, 0).text.trimmed() : QString();
+        if (isPlainName(title) && title.compare(table, Qt::CaseInsensitive) != 0)
+            refuse(path, QStringLiteral("中的数据表不是[%1]").arg(table));
         for (int c = 0; c < m_sheet.columnCount(); ++c) {
             const QString name = m_sheet.cell(m_header, c).text.trimmed();
             if (name.isEmpty())
@@ -758,7 +762,7 @@ std::unique_ptr<TableFileReader> openTableFile(TableFileType type, const QString
         case TableFileType::Dbf:
             return std::make_unique<DbfReader>(path);
         case TableFileType::Xlsx:
-            return std::make_unique<XlsxTableReader>(path);
+            return std::make_unique<XlsxTableReader>(path, table);
         case TableFileType::Dat:
             break;
     }

@@ -212,6 +212,25 @@ TEST_P(TransferTest, AnImportWithoutTheFilesIsNoSuccess)
     EXPECT_EQ(backupCount(), 0);
 }
 
+TEST_P(TransferTest, AWorkbookOfAnotherTableRenamedIsRefused)
+{
+    // The warehouses' workbook under the partners' name: both tables have BM and MC.
+    exec("insert into BM_CK(BM,MC) values('01','门市')");
+    exportTables({QStringLiteral("BM_CK")}, TableFileType::Xlsx);
+    const QString partners = fileOf(QStringLiteral("BM_WLDW"), TableFileType::Xlsx);
+    ASSERT_TRUE(QFile::rename(fileOf(QStringLiteral("BM_CK"), TableFileType::Xlsx), partners));
+    const QStringList before = rows(QStringLiteral("BM_WLDW"));
+    test::ScriptedUi ui;
+    ui.prompter().expectMessage(QStringLiteral("您确信要导入吗?"), ui::Yes, QStringLiteral("提示"));
+    ui.prompter().expectMessage(QStringLiteral("导入失败！原因：文件[%1]中的数据表不是[BM_WLDW]")
+                                    .arg(QDir::toNativeSeparators(partners)),
+                                ui::Ok, caption);
+    EXPECT_FALSE(
+        run({QStringLiteral("BM_WLDW")}, TransferOperation::ImportReplace, TableFileType::Xlsx));
+    EXPECT_EQ(rows(QStringLiteral("BM_WLDW")), before);
+    EXPECT_EQ(backupCount(), 0);
+}
+
 TEST_P(TransferTest, ADbaseExportHoldsTheTextsInGbk)
 {
     exportTables({QStringLiteral("BM_WLDW")}, TableFileType::Dbf);
