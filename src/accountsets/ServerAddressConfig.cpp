@@ -2,6 +2,8 @@
 
 #include "platform/ini/IniFile.h"
 
+#include <algorithm>
+
 namespace accountsets {
 
 ServerAddressSettings loadServerAddressSettings(const ini::IniFile* ini)
@@ -16,8 +18,9 @@ ServerAddressSettings loadServerAddressSettings(const ini::IniFile* ini)
     for (const QString& word :
          ini->ReadString(section, QStringLiteral("DomainWords"), QString()).split(QLatin1Char(','), Qt::SkipEmptyParts))
         settings.domainWords << word.trimmed();
+    // A typed value past ten minutes would leave the user waiting, or overflow.
     const int seconds = ini->ReadInteger(section, QStringLiteral("TimeoutSeconds"), 10);
-    settings.timeout = std::chrono::milliseconds(1000 * (seconds > 0 ? seconds : 10));
+    settings.timeout = std::chrono::seconds(seconds > 0 ? std::min(seconds, 600) : 10);
     return settings;
 }
 

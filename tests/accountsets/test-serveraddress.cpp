@@ -1,4 +1,6 @@
 #include "accountsets/ServerAddress.h"
+#include "accountsets/ServerAddressConfig.h"
+#include "platform/ini/IniFile.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/ScriptedUi.h"
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QHash>
 #include <QUrl>
 #include <QUrlQuery>
@@ -348,5 +351,23 @@ TEST(ServerAddress, TextAroundTheFirstBar)
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(TextBeforeBar(c.text), c.before);
         EXPECT_EQ(TextAfterBar(c.text), c.after);
+    }
+}
+
+TEST(ServerAddress, TheSettingsFilesTimeoutIsBounded)
+{
+    const struct {
+        const char* typed;
+        std::chrono::milliseconds timeout;
+    } cases[] = {
+        {"3", 3s}, {"0", 10s}, {"-5", 10s}, {"600", 600s}, {"2147483647", 600s}, {"x", 10s},
+    };
+    QTemporaryDir home;
+    ini::IniFile ini(home.filePath(QStringLiteral("Default.ini")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ini.WriteString(QStringLiteral("Hostmate"), QStringLiteral("TimeoutSeconds"),
+                        QString::fromLatin1(c.typed));
+        EXPECT_EQ(accountsets::loadServerAddressSettings(&ini).timeout, c.timeout);
     }
 }
