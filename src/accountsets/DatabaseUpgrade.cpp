@@ -57,6 +57,16 @@ bool moveFiles(const QDir& from, const QString& to, Wanted wanted)
     return allMoved;
 }
 
+// A statement that opens or ends a transaction: each line must take effect on its own, and a
+// transaction left open would hold back everything the program writes after the upgrade.
+bool controlsTransaction(const QString& sql)
+{
+    static const QRegularExpression control(
+        QStringLiteral("^\\s*(begin|commit|rollback|end|abort|start|savepoint|release)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return control.match(sql).hasMatch();
+}
+
 }  // namespace
 
 std::vector<UpgradeStatement> parseUpgradeScript(const QString& text)
@@ -210,7 +220,7 @@ UpgradeReport DatabaseUpgrade::run(const QString& script, bool withDirectory)
         if (statement.directory && !directoryOpen)
             continue;
         db::Database& target = statement.directory ? m_dm.ZTConnection : m_dm.MainConnection;
-        if (!target.tryExec(statement.sql))
+        if (controlsTransaction(statement.sql) || !target.tryExec(statement.sql))
             report.failedLines.append(statement.line);
     }
     appendScopeCommas(report);

@@ -171,6 +171,26 @@ TEST_P(UpgradeTest, OwnScriptReportsFailedLinesAndKeepsSections)
     EXPECT_EQ(module->ZTConnection.scalar(QStringLiteral("select A from T_ZT")).toInt(), 7);
 }
 
+TEST_P(UpgradeTest, TransactionLinesOfAScriptAreRefused)
+{
+    // Every other line takes effect at once, for every connection.
+    const QString script = QStringLiteral(
+        "begin\n"
+        "insert into BM_JSFS(BM,MC) values('09','储值卡')\n"
+        "Rollback\n"
+        "  start transaction\n"
+        "insert into BM_JSFS(BM,MC) values('10','现金')\n"
+        "savepoint a\n"
+        "COMMIT\n");
+    DatabaseUpgrade upgrade(*module);
+    EXPECT_EQ(upgrade.run(script, false).failedLines, (QList<int>{1, 3, 4, 6, 7}));
+    db::Database other(testsupport::nextConnectionName("other"));
+    other.open(fixture.accountSet().settings());
+    EXPECT_EQ(other.scalar(QStringLiteral("select count(*) from BM_JSFS where BM in ('09','10')"))
+                  .toInt(),
+              2);
+}
+
 QStringList treeOf(const QString& folder)
 {
     QStringList paths;
