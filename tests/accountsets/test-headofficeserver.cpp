@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -92,6 +93,22 @@ TEST(HeadOfficeServer, WindowSavesOnlyOnSave)
     EXPECT_TRUE(reopened.userEdit()->hasFocus());
     QTest::keyClick(reopened.userEdit(), Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_TRUE(reopened.userEdit()->hasFocus());
+}
+
+TEST(HeadOfficeServer, ASettingsFileThatCannotBeWrittenIsNamed)
+{
+    QTemporaryDir home;
+    // A folder where the settings file should be: it cannot be written.
+    const QString iniFile = home.filePath("Default.ini");
+    ASSERT_TRUE(QDir().mkpath(iniFile + "/x"));
+    ini::IniFile ini(iniFile);
+    test::ScriptedUi ui;
+    accountsets::TFormZT_JK_Database window(ini, home.filePath("secrets.json"), nullptr);
+    window.serverEdit()->setText("hq");
+    ui.prompter().expectMessage(QStringLiteral("保存失败！原因：设置文件%1无法写入")
+                                    .arg(QDir::toNativeSeparators(iniFile)),
+                                ui::Ok, QStringLiteral("提示："));
+    window.btSaveClick();
 }
 
 }  // namespace
