@@ -521,11 +521,42 @@ bool YearEndCarryForward::clearYear(const QString& yearText, const Progress& pro
                 throw db::Error(clearAction,
                                 QStringLiteral("数据表[%1]没有可以判断日期的单据表").arg(table));
 
+        // Documents never approved posted nothing that was carried forward: the clearing would
+        // drop them unseen (the backup before it keeps them).
+        QStringList approved;
+        QSqlQuery withApproval = database.exec(
+            QStringLiteral("select distinct TableName from GG_TB_MX where upper(MC)='SH'"), {},
+            QStringLiteral("读取数据表目录"));
+        while (withApproval.next())
+            approved << withApproval.value(0).toString().trimmed();
+        const QString toAmortise =
+            QStringLiteral(" and ID not in (select ID from FSD_MX where WTX>0)");
+        const auto isDeferred = [](const QString& table) {
+            return table.compare(QLatin1String("FSD_ZB"), Qt::CaseInsensitive) == 0 ||
+                   table.compare(QLatin1String("FSD_MX"), Qt::CaseInsensitive) == 0 ||
+                   table.compare(QLatin1String("FSD_JS"), Qt::CaseInsensitive) == 0;
+        };
+        int unapproved = 0;
+        for (const QString& table : tables)
+            if (isHead(table) && approved.contains(table, Qt::CaseInsensitive) &&
+                database.hasTable(table))
+                unapproved += database
+                                  .scalar(QStringLiteral("select count(*) from %1 where RQ<? and "
+                                                         "(SH is null or SH not in ('T','t'))%2")
+                                              .arg(table, isDeferred(table) ? toAmortise
+                                                                            : QString()),
+                                          {date}, QStringLiteral("统计未审核的单据"))
+                                  .toInt();
+        if (unapproved > 0 &&
+            !ui::askYesNo(QStringLiteral("[%1]年及以前还有%2张单据没有审核，清理后将被删除"
+                                         "（清理前的备份中仍有）。您确信要继续清理吗？")
+                              .arg(year)
+                              .arg(unapproved)))
+            return false;
+
         report(progress, QStringLiteral("正在备份帐套..."), -1);
         BackupRules(m_dm).automaticBackup(clearAction, QStringLiteral("年终清理前"));
         db::Transaction transaction(database);
-        const QString toAmortise =
-            QStringLiteral(" and ID not in (select ID from FSD_MX where WTX>0)");
         for (int i = 0; i < tables.size(); ++i) {
             const QString& table = tables.at(i);
             report(progress, QStringLiteral("正在清理%1...").arg(table),
@@ -533,10 +564,7 @@ bool YearEndCarryForward::clearYear(const QString& yearText, const Progress& pro
             // A catalog table the account set does not have holds nothing to clear.
             if (!database.hasTable(table))
                 continue;
-            const bool deferred =
-                table.compare(QLatin1String("FSD_ZB"), Qt::CaseInsensitive) == 0 ||
-                table.compare(QLatin1String("FSD_MX"), Qt::CaseInsensitive) == 0 ||
-                table.compare(QLatin1String("FSD_JS"), Qt::CaseInsensitive) == 0;
+            const bool deferred = isDeferred(table);
             const QString closed =
                 isHead(table) ? QStringLiteral(" where RQ<?")
                               : QStringLiteral(" where ID in (select ID from %1 where RQ<?)")

@@ -65,6 +65,14 @@ std::unique_ptr<dm::TFormDM> childModule(const char* step)
     return module;
 }
 
+// The question before the clearing drops documents that were never approved.
+QString unapprovedQuestion(int documents)
+{
+    return QStringLiteral("[2025]年及以前还有%1张单据没有审核，清理后将被删除"
+                          "（清理前的备份中仍有）。您确信要继续清理吗？")
+        .arg(documents);
+}
+
 bool clearWithAnswers(dm::TFormDM& module)
 {
     test::ScriptedUi ui;
@@ -356,6 +364,9 @@ TEST_P(YearEndTest, AKilledClearingLeavesTheYearClearedOrUntouched)
 {
     fillYear();
     ASSERT_TRUE(carry());
+    // Every document approved: the clearing asks nothing more.
+    exec("update XSD_ZB set SH='T'");
+    exec("update JZPZ_ZB set SH='T'");
     exec("insert into XSD_ZB(ID,RQ,SH) values('X5','2026-01-01 00:00:00','T')");
     exec("insert into XSD_MX(ID,XH,SPBM) values('X5',1,'G1')");
     // Enough documents of the closed year for the clearing to last a while.
@@ -477,8 +488,17 @@ TEST_P(YearEndTest, TheClearingNeedsTheCarryForwardAndKeepsWhatIsStillOpen)
     exec("insert into XSD_JS(ID,XH,BM) values('X1',1,'01'),('X5',1,'01')");
     exec("insert into JZPZ_ZB(ID,RQ,SH) values('P3','2026-01-02 08:00:00','F')");
     exec("insert into JZPZ_MX(ID,XH,KM1BM) values('P3',1,'1001')");
+    // The unapproved slip X3, voucher P2 and deferred expense F1 would go unseen; F2 stays.
+    {
+        test::ScriptedUi ui;
+        ui.prompter().expectMessage(question, ui::Yes, QStringLiteral("提示"));
+        ui.prompter().expectMessage(unapprovedQuestion(3), ui::No, QStringLiteral("提示"));
+        EXPECT_FALSE(YearEndCarryForward(*module).clearYear(QStringLiteral("2025")));
+        EXPECT_EQ(value("select count(*) from XSD_ZB").toInt(), 5);
+    }
     test::ScriptedUi ui;
     ui.prompter().expectMessage(question, ui::Yes, QStringLiteral("提示"));
+    ui.prompter().expectMessage(unapprovedQuestion(3), ui::Yes, QStringLiteral("提示"));
     ui.prompter().expectMessage(QStringLiteral("帐套清理成功！"), ui::Ok, caption);
     ASSERT_TRUE(YearEndCarryForward(*module).clearYear(QStringLiteral("2025")));
     EXPECT_EQ(value("select count(*) from SKD_ZB").toInt(), 0);
