@@ -7,6 +7,7 @@
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/system/Files.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/print/PrinterSetup.h"
 
@@ -553,22 +554,33 @@ void TFormMain::runAction(const MenuCommand& command)
             const QString desktop = QFileInfo::exists(QString(shipped).replace(u'\\', u'/'))
                                         ? QString()
                                         : desktopCalculator();
-            if (!desktop.isEmpty()) {
-                if (m_hooks.startProgram)
-                    m_hooks.startProgram(desktop);
-            } else if (m_hooks.openDocument) {
-                m_hooks.openDocument(shipped);
-            }
+            if (desktop.isEmpty())
+                openProgramFile(shipped, QStringLiteral("计算器程序"));
+            else if (m_hooks.startProgram && !m_hooks.startProgram(desktop))
+                ui::showFailure(QStringLiteral("打开计算器"),
+                                QStringLiteral("不能启动%1").arg(desktop));
             break;
         }
         case CommandStep::Manual:
-            if (m_hooks.openDocument)
-                m_hooks.openDocument(s.ProgramFolder + s.ProgramName + QStringLiteral("操作手册-") +
-                                     s.EditionName + QStringLiteral(".doc"));
+            openProgramFile(s.ProgramFolder + s.ProgramName + QStringLiteral("操作手册-") +
+                                s.EditionName + QStringLiteral(".doc"),
+                            QStringLiteral("操作手册文件"));
             break;
         default:
             break;
     }
+}
+
+void TFormMain::openProgramFile(const QString& path, const QString& what)
+{
+    // The installation supplies these files; a missing one is told, not opened in vain.
+    if (!QFileInfo::exists(sys::withSlashes(path))) {
+        ui::warn(QStringLiteral("%1(%2)不存在！").arg(what, path), promptCaption);
+        return;
+    }
+    if (m_hooks.openDocument && !m_hooks.openDocument(path))
+        ui::showFailure(QStringLiteral("打开") + what,
+                        QStringLiteral("系统中没有能打开%1的程序").arg(path));
 }
 
 QMdiSubWindow* TFormMain::instanceOf(const QString& className) const

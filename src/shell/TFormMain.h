@@ -108,6 +108,8 @@ private:
     int birthdayCount(const QDate& day);
     void runModal(const MenuCommand& command);
     void runAction(const MenuCommand& command);
+    // Opens a file the installation supplies (the manual, Calc.exe); `what` names it.
+    void openProgramFile(const QString& path, const QString& what);
     void afterModal(CommandStep step, int resultCode);
     void reloadSettings();
     void showOperatorPanel();

@@ -595,8 +595,14 @@ private:
 TEST_F(MainWindowTest, ActionsWithoutItemTestWorkForEveryOperator)
 {
     const ProgramsOnPath noCalculator({});
+    QTemporaryDir folder;
+    const QString manual = folder.filePath("澜汇图书管理系统操作手册-标准版.doc");
+    for (const QString& name : {manual, folder.filePath("Calc.exe")}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     session().MenuRights = "";
-    session().ProgramFolder = "/opt/sk/";
+    session().ProgramFolder = folder.path() + "/";
     test::ScriptedUi ui;
     shell::TFormMain& main = window();
     EXPECT_FALSE(main.menuItem("Help_Help")->isEnabled());
@@ -606,8 +612,33 @@ TEST_F(MainWindowTest, ActionsWithoutItemTestWorkForEveryOperator)
     ui.dialogs().expect("TFormAbout");
     main.runCommand("Help_About");
     ui.verify();
-    EXPECT_EQ(m_opened,
-              (QStringList{"/opt/sk/澜汇图书管理系统操作手册-标准版.doc", "/opt/sk/Calc.exe"}));
+    EXPECT_EQ(m_opened, (QStringList{manual, folder.filePath("Calc.exe")}));
+}
+
+// The manual and Calc.exe come with the installation: a missing one, or one the desktop cannot
+// open, is told instead of nothing happening.
+TEST_F(MainWindowTest, AManualOrCalculatorThatCannotOpenIsTold)
+{
+    const ProgramsOnPath noCalculator({});
+    session().ProgramFolder = "/opt/sk/";
+    test::ScriptedUi ui;
+    shell::TFormMain& main = window();
+    ui.prompter().expectMessage("操作手册文件(/opt/sk/澜汇图书管理系统操作手册-标准版.doc)不存在！");
+    main.runCommand("Help_Help");
+    ui.prompter().expectMessage("计算器程序(/opt/sk/Calc.exe)不存在！");
+    main.toolbarButton("TB_Calculate")->trigger();
+    ui.verify();
+    EXPECT_TRUE(m_opened.isEmpty());
+
+    QTemporaryDir folder;
+    session().ProgramFolder = folder.path() + "/";
+    const QString manual = folder.filePath("澜汇图书管理系统操作手册-标准版.doc");
+    QFile file(manual);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    main.hooks().openDocument = [](const QString&) { return false; };
+    ui.prompter().expectMessage("打开操作手册文件失败！原因：系统中没有能打开" + manual + "的程序");
+    main.runCommand("Help_Help");
+    ui.verify();
 }
 
 TEST_F(MainWindowTest, CalculatorIsTheShippedOneElseTheDesktops)
