@@ -159,7 +159,13 @@ void SqlConsole::runAsAdministrator(const QString& text)
         QList<QStringList> rows;
         const QSqlRecord record = query.record();
         const int columns = record.count();
-        QList<int> widths(columns, 0);
+        // A column is as wide as its title or its widest value, whichever is wider.
+        QStringList labels;
+        QList<int> widths;
+        for (int c = 0; c < columns; ++c) {
+            labels << record.fieldName(c);
+            widths << displayWidth(labels.back());
+        }
         while (query.next()) {
             QStringList row;
             for (int c = 0; c < columns; ++c) {
@@ -179,9 +185,6 @@ void SqlConsole::runAsAdministrator(const QString& text)
                 out += padded(values[c], widths[c]);
             return out;
         };
-        QStringList labels;
-        for (int c = 0; c < columns; ++c)
-            labels << record.fieldName(c);
         const QString header = line(labels);
         const QString dashes(displayWidth(header), u'-');
         QStringList block{dashes, header, dashes};

@@ -100,6 +100,21 @@ TEST_P(Console, TheAdministratorRunsStatementsAndQueries)
     console.run("   ");
 }
 
+// A title longer than every value still gets its blank, so the values stay under their titles.
+TEST_P(Console, ValuesLineUpUnderLongerTitles)
+{
+    exec("insert into BM_CK(BM,MC,QY_FLAG) values('01','总店','T')");
+    SqlConsole console(*module);
+    console.run("select QY_FLAG as \"QY_FLAG\",BM as \"BM\",MC as \"MC\" from BM_CK");
+    EXPECT_EQ(console.output(),
+              "----------------\n"
+              "QY_FLAG BM MC   \n"
+              "----------------\n"
+              "T       01 总店 \n"
+              "----------------\n"
+              "本次查询耗时0秒,共1条记录");
+}
+
 ADMIN_ON_BOTH_ENGINES(Console);
 
 }  // namespace
