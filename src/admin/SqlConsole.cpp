@@ -20,6 +20,7 @@ const QString BadCommand = QStringLiteral("命令有误！");
 constexpr int ExpressionLengthLimit = 500;
 constexpr int ExpressionDepthLimit = 32;
 constexpr int ExpressionTimeoutMs = 5000;
+constexpr qint64 ShownRowLimit = 50000;
 
 // Characters on a fixed-pitch screen: wide (CJK) characters take two.
 int displayWidth(const QString& text)
@@ -166,7 +167,11 @@ void SqlConsole::runAsAdministrator(const QString& text)
             labels << record.fieldName(c);
             widths << displayWidth(labels.back());
         }
+        qint64 count = 0;
         while (query.next()) {
+            // Rows past the shown ones are only counted, so a huge result cannot exhaust memory.
+            if (++count > ShownRowLimit)
+                continue;
             QStringList row;
             for (int c = 0; c < columns; ++c) {
                 row << query.value(c).toString();
@@ -191,7 +196,10 @@ void SqlConsole::runAsAdministrator(const QString& text)
         for (const QStringList& row : rows)
             block << line(row);
         block << QString(displayWidth(block.back()), u'-');
-        block << QStringLiteral("本次查询耗时%1秒,共%2条记录").arg(elapsed).arg(rows.size());
+        QString summary = QStringLiteral("本次查询耗时%1秒,共%2条记录").arg(elapsed).arg(count);
+        if (count > ShownRowLimit)
+            summary += QStringLiteral(",只显示了前%1条").arg(ShownRowLimit);
+        block << summary;
         append(block.join(QLatin1Char('\n')));
     } catch (const std::exception&) {
         ui::inform(BadCommand, Caption);

@@ -115,6 +115,27 @@ TEST_P(Console, ValuesLineUpUnderLongerTitles)
               "本次查询耗时0秒,共1条记录");
 }
 
+// Rows past the first 50000 are counted but not kept, so a huge result cannot use up memory.
+TEST_P(Console, AHugeResultShowsItsFirstRowsAndCountsTheRest)
+{
+    {
+        db::Transaction transaction(accountSet());
+        for (int i = 0; i < 250; ++i)
+            exec("insert into GG_LOG(BM,MC,CONTENT) values(?,'x','y')",
+                 {QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'))});
+        transaction.commit();
+    }
+    SqlConsole console(*module);
+    console.run("select a.BM as \"A\",b.BM as \"B\" from GG_LOG a, GG_LOG b order by a.BM,b.BM");
+    const QStringList lines = console.output().split('\n');
+    ASSERT_EQ(lines.size(), 50000 + 5);
+    EXPECT_EQ(lines.at(3), "000 000 ");
+    EXPECT_EQ(lines.at(50002), "199 249 ");
+    EXPECT_TRUE(lines.last().startsWith("本次查询耗时")) << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().endsWith("秒,共62500条记录,只显示了前50000条"))
+        << lines.last().toStdString();
+}
+
 ADMIN_ON_BOTH_ENGINES(Console);
 
 }  // namespace
