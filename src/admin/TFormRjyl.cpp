@@ -7,6 +7,7 @@
 #include "platform/ui/WindowSize.h"
 #include "platform/ui/grid/DataGrid.h"
 
+#include <QCloseEvent>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -96,6 +97,18 @@ void TFormRjyl::navigate(const QString& hint)
         ui::showFailure(hint, error.text());
     }
     m_answer->refresh();
+}
+
+void TFormRjyl::closeEvent(QCloseEvent* event)
+{
+    // A tip being added or changed is written only by 保存: closing asks before dropping it.
+    ui::commitFieldEdits(*this);
+    if (m_tips.isEditing() && m_tips.isModified() &&
+        !ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"))) {
+        event->ignore();
+        return;
+    }
+    event->accept();
 }
 
 }  // namespace admin

@@ -30,6 +30,9 @@ public:
     // "编辑", "保存", "恢愎", "刷新". A refused change is told and the row stays as it was.
     void navigate(const QString& hint);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     data::Dataset m_tips;
     ui::DataGrid* m_grid = nullptr;

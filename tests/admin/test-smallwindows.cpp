@@ -163,6 +163,33 @@ TEST_P(TipsTest, BrowseAndKeepTips)
     EXPECT_EQ(scalar("select count(*) from GG_RJYL").toInt(), 2);
 }
 
+// A tip typed but not saved is not dropped by closing the window without a question.
+TEST_P(TipsTest, ClosingAsksBeforeDroppingATipNotSaved)
+{
+    dm::TFormDM& dm = makeModule();
+    exec("insert into GG_RJYL (ID,QUESTION,ANSWER) values ('01','怎样开单？','按F2。')");
+    const char* const question = "数据还没有保存，您确信要退出吗？";
+    for (const char* step : {"插入", "编辑"}) {
+        SCOPED_TRACE(step);
+        admin::TFormRjyl window(dm);
+        window.show();
+        window.navigate(step);
+        window.answer()->setPlainText("先选商品，再按F2。");
+        prompter().expectMessage(question, ui::No, "提示");
+        EXPECT_FALSE(window.close());
+        EXPECT_TRUE(window.tips().isEditing());
+        prompter().expectMessage(question, ui::Yes, "提示");
+        EXPECT_TRUE(window.close());
+    }
+    EXPECT_EQ(scalar("select count(*) from GG_RJYL").toInt(), 1);
+    EXPECT_EQ(scalar("select ANSWER from GG_RJYL where ID='01'").toString(), "按F2。");
+
+    admin::TFormRjyl window(dm);
+    window.show();
+    window.navigate("编辑");
+    EXPECT_TRUE(window.close());  // nothing changed: no question
+}
+
 TOOLS_ON_BOTH_ENGINES(TipsTest);
 
 }  // namespace
