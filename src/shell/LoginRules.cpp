@@ -3,6 +3,7 @@
 #include "accountsets/AccountSetCreation.h"
 #include "accountsets/AccountSetLogin.h"
 #include "datamodule/TFormDM.h"
+#include "platform/ini/IniFile.h"
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/security/SecretStore.h"
@@ -182,9 +183,14 @@ LoginRules::Outcome LoginRules::checkOperator(const QString& loginName, const QS
     }
 
     s.StationCode = QString::number(int(s.DatabaseType)) + QString::number(m_chosen);
-    if (ini::IniFile* ini = m_dm.DefaultIni())
-        ini->WriteString(QStringLiteral("Public"), QStringLiteral("LoginName"),
-                         s.OperatorLoginName);
+    if (ini::IniFile* ini = m_dm.DefaultIni()) {
+        try {
+            ini->WriteString(QStringLiteral("Public"), QStringLiteral("LoginName"),
+                             s.OperatorLoginName);
+        } catch (const ini::WriteError&) {
+            // A login name that cannot be remembered is typed again next time.
+        }
+    }
     m_dm.LoadSystemSettings();
     if (m_dm.programEndRequested()) {
         m_dm.CloseDataModule();

@@ -1,4 +1,5 @@
 #include "datamodule/TFormDM.h"
+#include "platform/ini/IniFile.h"
 #include "platform/security/PasswordHash.h"
 #include "platform/security/SecretStore.h"
 #include "shell/LoginRules.h"
@@ -214,6 +215,26 @@ TEST_P(Login, ASettingsReadErrorIsToldAndTheLoginStaysOpen)
 
     database.exec("alter table XSD_ZB_OLD rename to XSD_ZB");
     EXPECT_EQ(rules->Login("liming", "Pass1", false), Outcome::Accepted);
+}
+
+// The last login name is only a convenience: a Default.ini that cannot be written (no
+// permission, a full disk) does not refuse the login.
+TEST_P(Login, ASettingsFileThatCannotBeWrittenDoesNotRefuseTheLogin)
+{
+    QFile blocker(QDir(fixture->home()).filePath("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder would be
+    blocker.close();
+    rules.reset();
+    module.reset();
+    module = std::make_unique<dm::TFormDM>(
+        fixture->home(),
+        std::make_unique<ini::IniFile>(QDir(fixture->home()).filePath("blocked/Default.ini")));
+    module->setUpdateStarter([](const QString&) {});
+    rules = std::make_unique<LoginRules>(*module, *secrets);
+    ASSERT_EQ(rules->ShowZT(), 0);
+    test::ScriptedUi ui;
+    EXPECT_EQ(rules->Login("liming", "Pass1", false), Outcome::Accepted);
+    EXPECT_EQ(module->session().OperatorCode, QStringLiteral("007"));
 }
 
 TEST_P(Login, RememberedPasswordsBelongToTheirAccountSet)
