@@ -1,6 +1,7 @@
 #include "admin/TFormOperationGuide.h"
 
 #include "platform/ini/IniFile.h"
+#include "platform/prompts/Prompter.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -119,9 +120,15 @@ void TFormOperationGuide::showStep(int tag)
 
 void TFormOperationGuide::done(int result)
 {
-    if (m_ini)
-        m_ini->WriteBool(QStringLiteral("Public"), QStringLiteral("ShowOperationGuide"),
-                         m_notAgain->isChecked());
+    if (m_ini) {
+        try {
+            m_ini->WriteBool(QStringLiteral("Public"), QStringLiteral("ShowOperationGuide"),
+                             m_notAgain->isChecked());
+        } catch (const ini::WriteError& error) {
+            // Only the choice is lost: the guide closes all the same.
+            ui::showFailure(QStringLiteral("保存设置"), QString::fromUtf8(error.what()));
+        }
+    }
     QDialog::done(result);
 }
 

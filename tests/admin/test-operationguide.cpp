@@ -1,10 +1,12 @@
 #include "admin/TFormOperationGuide.h"
 
 #include "platform/ini/IniFile.h"
+#include "support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -31,6 +33,25 @@ TEST(OperationGuide, AStepShowsOnlyItsPageAndTheBoxIsStored)
     EXPECT_FALSE(ini.ReadBool("Public", "ShowOperationGuide", true));
     admin::TFormOperationGuide again(&ini);
     EXPECT_FALSE(again.notAgain()->isChecked());
+}
+
+// A Default.ini that cannot be written keeps the choice from being stored, not the guide open.
+TEST(OperationGuide, ClosesWhenItsChoiceCannotBeStored)
+{
+    QTemporaryDir home;
+    QFile blocker(home.filePath("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder would be
+    blocker.close();
+    ini::IniFile ini(home.filePath("blocked/Default.ini"));
+    test::ScriptedUi ui;
+    admin::TFormOperationGuide guide(&ini);
+    guide.show();
+    guide.notAgain()->setChecked(false);
+    ui.prompter().expectMessageContaining("保存设置失败！原因：");
+    guide.done(QDialog::Accepted);
+    ui.verify();
+    EXPECT_FALSE(guide.isVisible());
+    EXPECT_EQ(guide.result(), QDialog::Accepted);
 }
 
 }  // namespace
