@@ -294,6 +294,15 @@ TEST_F(IniFileTest, FailedWriteThrowsAndKeepsTheFile)
     ini::IniFile nowhere(m_dir.filePath("no/such/folder/Default.ini"));
     EXPECT_THROW(nowhere.WriteString("Public", "A", "1"), ini::WriteError);
     EXPECT_EQ(nowhere.ReadString("Public", "A", "d"), "d");
+    // The reason is shown to the user as it is: in the system's words, naming the file.
+    try {
+        nowhere.WriteString("Public", "A", "1");
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const ini::WriteError& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what())
+                        .startsWith("不能写入文件" + m_dir.filePath("no/such/folder/Default.ini")))
+            << error.what();
+    }
 }
 
 TEST_F(IniFileTest, ThousandsOfKeysStayFast)

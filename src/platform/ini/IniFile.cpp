@@ -216,7 +216,8 @@ void IniFile::Data::save()
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
         pending = false;
         mustReload = true;
-        throw WriteError(QStringLiteral("cannot write %1: %2")
+        // The text reaches the user after "…失败！原因：".
+        throw WriteError(QStringLiteral("不能写入文件%1：%2")
                              .arg(fileName, file.errorString())
                              .toStdString());
     }
