@@ -203,15 +203,20 @@ TEST_F(AutoUpdate, FailsWithinTheTimeoutWhenTheServerDoesNotDeliver)
             return {200, sha256Line(bytes)};
         return {404, "no such file"};
     });
+    // The reasons are the system's own words, not the network library's English.
     const struct {
         const char* name;
         QString url;
+        const char* reason;
     } cases[] = {
         {"nothing listening",
-         QStringLiteral("http://127.0.0.1:%1/%2").arg(closedPort()).arg(packageName)},
-        {"never answers", silent.url("/" + packageName)},
-        {"package never comes", silentPackage.url("/" + packageName)},
-        {"package missing", missingPackage.url("/" + packageName)},
+         QStringLiteral("http://127.0.0.1:%1/%2").arg(closedPort()).arg(packageName),
+         "服务器127.0.0.1拒绝连接"},
+        {"never answers", silent.url("/" + packageName), "127.0.0.1 在 400 毫秒内没有回应"},
+        {"package never comes", silentPackage.url("/" + packageName),
+         "127.0.0.1 在 400 毫秒内没有回应"},
+        {"package missing", missingPackage.url("/" + packageName),
+         "服务器127.0.0.1上没有这个文件(HTTP 404)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,7 +227,10 @@ TEST_F(AutoUpdate, FailsWithinTheTimeoutWhenTheServerDoesNotDeliver)
         QElapsedTimer clock;
         clock.start();
 
-        EXPECT_EQ(run(updater).outcome, Outcome::Failed);
+        const autoupdate::UpdateResult result = run(updater);
+        EXPECT_EQ(result.outcome, Outcome::Failed);
+        EXPECT_TRUE(result.reason.endsWith(QString::fromUtf8(c.reason)))
+            << result.reason.toStdString();
         EXPECT_LT(clock.elapsed(), 3000);
         EXPECT_TRUE(backupFiles().isEmpty());
         m_ui.verify();

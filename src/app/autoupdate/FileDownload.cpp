@@ -1,5 +1,7 @@
 #include "app/autoupdate/FileDownload.h"
 
+#include "platform/http/Client.h"
+
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -17,7 +19,7 @@ DownloadResult downloadTo(const QUrl& url, QIODevice& output, std::chrono::milli
     DownloadResult result;
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
-        result.error = QStringLiteral("地址无效：%1").arg(url.toString());
+        result.error = http::invalidAddressText(url);
         return result;
     }
 
@@ -73,10 +75,9 @@ DownloadResult downloadTo(const QUrl& url, QIODevice& output, std::chrono::milli
     if (writeFailed)
         result.error = QStringLiteral("写入文件失败：%1").arg(output.errorString());
     else if (timedOut)
-        result.error =
-            QStringLiteral("%1 在 %2 毫秒内没有回应").arg(url.host()).arg(idleTimeout.count());
+        result.error = http::noReplyText(url, idleTimeout);
     else if (reply->error() != QNetworkReply::NoError)
-        result.error = reply->errorString();
+        result.error = http::failureText(*reply);
     else
         result.sha256 = hash.result();
     return result;

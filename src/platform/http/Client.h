@@ -10,9 +10,16 @@
 #include <utility>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QNetworkRequest;
 
 namespace http {
+
+// Why a finished request failed, in the system's words (the reply's own text is Qt's English).
+QString failureText(const QNetworkReply& reply);
+// The texts of an address that is no web address and of a server that did not answer in time.
+QString invalidAddressText(const QUrl& url);
+QString noReplyText(const QUrl& url, std::chrono::milliseconds timeout);
 
 using Header = std::pair<QByteArray, QByteArray>;
 
