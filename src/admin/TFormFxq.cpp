@@ -2,6 +2,7 @@
 
 #include "datamodule/TFormDM.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/system/Gbk.h"
 #include "platform/ui/WindowSize.h"
 
 #include <QAction>
@@ -121,7 +122,8 @@ void TFormFxq::tbOpenClick()
         ui::showFailure(QStringLiteral("打开文件"), QStringLiteral("文件超过4MB，不是脚本文件"));
         return;
     }
-    m_statement->setPlainText(QString::fromUtf8(file.readAll()));
+    // Scripts saved on Chinese Windows are GBK.
+    m_statement->setPlainText(sys::textOfFile(file.readAll()));
     m_fileName = *name;
 }
 

@@ -1,6 +1,7 @@
 #include "admin/TFormFxq.h"
 #include "admin/TFormNavigator.h"
 #include "admin/TFormSetupQX.h"
+#include "platform/system/Gbk.h"
 #include "shell/AdminRegistration.h"
 #include "shell/StartUp.h"
 #include "shell/TFormMain.h"
@@ -228,6 +229,25 @@ TEST_P(AdminWindows, TheConsoleRunsOnEnterAndSavesItsScript)
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "1+2");
+}
+
+// Scripts written on Chinese Windows are GBK; UTF-8 ones, with or without the mark, stay so.
+TEST_P(AdminWindows, TheConsoleOpensGbkAndUtf8Scripts)
+{
+    auto* console = open<admin::TFormFxq>("FZ_FXQ", "TFormFxq");
+    ASSERT_NE(console, nullptr);
+    const QString text = "select * from BM_SP where MC='三国演义'";
+    const QByteArray forms[] = {sys::toGbk(text), text.toUtf8(), "\xEF\xBB\xBF" + text.toUtf8()};
+    for (const QByteArray& bytes : forms) {
+        const QString file = fixture->home() + "/old.txt";
+        QFile script(file);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(bytes);
+        script.close();
+        prompter().expectOpenFile(file);
+        console->tbOpenClick();
+        EXPECT_EQ(console->statement()->toPlainText(), text);
+    }
 }
 
 ADMIN_ON_BOTH_ENGINES(AdminWindows);

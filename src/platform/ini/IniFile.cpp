@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <sys/stat.h>
 
@@ -65,25 +64,6 @@ DiskStamp stampOf(const QString& path)
             qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec)};
 }
 
-QString decode(QByteArray bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE")) {
-        auto decoder = QStringDecoder(QStringConverter::Utf16LE);
-        return decoder(bytes.mid(2));
-    }
-    if (bytes.startsWith("\xFE\xFF")) {
-        auto decoder = QStringDecoder(QStringConverter::Utf16BE);
-        return decoder(bytes.mid(2));
-    }
-    auto utf8 = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return sys::fromGbk(bytes);
-}
-
 QString unquote(const QString& value)
 {
     if (value.size() >= 2) {
@@ -137,7 +117,7 @@ void IniFile::Data::load()
     if (stamp.exists && stamp.size <= MaxFileSize && file.open(QIODevice::ReadOnly))
         bytes = file.read(std::min(stamp.size, MaxFileSize) + 1);
     if (bytes.size() <= MaxFileSize) {
-        const QString text = decode(bytes);
+        const QString text = sys::textOfFile(bytes);
         if (text.contains(QLatin1String("\r\n")))
             lineEnd = QStringLiteral("\r\n");
         // Lines end at LF, CR LF or a lone CR, as Windows reads them.

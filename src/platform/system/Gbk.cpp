@@ -1,5 +1,7 @@
 #include "platform/system/Gbk.h"
 
+#include <QStringDecoder>
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -49,6 +51,25 @@ QString fromGbk(const QByteArray& bytes)
     // GB18030 reads every GBK byte pair and the single bytes of old files alike.
     return QString::fromUtf8(convert("UTF-8", "GB18030", bytes, QByteArray("\xEF\xBF\xBD"),
                                      [](unsigned char) { return size_t(1); }));
+}
+
+QString textOfFile(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE")) {
+        auto decoder = QStringDecoder(QStringConverter::Utf16LE);
+        return decoder(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        auto decoder = QStringDecoder(QStringConverter::Utf16BE);
+        return decoder(bytes.mid(2));
+    }
+    auto utf8 = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return fromGbk(bytes);
 }
 
 QByteArray toGbk(const QString& text)

@@ -11,6 +11,9 @@ namespace sys {
 QString fromGbk(const QByteArray& bytes);
 // Encodes text as GBK; characters GBK cannot hold become "?".
 QByteArray toGbk(const QString& text);
+// The text of a file that may come from Windows: UTF-8 (with or without its mark), UTF-16 with
+// its mark, else GBK.
+QString textOfFile(const QByteArray& bytes);
 
 // Pads or cuts `text` to `width` columns of its GBK bytes, as receipts count them: a Chinese
 // character takes two. Left-aligned keeps the beginning and pads on the right; right-aligned
