@@ -894,10 +894,17 @@ void TFormMain::FormClose()
         if (updateDownloadAddress.isEmpty())
             updateDownloadAddress =
                 ini->ReadString(QStringLiteral("Update2"), QStringLiteral("URL"), {});
-        ini->WriteString(QStringLiteral("Update1"), QStringLiteral("URL"), updateDownloadAddress);
-        ini->WriteString(QStringLiteral("Update1"), QStringLiteral("Path"),
-                         ini->ReadString(QStringLiteral("Update2"), QStringLiteral("Path"), {}));
-        ini->WriteString(QStringLiteral("Update2"), QStringLiteral("URL"), updateDownloadAddress);
+        try {
+            ini->WriteString(QStringLiteral("Update1"), QStringLiteral("URL"),
+                             updateDownloadAddress);
+            ini->WriteString(
+                QStringLiteral("Update1"), QStringLiteral("Path"),
+                ini->ReadString(QStringLiteral("Update2"), QStringLiteral("Path"), {}));
+            ini->WriteString(QStringLiteral("Update2"), QStringLiteral("URL"),
+                             updateDownloadAddress);
+        } catch (const ini::WriteError&) {
+            // Only copies of the addresses: the exit goes on without them.
+        }
     }
     m_dm.CloseDataModule();
     // The update program is run, as the version refusal runs it; opening it as a document

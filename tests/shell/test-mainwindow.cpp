@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QSet>
@@ -569,6 +570,26 @@ TEST_F(MainWindowTest, UpgradeStartsTheUpdateProgramOnTheNextSuccessfulExit)
     ASSERT_EQ(started.size(), 1);
     EXPECT_TRUE(started[0].endsWith("AutoUpdate"));
     EXPECT_TRUE(m_opened.isEmpty());  // run as a program, not opened as a document
+}
+
+// The update addresses are only copied about in Default.ini at exit: a file that cannot be
+// written neither fails the exit nor keeps the update program from starting.
+TEST_F(MainWindowTest, TheExitEndsWellWhenDefaultIniCannotBeWritten)
+{
+    const QDir home(m_fixture.home());
+    QFile::remove(home.filePath("Default.ini"));
+    ASSERT_TRUE(home.mkdir("Default.ini"));  // a folder where the file would be written
+    QStringList started;
+    m_module.setUpdateStarter([&](const QString& path) { started << path; });
+    test::ScriptedUi ui;
+    session().MenuRights = "'XT_UpdateSoft'";
+    shell::TFormMain& main = window();
+    ui.prompter().expectMessage("升级前必须选关闭软件。\r\r您确信要升级吗？", ui::Yes, "提示");
+    main.runCommand("XT_UpdateSoft");
+    ui.verify();
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_FALSE(m_module.MainConnection.isOpen());  // the data module was closed
 }
 
 // Puts a folder holding only the given programs on the path while it lives.
