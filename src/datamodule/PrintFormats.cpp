@@ -280,6 +280,23 @@ DocPrintFormat GetDocPrintFormat(TFormDM& dm, const QString& shortName)
     return {found.fileName, found.preview, found.allRows, found.allCopies};
 }
 
+std::optional<DocPrintFormat> DocPrintFormatToUse(TFormDM& dm, const QString& shortName)
+{
+    DocPrintFormat format;
+    try {
+        format = GetDocPrintFormat(dm, shortName);
+    } catch (const db::Error& error) {
+        ui::showFailure(QStringLiteral("打印"), error.text(), kPromptCaption);
+        return std::nullopt;
+    }
+    if (format.fileName.isEmpty()) {
+        ui::warn(QStringLiteral("没有找到单据[") + shortName + QStringLiteral("]的打印格式！"),
+                 kPromptCaption);
+        return std::nullopt;
+    }
+    return format;
+}
+
 ReportPrintFormat LoadReportPrintFormat(TFormDM& dm, const QString& shortName,
                                         print::ReportDefinition& report)
 {

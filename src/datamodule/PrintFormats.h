@@ -44,6 +44,9 @@ struct DocPrintFormat {
 // shipped format "全局打印格式/<short name>.frf|.rmf|.jcf" when there is one. Never throws for
 // a missing file; database errors propagate.
 DocPrintFormat GetDocPrintFormat(TFormDM& dm, const QString& shortName);
+// GetDocPrintFormat for a print about to run: none when the type has no format or the database
+// could not be read, which is told.
+std::optional<DocPrintFormat> DocPrintFormatToUse(TFormDM& dm, const QString& shortName);
 
 struct ReportPrintFormat {
     QString fileName;  // empty when no usable format exists

@@ -416,10 +416,14 @@ bool LabelList::print(QWidget* parent, const QString& pdfFile)
 {
     if (!save(true))
         return false;
-    const dm::DocPrintFormat format = dm::GetDocPrintFormat(m_module, QStringLiteral("SPTM"));
     data::Dataset copies;
     if (!fillLabels(copies))
         return false;
+    const std::optional<dm::DocPrintFormat> found =
+        dm::DocPrintFormatToUse(m_module, QStringLiteral("SPTM"));
+    if (!found)
+        return false;
+    const dm::DocPrintFormat& format = *found;
     print::DatasetReportData report(&copies, &copies);
     dm::PrintVariables variables(m_module, copies, &copies, 0, QString());
     report.setVariableLookup([&copies, &variables](const QString& name, int line) -> QVariant {

@@ -324,6 +324,18 @@ TEST_P(Labels, LabelCountsStayWithinWhatOnePrintCanHold)
     EXPECT_FALSE(QFileInfo::exists(out.filePath("labels.pdf")));
 }
 
+// Without a label format the print says so, naming the format, and writes nothing.
+TEST_P(Labels, WithoutALabelFormatThePrintSaysSo)
+{
+    labels->setWarehouse("01");
+    typeCode("010001");
+    lines().post();
+    QTemporaryDir out;
+    prompter().expectMessage("没有找到单据[SPTM]的打印格式！", ui::Ok, "提示");
+    EXPECT_FALSE(labels->print(nullptr, out.filePath("labels.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(out.filePath("labels.pdf")));
+}
+
 // Runs a program of the system's tools; its standard output, or a failure naming it.
 QString run(const QString& program, const QStringList& arguments)
 {

@@ -124,18 +124,10 @@ bool PrintDocument(dm::TFormDM& dm, const QString& shortName, const data::Datase
 {
     if (dm.LacksDocRight(shortName, QStringLiteral("Print")))
         return false;
-    dm::DocPrintFormat format;
-    try {
-        format = dm::GetDocPrintFormat(dm, shortName);
-    } catch (const db::Error& error) {
-        ui::showFailure(QStringLiteral("打印"), error.text(), kPromptCaption);
+    const std::optional<dm::DocPrintFormat> found = dm::DocPrintFormatToUse(dm, shortName);
+    if (!found)
         return false;
-    }
-    if (format.fileName.isEmpty()) {
-        ui::warn(QStringLiteral("没有找到单据[") + shortName + QStringLiteral("]的打印格式！"),
-                 kPromptCaption);
-        return false;
-    }
+    const dm::DocPrintFormat& format = *found;
     print::LayoutOptions options;
     if (dm::HandsBackPageLayout(shortName)) {
         // The document windows' defaults when the format leaves them open.
