@@ -5,7 +5,6 @@
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/EnterKey.h"
 
-#include <QDir>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -61,7 +60,7 @@ TFormZT_JK_Database::TFormZT_JK_Database(ini::IniFile& defaultIni, const QString
         m_password->setText(settings.password);
         m_database->setText(settings.database);
     } catch (const ini::WriteError&) {
-        ui::showFailure(QStringLiteral("读取总店数据库配置"), unwritableIniText());
+        ui::showFailure(QStringLiteral("读取总店数据库配置"), ini::unwritableText(m_ini));
     } catch (const std::runtime_error&) {
         ui::showFailure(QStringLiteral("读取总店数据库配置"), QStringLiteral("密码文件无法写入"));
     }
@@ -74,18 +73,13 @@ void TFormZT_JK_Database::btSaveClick()
             m_ini, m_secrets,
             {m_server->text(), m_user->text(), m_password->text(), m_database->text()});
     } catch (const ini::WriteError&) {
-        ui::showFailure(QStringLiteral("保存"), unwritableIniText());
+        ui::showFailure(QStringLiteral("保存"), ini::unwritableText(m_ini));
         return;
     } catch (const std::runtime_error&) {
         ui::showFailure(QStringLiteral("保存"), QStringLiteral("密码文件无法写入"));
         return;
     }
     ui::inform(QStringLiteral("保存成功！"));
-}
-
-QString TFormZT_JK_Database::unwritableIniText() const
-{
-    return QStringLiteral("设置文件%1无法写入").arg(QDir::toNativeSeparators(m_ini.fileName()));
 }
 
 bool TFormZT_JK_Database::eventFilter(QObject* watched, QEvent* event)

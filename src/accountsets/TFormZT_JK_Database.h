@@ -30,9 +30,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Why a write of Default.ini failed, naming the file.
-    QString unwritableIniText() const;
-
     ini::IniFile& m_ini;
     security::SecretStore m_secrets;
     QLineEdit* m_server = nullptr;

@@ -248,10 +248,7 @@ void TableTransfer::saveFolder(const QString& folder)
     try {
         ini->WriteString(QStringLiteral("Public"), QStringLiteral("InOutPath"), folder.left(255));
     } catch (const ini::WriteError&) {
-        ui::showFailure(QStringLiteral("保存文件存放位置"),
-                        QStringLiteral("设置文件%1无法写入")
-                            .arg(QDir::toNativeSeparators(ini->fileName())),
-                        caption);
+        ui::showFailure(QStringLiteral("保存文件存放位置"), ini::unwritableText(*ini), caption);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/system/Gbk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QLocale>
@@ -463,6 +464,11 @@ void IniFile::UpdateFile()
 {
     if (d->pending)
         d->save();
+}
+
+QString unwritableText(const IniFile& file)
+{
+    return QStringLiteral("设置文件%1无法写入").arg(QDir::toNativeSeparators(file.fileName()));
 }
 
 }  // namespace ini

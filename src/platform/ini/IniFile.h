@@ -92,4 +92,7 @@ private:
     std::unique_ptr<Data> d;
 };
 
+// The reason shown when `file` could not be written, naming it.
+QString unwritableText(const IniFile& file);
+
 }  // namespace ini
