@@ -16,12 +16,9 @@ namespace dm {
 
 namespace {
 
-// The scale of the balance, spending, points and card columns.
-constexpr int storedDecimals = 4;
-
 double kept(double value)
 {
-    return roundHalfAwayFromZero(value, storedDecimals);
+    return roundHalfAwayFromZero(value, StoredDecimals);
 }
 
 void addTo(data::Dataset& row, const char* name, double amount)
@@ -117,7 +114,7 @@ PartnerBalanceStatement PartnerBalanceUpdate(const QString& code, const QString&
     // The right side reads the row before the update: the moved field is written out again
     // for WLYE.
     const QString moved =
-        QStringLiteral("round(coalesce(%1,0)+?,%2)").arg(QLatin1String(term->first)).arg(storedDecimals);
+        QStringLiteral("round(coalesce(%1,0)+?,%2)").arg(QLatin1String(term->first)).arg(StoredDecimals);
     QString net;
     for (const auto& [name, sign] : terms) {
         if (!net.isEmpty() || sign == '-')
@@ -127,7 +124,7 @@ PartnerBalanceStatement PartnerBalanceUpdate(const QString& code, const QString&
     const double signedAmount = add ? amount : -amount;
     return {QStringLiteral("update BM_WLDW set %1=%2,WLYE=round(%3,%4)")
                     .arg(QLatin1String(term->first), moved, net)
-                    .arg(storedDecimals) +
+                    .arg(StoredDecimals) +
                 answer,
             {signedAmount, signedAmount, code}};
 }

@@ -4,6 +4,10 @@
 
 namespace dm {
 
+// The decimals the amount, quantity, balance and points columns keep (numeric(18,4)): a value
+// kept at them is the one the database gives back, so a posting and its reversal cancel exactly.
+inline constexpr int StoredDecimals = 4;
+
 // The value rounded half away from zero to the given decimals on its decimal value: the shortest
 // text that reads back as the same double, cut to 15 significant digits, is rounded, so 1.005
 // gives 1.01, -1.005 gives -1.01 and 3 x 1.115 gives 3.35 (rounding the binary value would give

@@ -53,8 +53,11 @@ StockPostingResult applyMove(const LockedStockRows::Row& before, const StockMove
 {
     StockPostingResult result;
     result.quantityBefore = before.quantity;
-    result.quantity = before.quantity + move.quantity;
-    result.amount = before.amount + move.amount;
+    // At the columns' decimals: three tenths out of three tenths leave 0, not a binary residue
+    // below it that the negative-stock rule would refuse, and a reversal gives back the figures.
+    result.quantity =
+        dm::roundHalfAwayFromZero(before.quantity + move.quantity, dm::StoredDecimals);
+    result.amount = dm::roundHalfAwayFromZero(before.amount + move.amount, dm::StoredDecimals);
     cost = before.cost;
     switch (move.costRule) {
     case StockCostRule::Average:

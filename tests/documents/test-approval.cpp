@@ -3,6 +3,7 @@
 #include "platform/db/Error.h"
 #include "platform/security/PasswordHash.h"
 
+#include <array>
 #include <functional>
 #include <stdexcept>
 
@@ -47,6 +48,46 @@ TEST_P(Approval, PostsStockAndReceivableAndReversesThem)
     EXPECT_DOUBLE_EQ(row.cost.toDouble(), 10);
     EXPECT_DOUBLE_EQ(balance("C1", "YINSYE"), 0);
     EXPECT_EQ(approvedFlag("A1"), "F");
+}
+
+// Quantities and amounts are decimal figures: a slip leaves the stock row at the figures it
+// names, and its un-approval gives back exactly what was there, with no binary residue.
+TEST_P(Approval, StockEndsAtTheDecimalFiguresAndComesBackExactly)
+{
+    struct Case {
+        const char* name;
+        std::array<double, 3> before;  // KCSL, KCJE, CBJJ
+        std::vector<SlipLine> lines;
+        std::array<double, 2> after;  // KCSL, KCJE
+    };
+    const Case cases[] = {
+        // The last tenth sold is no shortfall.
+        {"ThreeTenthsOutOfThree",
+         {0.3, 3, 10},
+         {{"G1", 0.1, 12, 1}, {"G1", 0.1, 12, 1}, {"G1", 0.1, 12, 1}},
+         {0, 0}},
+        {"NoAmountLeftWithoutGoods",
+         {3, 30.3, 10.1},
+         {{"G1", 1, 12, 10.1}, {"G1", 1, 12, 10.1}, {"G1", 1, 12, 10.1}},
+         {0, 0}},
+        {"ToTheCentAndBack", {10, 45.07, 4.51}, {{"G1", 2, 12, 12.34}}, {8, 32.73}},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from KC_KCDTB");
+        setStock("G1", c.before[0], c.before[1], c.before[2]);
+        auto slip = saveSlip(QStringLiteral("A%1").arg(++number), c.lines);
+        prompter().expectMessage("审核通过成功！");
+        ASSERT_TRUE(slip->approve()) << prompter().shownTexts().join('|').toStdString();
+        EXPECT_EQ(stock("G1").quantity, c.after[0]);
+        EXPECT_EQ(stock("G1").amount, c.after[1]);
+        prompter().expectMessage("取消审核成功！");
+        ASSERT_TRUE(slip->unapprove());
+        EXPECT_EQ(stock("G1").quantity, c.before[0]);
+        EXPECT_EQ(stock("G1").amount, c.before[1]);
+        EXPECT_EQ(stock("G1").cost.toDouble(), c.before[2]);
+    }
 }
 
 TEST_P(Approval, ShortStockChangesNothing)
