@@ -475,46 +475,55 @@ bool DocumentModel::writeDocument(bool checkUnchanged)
         }
         return true;
     }
-    db::Transaction transaction(database(), db::Transaction::Mode::Immediate);
-    if (m_isNewDoc) {
-        const QVariant stored = database().scalar(
-            QStringLiteral("select count(*) from %1 where ID=?").arg(m_type.headTable), {m_docNo},
-            QStringLiteral("读取单据"));
-        if (stored.toInt() > 0)
-            throw db::Refusal(QStringLiteral("单据编号[%1]已被其他单据使用！").arg(m_docNo));
-    } else {
-        // Held until the commit: no approval elsewhere slips in between the check and the
-        // write, and nothing is written over a document another user saved meanwhile (the
-        // rows' own check compares only the columns written).
-        requireStoredUnapproved(true);
-        requireStoredAsLoaded(database(), true);
+    StoredContent written;
+    try {
+        db::Transaction transaction(database(), db::Transaction::Mode::Immediate);
+        if (m_isNewDoc) {
+            // Another terminal stored the number since takeFreeNumber looked.
+            if (numberStored(m_docNo))
+                return false;
+        } else {
+            // Held until the commit: no approval elsewhere slips in between the check and the
+            // write, and nothing is written over a document another user saved meanwhile (the
+            // rows' own check compares only the columns written).
+            requireStoredUnapproved(true);
+            requireStoredAsLoaded(database(), true);
+        }
+        beforeWrite();
+        m_head.applyUpdates();
+        applyIfOpen(m_lines);
+        applyIfOpen(m_settlements);
+        written = storedContent(database(), true);
+        transaction.commit();
+    } catch (const db::Error&) {
+        // On PostgreSQL the head's key refuses a number another terminal stored after the
+        // check; rolled back, the document takes the next one as above.
+        if (m_isNewDoc && numberStored(m_docNo))
+            return false;
+        throw;
     }
-    beforeWrite();
-    m_head.applyUpdates();
-    applyIfOpen(m_lines);
-    applyIfOpen(m_settlements);
-    StoredContent written = storedContent(database(), true);
-    transaction.commit();
     noteLinesVersion(database(), written);
     m_storedContent = written;
     return true;
 }
 
+bool DocumentModel::numberStored(const QString& number)
+{
+    return database()
+               .scalar(QStringLiteral("select count(*) from %1 where ID=?").arg(m_type.headTable),
+                       {number}, QStringLiteral("读取单据"))
+               .toInt() > 0;
+}
+
 bool DocumentModel::takeFreeNumber()
 {
-    const auto stored = [this](const QString& number) {
-        return database()
-                   .scalar(QStringLiteral("select count(*) from %1 where ID=?").arg(m_type.headTable),
-                           {number}, QStringLiteral("读取单据"))
-                   .toInt() > 0;
-    };
-    if (!stored(m_docNo))
+    if (!numberStored(m_docNo))
         return true;
     const QString taken = m_docNo;
     const QString next = newDocNo();
     if (next.isEmpty())
         return false;
-    if (stored(next))
+    if (numberStored(next))
         throw db::Refusal(QStringLiteral("单据编号[%1]已被其他单据使用！").arg(taken));
     renumber(next);
     ui::inform(QStringLiteral("单据编号[%1]已被其他单据使用，本单改用编号[%2]！").arg(taken, next));
@@ -578,7 +587,10 @@ bool DocumentModel::save(bool silent, bool checkUnchanged)
                 return false;
             if (m_isNewDoc && !takeFreeNumber())
                 return false;
-            writeDocument(checkUnchanged);
+            // False while the number goes to another terminal's document at the same moment.
+            while (!writeDocument(checkUnchanged))
+                if (!takeFreeNumber())
+                    return false;
         }
     } catch (const db::Error& error) {
         ui::showFailure(QStringLiteral("保存"), error.text());

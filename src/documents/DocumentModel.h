@@ -234,8 +234,11 @@ protected:
 private:
     bool save(bool silent, bool checkUnchanged);
     // Writes what is pending; with nothing pending only checks the stored document (when
-    // `checkUnchanged`).
+    // `checkUnchanged`). False, with nothing written, when a new document's number was stored
+    // by another terminal meanwhile.
     bool writeDocument(bool checkUnchanged);
+    // <head table> holds a document of that number.
+    bool numberStored(const QString& number);
     // A new document whose number another terminal stored meanwhile moves to the next free
     // number (the clerk is told), so that its lines are not lost. False when none is to be had.
     bool takeFreeNumber();

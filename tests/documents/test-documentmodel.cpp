@@ -1,8 +1,12 @@
 #include "DocumentFixture.h"
 
 #include "documents/OpenAmounts.h"
+#include "support/TestDatabases.h"
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -139,6 +143,41 @@ TEST_P(DocumentModel, ASlipWhoseNumberWasStoredMeanwhileSavesUnderTheNextOne)
     EXPECT_EQ(stored("select SH from XSD_ZB where ID=?", {next}).toString(), "T");
     EXPECT_EQ(stored("select SH from XSD_ZB where ID=?", {number}).toString(), "F");
     EXPECT_DOUBLE_EQ(stock("G1").quantity, 7);
+}
+
+// Two terminals save the same new number at the same moment: the other program's insert is
+// still open when this save looks at the number, and commits while this save waits to write.
+// This slip then goes under the next number too, instead of failing.
+TEST_P(DocumentModel, ASlipWhoseNumberIsStoredWhileItSavesTakesTheNextOne)
+{
+    documents::SalesSlipDocument mine(*module);
+    ASSERT_EQ(mine.load("X0"), LoadResult::Created);  // the server's day becomes the work date
+    mine.close();
+    const QString number = mine.newDocNo();
+    ASSERT_EQ(mine.load(number), LoadResult::Created);
+    fillSlip(mine, {{"G1", 2, 15, 20}}, "C1", 0, 0);
+
+    std::promise<void> inserted;
+    std::jthread other([&, settings = database().settings()] {
+        db::Database connection(testsupport::nextConnectionName("other"));
+        connection.open(settings);
+        db::Transaction transaction(connection, db::Transaction::Mode::Immediate);
+        connection.execute("insert into XSD_ZB(ID,ZDR,SH) values(?,'管理员','F')", {number});
+        inserted.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        transaction.commit();
+    });
+    inserted.get_future().wait();
+    const QString next = number.chopped(4) + "0002";
+    prompter().expectMessage(
+        QStringLiteral("单据编号[%1]已被其他单据使用，本单改用编号[%2]！").arg(number, next));
+    const bool saved = mine.save(true);
+    other.join();
+    ASSERT_TRUE(saved) << prompter().shownTexts().join('|').toStdString();
+    EXPECT_EQ(mine.docNo(), next);
+    EXPECT_EQ(stored("select count(*) from XSD_MX where ID=?", {next}).toInt(), 1);
+    EXPECT_EQ(stored("select count(*) from XSD_MX where ID=?", {number}).toInt(), 0);
+    EXPECT_EQ(stored("select ZDR from XSD_ZB where ID=?", {next}).toString(), "管理员");
 }
 
 struct SaveCheckCase {
