@@ -122,7 +122,12 @@ TFormXS_QDYH::TFormXS_QDYH(dm::TFormDM& module, const QString& number, QWidget* 
         m_grid->setCurrentIndex(m_grid->model()->index(0, m_grid->columnOfField(QStringLiteral("DJ"))));
         showTotals();
     });
-    connect(&m_rules.lines(), &data::Dataset::fieldChanged, this, [this] { showTotals(); });
+    // A line's change event comes before the recalculation that writes its amount: the sums are
+    // taken again at every field written, the amount's included.
+    connect(&m_rules.lines(), &data::Dataset::fieldChanged, this, [this] {
+        m_rules.Calculate();
+        showTotals();
+    });
     resize(900, 480);
 }
 

@@ -54,6 +54,10 @@ TEST_P(PriceChangeDialog, OnlyASignerWithTheRightAndHisPasswordChangesThePrices)
     TFormXS_QDYH dialog(*module, QStringLiteral("XS0001"));
     setPrice(dialog, QStringLiteral("18"));
     EXPECT_DOUBLE_EQ(dialog.rules().totalAmount(), 36.00);
+    // The signer sees the total he signs for.
+    ui::DataGrid& grid = dialog.grid();
+    EXPECT_EQ(grid.footerText(grid.columnOfField(QStringLiteral("JE"))).toStdString(), "36.00");
+    EXPECT_EQ(grid.footerText(grid.columnOfField(QStringLiteral("SL"))).toStdString(), "2");
     for (const Case& c : refusals) {
         SCOPED_TRACE(c.message);
         choose(dialog, QString::fromUtf8(c.signer), QString::fromUtf8(c.password));
