@@ -2,6 +2,7 @@
 
 #include "platform/prompts/Prompter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -74,8 +75,9 @@ double roundHalfAwayFromZero(double value, int decimals)
     // From 10^15 on the 15 digits read hold no decimals to round.
     if (!std::isfinite(value) || std::fabs(value) >= 1e15)
         return value;
-    if (decimals < 0)
-        decimals = 0;
+    // A double reads as at most 17 digits, the first no further than 324 places after the point:
+    // more places than 800 round nothing (and would overflow the count of digits to keep).
+    decimals = std::clamp(decimals, 0, 800);
     DecimalDigits number = decimalDigits(value, -1);
     // Sums and products carry binary noise in the 16th and 17th digit (3 x 1.115 reads back as
     // 3.3449999999999998); beyond 15 significant digits the value is read at 15, as the range

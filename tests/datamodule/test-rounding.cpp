@@ -51,8 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Zero is always +0, also when a negative value rounds to it.
         RoundCase{0.0, 2, 0.0}, RoundCase{-0.0, 2, 0.0}, RoundCase{-0.004, 2, 0.0},
         RoundCase{-0.4, 0, 0.0},
-        // Negative decimals count as none.
-        RoundCase{2.5, -1, 3.0}));
+        // Negative decimals count as none; more than a double holds round nothing.
+        RoundCase{2.5, -1, 3.0}, RoundCase{2.5, std::numeric_limits<int>::min(), 3.0},
+        RoundCase{12.345, 1000, 12.345},
+        RoundCase{12.345, std::numeric_limits<int>::max(), 12.345}));
 
 struct RangeCase {
     double value;
