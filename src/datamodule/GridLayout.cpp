@@ -1,5 +1,6 @@
 #include "datamodule/GridLayout.h"
 
+#include "datamodule/Rounding.h"
 #include "datamodule/TFormDM.h"
 #include "platform/data/Dataset.h"
 
@@ -45,7 +46,8 @@ public:
         QSqlQuery query = database.exec(QStringLiteral("select XSW,FW from GG_TB_XS"), {},
                                         QStringLiteral("读取小数位数"));
         while (query.next())
-            m_rows.append({query.value(0).toInt(), query.value(1).toString()});
+            m_rows.append(
+                {BoundedDecimalPlaces(query.value(0).toInt()), query.value(1).toString()});
     }
     std::optional<int> of(const QString& field) const
     {

@@ -144,6 +144,11 @@ bool isOutOfRange(double value)
     return text.contains(QLatin1Char('.')) ? text.size() > 12 : text.size() > 10;
 }
 
+int BoundedDecimalPlaces(int places)
+{
+    return std::clamp(places, 0, 4);
+}
+
 double RoundMoney(const QString& caption, double value)
 {
     const double rounded = roundHalfAwayFromZero(value, 2);

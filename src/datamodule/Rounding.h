@@ -27,6 +27,10 @@ bool isOutOfRange(double value);
 // (caption "提示", OK) and gives 0.
 double RoundMoney(const QString& caption, double value);
 
+// Decimal places of a setting (Default.ini JD, GG_TB_XS.XSW) within those the stored numbers
+// keep, 0 to 4: a damaged or hand-edited setting cannot ask for more.
+int BoundedDecimalPlaces(int places);
+
 // The value rounded to the given decimals (0 to 4 in use). Out of range it gives 0, showing the
 // message of RoundMoney only when a caption is given.
 double RoundToDigits(int decimals, const QString& caption, double value);

@@ -1,5 +1,6 @@
 #include "datamodule/TFormDM.h"
 
+#include "datamodule/Rounding.h"
 #include "datamodule/SharedServices.h"
 #include "platform/devices/PortPaths.h"
 #include "platform/prompts/Prompter.h"
@@ -185,7 +186,7 @@ void TFormDM::readDeviceSettings()
     s.DisplayPort = ini.ReadString(p, QStringLiteral("GXPort"), {});
     s.CardReaderType = ini.ReadString(p, QStringLiteral("CardType"), {});
     s.CardReaderPort = ini.ReadString(p, QStringLiteral("CardPort"), {});
-    s.AmountDecimals = ini.ReadInteger(p, QStringLiteral("JD"), 2);
+    s.AmountDecimals = BoundedDecimalPlaces(ini.ReadInteger(p, QStringLiteral("JD"), 2));
     s.TicketBrackets[0] = ini.ReadString(p, QStringLiteral("SeparatorL"), {});
     s.TicketBrackets[1] = ini.ReadString(p, QStringLiteral("SeparatorR"), {});
     if (s.TicketBrackets[0].isEmpty())
@@ -289,7 +290,7 @@ void TFormDM::readAccountSetParameters()
             for (Scope& scope : scopes) {
                 if (!scope.found &&
                     scopeText.contains(QLatin1String(scope.pattern), Qt::CaseInsensitive)) {
-                    *scope.field = asInt(decimals.value(1));
+                    *scope.field = BoundedDecimalPlaces(asInt(decimals.value(1)));
                     scope.found = true;
                 }
             }

@@ -294,6 +294,28 @@ TEST_P(SettingsTest, DeviceSettingsOfDefaultIni)
     EXPECT_TRUE(s.AllowBeep);
 }
 
+TEST_P(SettingsTest, DecimalPlacesOutOfRangeAreBoundedToTheStoredFour)
+{
+    // A hand-edited Default.ini or a damaged GG_TB_XS row: amounts were rounded to nothing or
+    // shown with more places than a number keeps.
+    const struct {
+        const char* jd;
+        int xsw;
+        int expected;
+    } cases[] = {{"2147483647", 2147483647, 4}, {"9", 9, 4},  {"-1", -1, 0},
+                 {"-2147483648", -99, 0},      {"3", 3, 3},  {"junk", 0, 2}};
+    for (const auto& c : cases) {
+        exec(QStringLiteral("update GG_TB_XS set XSW=?"), {c.xsw});
+        makeOperatorModule(QByteArray("[Public]\nJD=") + c.jd + '\n').LoadSystemSettings();
+        const dm::Session& s = session();
+        EXPECT_EQ(s.AmountDecimals, c.expected) << c.jd;
+        const int stored = c.xsw == 0 ? 0 : c.expected;
+        for (int places : {s.QuantityDecimals, s.PriceDecimals, s.PointsDecimals})
+            EXPECT_EQ(places, stored) << c.xsw;
+        module.reset();
+    }
+}
+
 TEST_P(SettingsTest, DrawerOnADeviceNamedInDefaultIniIsReached)
 {
     test::PseudoTerminal terminal;

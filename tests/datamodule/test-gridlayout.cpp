@@ -267,6 +267,25 @@ TEST_P(GridLayoutTest, NumberAndDateFormatsAndAttributeCaptions)
     EXPECT_EQ(other.field("SX01").displayLabel(), QStringLiteral("作者"));
 }
 
+TEST_P(GridLayoutTest, DamagedDecimalPlacesStayWithinTheFourANumberKeeps)
+{
+    exec(QStringLiteral("insert into GG_TB_XS(XH,XM,XSW,FW) values(1,'数量',99,',SL,')"));
+    exec(QStringLiteral("insert into GG_TB_XS(XH,XM,XSW,FW) values(2,'金额',-3,',JE,')"));
+    RecordedColumns grid(*lines);
+    dm::ApplyGridLayout(grid, "XSD");
+    EXPECT_EQ(lines->field("SL").displayFormat(), "0.0000");
+    EXPECT_EQ(lines->field("SL").scale(), 4);
+    EXPECT_EQ(lines->field("JE").displayFormat(), "0");
+    EXPECT_EQ(lines->field("JE").scale(), 0);
+
+    data::Dataset other(database());
+    other.setSql(QStringLiteral("select SL from T_LINES"));
+    other.open();
+    dm::ApplyNumericFormats(other);
+    EXPECT_EQ(other.field("SL").editFormat(), "0.0000");
+    EXPECT_EQ(other.field("SL").scale(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, GridLayoutTest,
                          ::testing::ValuesIn(testsupport::availableKinds()),
                          [](const auto& info) { return testsupport::kindName(info.param); });
