@@ -2,6 +2,7 @@
 
 #include "admin/AdminWindows.h"
 #include "shell/MenuCommands.h"
+#include "shell/OperatorDialogs.h"
 #include "shell/TFormMain.h"
 
 namespace shell {
@@ -24,6 +25,8 @@ void registerAdminWindows(ui::QtDialogRunner* runner)
             MdiWindows::registerWindow(className, std::move(factory));
         },
         runner, std::move(hooks));
+    if (runner)
+        registerOperatorDialogs(*runner);
 }
 
 }  // namespace shell
