@@ -140,7 +140,7 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
     if (rows < pageSize) {
         // A page that is not full is the last one, after full pages: the count is known.
         total = pageSize * (page > 1 ? page - 1 : 0) + rows;
-        pages = (total + pageSize - 1) / pageSize;
+        pages = PageCount(total, pageSize);
         return;
     }
     std::function<qint64()> later;
@@ -159,7 +159,7 @@ void OpenPagedQuery(data::Dataset& query, const QString& table, const QString& k
         return;
     }
     total = int(*known);
-    pages = (total + pageSize - 1) / pageSize;
+    pages = PageCount(total, pageSize);
 }
 
 void OpenTextPage(data::Dataset& rows, const db::TextPageStatement& page, const QString& key,
@@ -182,6 +182,13 @@ void OpenTextPage(data::Dataset& rows, const db::TextPageStatement& page, const 
     const int last = rows.recordCount() - 1;
     if (!page.walk.isEmpty() && last >= 0 && rows.valueAt(last, rows.field(key).index()).isNull())
         open(page.walk, params);
+}
+
+int PageCount(qint64 total, int pageSize)
+{
+    if (pageSize <= 0 || total <= 0)
+        return 0;
+    return int((total + pageSize - 1) / pageSize);
 }
 
 PagerState UpdatePager(int total, int pages, int page, bool show)

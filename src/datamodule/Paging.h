@@ -65,6 +65,10 @@ void OpenTextPage(data::Dataset& rows, const db::TextPageStatement& page, const 
                   const QVariantList& params, const QString& table = {},
                   const SqlPart& computed = {});
 
+// The pages `total` rows fill at `pageSize` rows a page; 0 without paging. Counted in 64 bits, so
+// the largest page size a user can type still gives one page, not an overflow.
+int PageCount(qint64 total, int pageSize);
+
 // What the pager of a paged list shows.
 struct PagerState {
     bool firstEnabled = false;

@@ -79,7 +79,7 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
         }
         state.total = int(*known);
     }
-    state.pages = (state.total + state.pageSize - 1) / state.pageSize;
+    state.pages = dm::PageCount(state.total, state.pageSize);
     if (state.page > std::max(1, state.pages)) {
         // Rows were deleted since the page was chosen: stand on the last page there is.
         state.page = std::max(1, state.pages);
@@ -93,7 +93,7 @@ void leaveCountForLater(PageState& state, std::function<qint64()> count)
     state.pages = state.page + 1;
     state.pendingCount = [count = std::move(count)](PageState& later) {
         later.total = int(count());
-        later.pages = (later.total + later.pageSize - 1) / later.pageSize;
+        later.pages = dm::PageCount(later.total, later.pageSize);
     };
 }
 

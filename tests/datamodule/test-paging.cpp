@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -61,6 +62,13 @@ TEST_P(PagingTest, PageThreeOfTenThousandGoodsIsRowsHundredAndOneToHundredFifty)
     dm::OpenPagedQuery(query, QStringLiteral("BM_SP"), QStringLiteral("BM"), total, pages, 200, 50,
                        {}, QStringLiteral("*"));
     EXPECT_EQ(codes(query), expectedCodes(9951, 10000));
+
+    // The largest page size is one page of every row, not an overflow.
+    dm::OpenPagedQuery(query, QStringLiteral("BM_SP"), QStringLiteral("BM"), total, pages, 1,
+                       std::numeric_limits<int>::max(), {}, QStringLiteral("BM"));
+    EXPECT_EQ(query.recordCount(), 10000);
+    EXPECT_EQ(total, 10000);
+    EXPECT_EQ(pages, 1);
 }
 
 TEST_P(PagingTest, ConditionLimitsThePageAndThePagesBefore)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -70,6 +71,9 @@ TEST_P(PagedQuery, PagesFollowTheKeyOrderAndCountTheWholeCondition)
         {"no match", 3, 100, 1, 0, 0},
         {"no match past the end", 3, 100, 2, 0, 0, 1},
         {"not paged", 1, 0, 1, 83, 1},
+        // The largest size typed into the page-size box: one page, not an overflow.
+        {"largest page size", 0, std::numeric_limits<int>::max(), 1, 250, 1},
+        {"largest page size, filtered", 1, std::numeric_limits<int>::max(), 1, 83, 1},
     };
     for (const PageCase& c : cases) {
         QStringList matching;
