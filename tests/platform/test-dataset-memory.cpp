@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 using data::Dataset;
@@ -494,8 +495,17 @@ TEST(FieldValues, KindsConvertAndTextFlagsReadAsBooleans)
     EXPECT_EQ(ds.field("RQ").displayText(), QStringLiteral("2026-03-14"));
 
     ds.edit();
-    for (const char* bad : {"x", "1..2"})
+    for (const char* bad : {"x", "1..2", "nan", "inf", "-Infinity"})
         EXPECT_THROW(ds.field("F").setAsString(QString::fromLatin1(bad)), DatasetError) << bad;
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        EXPECT_THROW(ds.field("F").setValue(bad), DatasetError) << bad;
+        EXPECT_THROW(ds.field("N").setValue(bad), DatasetError) << bad;
+    }
+    // Past the range of a 64-bit integer instead of a wrapped number.
+    for (const char* bad : {"99999999999999999999", "-1e30", "nan"})
+        EXPECT_THROW(ds.field("N").setAsString(QString::fromLatin1(bad)), DatasetError) << bad;
+    EXPECT_DOUBLE_EQ(ds.field("F").asDouble(), 0.0);
+    EXPECT_EQ(ds.field("N").asInt(), 12);
     EXPECT_THROW(ds.field("RQ").setAsString(QStringLiteral("tomorrow")), DatasetError);
     EXPECT_THROW(ds.field("B").setAsString(QStringLiteral("maybe")), DatasetError);
     ds.field("N").setValue(2.6);

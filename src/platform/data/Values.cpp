@@ -135,6 +135,16 @@ QString text(const QVariant& value)
     }
 }
 
+namespace {
+
+// Whether a number rounds to a 64-bit integer (std::llround of a larger one is undefined).
+bool fitsInteger(double d)
+{
+    return std::isfinite(d) && std::fabs(d) < 9.2e18;
+}
+
+}  // namespace
+
 QVariant convert(const QVariant& value, FieldKind kind, bool* ok)
 {
     *ok = true;
@@ -154,7 +164,7 @@ QVariant convert(const QVariant& value, FieldKind kind, bool* ok)
                 return value;
             if (type == QMetaType::Double || type == QMetaType::Float) {
                 const double d = value.toDouble();
-                if (!std::isfinite(d)) {
+                if (!fitsInteger(d)) {
                     *ok = false;
                     return {};
                 }
@@ -168,7 +178,7 @@ QVariant convert(const QVariant& value, FieldKind kind, bool* ok)
                 if (*ok)
                     return n;
                 const double d = t.toDouble(ok);
-                if (*ok && std::isfinite(d))
+                if (*ok && fitsInteger(d))
                     return qlonglong(std::llround(d));
                 *ok = false;
                 return {};
@@ -179,13 +189,19 @@ QVariant convert(const QVariant& value, FieldKind kind, bool* ok)
             return {};
         }
         case FieldKind::Float: {
-            if (type == QMetaType::Double)
-                return value;
+            // Not a number and infinity are no amounts: sums and rounding would carry them on.
+            if (type == QMetaType::Double) {
+                if (std::isfinite(value.toDouble()))
+                    return value;
+                *ok = false;
+                return {};
+            }
             if (type == QMetaType::QString) {
                 const QString t = value.toString().trimmed();
                 if (t.isEmpty())
                     return {};
                 const double d = t.toDouble(ok);
+                *ok = *ok && std::isfinite(d);
                 return *ok ? QVariant(d) : QVariant();
             }
             if (isNumberType(value))
