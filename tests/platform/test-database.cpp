@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 using db::Database;
 using db::DatabaseKind;
 using db::Transaction;
@@ -321,6 +323,64 @@ TEST(SQLiteDatabase, MissingFileIsRefusedUnlessCreationIsAsked)
     database.open(settings);
     EXPECT_TRUE(QFile::exists(settings.file));
     EXPECT_EQ(QFile::permissions(settings.file) & (QFile::ReadOther | QFile::ReadGroup), 0);
+}
+
+// A server restart or a broken network ends the connection: the statement of that moment fails
+// in the system's words and writes nothing half, and the program goes on with the next one.
+TEST(PostgreSQLDatabase, AConnectionTheServerEndedIsOpenedAgainForTheNextStatement)
+{
+    if (!testsupport::postgresServer())
+        GTEST_SKIP() << "no PostgreSQL server";
+    testsupport::ScratchDatabase scratch(DatabaseKind::PostgreSQL);
+    Database& db = scratch.database();
+    db.exec(QStringLiteral("create table T(ID varchar(20) primary key, JE numeric(18,4))"));
+    db.execute(QStringLiteral("insert into T values(?,?)"), {"1", 1.0});
+    auto other = scratch.connectAgain(QStringLiteral("server side"));
+    const auto count = [&] {
+        return other->scalar(QStringLiteral("select count(*) from T")).toInt();
+    };
+    const auto expectLost = [](const std::function<void()>& statement) {
+        try {
+            statement();
+            ADD_FAILURE() << "no error on a lost connection";
+        } catch (const db::Error& e) {
+            EXPECT_FALSE(e.text().contains(QLatin1String("server"), Qt::CaseInsensitive))
+                << e.text().toStdString();
+        }
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> lostStatement;
+    } cases[] = {
+        {"a read", [&] { db.scalar(QStringLiteral("select count(*) from T")); }},
+        {"a kept statement", [&] { db.execute(QStringLiteral("update T set JE=? where ID=?"),
+                                              {2.0, "1"}); }},
+        {"a transaction", [&] {
+             Transaction t(db);
+             db.execute(QStringLiteral("insert into T values(?,?)"), {"half", 1.0});
+             testsupport::terminateBackend(db, *other);
+             db.execute(QStringLiteral("insert into T values(?,?)"), {"half2", 1.0});
+             t.commit();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.scalar(QStringLiteral("select count(*) from T where ID=?"), {"1"});
+        if (QLatin1String(c.name) != QLatin1String("a transaction"))
+            testsupport::terminateBackend(db, *other);
+        expectLost(c.lostStatement);
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from T where ID=?"), {"1"}).toInt(),
+                  1);
+        {
+            Transaction t(db);
+            db.execute(QStringLiteral("update T set JE=JE+1 where ID=?"), {"1"});
+            t.commit();
+        }
+        EXPECT_EQ(count(), 1);
+    }
+    EXPECT_EQ(other->scalar(QStringLiteral("select JE from T")).toDouble(), 4.0);
 }
 
 }  // namespace

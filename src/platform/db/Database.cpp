@@ -206,6 +206,7 @@ void Database::close()
     dropKeptStatements();
     m_depth = 0;
     m_savepoints = 0;
+    m_lost = false;
     if (m_schemaChangedInTransaction)
         schemaChanged();
     m_schemaChangedInTransaction = false;
@@ -250,16 +251,53 @@ void Database::catchUpWithSchema()
     refresh.exec(QStringLiteral("select count(*) from sqlite_master"));
 }
 
+// A connection the server ended stays dead in the driver: it is opened again before the next
+// statement that starts outside a transaction (within one, the work is lost anyway and its
+// rollback comes first).
+void Database::reconnectIfLost()
+{
+    if (!m_lost || m_depth > 0)
+        return;
+    const ConnectionSettings settings = m_settings;
+    try {
+        open(settings);
+    } catch (...) {
+        m_lost = true;
+        throw;
+    }
+}
+
+// After a failed statement: whether the connection is still there. The driver closes one it
+// found broken; otherwise a statement outside a transaction tells.
+void Database::noteFailure()
+{
+    if (kind() != DatabaseKind::PostgreSQL || m_lost)
+        return;
+    if (!isOpen()) {
+        m_lost = true;
+        return;
+    }
+    if (m_depth > 0)
+        return;
+    QSqlQuery probe(handle());
+    if (!probe.exec(QStringLiteral("select 1")))
+        m_lost = true;
+}
+
 QSqlQuery Database::prepare(const QString& sql, const QVariantList& params,
                             const QString& purpose)
 {
+    reconnectIfLost();
     if (!isOpen())
         throw Error(purpose, QStringLiteral("数据库没有连接"), sql);
     catchUpWithSchema();
     QSqlQuery query(handle());
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw engineError(purpose, query.lastError(), sql);
+    if (!query.prepare(sql)) {
+        const QSqlError error = query.lastError();
+        noteFailure();
+        throw engineError(purpose, error, sql);
+    }
     bindAll(query, params, purpose, sql);
     return query;
 }
@@ -267,6 +305,7 @@ QSqlQuery Database::prepare(const QString& sql, const QVariantList& params,
 QSqlQuery Database::exec(const QString& sql, const QVariantList& params, const QString& purpose)
 {
     if (params.isEmpty()) {
+        reconnectIfLost();
         if (!isOpen())
             throw Error(purpose, QStringLiteral("数据库没有连接"), sql);
         catchUpWithSchema();
@@ -274,15 +313,21 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params, const Q
         query.setForwardOnly(true);
         const bool done = query.exec(sql);
         noteStatement(sql);
-        if (!done)
-            throw engineError(purpose, query.lastError(), sql);
+        if (!done) {
+            const QSqlError error = query.lastError();
+            noteFailure();
+            throw engineError(purpose, error, sql);
+        }
         return query;
     }
     QSqlQuery query = prepare(sql, params, purpose);
     const bool done = query.exec();
     noteStatement(sql);
-    if (!done)
-        throw engineError(purpose, query.lastError(), sql);
+    if (!done) {
+        const QSqlError error = query.lastError();
+        noteFailure();
+        throw engineError(purpose, error, sql);
+    }
     return query;
 }
 
@@ -301,6 +346,7 @@ void Database::dropKeptStatements()
 
 std::shared_ptr<PreparedQuery> Database::preparedQuery(const QString& sql, const QString& purpose)
 {
+    reconnectIfLost();
     if (!isOpen())
         throw Error(purpose, QStringLiteral("数据库没有连接"), sql);
     catchUpWithSchema();
@@ -318,8 +364,11 @@ std::shared_ptr<PreparedQuery> Database::preparedQuery(const QString& sql, const
     auto prepared = std::make_shared<PreparedQuery>();
     prepared->query = QSqlQuery(handle());
     prepared->query.setForwardOnly(true);
-    if (!prepared->query.prepare(sql))
-        throw engineError(purpose, prepared->query.lastError(), sql);
+    if (!prepared->query.prepare(sql)) {
+        const QSqlError error = prepared->query.lastError();
+        noteFailure();
+        throw engineError(purpose, error, sql);
+    }
     prepared->busy = true;
     prepared->lastUse = ++m_uses;
     // A second holder of the same text gets a statement of its own, dropped after use.
@@ -385,8 +434,11 @@ int Statement::execute(const QVariantList& params)
     bindAll(query, params, m_purpose, m_sql);
     const bool done = query.exec();
     m_database->noteStatement(m_sql);
-    if (!done)
-        throw engineError(m_purpose, query.lastError(), m_sql);
+    if (!done) {
+        const QSqlError error = query.lastError();
+        m_database->noteFailure();
+        throw engineError(m_purpose, error, m_sql);
+    }
     return query.numRowsAffected();
 }
 
@@ -548,7 +600,9 @@ void Database::rollback()
         return;
     QSqlQuery q(handle());
     if (m_depth == 1) {
-        q.exec(QStringLiteral("ROLLBACK"));
+        // A rollback fails only on a connection that is gone.
+        if (!q.exec(QStringLiteral("ROLLBACK")) && kind() == DatabaseKind::PostgreSQL)
+            m_lost = true;
     } else {
         q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT level_%1").arg(m_depth - 1));
         q.exec(QStringLiteral("RELEASE SAVEPOINT level_%1").arg(m_depth - 1));

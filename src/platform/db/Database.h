@@ -103,7 +103,9 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens (or reopens) the connection. SQLite files open in WAL mode with synchronous=FULL and
-    // a 10 s busy timeout; new files are readable by their owner only.
+    // a 10 s busy timeout; new files are readable by their owner only. A PostgreSQL connection
+    // the server ended (a restart, a broken network) fails its statement and is opened again
+    // for the next statement outside a transaction.
     void open(const ConnectionSettings& settings);
     void close();
     bool isOpen() const;
@@ -179,6 +181,8 @@ private:
     void catchUpWithSchema();
     std::shared_ptr<PreparedQuery> preparedQuery(const QString& sql, const QString& purpose);
     void dropKeptStatements();
+    void reconnectIfLost();
+    void noteFailure();
 
     QString m_name;
     ConnectionSettings m_settings;
@@ -186,6 +190,7 @@ private:
     int m_savepoints = 0;
     quint64 m_openSerial = 0;
     bool m_schemaChangedInTransaction = false;
+    bool m_lost = false;  // PostgreSQL: the server ended the connection
     quint64 m_statementGeneration = 0;  // SQLite: the schema generation statements were made for
     struct SchemaCache {
         quint64 generation = 0;
