@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <cstdio>
 #include <functional>
 
 using db::Database;
@@ -323,6 +324,49 @@ TEST(SQLiteDatabase, MissingFileIsRefusedUnlessCreationIsAsked)
     database.open(settings);
     EXPECT_TRUE(QFile::exists(settings.file));
     EXPECT_EQ(QFile::permissions(settings.file) & (QFile::ReadOther | QFile::ReadGroup), 0);
+}
+
+// The account-set file deleted, or another copied in under its name, while the program has it
+// open: a save would go into a file nobody opens again. Reads and writes are refused instead.
+TEST(SQLiteDatabase, AFileDeletedOrReplacedWhileOpenIsRefusedInsteadOfWrittenIntoTheVoid)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& file)> move;
+    } cases[] = {
+        {"deleted", [](const QString& file) { ASSERT_TRUE(QFile::remove(file)); }},
+        {"replaced", [](const QString& file) {
+             ASSERT_TRUE(QFile::copy(file, file + QStringLiteral(".copy")));
+             ASSERT_EQ(std::rename(QFile::encodeName(file + QStringLiteral(".copy")).constData(),
+                                   QFile::encodeName(file).constData()),
+                       0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScratchDatabase scratch(DatabaseKind::SQLite);
+        Database& db = scratch.database();
+        db.exec(QStringLiteral("create table T(ID varchar(20) primary key)"));
+        db.execute(QStringLiteral("insert into T values(?)"), {"1"});
+        c.move(scratch.settings().file);
+        const std::function<void()> statements[] = {
+            [&] { Transaction t(db); db.execute(QStringLiteral("insert into T values(?)"), {"2"});
+                  t.commit(); },
+            [&] { db.execute(QStringLiteral("insert into T values(?)"), {"3"}); },
+            [&] { db.exec(QStringLiteral("delete from T")); },
+            [&] { db.scalar(QStringLiteral("select count(*) from T where ID>?"), {"0"}); },
+        };
+        for (const auto& statement : statements) {
+            try {
+                statement();
+                ADD_FAILURE() << "written into a file that is gone";
+            } catch (const db::Error& e) {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("已被删除或移走")))
+                    << e.text().toStdString();
+            }
+        }
+        EXPECT_FALSE(db.inTransaction());
+    }
 }
 
 // A server restart or a broken network ends the connection: the statement of that moment fails

@@ -2,6 +2,7 @@
 
 #include "platform/db/TextSearch.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -267,6 +268,24 @@ void Database::reconnectIfLost()
     }
 }
 
+// SQLite: a file deleted, or replaced by another under its name, while the connection has it
+// open. Writes would go on into a file nobody opens again and be lost with the connection, and
+// reads would show data that is no longer there.
+void Database::refuseMovedFile(const QString& purpose, const QString& sql)
+{
+    if (kind() != DatabaseKind::SQLite || m_depth > 0 || !isOpen())
+        return;
+    int moved = 0;
+    if (sqlite3_file_control(sqliteHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) !=
+            SQLITE_OK ||
+        !moved)
+        return;
+    throw Error(purpose,
+                QStringLiteral("数据库文件%1已被删除或移走，请退出后重新登录！")
+                    .arg(QDir::toNativeSeparators(m_settings.file)),
+                sql);
+}
+
 // After a failed statement: whether the connection is still there. The driver closes one it
 // found broken; otherwise a statement outside a transaction tells.
 void Database::noteFailure()
@@ -290,6 +309,7 @@ QSqlQuery Database::prepare(const QString& sql, const QVariantList& params,
     reconnectIfLost();
     if (!isOpen())
         throw Error(purpose, QStringLiteral("数据库没有连接"), sql);
+    refuseMovedFile(purpose, sql);
     catchUpWithSchema();
     QSqlQuery query(handle());
     query.setForwardOnly(true);
@@ -308,6 +328,7 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params, const Q
         reconnectIfLost();
         if (!isOpen())
             throw Error(purpose, QStringLiteral("数据库没有连接"), sql);
+        refuseMovedFile(purpose, sql);
         catchUpWithSchema();
         QSqlQuery query(handle());
         query.setForwardOnly(true);
@@ -349,6 +370,7 @@ std::shared_ptr<PreparedQuery> Database::preparedQuery(const QString& sql, const
     reconnectIfLost();
     if (!isOpen())
         throw Error(purpose, QStringLiteral("数据库没有连接"), sql);
+    refuseMovedFile(purpose, sql);
     catchUpWithSchema();
     const quint64 generation = schemaGeneration.load();
     if (m_keptGeneration != generation) {

@@ -182,6 +182,7 @@ private:
     std::shared_ptr<PreparedQuery> preparedQuery(const QString& sql, const QString& purpose);
     void dropKeptStatements();
     void reconnectIfLost();
+    void refuseMovedFile(const QString& purpose, const QString& sql);
     void noteFailure();
 
     QString m_name;
