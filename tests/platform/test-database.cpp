@@ -425,6 +425,26 @@ TEST(PostgreSQLDatabase, AConnectionTheServerEndedIsOpenedAgainForTheNextStateme
         EXPECT_EQ(count(), 1);
     }
     EXPECT_EQ(other->scalar(QStringLiteral("select JE from T")).toDouble(), 4.0);
+
+    // While the server still refuses, every statement fails, naming what it was for.
+    const QString allow = QStringLiteral("alter database %1 allow_connections %2")
+                              .arg(scratch.settings().database);
+    Database server(testsupport::nextConnectionName("server"));
+    server.open(*testsupport::postgresServer());
+    server.exec(allow.arg(QStringLiteral("false")));
+    testsupport::terminateBackend(db, *other);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            db.scalar(QStringLiteral("select count(*) from T"), {}, QStringLiteral("读取商品"));
+            ADD_FAILURE() << "read without a connection";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.purpose(), QStringLiteral("读取商品"));
+            EXPECT_FALSE(e.text().contains(QLatin1String("connect"), Qt::CaseInsensitive))
+                << e.text().toStdString();
+        }
+    }
+    server.exec(allow.arg(QStringLiteral("true")));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from T")).toInt(), 1);
 }
 
 }  // namespace

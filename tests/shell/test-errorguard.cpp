@@ -113,17 +113,38 @@ TEST_P(ErrorGuard, ALostConnectionAfterTheOptionsOrTheAccountSetDialogIsTold)
         {"XT_ZTQY", "TFormZT_QY", "帐套启用失败！原因：统计会员生日："},
         {"XT_Restore", "TFormZT_Restore", "数据恢复失败！原因："},
     };
+    // The server stays unreachable: a connection opened again would be refused as well.
+    const QString name = fixture.accountSet().settings().database;
+    db::Database server(testsupport::nextConnectionName("server"));
+    server.open(*testsupport::postgresServer());
+    const auto allowConnections = [&](bool allow) {
+        server.exec(QStringLiteral("alter database %1 allow_connections %2")
+                        .arg(name, allow ? QStringLiteral("true") : QStringLiteral("false")));
+    };
     for (const auto& c : cases) {
         module.MainConnection.open(fixture.accountSet().settings());
         ui.dialogs().expect(c.window, [&](const QVariantMap&) {
+            allowConnections(false);
             testsupport::terminateBackend(module.MainConnection, fixture.accountSet());
             return ui::DialogResult{ui::Accepted, {}};
         });
         ui.prompter().expectMessageContaining(c.message, ui::Ok);
         main.runCommand(c.item);
+        allowConnections(true);
         ui.verify();
         EXPECT_TRUE(main.isVisible()) << c.item;
     }
+
+    // With the server back, the settings read after the options dialog opens the connection
+    // again: nothing to tell, and the program works on.
+    module.MainConnection.open(fixture.accountSet().settings());
+    ui.dialogs().expect("TFormZT_Option", [&](const QVariantMap&) {
+        testsupport::terminateBackend(module.MainConnection, fixture.accountSet());
+        return ui::DialogResult{ui::Accepted, {}};
+    });
+    main.runCommand("XT_Option");
+    ui.verify();
+    EXPECT_EQ(module.MainConnection.scalar(QStringLiteral("select 1")).toInt(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ErrorGuard, ::testing::ValuesIn(testsupport::availableKinds()),

@@ -255,16 +255,17 @@ void Database::catchUpWithSchema()
 // A connection the server ended stays dead in the driver: it is opened again before the next
 // statement that starts outside a transaction (within one, the work is lost anyway and its
 // rollback comes first).
-void Database::reconnectIfLost()
+void Database::reconnectIfLost(const QString& purpose, const QString& sql)
 {
     if (!m_lost || m_depth > 0)
         return;
     const ConnectionSettings settings = m_settings;
     try {
         open(settings);
-    } catch (...) {
+    } catch (const Error& error) {
         m_lost = true;
-        throw;
+        // Told as a failure of the statement that needed the connection.
+        throw Error(purpose, error.text(), sql);
     }
 }
 
@@ -306,7 +307,7 @@ void Database::noteFailure()
 QSqlQuery Database::prepare(const QString& sql, const QVariantList& params,
                             const QString& purpose)
 {
-    reconnectIfLost();
+    reconnectIfLost(purpose, sql);
     if (!isOpen())
         throw Error(purpose, QStringLiteral("数据库没有连接"), sql);
     refuseMovedFile(purpose, sql);
@@ -325,7 +326,7 @@ QSqlQuery Database::prepare(const QString& sql, const QVariantList& params,
 QSqlQuery Database::exec(const QString& sql, const QVariantList& params, const QString& purpose)
 {
     if (params.isEmpty()) {
-        reconnectIfLost();
+        reconnectIfLost(purpose, sql);
         if (!isOpen())
             throw Error(purpose, QStringLiteral("数据库没有连接"), sql);
         refuseMovedFile(purpose, sql);
@@ -367,7 +368,7 @@ void Database::dropKeptStatements()
 
 std::shared_ptr<PreparedQuery> Database::preparedQuery(const QString& sql, const QString& purpose)
 {
-    reconnectIfLost();
+    reconnectIfLost(purpose, sql);
     if (!isOpen())
         throw Error(purpose, QStringLiteral("数据库没有连接"), sql);
     refuseMovedFile(purpose, sql);

@@ -181,7 +181,7 @@ private:
     void catchUpWithSchema();
     std::shared_ptr<PreparedQuery> preparedQuery(const QString& sql, const QString& purpose);
     void dropKeptStatements();
-    void reconnectIfLost();
+    void reconnectIfLost(const QString& purpose, const QString& sql);
     void refuseMovedFile(const QString& purpose, const QString& sql);
     void noteFailure();
 
