@@ -626,7 +626,8 @@ void SalesWindowRules::applyTotals(const sales::SlipTotals& totals)
         put(head, "ZCB", decimalValue(totals.ZCB));
         put(head, "ZML", decimalValue(totals.ZML));
         put(head, "BCJF", optionalDecimal(totals.BCJF));
-        if (totals.TJE)
+        // A return knows no tier promotions: its reduction is only what the clerk typed.
+        if (totals.TJE && m_kind == Kind::Sale)
             put(head, "TJE", decimalValue(*totals.TJE));
     }
     totalsChanged();

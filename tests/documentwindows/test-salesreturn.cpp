@@ -86,6 +86,30 @@ TEST_P(SalesReturnWindow, CopiedFromASaleTheGoodsReturnAtTheCostTheyWereSoldAt)
     EXPECT_DOUBLE_EQ(head(*window, "YJS").toDouble(), 80.00);
 }
 
+// A return knows no tier promotions: a reduction typed by hand stays through the edits of the
+// lines that follow it, and the amount paid back follows them less the reduction.
+TEST_P(SalesReturnWindow, AReductionTypedByHandStaysThroughLaterLineEdits)
+{
+    auto window = openWindow();
+    window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
+    typeEnter(window->barcodeBox(), QStringLiteral("6901234567892"));
+    typeEnter(window->findChild<QWidget*>(QStringLiteral("TJE")), QStringLiteral("5"));
+    EXPECT_DOUBLE_EQ(head(*window, "YJS").toDouble(), 15.00);
+
+    typeEnter(window->barcodeBox(), QStringLiteral("+2"));
+    EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 40.00);
+    EXPECT_DOUBLE_EQ(head(*window, "TJE").toDouble(), 5.00);
+    EXPECT_DOUBLE_EQ(head(*window, "YJS").toDouble(), 35.00);
+    typeEnter(window->barcodeBox(), QStringLiteral("6901234567908"));
+    EXPECT_DOUBLE_EQ(head(*window, "TJE").toDouble(), 5.00);
+    EXPECT_DOUBLE_EQ(head(*window, "YJS").toDouble(), 71.00);
+
+    prompter().expectMessage(QStringLiteral("审核通过成功！"));
+    window->btOK()->click();
+    ui->verify();
+    EXPECT_DOUBLE_EQ(value("select YINFYE from BM_WLDW where BM='30001'").toDouble(), 71.00);
+}
+
 WINDOWS_ON_BOTH_ENGINES(SalesReturnWindow);
 
 }  // namespace
