@@ -125,9 +125,11 @@ TEST(ShippedFormats, CounterReceiptPrintsEveryNumberWholeAndEveryCharacterWhole)
 
 TEST(ShippedFormats, ReportDefinitionsLoad)
 {
-    const print::ReportDefinition slip = print::ReportDefinition::load(shipped("XSD.frf"));
-    EXPECT_NE(slip.band(print::BandKind::MasterData), nullptr);
-    EXPECT_NE(slip.band(print::BandKind::PageFooter), nullptr);
+    for (const char* file : {"XSD.frf", "XTD.frf"}) {
+        const print::ReportDefinition slip = print::ReportDefinition::load(shipped(file));
+        EXPECT_NE(slip.band(print::BandKind::MasterData), nullptr) << file;
+        EXPECT_NE(slip.band(print::BandKind::PageFooter), nullptr) << file;
+    }
 
     const print::ReportDefinition style =
         print::ReportDefinition::load(shipped("PrintDataset.frf"));

@@ -90,9 +90,10 @@ protected:
         m_head.addField("ZY", FieldKind::Text, 50);
         m_head.addField("ZDR", FieldKind::Text, 20);
         m_head.addField("ZJE", FieldKind::Float, 0, 2);
+        m_head.addField("XJS", FieldKind::Float, 0, 2);
         m_head.createDataset();
         m_head.appendRecord({"XS20260305-0007", QDateTime(QDate(2026, 3, 5), QTime(9, 30)), "总仓",
-                             "新华书店江北门市", "王小明", "现金", "开学季", "李会计", 0});
+                             "新华书店江北门市", "王小明", "现金", "开学季", "李会计", 0, 0});
 
         for (const char* name : {"SPBM", "SPMC", "JLDW"})
             m_lines.addField(name, FieldKind::Text, 50);
@@ -176,6 +177,30 @@ TEST_F(Printing, SalesSlipFromDatasetsHoldsHeadLinesTotalsAndPageNumber)
                                  "码洋 72.00",
                                  "合计:陆拾壹元贰角 ¥61.20",
                                  "第1页 共1页"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in\n"
+                                                                << text.toStdString();
+}
+
+TEST_F(Printing, SalesReturnPrintsWithItsShippedFormat)
+{
+    if (!havePdfTools())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    m_module.session().DocumentRights = "'XSD5','XTD5'";
+    exec(
+        "insert into GG_PZ (ID, ShortName, FullName, Attribute, FileName, Preview, AllRows, "
+        "AllCopies) values (22, 'XTD', '销售退货单', '－后台', '', 'F', 0, 0)");
+    const double amount = addLines(2);  // 18.70 + 20.40
+    m_head.edit();
+    m_head.field("XJS").setAsDouble(30);
+    m_head.post();
+    const QString pdf = path("return.pdf");
+
+    ASSERT_TRUE(dm::PrintDocument(m_module, "XTD", m_head, m_lines, amount, "销售退货单",
+                                  {print::ReportDestination::Pdf, pdf, nullptr}));
+
+    const QString text = pdfText(pdf);
+    for (const char* expected : {"书香文化销售退货单", "新华书店江北门市", "书目2", "39.10",
+                                 "合计:叁拾玖元壹角 ¥39.10", "本次现付:30.00"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in\n"
                                                                 << text.toStdString();
 }
@@ -339,10 +364,12 @@ TEST_F(Printing, ShippedFormatsLandInBothGlobalFolders)
 {
     for (const char* file :
          {"PrintFormatDJ/全局打印格式/XSD.frf", "PrintFormatDJ/全局打印格式/XSD_POS.jcf",
-          "PrintFormatBB/全局打印格式/PrintDataset.frf"})
+          "PrintFormatDJ/全局打印格式/XTD.frf", "PrintFormatBB/全局打印格式/PrintDataset.frf"})
         EXPECT_TRUE(QFileInfo(path(file)).isFile()) << file;
-    EXPECT_EQ(dm::GetDocPrintFormat(m_module, "XSD").fileName,
-              path("PrintFormatDJ/全局打印格式/XSD.frf"));
+    // The sales slip and the sales return print before anyone designs a format.
+    for (const char* type : {"XSD", "XTD"})
+        EXPECT_EQ(dm::GetDocPrintFormat(m_module, type).fileName,
+                  path(QStringLiteral("PrintFormatDJ/全局打印格式/%1.frf").arg(type)));
 }
 
 }  // namespace
