@@ -384,7 +384,8 @@ void DocumentWindow::openArguments(const QVariantMap& arguments)
 
 bool DocumentWindow::mayLeaveDocument()
 {
-    if (!m_document.isOpen() || m_document.isApproved())
+    // An approved document still takes a remark: one typed is not dropped without the question.
+    if (!m_document.isOpen())
         return true;
     ui::commitFieldEdits(*this);
     return !m_document.hasUnsavedChanges() ||

@@ -415,6 +415,42 @@ TEST_P(DocumentPaths, AnotherNumberLeavesUnsavedLinesOnlyWhenAgreed)
     EXPECT_NE(window->Edit_ID()->text(), stored);
 }
 
+// The remark stays open on an approved slip: one typed there is not dropped without the
+// question either, while an approved slip without changes is left without one.
+TEST_P(DocumentPaths, ARemarkTypedOnAnApprovedSlipIsNotLeftWithoutTheQuestion)
+{
+    auto window = openWindow();
+    const QString number = savedSlip(*window, {G1});
+    prompter().expectMessage(QStringLiteral("审核通过成功！"));
+    window->btOK()->click();
+    ui->verify();
+    EXPECT_FALSE(window->document().hasUnsavedChanges());
+    QWidget* remark = window->findChild<QWidget*>(QStringLiteral("BZ"));
+    ASSERT_NE(remark, nullptr);
+
+    typeEnter(remark, QStringLiteral("call 13800001111"));
+    prompter().expectMessage(QStringLiteral("数据还没有保存，您确信要退出吗？"), ui::No);
+    window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
+    ui->verify();
+    ASSERT_EQ(window->document().docNo(), number);
+    prompter().expectMessage(QStringLiteral("数据还没有保存，您确信要退出吗？"), ui::No);
+    EXPECT_FALSE(window->close());
+    ui->verify();
+    prompter().expectMessage(QStringLiteral("保存成功！"));
+    window->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+    ui->verify();
+    EXPECT_EQ(value("select BZ from XSD_ZB where ID=?", {number}).toString(),
+              QStringLiteral("call 13800001111"));
+
+    // Saved, and opened again from its number: nothing to ask.
+    window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
+    ui->verify();
+    window->openNumber(number);
+    ASSERT_TRUE(window->document().isApproved());
+    EXPECT_TRUE(window->close());
+    ui->verify();
+}
+
 TEST_P(DocumentPaths, SecondKeysThatAlsoWriteNeverPostTwice)
 {
     auto window = openWindow();
