@@ -14,6 +14,16 @@ const QString digits = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
 const QString units = QStringLiteral("万仟佰拾亿仟佰拾万仟佰拾元");
 constexpr qint64 largestIntegerPart = 2147483647;
 
+// The refusal as the clerk reads it after "…失败！原因：".
+[[noreturn]] void refuse(double amount)
+{
+    const QString text = std::isfinite(amount)
+                             ? QStringLiteral("金额[%1]超出了大写金额的范围！")
+                                   .arg(QString::number(amount, 'f', 2))
+                             : QStringLiteral("金额不是有效的数字！");
+    throw std::out_of_range(text.toStdString());
+}
+
 bool isGroupUnit(QChar unit)
 {
     return unit == u'元' || unit == u'万' || unit == u'亿';
@@ -56,7 +66,7 @@ QString integerText(qint64 value)
 QString FormatCapitalAmount(double amount)
 {
     if (!std::isfinite(amount))
-        throw std::out_of_range("amount is not a number");
+        refuse(amount);
     // Round on the decimal value, so that 1.005 becomes 1.01 and 0.995 becomes 1.00.
     const QString decimal = QString::number(std::fabs(amount), 'f', QLocale::FloatingPointShortest);
     const qsizetype point = decimal.indexOf(QLatin1Char('.'));
@@ -64,7 +74,7 @@ QString FormatCapitalAmount(double amount)
     const QString fraction =
         (point < 0 ? QString() : decimal.mid(point + 1)) + QStringLiteral("000");
     if (integerDigits.size() > 10)
-        throw std::out_of_range("amount too large for capital characters");
+        refuse(amount);
     qint64 integer = integerDigits.toLongLong();
     int cents = fraction.left(2).toInt();
     if (fraction.at(2).digitValue() >= 5 && ++cents == 100) {
@@ -72,7 +82,7 @@ QString FormatCapitalAmount(double amount)
         ++integer;
     }
     if (integer > largestIntegerPart)
-        throw std::out_of_range("amount too large for capital characters");
+        refuse(amount);
     if (integer == 0 && cents == 0)
         return QStringLiteral("零元整");
 

@@ -5,6 +5,7 @@
 #include "platform/data/Dataset.h"
 #include "platform/devices/PortPaths.h"
 #include "platform/files/XlsxReader.h"
+#include "platform/prompts/ErrorGuard.h"
 #include "shell/StartUp.h"
 #include "support/AccountSetFixture.h"
 #include "support/QtPrinters.h"
@@ -203,6 +204,17 @@ TEST_F(Printing, SalesReturnPrintsWithItsShippedFormat)
                                  "合计:叁拾玖元壹角 ¥39.10", "本次现付:30.00"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in\n"
                                                                 << text.toStdString();
+}
+
+// An amount beyond what capital characters are written for is told in words the clerk reads.
+TEST_F(Printing, AnAmountTooLargeForItsCapitalsIsToldInChinese)
+{
+    addLines(1);
+    m_ui.prompter().expectMessage(
+        "操作失败！原因：金额[3000000000.00]超出了大写金额的范围！", ui::Ok,
+        QStringLiteral("提示："));
+    EXPECT_FALSE(ui::runGuarded(QString(), [&] { printSlip(3e9, path("large.pdf")); }));
+    m_ui.verify();
 }
 
 TEST_F(Printing, LinesPerPageOfTheFormatBreakThePages)
