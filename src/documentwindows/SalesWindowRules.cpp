@@ -573,6 +573,21 @@ void SalesWindowRules::fillGoods(const QString& text, int mode)
         if (mode != 3 && index < 0)
             index = int(lines.size()) - 1;
     } else {
+        // Scanned again with "相同商品自动累加": one more on the goods' line.
+        if (mode == 3 && m_addUp) {
+            for (int i = 0; i < int(lines.size()); ++i) {
+                sales::SalesLine& same = lines[std::size_t(i)];
+                if (same.ZP || same.SPBM.compare(goods->BM, Qt::CaseInsensitive) != 0)
+                    continue;
+                same.SL += 1;
+                totals = m_slip->lineEdited(i, QStringLiteral("SL"));
+                writeLines();
+                rows.moveTo(i);
+                applyTotals(totals);
+                return;
+            }
+            index = int(lines.size()) - 1;
+        }
         // Goods come back at their purchase price; a return knows neither bundles nor gifts.
         if (index < 0 || (mode == 3 && lines[std::size_t(index)].hasGoods()))
             index = int(lines.size());

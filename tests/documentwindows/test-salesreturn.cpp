@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
 
 using documentwindows::TFormXS_THD;
@@ -108,6 +109,29 @@ TEST_P(SalesReturnWindow, AReductionTypedByHandStaysThroughLaterLineEdits)
     window->btOK()->click();
     ui->verify();
     EXPECT_DOUBLE_EQ(value("select YINFYE from BM_WLDW where BM='30001'").toDouble(), 71.00);
+}
+
+// "相同商品自动累加" on a return: the same barcode scanned again adds to its line.
+TEST_P(SalesReturnWindow, TheSameGoodsScannedAgainAddUpWhenTheBoxIsTicked)
+{
+    auto window = openWindow();
+    for (const bool addUp : {true, false}) {
+        SCOPED_TRACE(addUp);
+        if (window->addUpBox()->isChecked() != addUp)
+            window->addUpBox()->click();
+        window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
+        for (const char* barcode : {"6901234567892", "6901234567908", "6901234567892"})
+            typeEnter(window->barcodeBox(), QString::fromLatin1(barcode));
+        data::Dataset& rows = window->document().lines();
+        ASSERT_EQ(rows.recordCount(), addUp ? 2 : 3);
+        EXPECT_DOUBLE_EQ(line(*window, 0, "SL").toDouble(), addUp ? 2 : 1);
+        EXPECT_DOUBLE_EQ(line(*window, 0, "JE").toDouble(), addUp ? 40.00 : 20.00);
+        EXPECT_DOUBLE_EQ(line(*window, 0, "CBJJ").toDouble(), 12.50);
+        EXPECT_DOUBLE_EQ(head(*window, "YJS").toDouble(), 76.00);
+        prompter().expectMessage(QStringLiteral("数据还没有保存，您确信要退出吗？"), ui::Yes);
+    }
+    window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
+    ui->verify();
 }
 
 WINDOWS_ON_BOTH_ENGINES(SalesReturnWindow);
