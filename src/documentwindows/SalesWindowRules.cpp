@@ -453,7 +453,7 @@ bool SalesWindowRules::overdueCheckPasses(const sales::CustomerRow& customer)
     return result.accepted();
 }
 
-void SalesWindowRules::applyCustomer(const sales::CustomerRow& customer)
+void SalesWindowRules::applyCustomer(const sales::CustomerRow& customer, bool reprice)
 {
     const dm::Session& session = m_module.session();
     const sales::CustomerChoice choice =
@@ -483,6 +483,8 @@ void SalesWindowRules::applyCustomer(const sales::CustomerRow& customer)
     m_slip->setMember(customer.isMember());
     if (m_kind == Kind::Sale && !choice.settlementMethod.isEmpty())
         put(head, "JSFSBM", choice.settlementMethod);
+    if (!reprice)
+        return;
     readLines();
     bool anyGoods = false;
     for (const sales::SalesLine& line : m_slip->lines())
@@ -740,7 +742,8 @@ void SalesWindowRules::copyFromReference(const QString& headTable, const QString
             ui::warn(QStringLiteral("参考单据中的客户不存在！"));
             return;
         }
-        applyCustomer(*row);
+        // Lines copied before keep the prices they were sold at.
+        applyCustomer(*row, false);
         data::Dataset& head = m_document.head();
         put(head, "JBRBM", source.value(2));
     }

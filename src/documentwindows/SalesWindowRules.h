@@ -61,7 +61,8 @@ private:
     // The customer choice of a typed entry or of a call by the window.
     void chooseCustomer(const QString& text, bool typed);
     bool overdueCheckPasses(const sales::CustomerRow& customer);
-    void applyCustomer(const sales::CustomerRow& customer);
+    // `reprice`: the lines the document holds take the customer's prices.
+    void applyCustomer(const sales::CustomerRow& customer, bool reprice = true);
     // The goods lookup: mode 1 an exact code, 2 the goods cell, 3 the barcode box.
     void fillGoods(const QString& text, int mode);
     std::optional<sales::GoodsRow> lookUpGoods(const QString& text, int mode);

@@ -134,6 +134,36 @@ TEST_P(SalesReturnWindow, TheSameGoodsScannedAgainAddUpWhenTheBoxIsTicked)
     ui->verify();
 }
 
+// Goods bought on two slips come back on one return: each copied line keeps the price it was
+// sold at, whatever the customer's prices are now.
+TEST_P(SalesReturnWindow, LinesCopiedFromTwoSalesKeepThePricesTheyWereSoldAt)
+{
+    for (const char* number : {"XS0001", "XS0002"}) {
+        exec("insert into XSD_ZB(ID,RQ,CKBM,DWBM,DWMC,JBRBM,ZDR,SH) values(?,"
+             "'2026-01-05 10:00:00','01','30002','新华小学','001','管理员','T')",
+             {QString::fromLatin1(number)});
+        exec("insert into XSD_MX(ID,XH,SPBM,SPMC,SL,PRICE,ZK,DJ,JE,HJ,CBJJ,ZP,DZ,JF) values(?,1,"
+             "'G1','图书G1',4,25,72,18,72,100,9.5,'F','T','F')",
+             {QString::fromLatin1(number)});
+    }
+    auto window = openWindow();
+    window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
+    for (const char* number : {"XS0001", "XS0002"}) {
+        dialogs().expect(QStringLiteral("TFormCX_CKDJ"), ui::Accepted,
+                         {{QStringLiteral("number"), QString::fromLatin1(number)}});
+        window->toolbarAction(QStringLiteral("参考[&K]"))->trigger();
+        ui->verify();
+    }
+    ASSERT_EQ(window->document().lines().recordCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_DOUBLE_EQ(line(*window, row, "DJ").toDouble(), 18.00);
+        EXPECT_DOUBLE_EQ(line(*window, row, "ZK").toDouble(), 72.00);
+        EXPECT_DOUBLE_EQ(line(*window, row, "JE").toDouble(), 72.00);
+    }
+    EXPECT_DOUBLE_EQ(head(*window, "YJS").toDouble(), 144.00);
+}
+
 WINDOWS_ON_BOTH_ENGINES(SalesReturnWindow);
 
 }  // namespace
