@@ -178,7 +178,9 @@ void SalesWindow::buildSalesPanels()
     m_rules->setUseLastPrice(m_lastPrice->isChecked());
     m_rules->setAddUpSameGoods(m_addUp->isChecked());
     connect(m_lastPrice, &QCheckBox::clicked, this, [this] { optionClicked(); });
-    connect(m_addUp, &QCheckBox::clicked, this, [this] { optionClicked(); });
+    // Adding up is about the scans to come: the prices of the lines stay as they are.
+    connect(m_addUp, &QCheckBox::clicked, this,
+            [this] { m_rules->setAddUpSameGoods(m_addUp->isChecked()); });
     auto* options = new QHBoxLayout;
     options->addWidget(m_lastPrice);
     options->addWidget(m_addUp);
@@ -403,7 +405,6 @@ void SalesWindow::optionClicked()
 {
     ui::runGuarded(QString(), [this] {
         m_rules->setUseLastPrice(m_lastPrice->isChecked());
-        m_rules->setAddUpSameGoods(m_addUp->isChecked());
         if (document().controls().linesChangeable)
             m_rules->setCustomer(m_sales.head().field(QStringLiteral("DWBM")).asString());
     });

@@ -164,6 +164,28 @@ TEST_P(SalesReturnWindow, LinesCopiedFromTwoSalesKeepThePricesTheyWereSoldAt)
     EXPECT_DOUBLE_EQ(head(*window, "YJS").toDouble(), 144.00);
 }
 
+// "相同商品自动累加" is about the scans to come: ticking it leaves the prices of the lines
+// copied from the sale as they were sold.
+TEST_P(SalesReturnWindow, TickingAddUpLeavesTheCopiedPricesAlone)
+{
+    exec("insert into XSD_ZB(ID,RQ,CKBM,DWBM,DWMC,JBRBM,ZDR,SH) values('XS0001',"
+         "'2026-01-05 10:00:00','01','30002','新华小学','001','管理员','T')");
+    exec("insert into XSD_MX(ID,XH,SPBM,SPMC,SL,PRICE,ZK,DJ,JE,HJ,CBJJ,ZP,DZ,JF) values('XS0001',1,"
+         "'G1','图书G1',4,25,72,18,72,100,9.5,'F','T','F')");
+    auto window = openWindow();
+    window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
+    dialogs().expect(QStringLiteral("TFormCX_CKDJ"), ui::Accepted,
+                     {{QStringLiteral("number"), QStringLiteral("XS0001")}});
+    window->toolbarAction(QStringLiteral("参考[&K]"))->trigger();
+    ui->verify();
+    window->addUpBox()->click();
+    typeEnter(window->barcodeBox(), QStringLiteral("6901234567892"));
+    ASSERT_EQ(window->document().lines().recordCount(), 1);
+    EXPECT_DOUBLE_EQ(line(*window, 0, "SL").toDouble(), 5);
+    EXPECT_DOUBLE_EQ(line(*window, 0, "DJ").toDouble(), 18.00);
+    EXPECT_DOUBLE_EQ(head(*window, "YJS").toDouble(), 90.00);
+}
+
 WINDOWS_ON_BOTH_ENGINES(SalesReturnWindow);
 
 }  // namespace
