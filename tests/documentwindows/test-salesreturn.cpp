@@ -26,6 +26,24 @@ protected:
         data::Dataset& rows = window.document().lines();
         return rows.valueAt(row, rows.field(QLatin1String(field)).index());
     }
+    // An approved sale to 30002 of 4 × G1 at 18.00 (72 % of its list price 25.00).
+    void addSale(const QString& number)
+    {
+        exec("insert into XSD_ZB(ID,RQ,CKBM,DWBM,DWMC,JBRBM,ZDR,SH) values(?,"
+             "'2026-01-05 10:00:00','01','30002','新华小学','001','管理员','T')",
+             {number});
+        exec("insert into XSD_MX(ID,XH,SPBM,SPMC,SL,PRICE,ZK,DJ,JE,HJ,CBJJ,ZP,DZ,JF) values(?,1,"
+             "'G1','图书G1',4,25,72,18,72,100,9.5,'F','T','F')",
+             {number});
+    }
+    // "参考[&K]" with the sale chosen in the reference chooser.
+    void copySale(TFormXS_THD& window, const QString& number)
+    {
+        dialogs().expect(QStringLiteral("TFormCX_CKDJ"), ui::Accepted,
+                         {{QStringLiteral("number"), number}});
+        window.toolbarAction(QStringLiteral("参考[&K]"))->trigger();
+        ui->verify();
+    }
 };
 
 TEST_P(SalesReturnWindow, GoodsComeBackAtTheirPurchasePriceAndPaidNowIsCapped)
@@ -138,22 +156,12 @@ TEST_P(SalesReturnWindow, TheSameGoodsScannedAgainAddUpWhenTheBoxIsTicked)
 // sold at, whatever the customer's prices are now.
 TEST_P(SalesReturnWindow, LinesCopiedFromTwoSalesKeepThePricesTheyWereSoldAt)
 {
-    for (const char* number : {"XS0001", "XS0002"}) {
-        exec("insert into XSD_ZB(ID,RQ,CKBM,DWBM,DWMC,JBRBM,ZDR,SH) values(?,"
-             "'2026-01-05 10:00:00','01','30002','新华小学','001','管理员','T')",
-             {QString::fromLatin1(number)});
-        exec("insert into XSD_MX(ID,XH,SPBM,SPMC,SL,PRICE,ZK,DJ,JE,HJ,CBJJ,ZP,DZ,JF) values(?,1,"
-             "'G1','图书G1',4,25,72,18,72,100,9.5,'F','T','F')",
-             {QString::fromLatin1(number)});
-    }
+    addSale(QStringLiteral("XS0001"));
+    addSale(QStringLiteral("XS0002"));
     auto window = openWindow();
     window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
-    for (const char* number : {"XS0001", "XS0002"}) {
-        dialogs().expect(QStringLiteral("TFormCX_CKDJ"), ui::Accepted,
-                         {{QStringLiteral("number"), QString::fromLatin1(number)}});
-        window->toolbarAction(QStringLiteral("参考[&K]"))->trigger();
-        ui->verify();
-    }
+    copySale(*window, QStringLiteral("XS0001"));
+    copySale(*window, QStringLiteral("XS0002"));
     ASSERT_EQ(window->document().lines().recordCount(), 2);
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(row);
@@ -168,16 +176,10 @@ TEST_P(SalesReturnWindow, LinesCopiedFromTwoSalesKeepThePricesTheyWereSoldAt)
 // copied from the sale as they were sold.
 TEST_P(SalesReturnWindow, TickingAddUpLeavesTheCopiedPricesAlone)
 {
-    exec("insert into XSD_ZB(ID,RQ,CKBM,DWBM,DWMC,JBRBM,ZDR,SH) values('XS0001',"
-         "'2026-01-05 10:00:00','01','30002','新华小学','001','管理员','T')");
-    exec("insert into XSD_MX(ID,XH,SPBM,SPMC,SL,PRICE,ZK,DJ,JE,HJ,CBJJ,ZP,DZ,JF) values('XS0001',1,"
-         "'G1','图书G1',4,25,72,18,72,100,9.5,'F','T','F')");
+    addSale(QStringLiteral("XS0001"));
     auto window = openWindow();
     window->toolbarAction(QStringLiteral("新增[&A]"))->trigger();
-    dialogs().expect(QStringLiteral("TFormCX_CKDJ"), ui::Accepted,
-                     {{QStringLiteral("number"), QStringLiteral("XS0001")}});
-    window->toolbarAction(QStringLiteral("参考[&K]"))->trigger();
-    ui->verify();
+    copySale(*window, QStringLiteral("XS0001"));
     window->addUpBox()->click();
     typeEnter(window->barcodeBox(), QStringLiteral("6901234567892"));
     ASSERT_EQ(window->document().lines().recordCount(), 1);
