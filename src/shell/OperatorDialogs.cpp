@@ -245,8 +245,8 @@ TFormLockScreen::TFormLockScreen(QWidget* owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("请输入当前操作员的[登录密码]以解除屏幕锁定!"), this));
-    m_password = new QLineEdit(this);
-    m_password->setEchoMode(QLineEdit::Password);
+    // Cut where the login cut it: the keys typed there open the lock.
+    m_password = passwordEdit(this);
     layout->addWidget(m_password);
     m_ok = new QPushButton(QStringLiteral("确定[&O]"), this);
     m_ok->setDefault(true);

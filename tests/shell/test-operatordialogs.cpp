@@ -21,6 +21,13 @@ using Outcome = shell::OperatorSwitch::Outcome;
 
 namespace {
 
+// Key by key as typed, Chinese too.
+void typeKeys(QWidget* edit, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 // An account set with a cashier who may see costs, a stock keeper who may not and an employee
 // no longer in use; the cashier logged in.
 class OperatorDialogs : public ::testing::TestWithParam<db::DatabaseKind> {
@@ -203,6 +210,40 @@ TEST_P(OperatorDialogs, TheLockOpensOnlyOnTheLoginPassword)
     QTest::keyClick(lock.password(), Qt::Key_Return);
     EXPECT_FALSE(lock.isVisible());
     EXPECT_EQ(lock.result(), QDialog::Accepted);
+}
+
+// The keys typed at the switch open the lock again, whatever the password holds; a password
+// typed too long is cut at the twelfth character in both windows alike.
+TEST_P(OperatorDialogs, TheLockOpensOnTheKeysTypedAtTheSwitch)
+{
+    const struct {
+        const char* typed;
+        const char* stored;
+    } passwords[] = {{" a b ", " a b "},
+                     {"it's \"x\"", "it's \"x\""},
+                     {"abcdefghijkl", "abcdefghijkl"},
+                     {"abcdefghijklm", "abcdefghijkl"},
+                     {"书店的密码", "书店的密码"}};
+    test::ScriptedUi ui;
+    for (const auto& p : passwords) {
+        SCOPED_TRACE(p.typed);
+        const QString typed = QString::fromUtf8(p.typed);
+        fixture->accountSet().exec("update BM_YG set MM=? where BM='009'",
+                                   {security::hashPassword(QString::fromUtf8(p.stored))});
+        shell::TFormReLogin dialog(nullptr);
+        dialog.show();
+        dialog.loginName()->setText("zhao");
+        typeKeys(dialog.password(), typed);
+        dialog.okButton()->click();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+
+        shell::TFormLockScreen lock(nullptr);
+        lock.show();
+        typeKeys(lock.password(), typed);
+        QTest::keyClick(lock.password(), Qt::Key_Return);
+        EXPECT_EQ(lock.result(), QDialog::Accepted);
+        ui.verify();
+    }
 }
 
 TEST_P(OperatorDialogs, TheSwitchDialogClosesOnASwitchOrTheThirdWrongPassword)
