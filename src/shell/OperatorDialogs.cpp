@@ -268,7 +268,9 @@ void TFormLockScreen::btOKClick()
         return;
     }
     ui::inform(QStringLiteral("密码错,请重新填写！"));
+    // The next keys replace the wrong text instead of adding to it.
     m_password->setFocus();
+    m_password->selectAll();
 }
 
 void registerOperatorDialogs(ui::QtDialogRunner& runner)

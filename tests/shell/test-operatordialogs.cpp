@@ -212,6 +212,20 @@ TEST_P(OperatorDialogs, TheLockOpensOnlyOnTheLoginPassword)
     EXPECT_EQ(lock.result(), QDialog::Accepted);
 }
 
+TEST_P(OperatorDialogs, TheLockTakesThePasswordTypedAgainAfterAWrongOne)
+{
+    test::ScriptedUi ui;
+    shell::TFormLockScreen lock(nullptr);
+    lock.show();
+    ui.prompter().expectMessage("密码错,请重新填写！", ui::Ok, QStringLiteral("提示："));
+    typeKeys(lock.password(), "pass1");
+    QTest::keyClick(lock.password(), Qt::Key_Return);
+    typeKeys(lock.password(), "Pass1");
+    QTest::keyClick(lock.password(), Qt::Key_Return);
+    ui.verify();
+    EXPECT_EQ(lock.result(), QDialog::Accepted);
+}
+
 // The keys typed at the switch open the lock again, whatever the password holds; a password
 // typed too long is cut at the twelfth character in both windows alike.
 TEST_P(OperatorDialogs, TheLockOpensOnTheKeysTypedAtTheSwitch)
