@@ -207,6 +207,9 @@ void TFormReLogin::BitBtn1Click()
             QDialog::reject();
             break;
         case OperatorSwitch::Outcome::Refused:
+            // The password is typed again over the refused one, not into the button.
+            m_password->setFocus();
+            m_password->selectAll();
             break;
     }
 }

@@ -260,6 +260,26 @@ TEST_P(OperatorDialogs, TheLockOpensOnTheKeysTypedAtTheSwitch)
     }
 }
 
+// Enter moves to 确定 and presses it; after a wrong password the keys go to the password again.
+TEST_P(OperatorDialogs, TheSwitchTakesThePasswordTypedAgainAfterAWrongOne)
+{
+    test::ScriptedUi ui;
+    shell::TFormReLogin dialog(nullptr);
+    dialog.show();
+    dialog.loginName()->setText("liming");
+    ui.prompter().expectMessage("[登录密码]不正确,请重新填写!", ui::Ok, QStringLiteral("提示"));
+    dialog.password()->setFocus();
+    for (const char* typed : {"wrong", "Pass1"}) {
+        typeKeys(dialog.focusWidget(), typed);
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(dialog.focusWidget(), dialog.okButton());
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+    }
+    ui.verify();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(session().OperatorCode, QStringLiteral("007"));
+}
+
 TEST_P(OperatorDialogs, TheSwitchDialogClosesOnASwitchOrTheThirdWrongPassword)
 {
     test::ScriptedUi ui;
