@@ -93,6 +93,8 @@ QVariantMap TFormChoiceFzhs::outputs() const
 
 void TFormChoiceFzhs::accept()
 {
+    // A code typed without leaving the box (Alt+O), or an item deleted since, is not handed back.
+    lookUpTyped(true);
     if (!m_code->text().isEmpty())
         QDialog::accept();
 }

@@ -2,6 +2,7 @@
 #include "masterdata/PickerPanel.h"
 #include "masterdata/PickerWindows.h"
 #include "masterdata/TFormChoiceCode.h"
+#include "masterdata/TFormChoiceFzhs.h"
 #include "masterdata/TFormChoiceKM.h"
 #include "masterdata/TFormChoiceSP.h"
 #include "masterdata/TFormChoiceSP_KC.h"
@@ -545,6 +546,45 @@ TEST_P(PickerWindows, CodeTableEntryIsDrivenByKeys)
     EXPECT_EQ(dialog.outputs().value("code").toString(), "03");
     EXPECT_EQ(dialog.outputs().value("name").toString(), "套");
     EXPECT_EQ(text("select MC from BM_JLDW where BM='03'"), "套");  // saved before handed back
+}
+
+// The auxiliary-item entry hands back only an item found when 确定 is pressed: a code typed and
+// chosen at once with Alt+O is looked up first (its name shown, a disabled item too); an unknown
+// code, or one another program deleted since it was shown, is told, emptied and not handed back.
+TEST_P(PickerWindows, AuxItemEntryHandsBackOnlyAnItemFound)
+{
+    exec("insert into BM_YG(BM,MC,QY_FLAG) values('001','李四','T')");
+    exec("insert into BM_YG(BM,MC,QY_FLAG) values('002','王五','F')");
+    const struct {
+        const char* initial;
+        const char* typed;
+        const char* meanwhile;  // another program's statement before 确定
+        const char* code;       // handed back; none when empty
+        const char* name;
+    } cases[] = {
+        {"", "001", "", "001", "李四"},
+        {"", "002", "", "002", "王五"},
+        {"", "999", "", "", ""},
+        {"001", "", "delete from BM_YG where BM='001'", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.initial) + "/" + c.typed);
+        TFormChoiceFzhs entry(nullptr, {{"kind", "YG"}, {"code", c.initial}});
+        showActive(entry);
+        entry.codeBox()->setFocus();
+        QTest::keyClicks(entry.codeBox(), c.typed);
+        if (*c.meanwhile)
+            exec(c.meanwhile);
+        if (!*c.code)
+            prompter().expectMessage("无符合条件的员工！", ui::Ok, "提示：");
+        QTest::keyClick(entry.codeBox(), Qt::Key_O, Qt::AltModifier);
+        QTest::qWait(300);  // the button's click follows its pressed look
+        ui->verify();
+        EXPECT_EQ(entry.result(), *c.code ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(entry.isVisible(), !*c.code);
+        EXPECT_EQ(entry.outputs().value("code").toString(), c.code);
+        EXPECT_EQ(entry.outputs().value("name").toString(), c.name);
+    }
 }
 
 // The match lists close by keys: Down moves the row, Enter or "+" choose it (the caller's rows
