@@ -52,19 +52,6 @@ void warnUsedIn(db::Database& database, const QString& caption, const QString& t
                  .arg(caption, displayName.isEmpty() ? table : displayName));
 }
 
-bool refuseWhereUsed(db::Database& database, const QStringList& columns, const QString& value,
-                     const QString& caption)
-{
-    for (const QString& column : columns) {
-        const QString table = TableUsingCode(database, column, value);
-        if (!table.isEmpty()) {
-            warnUsedIn(database, caption, table);
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 QString StoredCode(const data::Dataset& rows, const QString& field)
@@ -104,10 +91,28 @@ bool RefuseCodeRename(db::Database& database, const data::Dataset& rows, const Q
         warnUsedIn(database, users->caption, users->prefixTable);
         return true;
     }
-    if (refuseWhereUsed(database, users->codeColumns, stored, users->caption))
-        return true;
-    return byPath && !path.isEmpty() &&
-           refuseWhereUsed(database, users->pathColumns, path, users->caption);
+    const QString user = TableHoldingCode(database, table, stored, byPath ? path : QString());
+    if (user.isEmpty())
+        return false;
+    warnUsedIn(database, users->caption, user);
+    return true;
+}
+
+QString TableHoldingCode(db::Database& database, const QString& table, const QString& code,
+                         const QString& path)
+{
+    const std::optional<CodeUsers> users = usersOf(table);
+    if (!users || code.isEmpty())
+        return {};
+    for (const QString& column : users->codeColumns)
+        if (const QString user = TableUsingCode(database, column, code); !user.isEmpty())
+            return user;
+    if (path.isEmpty())
+        return {};
+    for (const QString& column : users->pathColumns)
+        if (const QString user = TableUsingCode(database, column, path); !user.isEmpty())
+            return user;
+    return {};
 }
 
 }  // namespace dm

@@ -29,6 +29,12 @@ QString StoredCode(const data::Dataset& rows, const QString& field = QStringLite
 // Database errors propagate.
 bool RefuseCodeRename(db::Database& database, const data::Dataset& rows, const QString& newCode);
 
+// The first table of the column catalog whose rows hold the saved `code` of the register
+// `table` in a column that names such codes, or, for an account, its code path `path`; empty
+// when none does (and for other registers). Database errors propagate.
+QString TableHoldingCode(db::Database& database, const QString& table, const QString& code,
+                         const QString& path = {});
+
 // PostgreSQL regular expression for the codes that another text can equal once letter case is
 // ignored: those holding an ASCII letter or a non-ASCII character. A code of digits and ASCII
 // signs alone equals only itself.

@@ -1,6 +1,7 @@
 #include "masterdata/LedgerAccounts.h"
 
 #include "datamodule/CodeRename.h"
+#include "datamodule/QueryHelpers.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/db/Database.h"
 #include "platform/prompts/Prompter.h"
@@ -168,7 +169,14 @@ QString LedgerAccounts::deleteProblem(const QString& id)
         return QStringLiteral("当前科目在[期初科目余额单]中已使用，不能删除！");
     if (m_database.scalar(QStringLiteral("select 1 from BM_KM where FL=?") + limit, {id}).isValid())
         return QStringLiteral("请先删除当前科目所属的子科目(明细科目)！");
-    return {};
+    // Vouchers, settlement methods and the accounting roles name accounts as well.
+    const QString user =
+        dm::TableHoldingCode(m_database, QStringLiteral("BM_KM"), id.section(u',', -1), id);
+    if (user.isEmpty())
+        return {};
+    const QString displayName = dm::TableDisplayName(m_database, user);
+    return QStringLiteral("当前科目在[%1]中已使用，不能删除！")
+        .arg(displayName.isEmpty() ? user : displayName);
 }
 
 bool LedgerAccounts::removeCurrent()

@@ -169,6 +169,63 @@ TEST_P(Accounts, UsedAccountsAndParentsStay)
     EXPECT_TRUE(accounts->removeCurrent());
 }
 
+// Vouchers, settlement methods and the accounting roles name accounts by code: such an account
+// is not deleted, alone or by clearing, nor when it was named after its deletion was made.
+TEST_P(Accounts, AccountsNamedElsewhereStay)
+{
+    const struct {
+        const char* table;
+        const char* name;
+        const char* column;
+    } catalog[] = {{"JZPZ_MX", "记帐凭证明细", "KM2BM"},
+                   {"BM_JSFS", "结算方式", "KMBM"},
+                   {"GG_KM", "会计科目设置", "KMBM"}};
+    int id = 9000;
+    for (const auto& c : catalog) {
+        exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values(?,?,?)",
+             {QString::number(++id), c.table, c.name});
+        exec("insert into GG_TB_MX(TableName,XH,MC) values(?,?,?)", {c.table, id, c.column});
+    }
+    addAccount("1001", "1001", "1", 0);
+    addAccount("1002", "1002", "1", 0);
+    addAccount("1002,1002001", "1002001", "1002", 1);
+    addAccount("1003", "1003", "1", 0);
+    const struct {
+        const char* node;
+        const char* code;
+        const char* naming;  // the statement that names the account
+        const char* message;
+    } cases[] = {
+        {"1", "1001", "insert into BM_JSFS(BM,MC,KMBM) values('01','现金','1001')",
+         "当前科目在[结算方式]中已使用，不能删除！"},
+        {"1", "1003", "insert into GG_KM(ID,KMMC,KMBM) values(1,'库存商品','1003')",
+         "当前科目在[会计科目设置]中已使用，不能删除！"},
+        {"1002", "1002001",
+         "insert into JZPZ_MX(ID,XH,KM1BM,KM2BM) values('PZ001',1,'1002','1002001')",
+         "当前科目在[记帐凭证明细]中已使用，不能删除！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(accounts->selectNode(c.node));
+        ASSERT_TRUE(rows().locate("BM", {c.code}));
+        ASSERT_TRUE(accounts->removeCurrent());
+        exec(c.naming);  // by another program, before the save
+        prompter().expectMessage(c.message, ui::Ok, "提示：");
+        EXPECT_FALSE(accounts->save());
+        EXPECT_EQ(count("select count(*) from BM_KM where BM=?", {c.code}), 1);
+        rows().cancelUpdates();
+
+        ASSERT_TRUE(rows().locate("BM", {c.code}));
+        prompter().expectMessage(c.message, ui::Ok, "提示：");
+        EXPECT_FALSE(accounts->removeCurrent());
+        ui->verify();
+    }
+    prompter().expectMessage("您确信要清空科目吗?", ui::Yes).expectMessage(cases[2].message);
+    EXPECT_FALSE(accounts->clearAccounts());  // under 1002: only the voucher's account
+    EXPECT_EQ(rows().recordCount(), 1);
+    EXPECT_FALSE(rows().hasChanges());
+}
+
 TEST_P(Accounts, OneAuxiliaryFlagAtATime)
 {
     ASSERT_TRUE(accounts->addRow());
