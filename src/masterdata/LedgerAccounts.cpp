@@ -211,6 +211,13 @@ bool LedgerAccounts::save()
     steps.generated = &m_generated;
     steps.removed = &m_removed;
     steps.removalProblem = [this](const QString& id) { return deleteProblem(id); };
+    // Another program may have deleted the selected account: its new children would be lost.
+    steps.writeProblem = [this, id, root] {
+        if (root || m_database.scalar(QStringLiteral("select 1 from BM_KM where ID=?"), {id})
+                        .isValid())
+            return QString();
+        return QStringLiteral("上级科目[%1]已被其他用户删除，不能保存！").arg(m_code);
+    };
     steps.nextCode = [this](data::Dataset&, const QString& candidate) {
         return nextCode(m_database, {QStringLiteral("BM_KM"), QStringLiteral("FL=?"), {m_id}},
                         candidate, m_code, QStringLiteral("001"));

@@ -321,6 +321,8 @@ bool saveRegister(data::Dataset& rows, const SaveSteps& steps)
             if (claimCodes(rows, steps, renewed) == Claim::Refused)
                 return false;
             kept = removalRefused(rows, steps);
+            if (kept.isEmpty() && steps.writeProblem)
+                kept = steps.writeProblem();
             if (!kept.isEmpty())
                 break;  // rolled back before the refusal is shown
             rows.applyUpdates();

@@ -104,6 +104,9 @@ struct SaveSteps {
     // row must stay, empty when it may go) before anything is written.
     RemovedCodes* removed = nullptr;
     RemovalProblem removalProblem;
+    // A last check inside the transaction, before anything is written: why nothing may be
+    // written (shown as a warning after the rollback), empty when all may.
+    std::function<QString()> writeProblem;
     // The words of the messages: "<action>失败！原因：..." and the one shown after the write
     // (none when empty: a picker saving before it hands a new row back).
     QString action = QStringLiteral("保存");

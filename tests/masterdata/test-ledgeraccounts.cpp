@@ -226,6 +226,21 @@ TEST_P(Accounts, AccountsNamedElsewhereStay)
     EXPECT_FALSE(rows().hasChanges());
 }
 
+// Sub-accounts typed under an account that another program deleted meanwhile are not saved: no
+// tree would show them.
+TEST_P(Accounts, SubAccountsOfAnAccountDeletedElsewhereAreNotSaved)
+{
+    addAccount("1001", "1001", "1", 0);
+    ASSERT_TRUE(accounts->selectNode("1001"));
+    ASSERT_TRUE(accounts->addRow());
+    rows().field("MC").setAsString("人民币");
+    exec("delete from BM_KM where ID='1001'");
+    prompter().expectMessage("上级科目[1001]已被其他用户删除，不能保存！", ui::Ok, "提示：");
+    EXPECT_FALSE(accounts->save());
+    EXPECT_EQ(count("select count(*) from BM_KM where FL='1001'"), 0);
+    EXPECT_TRUE(rows().hasChanges());
+}
+
 TEST_P(Accounts, OneAuxiliaryFlagAtATime)
 {
     ASSERT_TRUE(accounts->addRow());
