@@ -94,9 +94,17 @@ QVariantMap TFormChoiceFzhs::outputs() const
 void TFormChoiceFzhs::accept()
 {
     // A code typed without leaving the box (Alt+O), or an item deleted since, is not handed back.
+    m_code->setModified(false);
     lookUpTyped(true);
     if (!m_code->text().isEmpty())
         QDialog::accept();
+}
+
+void TFormChoiceFzhs::reject()
+{
+    // The box loses the focus as the window goes: a code typed is not looked up then.
+    m_code->setModified(false);
+    QDialog::reject();
 }
 
 bool TFormChoiceFzhs::eventFilter(QObject* watched, QEvent* event)

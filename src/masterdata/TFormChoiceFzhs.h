@@ -23,6 +23,7 @@ public:
     QLineEdit* codeBox() const { return m_code; }
     QVariantMap outputs() const override;
     void accept() override;
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

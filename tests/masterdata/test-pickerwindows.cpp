@@ -585,6 +585,15 @@ TEST_P(PickerWindows, AuxItemEntryHandsBackOnlyAnItemFound)
         EXPECT_EQ(entry.outputs().value("code").toString(), c.code);
         EXPECT_EQ(entry.outputs().value("name").toString(), c.name);
     }
+    // Esc cancels without a word about the code typed.
+    TFormChoiceFzhs entry(nullptr, {{"kind", "YG"}});
+    showActive(entry);
+    entry.codeBox()->setFocus();
+    QTest::keyClicks(entry.codeBox(), "999");
+    QTest::keyClick(entry.codeBox(), Qt::Key_Escape);
+    ui->verify();
+    EXPECT_EQ(entry.result(), QDialog::Rejected);
+    EXPECT_FALSE(entry.isVisible());
 }
 
 // The match lists close by keys: Down moves the row, Enter or "+" choose it (the caller's rows
