@@ -1,6 +1,7 @@
 #include "masterdata/TFormChoiceKM.h"
 
 #include "platform/db/Database.h"
+#include "platform/prompts/Prompter.h"
 #include "platform/ui/FieldEdit.h"
 #include "platform/ui/grid/DataGrid.h"
 
@@ -61,7 +62,11 @@ bool TFormChoiceKM::takeAccount(const QString& id)
     QSqlQuery account = m_database.exec(
         QStringLiteral("select ID,QC,FZ_DW,FZ_CK,FZ_BM,FZ_YG,FL from BM_KM where ID=?"), {id},
         QStringLiteral("读取科目"));
-    if (!account.next() || account.value(6).toString() == QLatin1String("*"))
+    if (!account.next()) {
+        ui::warn(QStringLiteral("该科目已被其他用户删除，请刷新后重新选择！"));
+        return false;
+    }
+    if (account.value(6).toString() == QLatin1String("*"))
         return false;  // a class root is no account
     m_chosen = {
         {QStringLiteral("ID"), account.value(0)},    {QStringLiteral("QC"), account.value(1)},

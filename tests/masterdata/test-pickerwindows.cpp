@@ -218,6 +218,30 @@ TEST_P(PickerWindows, AccountPickerHandsBackThePathAndFullName)
     EXPECT_FALSE(panel->chooseNow(true));  // a class root is no account
 }
 
+// An account that another program deleted while the picker shows it is not handed back, from
+// the grid or from the tree, and the user is told why nothing happens.
+TEST_P(PickerWindows, AccountPickerTellsOfAnAccountDeletedMeanwhile)
+{
+    exec(
+        "insert into BM_KM(ID,BM,MC,QC,FL,CC,FX,FZ_DW,FZ_CK,FZ_BM,FZ_YG,QY_FLAG)"
+        " values('1001','1001','库存现金','库存现金','1',0,'借','F','F','F','F','T')");
+    auto* panel = new TFormChoiceKM(accountSet(), "", "1");
+    PickerDialog window(
+        panel, [panel] { return panel->outputs(); }, nullptr);
+    QObject::connect(panel, &TFormChoiceKM::chosen, &window, &QDialog::accept);
+    ASSERT_EQ(panel->tree()->topLevelItem(0)->childCount(), 1);
+    exec("delete from BM_KM where ID='1001'");
+    for (const bool fromTree : {false, true}) {
+        SCOPED_TRACE(fromTree ? "tree" : "grid");
+        if (fromTree)
+            panel->tree()->setCurrentItem(panel->tree()->topLevelItem(0)->child(0));
+        prompter().expectMessage("该科目已被其他用户删除，请刷新后重新选择！", ui::Ok, "提示：");
+        EXPECT_FALSE(panel->chooseNow(fromTree));
+        ui->verify();
+        EXPECT_NE(window.result(), QDialog::Accepted);
+    }
+}
+
 TEST_P(PickerWindows, CodePickerFiltersAtOnceAndEnterChooses)
 {
     exec("insert into BM_JLDW(BM,MC,JP,QY_FLAG) values('01','个','G','T')");
