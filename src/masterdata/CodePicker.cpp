@@ -5,6 +5,7 @@
 #include "datamodule/ShortSpelling.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/db/Database.h"
+#include "platform/prompts/Prompter.h"
 
 #include <QSqlQuery>
 
@@ -43,13 +44,21 @@ void setLocalFilter(data::Dataset& rows, const QStringList& items,
     rows.setFiltered(true);
 }
 
-bool currentCodeAndName(const data::Dataset& rows, QString& code, QString& name)
+bool currentCodeAndName(const data::Dataset& rows, const QString& table, QString& code,
+                        QString& name)
 {
     if (!rows.isOpen() || rows.isEmpty())
         return false;
     const QString chosen = rows.field("BM").asString();
     if (chosen.isEmpty())
         return false;
+    if (!rows.database()
+             ->scalar(QStringLiteral("select 1 from %1 where BM=?").arg(table), {chosen},
+                      QStringLiteral("读取选中记录"))
+             .isValid()) {
+        ui::warn(QStringLiteral("该记录已被其他用户删除，请刷新后重新选择！"));
+        return false;
+    }
     code = chosen;
     name = rows.field("MC").asString();
     return true;
@@ -159,7 +168,7 @@ bool CodePicker::choose(QString& code, QString& name)
 {
     if (m_rows.isOpen() && m_rows.hasChanges() && !save(false))
         return false;
-    return currentCodeAndName(m_rows, code, name);
+    return currentCodeAndName(m_rows, m_table, code, name);
 }
 
 }  // namespace masterdata

@@ -56,7 +56,9 @@ private:
     data::Dataset m_rows;
 };
 
-// The current row's BM and MC of a list, false when it has no row or an empty code.
-bool currentCodeAndName(const data::Dataset& rows, QString& code, QString& name);
+// The current row's BM and MC of a list read from `table`, false when it has no row or an empty
+// code, or when another program has deleted the row since (which is told).
+bool currentCodeAndName(const data::Dataset& rows, const QString& table, QString& code,
+                        QString& name);
 
 }  // namespace masterdata

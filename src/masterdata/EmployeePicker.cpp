@@ -39,7 +39,7 @@ void EmployeePicker::setFilter(const QString& item, const QString& text)
 
 bool EmployeePicker::choose(QString& code, QString& name) const
 {
-    return currentCodeAndName(m_rows, code, name);
+    return currentCodeAndName(m_rows, QStringLiteral("BM_YG"), code, name);
 }
 
 }  // namespace masterdata

@@ -91,7 +91,7 @@ bool PartnerPicker::choose(QString& code, QString& name)
         return false;
     if (rows.hasChanges() && !m_register.save(false))
         return false;
-    return currentCodeAndName(rows, code, name);
+    return currentCodeAndName(rows, QStringLiteral("BM_WLDW"), code, name);
 }
 
 }  // namespace masterdata

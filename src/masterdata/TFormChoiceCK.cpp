@@ -29,7 +29,7 @@ QVariantMap TFormChoiceCK::outputs() const
 
 bool TFormChoiceCK::chooseNow()
 {
-    return currentCodeAndName(m_rows, m_code, m_name);
+    return currentCodeAndName(m_rows, QStringLiteral("BM_CK"), m_code, m_name);
 }
 
 }  // namespace masterdata

@@ -2,11 +2,13 @@
 #include "masterdata/PickerPanel.h"
 #include "masterdata/PickerWindows.h"
 #include "masterdata/TFormChoiceCode.h"
+#include "masterdata/TFormChoiceCK.h"
 #include "masterdata/TFormChoiceFzhs.h"
 #include "masterdata/TFormChoiceKM.h"
 #include "masterdata/TFormChoiceSP.h"
 #include "masterdata/TFormChoiceSP_KC.h"
 #include "masterdata/TFormChoiceWldw.h"
+#include "masterdata/TFormChoiceYG.h"
 #include "masterdata/TFormSearchSP.h"
 #include "masterdata/TFormShowSP.h"
 #include "masterdata/TFormShowWLDW.h"
@@ -618,6 +620,37 @@ TEST_P(PickerWindows, AuxItemEntryHandsBackOnlyAnItemFound)
     ui->verify();
     EXPECT_EQ(entry.result(), QDialog::Rejected);
     EXPECT_FALSE(entry.isVisible());
+}
+
+// A row that another program deleted while a small picker lists it is not handed back: the
+// user is told, and the window stays open to choose again.
+TEST_P(PickerWindows, SmallPickersTellOfARowDeletedMeanwhile)
+{
+    exec("insert into BM_JLDW(BM,MC,JP,QY_FLAG) values('01','个','G','T')");
+    exec("insert into BM_YG(BM,MC,DLMC,QY_FLAG) values('001','李四','lisi','T')");
+    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('01','总店','*',0,'T')");
+    exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('10001','新华','1','T')");
+    const struct {
+        const char* table;
+        std::function<PickerPanel*()> open;
+    } cases[] = {
+        {"BM_JLDW", [&] { return new TFormChoiceCode(*module, "", "BM_JLDW", "计量单位"); }},
+        {"BM_YG", [&] { return new TFormChoiceYG(*module, "", "", "员工"); }},
+        {"BM_CK", [&] { return new TFormChoiceCK(*module); }},
+        {"BM_WLDW", [&] { return new TFormChoiceWldw(*module, "GHS"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        PickerDialog dialog(c.open(), nullptr);
+        dialog.show();
+        auto& panel = static_cast<PickerPanel&>(dialog.panel());
+        exec(QStringLiteral("delete from %1").arg(c.table));
+        prompter().expectMessage("该记录已被其他用户删除，请刷新后重新选择！", ui::Ok, "提示：");
+        panel.choose();
+        ui->verify();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(dialog.isVisible());
+    }
 }
 
 // The match lists close by keys: Down moves the row, Enter or "+" choose it (the caller's rows
