@@ -2,7 +2,18 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace sales {
+
+namespace {
+
+bool sameCode(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
 
 SalesSlipLines::SalesSlipLines(SalesData& data, GiftPromotions promotions)
     : m_data(data), m_promotions(std::move(promotions))
@@ -61,11 +72,11 @@ SlipTotals SalesSlipLines::removeLine(int index)
         throw std::out_of_range("no such sales line");
     const SalesLine removed = m_lines[index];
     m_lines.erase(m_lines.begin() + index);
-    if (!removed.ZP && !removed.ZPCX.isEmpty())
-        refreshGiftsOf(removed.SPBM);
+    int current = std::min(index, int(m_lines.size()) - 1);
+    goodsLeft(removed, current);
     if (m_lines.empty())
         return calculate();
-    return calculate(std::min(index, int(m_lines.size()) - 1));
+    return calculate(std::min(current, int(m_lines.size()) - 1));
 }
 
 SlipTotals SalesSlipLines::reprice()
@@ -102,19 +113,63 @@ SlipTotals SalesSlipLines::calculate(std::optional<int> refillLine)
     return calculateTotals(m_lines, m_context, m_isMember);
 }
 
-void SalesSlipLines::refreshGiftsOf(const QString& goods)
+void SalesSlipLines::eraseLines(const std::function<bool(const SalesLine&)>& test, int& index)
 {
-    const auto same = [&goods](const QString& code) {
-        return code.compare(goods, Qt::CaseInsensitive) == 0;
-    };
+    for (int at = int(m_lines.size()) - 1; at >= 0; --at) {
+        if (!test(m_lines[at]))
+            continue;
+        m_lines.erase(m_lines.begin() + at);
+        if (at < index)
+            --index;
+    }
+}
+
+void SalesSlipLines::goodsLeft(const SalesLine& line, int& index)
+{
+    if (!line.ZP && !line.ZPCX.isEmpty())
+        refreshGiftsOf(line.SPBM, index);
+    if (line.KB && line.SSSP.isEmpty())
+        refreshBundleOf(line.SPBM, index);
+}
+
+void SalesSlipLines::refreshGiftsOf(const QString& goods, int& index)
+{
+    const auto isGift = [&goods](const SalesLine& line) { return isGiftLineOf(line, goods); };
     for (int i = 0; i < int(m_lines.size()); ++i) {
-        if (!m_lines[i].ZP && same(m_lines[i].SPBM)) {
+        if (!m_lines[i].ZP && sameCode(m_lines[i].SPBM, goods)) {
+            // The rule sets or appends its gift lines, or removes them all.
+            const int end = std::clamp(index, 0, int(m_lines.size()));
+            const int giftsBefore =
+                int(std::count_if(m_lines.begin(), m_lines.begin() + end, isGift));
             fillGifts(m_lines, i, m_promotions, m_context, m_data);
+            if (std::none_of(m_lines.begin(), m_lines.end(), isGift))
+                index -= giftsBefore;
             return;
         }
     }
     // The last line of the goods went: so do its gifts.
-    std::erase_if(m_lines, [&goods](const SalesLine& line) { return isGiftLineOf(line, goods); });
+    eraseLines(isGift, index);
+}
+
+void SalesSlipLines::refreshBundleOf(const QString& bundle, int& index)
+{
+    for (int i = 0; i < int(m_lines.size()); ++i) {
+        if (m_lines[i].KB && m_lines[i].SSSP.isEmpty() && sameCode(m_lines[i].SPBM, bundle)) {
+            fillBundle(m_lines, i, m_context, m_data);
+            return;
+        }
+    }
+    // The last line of the bundle went: so do its components.
+    const std::vector<BundleComponent> components = m_data.bundleComponents(bundle);
+    eraseLines(
+        [&](const SalesLine& line) {
+            return sameCode(line.SSSP, bundle) &&
+                   std::any_of(components.begin(), components.end(),
+                               [&line](const BundleComponent& component) {
+                                   return sameCode(line.SPBM, component.goods.BM);
+                               });
+        },
+        index);
 }
 
 void SalesSlipLines::refreshGifts()

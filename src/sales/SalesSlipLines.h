@@ -5,6 +5,8 @@
 #include "sales/SalesPricing.h"
 #include "sales/SalesPromotions.h"
 
+#include <functional>
+
 namespace sales {
 
 // The lines of one sales slip with everything they are priced by, and the order in which a
@@ -34,7 +36,8 @@ public:
     // `index`: RecalcLine, then Calculate with refill for it.
     SlipTotals lineEdited(int index, const QString& field);
     // Removes the line at `index`, then Calculate with refill for the line then current; the
-    // gifts of the removed line's goods follow too, whichever line is current.
+    // gifts of the removed line's goods and the components of a bundle follow too, whichever
+    // line is current.
     SlipTotals removeLine(int index);
     // Prices every line again after a customer, option or sale-type change; gift lines get
     // their amount from the gift rule again, so an amount gift stays. Calculate without refill.
@@ -48,8 +51,14 @@ public:
 private:
     // The gift rule again for every goods item under a gift promotion.
     void refreshGifts();
+    // A line of `line`'s goods went or took other goods: its gifts and bundle components
+    // follow the lines of those goods left. `index` follows its line.
+    void goodsLeft(const SalesLine& line, int& index);
     // The gift rule again for one goods item; its gift lines go with its last line.
-    void refreshGiftsOf(const QString& goods);
+    void refreshGiftsOf(const QString& goods, int& index);
+    // The components of a bundle again from its lines left; they go with its last line.
+    void refreshBundleOf(const QString& bundle, int& index);
+    void eraseLines(const std::function<bool(const SalesLine&)>& test, int& index);
 
     SalesData& m_data;
     GiftPromotions m_promotions;

@@ -418,4 +418,41 @@ TEST_F(SlipTest, ALineDeletionRefillsTheGifts)
     EXPECT_EQ(lines.lines()[0].SPBM, "B");
 }
 
+
+// A bundle sold on three lines, one taken off: its components follow the two left, and go
+// with the last one. A component at price 0 is still given.
+TEST_F(SlipTest, ABundleLineRemovedTakesItsShareOfTheComponents)
+{
+    data.add("B", 30, 30).KB_FLAG = true;
+    data.add("C1", 10, 9);
+    data.add("C2", 0, 0);
+    data.bundles["B"] = {{data.goodsRows["C1"], 1}, {data.goodsRows["C2"], 2}};
+    SalesSlipLines& lines = slip();
+    lines.fillGoods(0, data.goodsRows["B"]);
+    lines.fillGoods(int(lines.lines().size()), data.goodsRows["B"]);
+    lines.fillGoods(int(lines.lines().size()), data.goodsRows["B"]);
+    const auto components = [&lines] {
+        std::vector<std::pair<QString, double>> found;
+        for (const SalesLine& line : lines.lines())
+            if (line.SSSP == "B")
+                found.emplace_back(line.SPBM, line.SL);
+        return found;
+    };
+    using Found = std::vector<std::pair<QString, double>>;
+    ASSERT_EQ(components(), (Found{{"C1", 3}, {"C2", 6}}));
+    ASSERT_EQ(lines.lines().size(), 5u);
+
+    EXPECT_EQ(lines.removeLine(0).ZJE, Decimal(2 * 30 + 2 * 9));
+    EXPECT_EQ(components(), (Found{{"C1", 2}, {"C2", 4}}));
+    lines.removeLine(3);
+    EXPECT_EQ(components(), (Found{{"C1", 1}, {"C2", 2}}));
+    ASSERT_EQ(lines.lines()[2].SPBM, "B");
+    const sales::SlipTotals totals = lines.removeLine(2);
+    EXPECT_TRUE(components().empty());
+    EXPECT_TRUE(lines.lines().empty());
+    EXPECT_EQ(totals.ZJE, Decimal());
+    EXPECT_EQ(totals.ZSL, Decimal());
+}
+
+
 }  // namespace
