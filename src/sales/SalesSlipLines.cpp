@@ -26,7 +26,11 @@ SlipTotals SalesSlipLines::fillGoods(int index, const GoodsRow& goods)
         throw std::out_of_range("no such sales line");
     if (index == int(m_lines.size()))
         m_lines.emplace_back();
+    const SalesLine before = m_lines[index];
     fillLineWithGoods(m_lines[index], goods, m_context, m_data);
+    // Goods typed over other goods: the gifts and components of those go with them.
+    if (before.hasGoods() && !sameCode(before.SPBM, goods.BM))
+        goodsLeft(before, index);
     return calculate(index);
 }
 

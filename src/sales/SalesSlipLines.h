@@ -26,7 +26,8 @@ public:
     void setMember(bool isMember) { m_isMember = isMember; }
 
     // Fills the line at `index` (appended when index is the line count) with the goods as a new
-    // line, then Calculate with refill for it.
+    // line, then Calculate with refill for it; the gifts and components of other goods the line
+    // held follow the lines of those left.
     SlipTotals fillGoods(int index, const GoodsRow& goods);
     // A goods item entered in the barcode box: with `addUp` a line of the same goods (not a gift)
     // gets one more; otherwise the goods fill the current line when it has none, else (or with

@@ -454,5 +454,32 @@ TEST_F(SlipTest, ABundleLineRemovedTakesItsShareOfTheComponents)
     EXPECT_EQ(totals.ZSL, Decimal());
 }
 
+// Other goods typed over a line: the gift and the components of the goods it held go too,
+// or stock would leave for goods nobody bought.
+TEST_F(SlipTest, GoodsTypedOverALineTakeTheGiftsAndComponentsOfTheGoodsBefore)
+{
+    data.add("A", 10, 10).ZPCX = "Q";
+    data.add("B", 30, 30).KB_FLAG = true;
+    data.add("C1", 10, 9);
+    data.add("G", 5, 5);
+    data.bundles["B"] = {{data.goodsRows["C1"], 1}};
+    SalesSlipLines& lines = slip({quantityGift("Q", 2, 1)});
+    lines.fillGoods(0, data.goodsRows["A"]);
+    lines.lines()[0].SL = 2;
+    lines.lineEdited(0, "SL");
+    ASSERT_TRUE(giftOf("A"));
+    lines.fillGoods(int(lines.lines().size()), data.goodsRows["B"]);
+    ASSERT_EQ(lines.lines().size(), 4u);  // A, its gift, B, its component
+
+    EXPECT_EQ(lines.fillGoods(0, data.goodsRows["G"]).ZJE, Decimal(5 + 30 + 9));
+    EXPECT_FALSE(giftOf("A"));
+    ASSERT_EQ(lines.lines().size(), 3u);
+    EXPECT_EQ(lines.lines()[1].SPBM, "B");
+    EXPECT_EQ(lines.fillGoods(1, data.goodsRows["G"]).ZJE, Decimal(10));
+    ASSERT_EQ(lines.lines().size(), 2u);
+    EXPECT_EQ(lines.lines()[1].SPBM, "G");
+    EXPECT_TRUE(lines.lines()[1].SSSP.isEmpty());
+}
+
 
 }  // namespace
