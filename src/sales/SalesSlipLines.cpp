@@ -89,7 +89,7 @@ SlipTotals SalesSlipLines::reprice()
         if (line.hasGoods())
             repriceLine(line, m_context, m_data);
     refreshGifts();
-    return calculate();
+    return withTierReduction(calculate());
 }
 
 SlipTotals SalesSlipLines::setDocumentDiscount(double discount)
@@ -99,7 +99,19 @@ SlipTotals SalesSlipLines::setDocumentDiscount(double discount)
         if (line.hasGoods())
             applyDocumentDiscount(line, discount, m_context.decimals);
     refreshGifts();
-    return calculate();
+    return withTierReduction(calculate());
+}
+
+SlipTotals SalesSlipLines::withTierReduction(SlipTotals totals) const
+{
+    const bool underTiers = std::any_of(m_lines.begin(), m_lines.end(), [this](const auto& line) {
+        return std::any_of(m_promotions.begin(), m_promotions.end(), [&line](const auto& tiers) {
+            return tiers.amountTiers() && sameCode(tiers.BM, line.ZPCX);
+        });
+    });
+    if (underTiers)
+        totals.TJE = tierReduction(m_lines, m_promotions);
+    return totals;
 }
 
 SlipTotals SalesSlipLines::calculate(std::optional<int> refillLine)

@@ -41,15 +41,20 @@ public:
     // line is current.
     SlipTotals removeLine(int index);
     // Prices every line again after a customer, option or sale-type change; gift lines get
-    // their amount from the gift rule again, so an amount gift stays. Calculate without refill.
+    // their amount from the gift rule again, so an amount gift stays, and the tier reduction
+    // follows the new amounts. Calculate without refill.
     SlipTotals reprice();
     // The whole-document discount ZDZK: it becomes the customer discount and every discountable
-    // line's discount; amount gifts stay. Calculate without refill.
+    // line's discount; amount gifts stay and the tier reduction follows. Calculate without
+    // refill.
     SlipTotals setDocumentDiscount(double discount);
     // Calculate: with `refillLine` its gifts and bundle components and the tier reduction first.
     SlipTotals calculate(std::optional<int> refillLine = std::nullopt);
 
 private:
+    // The totals with the tier reduction of the lines when one of them is under a tier
+    // promotion; a reduction typed on a slip without such lines stays.
+    SlipTotals withTierReduction(SlipTotals totals) const;
     // The gift rule again for every goods item under a gift promotion.
     void refreshGifts();
     // A line of `line`'s goods went or took other goods: its gifts and bundle components

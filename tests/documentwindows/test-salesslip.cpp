@@ -719,6 +719,47 @@ TEST_P(SalesSlipWindow, TheOverdueListIsSkippedOnlyWhereTheProgramHasNone)
     EXPECT_EQ(head(*window, "DWBM").toString(), QStringLiteral("20001"));
 }
 
+// Ten books at 20 under a tier promotion that ends today reach its 200 tier. A member chosen
+// afterwards pays 90 %: the amount falls under that tier, and the reduction and the due
+// amount follow, both ways.
+TEST_P(SalesSlipWindow, TheTierReductionFollowsACustomerChosenAfterTheLines)
+{
+    const QDate today = QDate::currentDate();
+    exec("insert into BM_ZPCX(BM,MC,LX,QSSJ,JZSJ,QY_FLAG,JE1,ZS1,JE2,ZS2,JE3,ZS3)"
+         " values('T1','满额减','1',?,?,'T',100,5,200,15,300,30)",
+         {db::dateText(today.addDays(-3)) + QStringLiteral(" 00:00:00"),
+          db::dateText(today) + QStringLiteral(" 00:00:00")});
+    exec("update BM_SP set ZPCX='T1' where BM='G1'");
+    exec("insert into BM_WLDW(BM,MC,JP,DWLX,QY_FLAG,SYJG,SYZK) "
+         "values('20004','钱多多','QDD',2,'T','零售价',90)");
+    auto window = openWindow();
+    newSlip(*window);
+    scan(*window, QStringLiteral("6901234567892"));
+    scan(*window, QStringLiteral("+10"));
+    EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 200.00);
+    EXPECT_DOUBLE_EQ(head(*window, "TJE").toDouble(), 15.00);
+    EXPECT_DOUBLE_EQ(head(*window, "YJS").toDouble(), 185.00);
+
+    dialogs().expect(QStringLiteral("TFormCX_CQWFKJL"), ui::Accepted,
+                     {{QStringLiteral("hasRows"), false}});
+    typeEnter(window->customerBox(), QStringLiteral("20004"));
+    ui->verify();
+    EXPECT_DOUBLE_EQ(line(*window, 0, "DJ").toDouble(), 18.00);
+    EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 180.00);
+    EXPECT_DOUBLE_EQ(head(*window, "TJE").toDouble(), 5.00);
+    EXPECT_DOUBLE_EQ(head(*window, "YJS").toDouble(), 175.00);
+
+    typeEnter(window->customerBox(), QStringLiteral("30001"));
+    EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 200.00);
+    EXPECT_DOUBLE_EQ(head(*window, "TJE").toDouble(), 15.00);
+    prompter().expectMessage(QStringLiteral("保存成功！"));
+    window->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+    ui->verify();
+    const QString number = window->Edit_ID()->text();
+    EXPECT_DOUBLE_EQ(value("select TJE from XSD_ZB where ID=?", {number}).toDouble(), 15.00);
+    EXPECT_DOUBLE_EQ(value("select YJS from XSD_ZB where ID=?", {number}).toDouble(), 185.00);
+}
+
 WINDOWS_ON_BOTH_ENGINES(SalesSlipWindow);
 
 }  // namespace

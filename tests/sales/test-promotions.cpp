@@ -481,5 +481,37 @@ TEST_F(SlipTest, GoodsTypedOverALineTakeTheGiftsAndComponentsOfTheGoodsBefore)
     EXPECT_TRUE(lines.lines()[1].SSSP.isEmpty());
 }
 
+// Re-pricing and the whole-document discount change the amounts without a refill: the tier
+// reduction follows them both ways. A slip without lines under tiers keeps a typed reduction.
+TEST_F(SlipTest, TheTierReductionFollowsRepricingAndTheDocumentDiscount)
+{
+    data.add("A", 100, 100).ZPCX = "T";
+    data.goodsRows["A"].HYJ = 90;
+    data.add("N", 50, 50);
+    GiftPromotion tiers;
+    tiers.BM = "T";
+    tiers.LX = "1";
+    tiers.JE = {100, 200, 300};
+    tiers.ZS = {5, 15, 30};
+    SalesSlipLines& lines = slip({tiers});
+    lines.fillGoods(0, data.goodsRows["A"]);
+    lines.lines()[0].SL = 3;
+    ASSERT_EQ(lines.lineEdited(0, "SL").TJE, Decimal(30));
+
+    lines.context().priceColumn = QString::fromLatin1(sales::PriceColumnHYJ);
+    sales::SlipTotals totals = lines.reprice();
+    EXPECT_EQ(totals.ZJE, Decimal(270));
+    EXPECT_EQ(totals.TJE, Decimal(15));
+    lines.context().priceColumn = QString::fromLatin1(sales::PriceColumnLSJ);
+    EXPECT_EQ(lines.reprice().TJE, Decimal(30));
+    totals = lines.setDocumentDiscount(60);
+    EXPECT_EQ(totals.ZJE, Decimal(180));
+    EXPECT_EQ(totals.TJE, Decimal(5));
+
+    SalesSlipLines& other = slip({tiers});
+    other.fillGoods(0, data.goodsRows["N"]);
+    EXPECT_FALSE(other.reprice().TJE.has_value());
+    EXPECT_FALSE(other.setDocumentDiscount(90).TJE.has_value());
+}
 
 }  // namespace
