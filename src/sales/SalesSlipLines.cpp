@@ -78,8 +78,13 @@ SlipTotals SalesSlipLines::removeLine(int index)
     m_lines.erase(m_lines.begin() + index);
     int current = std::min(index, int(m_lines.size()) - 1);
     goodsLeft(removed, current);
-    if (m_lines.empty())
-        return calculate();
+    if (m_lines.empty()) {
+        SlipTotals totals = calculate();
+        // The last line under a tier promotion went: so does its reduction.
+        if (isUnderTiers(removed))
+            totals.TJE = Decimal();
+        return totals;
+    }
     return calculate(std::min(current, int(m_lines.size()) - 1));
 }
 
@@ -102,14 +107,17 @@ SlipTotals SalesSlipLines::setDocumentDiscount(double discount)
     return withTierReduction(calculate());
 }
 
+bool SalesSlipLines::isUnderTiers(const SalesLine& line) const
+{
+    return std::any_of(m_promotions.begin(), m_promotions.end(), [&line](const auto& tiers) {
+        return tiers.amountTiers() && sameCode(tiers.BM, line.ZPCX);
+    });
+}
+
 SlipTotals SalesSlipLines::withTierReduction(SlipTotals totals) const
 {
-    const bool underTiers = std::any_of(m_lines.begin(), m_lines.end(), [this](const auto& line) {
-        return std::any_of(m_promotions.begin(), m_promotions.end(), [&line](const auto& tiers) {
-            return tiers.amountTiers() && sameCode(tiers.BM, line.ZPCX);
-        });
-    });
-    if (underTiers)
+    if (std::any_of(m_lines.begin(), m_lines.end(),
+                    [this](const SalesLine& line) { return isUnderTiers(line); }))
         totals.TJE = tierReduction(m_lines, m_promotions);
     return totals;
 }

@@ -55,6 +55,7 @@ private:
     // The totals with the tier reduction of the lines when one of them is under a tier
     // promotion; a reduction typed on a slip without such lines stays.
     SlipTotals withTierReduction(SlipTotals totals) const;
+    bool isUnderTiers(const SalesLine& line) const;
     // The gift rule again for every goods item under a gift promotion.
     void refreshGifts();
     // A line of `line`'s goods went or took other goods: its gifts and bundle components

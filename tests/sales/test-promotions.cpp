@@ -199,6 +199,9 @@ TEST_F(SlipTest, TheRefillSetsTheReductionOfTheSlip)
     lines.lines()[0].SL = 3;
     EXPECT_EQ(lines.lineEdited(0, "SL").TJE, Decimal(30));
     EXPECT_FALSE(lines.calculate().TJE.has_value());
+
+    // The last line goes: the reduction goes with it, so lines copied in later earn none.
+    EXPECT_EQ(lines.removeLine(0).TJE, Decimal());
 }
 
 TEST_F(SlipTest, ABundleBringsItsComponentsEachPricedByItsOwnRules)
