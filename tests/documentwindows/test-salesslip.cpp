@@ -719,6 +719,39 @@ TEST_P(SalesSlipWindow, TheOverdueListIsSkippedOnlyWhereTheProgramHasNone)
     EXPECT_EQ(head(*window, "DWBM").toString(), QStringLiteral("20001"));
 }
 
+// A gift set scanned on two lines brings its bookmarks twice. Taking one set off leaves the
+// bookmarks of one, and the approval takes out of stock only what was sold.
+TEST_P(SalesSlipWindow, TheComponentsOfABundleFollowItsLinesTakenOff)
+{
+    addGoods(QStringLiteral("B1"), 30, 30, true, QStringLiteral("6909999000017"));
+    addGoods(QStringLiteral("C1"), 10, 9);
+    exec("update BM_SP set KB_FLAG='T' where BM='B1'");
+    exec("insert into SP_KB(SPBM,KBBM,XH,KBSL) values('B1','C1',1,2)");
+    addStock(QStringLiteral("B1"), 5, 12);
+    addStock(QStringLiteral("C1"), 10, 4);
+    auto window = openWindow();
+    newSlip(*window);
+    scan(*window, QStringLiteral("6909999000017"));
+    scan(*window, QStringLiteral("6909999000017"));
+    ASSERT_EQ(lines(*window).recordCount(), 3);
+    EXPECT_EQ(line(*window, 1, "SPBM").toString(), QStringLiteral("C1"));
+    EXPECT_DOUBLE_EQ(line(*window, 1, "SL").toDouble(), 4);
+
+    lines(*window).moveTo(2);
+    press(*window, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(lines(*window).recordCount(), 2);
+    EXPECT_DOUBLE_EQ(line(*window, 1, "SL").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 30.00 + 2 * 9.00);
+
+    prompter().expectMessage(QStringLiteral("保存成功！"));
+    window->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+    prompter().expectMessage(QStringLiteral("审核通过成功！"));
+    press(*window, Qt::Key_H, Qt::ControlModifier);
+    ui->verify();
+    EXPECT_DOUBLE_EQ(stock("B1"), 4);
+    EXPECT_DOUBLE_EQ(stock("C1"), 8);
+}
+
 // Ten books at 20 under a tier promotion that ends today reach its 200 tier. A member chosen
 // afterwards pays 90 %: the amount falls under that tier, and the reduction and the due
 // amount follow, both ways.
