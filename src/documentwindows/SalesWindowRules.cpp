@@ -571,9 +571,8 @@ void SalesWindowRules::fillGoods(const QString& text, int mode)
     sales::SlipTotals totals;
     if (m_kind == Kind::Sale) {
         totals = mode == 3 ? m_slip->enterScanned(index, *goods, m_addUp, &index)
-                           : m_slip->fillGoods(index < 0 ? int(lines.size()) : index, *goods);
-        if (mode != 3 && index < 0)
-            index = int(lines.size()) - 1;
+                           : m_slip->fillGoods(index < 0 ? int(lines.size()) : index, *goods,
+                                               &index);
     } else {
         // Scanned again with "相同商品自动累加": one more on the goods' line.
         if (mode == 3 && m_addUp) {

@@ -20,7 +20,7 @@ SalesSlipLines::SalesSlipLines(SalesData& data, GiftPromotions promotions)
 {
 }
 
-SlipTotals SalesSlipLines::fillGoods(int index, const GoodsRow& goods)
+SlipTotals SalesSlipLines::fillGoods(int index, const GoodsRow& goods, int* filled)
 {
     if (index < 0 || index > int(m_lines.size()))
         throw std::out_of_range("no such sales line");
@@ -31,6 +31,8 @@ SlipTotals SalesSlipLines::fillGoods(int index, const GoodsRow& goods)
     // Goods typed over other goods: the gifts and components of those go with them.
     if (before.hasGoods() && !sameCode(before.SPBM, goods.BM))
         goodsLeft(before, index);
+    if (filled)
+        *filled = index;
     return calculate(index);
 }
 
@@ -53,9 +55,7 @@ SlipTotals SalesSlipLines::enterScanned(int current, const GoodsRow& goods, bool
     }
     if (target < 0 || m_lines[target].hasGoods())
         target = int(m_lines.size());
-    if (filled)
-        *filled = target;
-    return fillGoods(target, goods);
+    return fillGoods(target, goods, filled);
 }
 
 SlipTotals SalesSlipLines::lineEdited(int index, const QString& field)

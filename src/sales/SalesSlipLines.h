@@ -27,8 +27,8 @@ public:
 
     // Fills the line at `index` (appended when index is the line count) with the goods as a new
     // line, then Calculate with refill for it; the gifts and components of other goods the line
-    // held follow the lines of those left.
-    SlipTotals fillGoods(int index, const GoodsRow& goods);
+    // held follow the lines of those left. `filled` receives the line's index after them.
+    SlipTotals fillGoods(int index, const GoodsRow& goods, int* filled = nullptr);
     // A goods item entered in the barcode box: with `addUp` a line of the same goods (not a gift)
     // gets one more; otherwise the goods fill the current line when it has none, else (or with
     // `addUp`, after the last line) a new line. `filled` receives the line's index.

@@ -482,6 +482,22 @@ TEST_F(SlipTest, GoodsTypedOverALineTakeTheGiftsAndComponentsOfTheGoodsBefore)
     ASSERT_EQ(lines.lines().size(), 2u);
     EXPECT_EQ(lines.lines()[1].SPBM, "G");
     EXPECT_TRUE(lines.lines()[1].SSSP.isEmpty());
+
+    // A gift before the line goes: the line filled is told where it now is.
+    lines.lines() = {};
+    lines.fillGoods(0, data.goodsRows["A"]);
+    lines.lines()[0].SL = 2;
+    lines.lineEdited(0, "SL");
+    lines.fillGoods(2, data.goodsRows["A"]);
+    lines.lines()[2].SL = 2;
+    lines.lineEdited(2, "SL");
+    lines.fillGoods(0, data.goodsRows["G"]);
+    ASSERT_TRUE(giftOf("A"));
+    int filled = -1;
+    lines.fillGoods(2, data.goodsRows["G"], &filled);
+    EXPECT_FALSE(giftOf("A"));
+    ASSERT_EQ(lines.lines().size(), 2u);
+    EXPECT_EQ(filled, 1);
 }
 
 // Re-pricing and the whole-document discount change the amounts without a refill: the tier
