@@ -161,4 +161,26 @@ bool checkOperatorPassword(db::Database& db, const QString& name, const QString&
     return true;
 }
 
+TypedLogin checkTypedLogin(db::Database& db, const QString& loginName, const QString& password,
+                           bool acceptEmployeeCode, int endingWrongPasswords, int& wrongPasswords,
+                           OperatorAccount& account)
+{
+    const QString name = loginName.trimmed();
+    if (name.isEmpty()) {
+        ui::warn(QStringLiteral("[登录名称]还没有填写呢!"), QStringLiteral("提示"));
+        return TypedLogin::Refused;
+    }
+    try {
+        if (checkOperatorPassword(db, name, password, acceptEmployeeCode, account))
+            return TypedLogin::Accepted;
+    } catch (const db::Refusal& refusal) {
+        ui::warn(refusal.text(), QStringLiteral("提示"));
+        return TypedLogin::Refused;
+    }
+    if (++wrongPasswords >= endingWrongPasswords)
+        return TypedLogin::TriesUsedUp;
+    ui::warn(QStringLiteral("[登录密码]不正确,请重新填写!"), QStringLiteral("提示"));
+    return TypedLogin::Refused;
+}
+
 }  // namespace accountsets

@@ -46,4 +46,13 @@ void applyOperator(dm::Session& session, const QString& loginName, const QString
 bool checkOperatorPassword(db::Database& db, const QString& loginName, const QString& password,
                            bool acceptEmployeeCode, OperatorAccount& account);
 
+// A login typed into a login box, checked as checkOperatorPassword checks it (with the name
+// trimmed). An empty name, a wrong password and a refusal are told and answer Refused; the wrong
+// password that brings `wrongPasswords` to `endingWrongPasswords` is not told and answers
+// TriesUsedUp. Other failures throw db::Error.
+enum class TypedLogin { Accepted, Refused, TriesUsedUp };
+TypedLogin checkTypedLogin(db::Database& db, const QString& loginName, const QString& password,
+                           bool acceptEmployeeCode, int endingWrongPasswords, int& wrongPasswords,
+                           OperatorAccount& account);
+
 }  // namespace accountsets

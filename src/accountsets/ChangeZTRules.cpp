@@ -82,24 +82,19 @@ ChangeZTRules::Outcome ChangeZTRules::Login(const QString& loginName, const QStr
     m_result = LoginTried;
     if (!m_connected && !ConnectDB())
         return Outcome::Refused;
-    const QString name = loginName.trimmed();
-    if (name.isEmpty()) {
-        ui::warn(QStringLiteral("[登录名称]还没有填写呢!"), QStringLiteral("提示"));
-        return Outcome::Refused;
-    }
     dm::Session& s = m_dm.session();
     try {
         OperatorAccount account;
-        if (!checkOperatorPassword(m_dm.MainConnection, name, password, false, account)) {
-            if (++m_wrongPasswords > 3)
+        switch (checkTypedLogin(m_dm.MainConnection, loginName, password, false, 4,
+                                m_wrongPasswords, account)) {
+            case TypedLogin::Refused:
+                return Outcome::Refused;
+            case TypedLogin::TriesUsedUp:
                 return Outcome::ProgramEnd;
-            ui::warn(QStringLiteral("[登录密码]不正确,请重新填写!"), QStringLiteral("提示"));
-            return Outcome::Refused;
+            case TypedLogin::Accepted:
+                break;
         }
-        applyOperator(s, name, password, account);
-    } catch (const db::Refusal& refusal) {
-        ui::warn(refusal.text(), QStringLiteral("提示"));
-        return Outcome::Refused;
+        applyOperator(s, loginName.trimmed(), password, account);
     } catch (...) {
         // A lost connection or a damaged account set refuses the switch; the next try connects
         // again.

@@ -159,23 +159,20 @@ LoginRules::Outcome LoginRules::checkOperator(const QString& loginName, const QS
 {
     m_dm.ReadServerDate();
 
-    const QString name = loginName.trimmed();
-    if (name.isEmpty()) {
-        ui::warn(QStringLiteral("[登录名称]还没有填写呢!"), QStringLiteral("提示"));
-        return Outcome::Refused;
-    }
-
     dm::Session& s = m_dm.session();
-    try {
-        accountsets::OperatorAccount account;
-        if (!accountsets::checkOperatorPassword(m_dm.MainConnection, name, password, true,
-                                                account)) {
-            if (++m_wrongPasswords >= 3)
-                return Outcome::ThirdWrongPassword;
-            ui::warn(QStringLiteral("[登录密码]不正确,请重新填写!"), QStringLiteral("提示"));
+    accountsets::OperatorAccount account;
+    switch (accountsets::checkTypedLogin(m_dm.MainConnection, loginName, password, true, 3,
+                                         m_wrongPasswords, account)) {
+        case accountsets::TypedLogin::Refused:
             return Outcome::Refused;
-        }
-        accountsets::applyOperator(s, name, password, account);
+        case accountsets::TypedLogin::TriesUsedUp:
+            return Outcome::ThirdWrongPassword;
+        case accountsets::TypedLogin::Accepted:
+            break;
+    }
+    const QString name = loginName.trimmed();
+    accountsets::applyOperator(s, name, password, account);
+    try {
         remember(name, password, rememberPassword);
     } catch (const db::Refusal& refusal) {
         ui::warn(refusal.text(), QStringLiteral("提示"));

@@ -82,23 +82,20 @@ private:
 OperatorSwitch::Outcome OperatorSwitch::tryLogin(const QString& loginName,
                                                  const QString& password)
 {
-    const QString name = loginName.trimmed();
-    if (name.isEmpty()) {
-        ui::warn(QStringLiteral("[登录名称]还没有填写呢!"), QStringLiteral("提示"));
-        return Outcome::Refused;
-    }
     dm::Session& s = m_dm.session();
     try {
         accountsets::OperatorAccount account;
-        if (!accountsets::checkOperatorPassword(m_dm.MainConnection, name, password, true,
-                                                account)) {
-            if (++m_wrongPasswords >= 3)
+        switch (accountsets::checkTypedLogin(m_dm.MainConnection, loginName, password, true, 3,
+                                             m_wrongPasswords, account)) {
+            case accountsets::TypedLogin::Refused:
+                return Outcome::Refused;
+            case accountsets::TypedLogin::TriesUsedUp:
                 return Outcome::ThirdWrongPassword;
-            ui::warn(QStringLiteral("[登录密码]不正确,请重新填写!"), QStringLiteral("提示"));
-            return Outcome::Refused;
+            case accountsets::TypedLogin::Accepted:
+                break;
         }
         m_dm.WriteLog(QStringLiteral("退出系统(后台)"));
-        accountsets::applyOperator(s, name, password, account);
+        accountsets::applyOperator(s, loginName.trimmed(), password, account);
         s.CostHidden = m_dm.LacksOtherRight(nullptr, QStringLiteral("SEE_CB"));
         m_dm.WriteLog(QStringLiteral("进入系统(后台)"));
         return Outcome::Switched;
