@@ -183,6 +183,18 @@ bool TreeRegister::save()
     };
     steps.removed = &m_removed;
     steps.removalProblem = [this](const QString& code) { return removalProblem(code); };
+    // Another program may have deleted the selected node: its new children would hang under
+    // nothing in the tree.
+    steps.writeProblem = [this, node = m_node] {
+        if (node == QLatin1String("*") ||
+            m_database.scalar(QStringLiteral("select 1 from %1 where BM=?").arg(m_table), {node})
+                .isValid())
+            return QString();
+        return QStringLiteral("上级%1[%2]已被其他用户删除，不能保存！")
+            .arg(m_kind == Kind::GoodsCategories ? QStringLiteral("类别")
+                                                 : QStringLiteral("仓库"),
+                 node);
+    };
     return saveRegister(m_rows, steps);
 }
 

@@ -244,6 +244,33 @@ TEST_P(Tree, ANodeTakenIntoUseElsewhereBeforeItsDeletionIsSavedStays)
     }
 }
 
+TEST_P(Tree, NoChildrenAreSavedUnderANodeAnotherProgramDeleted)
+{
+    addCategory("05", "*", 0);
+    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('05','门市','*',0,'T')");
+    struct Case {
+        Kind kind;
+        const char* table;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Kind::GoodsCategories, "BM_SPLB", "上级类别[05]已被其他用户删除，不能保存！"},
+        {Kind::Warehouses, "BM_CK", "上级仓库[05]已被其他用户删除，不能保存！"},
+    };
+    for (const Case& c : cases) {
+        make(c.kind);
+        ASSERT_TRUE(tree->selectNode("05"));
+        ASSERT_TRUE(tree->addRow());
+        tree->rows().field("MC").setAsString("新增");
+        exec(QStringLiteral("delete from %1 where BM='05'").arg(c.table));
+        prompter().expectMessage(c.message, ui::Ok, "提示：");
+        EXPECT_FALSE(tree->save()) << c.table;
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where FL='05'").arg(c.table)), 0)
+            << c.table;
+        EXPECT_TRUE(tree->rows().hasChanges()) << c.table;
+    }
+}
+
 TEST_P(Tree, CommissionRatesReachTheGoodsOfTheCategoryAndBelow)
 {
     addCategory("01", "*", 0);
