@@ -70,6 +70,14 @@ TFormChoiceFzhs::TFormChoiceFzhs(QWidget* owner, const QVariantMap& arguments)
     qApp->installEventFilter(this);
 }
 
+// The code box loses the focus while the dialog goes: its signals and the keys no longer reach
+// a window that is half destroyed.
+TFormChoiceFzhs::~TFormChoiceFzhs()
+{
+    qApp->removeEventFilter(this);
+    m_code->disconnect(this);
+}
+
 void TFormChoiceFzhs::lookUpTyped(bool tell)
 {
     try {

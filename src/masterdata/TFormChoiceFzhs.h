@@ -18,6 +18,7 @@ class TFormChoiceFzhs : public QDialog, public ui::DialogOutputs {
 
 public:
     TFormChoiceFzhs(QWidget* owner, const QVariantMap& arguments);
+    ~TFormChoiceFzhs() override;
 
     AuxItemEntry& rules() { return m_rules; }
     QLineEdit* codeBox() const { return m_code; }
