@@ -6,6 +6,7 @@
 #include "datamodule/ui/GridSupport.h"
 #include "platform/db/Dialect.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/ui/WindowSize.h"
 #include "platform/ui/grid/GridDelegate.h"
 
 #include <QCheckBox>
@@ -169,7 +170,11 @@ TFormZT_Option::TFormZT_Option(dm::TFormDM& dm, QWidget* owner)
     new dm::WindowKeys(*this, m_dm.MainConnection, objectName(), {});
 }
 
-TFormZT_Option::~TFormZT_Option() = default;
+// The partner boxes' leaving must not look a partner up with rules already destroyed.
+TFormZT_Option::~TFormZT_Option()
+{
+    ui::detachFromChildren(*this);
+}
 
 QComboBox* TFormZT_Option::publicBox(const QString& key, const QStringList& items)
 {

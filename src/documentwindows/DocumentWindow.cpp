@@ -94,10 +94,7 @@ DocumentWindow::DocumentWindow(dm::TFormDM& module,
 
 DocumentWindow::~DocumentWindow()
 {
-    // The QWidget part takes the focus from a child after this part is gone; the children's
-    // handlers (a box's editing finished) must not run then.
-    for (QObject* child : findChildren<QObject*>())
-        QObject::disconnect(child, nullptr, this, nullptr);
+    ui::detachFromChildren(*this);
     QObject::disconnect(&m_document, nullptr, this, nullptr);
 }
 

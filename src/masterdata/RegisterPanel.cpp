@@ -50,6 +50,12 @@ QList<ui::GridColumn> fieldColumns(
     return columns;
 }
 
+// The page-size box's leaving must not ask a panel that is going for a page.
+RegisterPanel::~RegisterPanel()
+{
+    ui::detachFromChildren(*this);
+}
+
 RegisterPanel::RegisterPanel(const QString& caption, Parts parts, QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(caption);

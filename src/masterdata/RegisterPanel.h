@@ -53,6 +53,7 @@ public:
     };
 
     RegisterPanel(const QString& caption, Parts parts, QWidget* parent = nullptr);
+    ~RegisterPanel() override;
 
     ui::DataGrid& grid() const { return *m_grid; }
     QTreeWidget* tree() const { return m_tree; }

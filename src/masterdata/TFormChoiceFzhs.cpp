@@ -5,6 +5,7 @@
 #include "masterdata/PickerPanel.h"
 #include "platform/db/Error.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/ui/WindowSize.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -70,12 +71,9 @@ TFormChoiceFzhs::TFormChoiceFzhs(QWidget* owner, const QVariantMap& arguments)
     qApp->installEventFilter(this);
 }
 
-// The code box loses the focus while the dialog goes: its signals and the keys no longer reach
-// a window that is half destroyed.
 TFormChoiceFzhs::~TFormChoiceFzhs()
 {
-    qApp->removeEventFilter(this);
-    m_code->disconnect(this);
+    ui::detachFromChildren(*this);
 }
 
 void TFormChoiceFzhs::lookUpTyped(bool tell)

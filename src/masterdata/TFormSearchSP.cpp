@@ -6,6 +6,7 @@
 #include "platform/db/Error.h"
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/FieldEdit.h"
+#include "platform/ui/WindowSize.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -83,7 +84,11 @@ TFormSearchSP::TFormSearchSP(QWidget* owner, const QVariantMap& arguments) : QDi
     qApp->installEventFilter(this);
 }
 
-TFormSearchSP::~TFormSearchSP() = default;
+// The code box's leaving must not look a code up with rules already destroyed.
+TFormSearchSP::~TFormSearchSP()
+{
+    ui::detachFromChildren(*this);
+}
 
 void TFormSearchSP::guarded(const std::function<void()>& action)
 {

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <functional>
 
@@ -199,6 +200,21 @@ TEST_P(Options, ABadPromotionPeriodIsToldAndNeverSaved)
     EXPECT_EQ(db::toDateTime(database().scalar(QStringLiteral("select JZSJ from GG_CXSD"))),
               QDateTime(QDate(2026, 5, 7), QTime(23, 59, 59)));
     EXPECT_DOUBLE_EQ(database().scalar(QStringLiteral("select ZK from GG_CXSD")).toDouble(), 88);
+}
+
+// The window closed with a customer typed in its focused box: the box's leaving looks up no
+// partner with rules already gone, and says nothing.
+TEST_P(Options, TheWindowClosedWithAPartnerTypedLooksNothingUp)
+{
+    auto window = std::make_unique<accountsets::TFormZT_Option>(*module, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* customer = window->findChild<QLineEdit*>(QStringLiteral("Edit_DEFAULT_KH"));
+    ASSERT_NE(customer, nullptr);
+    customer->setFocus();
+    QTest::keyClicks(customer, QStringLiteral("zzz"));
+    window.reset();
 }
 
 TEST_P(Options, ATextLongerThanItsColumnIsToldByItsBoxAndNothingIsWritten)

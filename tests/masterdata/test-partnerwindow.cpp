@@ -64,6 +64,25 @@ protected:
     }
 };
 
+// The register closed with a page size typed in its focused box: the box's leaving asks the
+// register going away for no page.
+TEST_P(PartnerWindow, ClosedWithAPageSizeTypedItAsksForNoPage)
+{
+    addPartner("20001", 2);
+    std::unique_ptr<TFormZL_WLDW> window = openWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QLineEdit* pageSize = nullptr;
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>())
+        if (edit->toolTip() == QStringLiteral("值为[0]时不分页"))
+            pageSize = edit;
+    ASSERT_NE(pageSize, nullptr);
+    pageSize->setFocus();
+    pageSize->selectAll();
+    QTest::keyClicks(pageSize, "5");
+    window.reset();
+}
+
 TEST_P(PartnerWindow, RegistrationDatesShowWithSlashes)
 {
     addPartner("001", 1);

@@ -707,6 +707,32 @@ TEST_P(PickerWindows, MatchListsChooseByKeys)
     EXPECT_EQ(list.result(), QDialog::Accepted);
 }
 
+// Windows closed with a code still typed in their focused code box: the box's leaving runs no
+// look-up on the window going away (the goods search's rules are gone by then).
+TEST_P(PickerWindows, AWindowClosedWithACodeTypedLooksNothingUp)
+{
+    data::Dataset lines;
+    lines.addField("SPBM", data::FieldKind::Text, 30);
+    lines.createDataset();
+    {
+        auto search = std::make_unique<TFormSearchSP>(
+            nullptr, QVariantMap{{"dataset", QVariant::fromValue<QObject*>(&lines)}});
+        showActive(*search);
+        search->codeBox()->setFocus();
+        QTest::keyClicks(search->codeBox(), "999");
+        search.reset();
+    }
+    {
+        auto entry =
+            std::make_unique<TFormChoiceFzhs>(nullptr, QVariantMap{{"kind", "YG"}});
+        showActive(*entry);
+        entry->codeBox()->setFocus();
+        QTest::keyClicks(entry->codeBox(), "999");
+        entry.reset();
+    }
+    ui->verify();
+}
+
 // The goods search by keys: a code typed and left with Enter names the goods item, Space on the
 // search button walks the lines holding it and, past the last, asks to start again; F1 goes back
 // to the code, an unknown code is refused and emptied, Esc closes.

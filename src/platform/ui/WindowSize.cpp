@@ -42,4 +42,12 @@ void closeHostWindowOnEscape(QWidget& panel)
     QObject::connect(escape, &QShortcut::activated, &panel, [&panel] { closeHostWindow(panel); });
 }
 
+void detachFromChildren(QObject& window)
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(&window);
+    for (QObject* child : window.findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, &window, nullptr);
+}
+
 }  // namespace ui

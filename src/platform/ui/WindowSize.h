@@ -2,6 +2,7 @@
 
 #include <QSize>
 
+class QObject;
 class QWidget;
 
 namespace ui {
@@ -16,5 +17,10 @@ void fitToScreen(QWidget& window, QSize wanted);
 void closeHostWindow(QWidget& panel);
 // Escape anywhere in the panel closes its host window.
 void closeHostWindowOnEscape(QWidget& panel);
+
+// For the destructor of a window class: its QWidget part takes the focus from a child after
+// the class's own part is gone, so the children's signals (a box's editing finished) and the
+// keys it filters from the application must no longer reach it.
+void detachFromChildren(QObject& window);
 
 }  // namespace ui
