@@ -15,6 +15,7 @@
 #include "platform/prompts/Prompter.h"
 #include "platform/ui/EnterKey.h"
 #include "platform/ui/QtDialogRunner.h"
+#include "platform/ui/WindowSize.h"
 
 #include <QApplication>
 #include <QDir>
@@ -95,7 +96,11 @@ TFormZT_Setup::TFormZT_Setup(dm::TFormDM& dm, QWidget* owner)
         ShowDatabase();
 }
 
-TFormZT_Setup::~TFormZT_Setup() = default;
+// The boxes' leaving must not write a row through rules already destroyed.
+TFormZT_Setup::~TFormZT_Setup()
+{
+    ui::detachFromChildren(*this);
+}
 
 void TFormZT_Setup::build()
 {

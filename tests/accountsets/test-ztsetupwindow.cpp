@@ -140,6 +140,28 @@ TEST(ZTSetupWindow, RowsKeepTheirDirectoryRules)
               QDate::currentDate().toString("yyyy/MM/dd"));
 }
 
+// The window closed with a file name typed in its focused box: the box's leaving writes nothing
+// through rules already gone, and the directory keeps the row as it was.
+TEST(ZTSetupWindow, ClosedWithAFileTypedItWritesNothing)
+{
+    ztsetup::Home home;
+    accountsets::AccountSetRow row = home.rules->newRow();
+    row.MC = QStringLiteral("书店");
+    home.rules->directory().save(row);
+    const QString file = home.rules->directory().find(QStringLiteral("书店"))->DBName1;
+    auto window = std::make_unique<TFormZT_Setup>(*home.module, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->setCurrentRow(0);
+    auto* edit = window->findChild<QLineEdit*>(QStringLiteral("Edit_DBName1"));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, "x");
+    window.reset();
+    EXPECT_EQ(home.rules->directory().find(QStringLiteral("书店"))->DBName1, file);
+}
+
 TEST(ZTSetupWindow, ButtonsWhoseWindowsAreMissingSaySo)
 {
     ztsetup::Home home;
