@@ -306,6 +306,7 @@ QStringList pagingIndexStatements(db::DatabaseKind kind)
         QStringLiteral("create index INDEX_BM_SP_PAGE on BM_SP(BM) include (LB,QY_FLAG)"),
         QStringLiteral("create index INDEX_BM_SP_INUSE on BM_SP(LB) where "
                        "QY_FLAG::text in ('T','t')"),
+        dm::UnusedGoodsIndex(kind),
         QStringLiteral("create index INDEX_BM_SP_CASED on BM_SP(BM) where BM::text~'%1'")
             .arg(QLatin1String(dm::CasedCodePattern)),
         // The stock of each goods item a list shows, without lowering at every step.

@@ -91,8 +91,9 @@ QStringList indexStatements(const TableCatalog& catalog);
 QStringList laterIndexStatements();
 // PostgreSQL's indexes of the goods list's pages and counts: the goods codes holding their
 // category and in-use flag, so that the pass over the codes before a page reads the index alone,
-// the goods in use by category (partial), which the goods picker's count reads alone, and the
-// goods whose code holds a letter or a non-ASCII character (partial), the only ones a stock row
+// the goods in use by category (partial), which the goods picker's count reads alone, the goods
+// not in use (partial), which the register's count takes off the text's, and the goods whose
+// code holds a letter or a non-ASCII character (partial), the only ones a stock row
 // can match by letter case alone. On SQLite, whose goods search index already holds those
 // columns, the few goods those lists leave out (partial), which a list's count takes off the
 // text's. Older account sets get them at login too.

@@ -460,8 +460,16 @@ QString UnlistedGoods(db::DatabaseKind kind)
 QString UnusedGoods(db::DatabaseKind kind)
 {
     if (kind != db::DatabaseKind::SQLite)
-        return {};
+        return QStringLiteral("not coalesce(QY_FLAG='T',false)");
     return UnlistedGoods(kind) + QStringLiteral(" and not coalesce(QY_FLAG='T',0)");
+}
+
+QString UnusedGoodsIndex(db::DatabaseKind kind)
+{
+    if (kind != db::DatabaseKind::PostgreSQL)
+        return {};
+    return QStringLiteral("create index INDEX_BM_SP_UNUSED on BM_SP(BM) where ") +
+           UnusedGoods(kind);
 }
 
 QString UnlistedGoodsIndex(db::DatabaseKind kind)

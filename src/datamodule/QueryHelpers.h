@@ -104,9 +104,12 @@ void BuildLiteralPartnerCondition(const QString& item, const QString& text, cons
 // catalog's partial index of them (UnlistedGoodsIndex) holds them. They are few: a list's count
 // is the text's count less theirs. Empty on PostgreSQL.
 QString UnlistedGoods(db::DatabaseKind kind);
-// SQLite: true exactly for the goods not in use (where "QY_FLAG='T'" is not true), read through
-// the partial index of the unlisted goods, which holds them all. Empty on PostgreSQL.
+// True exactly for the goods not in use (where "QY_FLAG='T'" is not true), read through a
+// partial index: on SQLite that of the unlisted goods, which holds them all; on PostgreSQL
+// their own (UnusedGoodsIndex).
 QString UnusedGoods(db::DatabaseKind kind);
+// PostgreSQL: the partial index of the goods not in use; empty on SQLite.
+QString UnusedGoodsIndex(db::DatabaseKind kind);
 // SQLite: the partial index of the unlisted goods; empty on PostgreSQL.
 QString UnlistedGoodsIndex(db::DatabaseKind kind);
 // A text index's test as a condition: with its keys and count where the index serves a common

@@ -122,11 +122,24 @@ dm::SqlCondition GoodsRegister::pageCondition(KeysQuery& keys) const
         if (alone || !match.narrowed)
             keys = {match.keys, match.keysParams, condition.text, condition.params};
         keys.rows = match.rows;
+        const QList<dm::SqlPart> failing = condition.failing;
         dm::AndCondition(condition, dm::TextSqlCondition(match));
         if (alone) {
             // The text is the whole condition: the index's count of it is the condition's.
             condition.keysCount = match.count;
             condition.keysCountParams = match.countParams;
+        } else if (m_module.MainConnection.kind() == db::DatabaseKind::PostgreSQL &&
+                   !match.count.isEmpty() && !failing.isEmpty()) {
+            // PostgreSQL: the index's count of the text less the few rows holding it that fail
+            // the rest, each part found through its own index.
+            QStringList parts;
+            condition.keysCountParams = match.countParams;
+            for (const dm::SqlPart& part : failing) {
+                parts << part.text;
+                condition.keysCountParams += part.params + match.params;
+            }
+            condition.keysCount =
+                db::countLessFailing(QStringLiteral("BM_SP"), match.count, match.text, parts);
         }
     }
     return condition;
