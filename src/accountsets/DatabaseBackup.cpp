@@ -3,6 +3,7 @@
 #include "accountsets/AccountSetCreation.h"
 
 #include <QAtomicInt>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,20 +43,24 @@ void report(const Progress& progress, const QString& step, int percent)
         progress(step, percent);
 }
 
+db::Error cannotWrite(const QString& action, const QString& path)
+{
+    return db::Error(action, QStringLiteral("无法写入%1").arg(shown(path)));
+}
+
 // Writes the file's data to the disk before it takes its final name.
 void syncFile(const QString& path, const QString& action)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
-        throw db::Error(action,
-                        QStringLiteral("无法写入%1：%2").arg(shown(path), file.errorString()));
+        throw cannotWrite(action, path);
 }
 
 void renameOver(const QString& from, const QString& to, const QString& action)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
         QFile::remove(from);
-        throw db::Error(action, QStringLiteral("无法写入%1").arg(shown(to)));
+        throw cannotWrite(action, to);
     }
 }
 
@@ -125,10 +130,40 @@ QString toolText(const QByteArray& errors)
     return {};
 }
 
+QString damagedText(const QString& file)
+{
+    return QStringLiteral("备份文件[%1]已损坏或不是本系统的备份文件").arg(shown(file));
+}
+
+// A tool's complaint told in the system's words; its own text is only logged. `file` is the
+// backup file the tool writes or reads.
+db::Error toolError(const QString& action, const QString& program, const QString& text,
+                    const QString& file)
+{
+    qWarning().noquote() << program << "failed:" << text;
+    const auto says = [&](const char* words) {
+        return text.contains(QLatin1String(words), Qt::CaseInsensitive);
+    };
+    if (says("No space left on device"))
+        return db::Error(action, QStringLiteral("磁盘已满，无法写入%1").arg(shown(file)));
+    if (says("output file"))
+        return cannotWrite(action, file);
+    if (says("input file") || says("end of file") || says("magic string") || says("corrupt") ||
+        says("uncompress") || says("compressed data"))
+        return db::Error(action, damagedText(file));
+    if (says("version mismatch"))
+        return db::Error(action, QStringLiteral("本机PostgreSQL备份程序(%1)的版本比数据库服务器"
+                                                "旧，请安装与服务器相同或更新的版本")
+                                     .arg(program));
+    if (says("password authentication failed"))
+        return db::Error::fromEngine(action, text, QStringLiteral("28P01"), {});
+    return db::Error::fromEngine(action, text, {}, {});
+}
+
 // Runs a PostgreSQL tool with an argument list (no shell) and answers its output.
 QByteArray runTool(const QString& program, const QStringList& arguments,
                    const db::ConnectionSettings& settings, const QString& action,
-                   const Progress& progress, const QString& step)
+                   const Progress& progress, const QString& step, const QString& file)
 {
     PasswordFile password(settings.password);
     QProcess process;
@@ -148,7 +183,9 @@ QByteArray runTool(const QString& program, const QStringList& arguments,
     output += process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString text = toolText(process.readAllStandardError());
-        throw db::Error(action, text.isEmpty() ? QStringLiteral("%1异常结束").arg(program) : text);
+        if (text.isEmpty())
+            throw db::Error(action, QStringLiteral("%1异常结束").arg(program));
+        throw toolError(action, program, text, file);
     }
     return output;
 }
@@ -216,11 +253,6 @@ private:
     sqlite3* m_handle = nullptr;
 };
 
-QString damagedText(const QString& file)
-{
-    return QStringLiteral("备份文件[%1]已损坏或不是本系统的备份文件").arg(shown(file));
-}
-
 void checkSQLiteFile(const QString& file)
 {
     if (!fileHead(file, 16).startsWith(QByteArray("SQLite format 3\0", 16)))
@@ -250,7 +282,7 @@ void checkPostgresFile(const QString& file)
     try {
         list = runTool(QStringLiteral("pg_restore"),
                        {QStringLiteral("--list"), QFileInfo(file).absoluteFilePath()}, {},
-                       restoreAction, {}, {});
+                       restoreAction, {}, {}, file);
     } catch (const db::Error&) {
         throw db::Error(restoreAction, damagedText(file));
     }
@@ -326,7 +358,7 @@ void restorePostgres(db::Database& live, const QString& file, const Progress& pr
                 connectionArguments(settings, building)
                     << QStringLiteral("--single-transaction") << QStringLiteral("--exit-on-error")
                     << QStringLiteral("--no-owner") << QFileInfo(file).absoluteFilePath(),
-                settings, restoreAction, progress, QStringLiteral("正在恢复数据..."));
+                settings, restoreAction, progress, QStringLiteral("正在恢复数据..."), file);
     } catch (const db::Error&) {
         dropBuilding();
         throw;
@@ -416,6 +448,10 @@ void writeBackup(db::Database& live, const QString& target, const Progress& prog
     refuseToReplace(live, target);
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
+    // An empty file first: a folder that cannot be written is told as such, not as the
+    // engine's failure to open a database.
+    if (QFile empty(part); !empty.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw cannotWrite(backupAction, target);
     report(progress, QStringLiteral("正在备份数据..."), -1);
     try {
         if (live.kind() == db::DatabaseKind::SQLite) {
@@ -424,7 +460,8 @@ void writeBackup(db::Database& live, const QString& target, const Progress& prog
             runTool(QStringLiteral("pg_dump"),
                     connectionArguments(live.settings(), live.settings().database.toLower())
                         << QStringLiteral("--format=custom") << QStringLiteral("--file=") + part,
-                    live.settings(), backupAction, progress, QStringLiteral("正在备份数据..."));
+                    live.settings(), backupAction, progress, QStringLiteral("正在备份数据..."),
+                    target);
         }
         QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         syncFile(part, backupAction);

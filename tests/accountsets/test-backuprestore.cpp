@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 using accountsets::BackupChoices;
@@ -158,6 +160,17 @@ TEST_P(BackupRestore, AFailedBackupKeepsTheOlderFileOfThatName)
     EXPECT_EQ(readAll(file), older);
     EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from GG_LOG_BF")).toInt(), 1)
         << "a failed backup leaves no log row";
+}
+
+TEST_P(BackupRestore, AFileThatCannotBeWrittenIsToldAsSuch)
+{
+    const QString target = QDir(backupFolder()).filePath(QStringLiteral("blocked.bak"));
+    QDir().mkpath(target + QStringLiteral(".part/x"));
+    prompter.expectMessage(QStringLiteral("数据备份失败，原因：无法写入") +
+                           QDir::toNativeSeparators(target));
+    BackupRules rules(*module);
+    EXPECT_TRUE(rules.Backup(rules.loadChoices(), QStringLiteral("blocked.bak")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 TEST_P(BackupRestore, ABackupNeverReplacesTheDatabaseOrAFileThatIsNoBackup)
@@ -325,6 +338,116 @@ TEST_P(BackupRestore, TheBackupWindowOffersTheRemoteOptionOnlyForPostgreSQL)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BackupRestore, ::testing::ValuesIn(testsupport::availableKinds()),
+                         backuptest::kindName);
+
+// PostgreSQL: what pg_dump and pg_restore complain of is told in the system's words, never in
+// the tool's; a failed restore leaves the current data and no half-built database.
+class PostgresTools : public BackupFixture {
+protected:
+    void SetUp() override
+    {
+        BackupFixture::SetUp();
+        m_path = qgetenv("PATH");
+        m_realRestore = QStandardPaths::findExecutable(QStringLiteral("pg_restore"));
+        ASSERT_FALSE(m_realRestore.isEmpty());
+        ASSERT_TRUE(m_tools.isValid());
+        qputenv("PATH", QFile::encodeName(m_tools.path()) + ':' + m_path);
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", m_path);
+        BackupFixture::TearDown();
+    }
+    QString fake(const QString& program) const { return QDir(m_tools.path()).filePath(program); }
+    // `program` fails with `complaint` until its fake is removed; pg_restore --list still reads
+    // the file.
+    void fail(const QString& program, const QString& complaint)
+    {
+        QFile script(fake(program));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "[ \"$1\" = --list ] && exec '%1' \"$@\"\n"
+                                    "echo '%2: error: %3' >&2\nexit 1\n")
+                         .arg(m_realRestore, program, complaint)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+private:
+    QByteArray m_path;
+    QString m_realRestore;
+    QTemporaryDir m_tools;
+};
+
+TEST_P(PostgresTools, ComplaintsAreToldInTheSystemsWords)
+{
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC) values('A','一')"));
+    prompter.expectMessage(QStringLiteral("数据备份成功！"));
+    BackupRules backup(*module);
+    const QString good = backup.Backup(backup.loadChoices(), QStringLiteral("good.bak"));
+    ASSERT_FALSE(good.isEmpty());
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC) values('B','二')"));
+    const QString target = QDir(backupFolder()).filePath(QStringLiteral("new.bak"));
+    const QString login = QStringLiteral(
+        "connection to server at \"db1\" (10.0.0.1), port 5432 failed: FATAL:  password "
+        "authentication failed for user \"shop\"");
+    struct Case {
+        const char* program;
+        QString complaint;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"pg_dump", QStringLiteral("aborting because of server version mismatch"),
+         QStringLiteral("本机PostgreSQL备份程序(pg_dump)的版本比数据库服务器旧，"
+                        "请安装与服务器相同或更新的版本")},
+        {"pg_dump", QStringLiteral("could not write to output file: No space left on device"),
+         QStringLiteral("磁盘已满，无法写入") + QDir::toNativeSeparators(target)},
+        {"pg_dump", login, QStringLiteral("数据库登录失败(用户名或密码不对)")},
+        {"pg_dump", QStringLiteral("query failed: ERROR:  permission denied for table bm_sp"),
+         QStringLiteral("数据库执行出错")},
+        {"pg_restore", QStringLiteral("could not read from input file: end of file"),
+         QStringLiteral("备份文件[%1]已损坏或不是本系统的备份文件")
+             .arg(QDir::toNativeSeparators(good))},
+        {"pg_restore", QStringLiteral("could not uncompress data: invalid distance too far back"),
+         QStringLiteral("备份文件[%1]已损坏或不是本系统的备份文件")
+             .arg(QDir::toNativeSeparators(good))},
+        {"pg_restore",
+         QStringLiteral("could not execute query: ERROR:  relation \"bm_sp\" already exists"),
+         QStringLiteral("数据库中已有同名的数据表或索引")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.complaint.toStdString());
+        fail(QString::fromLatin1(c.program), c.complaint);
+        if (QLatin1String(c.program) == QLatin1String("pg_dump")) {
+            prompter.expectMessage(QStringLiteral("数据备份失败，原因：") + c.reason);
+            EXPECT_TRUE(backup.Backup(backup.loadChoices(), QStringLiteral("new.bak")).isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(target));
+        } else {
+            prompter.expectMessageContaining(restoreQuestionStart, ui::Yes);
+            prompter.expectMessage(QStringLiteral("数据恢复失败！原因：") + c.reason);
+            EXPECT_FALSE(RestoreRules(*module).Restore(good));
+            EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 2);
+            db::Database admin(testsupport::nextConnectionName("tools_admin"));
+            admin.open(*testsupport::postgresServer());
+            EXPECT_FALSE(accountsets::postgresDatabaseExists(
+                admin, accountsets::buildingDatabaseName(database().settings().database)));
+        }
+        QFile::remove(fake(QString::fromLatin1(c.program)));
+    }
+}
+
+std::vector<db::DatabaseKind> postgresOnly()
+{
+    std::vector<db::DatabaseKind> kinds;
+    for (db::DatabaseKind kind : testsupport::availableKinds())
+        if (kind == db::DatabaseKind::PostgreSQL)
+            kinds.push_back(kind);
+    return kinds;
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PostgresTools);
+INSTANTIATE_TEST_SUITE_P(Engines, PostgresTools, ::testing::ValuesIn(postgresOnly()),
                          backuptest::kindName);
 
 // SQLite: a backup holds the rows another connection committed and left in the write-ahead log.
