@@ -135,6 +135,26 @@ bool SalesDocument::checkHead()
         if (h.field(QLatin1String(field)).asString().trimmed().isEmpty())
             return refuseField(QString::fromUtf8(text), QLatin1String(field));
     }
+    // A row another program deleted while the slip was open: the customer's balance would be
+    // posted to nobody.
+    const struct {
+        const char* field;
+        const char* table;
+        const char* what;
+    } chosen[] = {
+        {"DWBM", "BM_WLDW", "客户"},
+    };
+    for (const auto& [field, table, what] : chosen) {
+        const QString code = h.field(QLatin1String(field)).asString();
+        db::Statement statement = database().statement(
+            QStringLiteral("select count(*) from %1 where BM=?").arg(QLatin1String(table)),
+            QStringLiteral("读取") + QString::fromUtf8(what));
+        QSqlQuery& found = statement.read({code});
+        if (!found.next() || found.value(0).toInt() == 0)
+            return refuseField(QStringLiteral("%1[%2]已不存在，可能已被其他用户删除，请重新选择%1！")
+                                   .arg(QString::fromUtf8(what), code),
+                               QLatin1String(field));
+    }
     if (h.field(QStringLiteral("JSFSLX")).asString() == storedValueKind && !isMember())
         return refuseField(QStringLiteral("普通客户不能使用[储值卡]结算方式！"),
                            QStringLiteral("JSFSBM"));

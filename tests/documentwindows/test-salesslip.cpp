@@ -309,6 +309,13 @@ TEST_P(SalesSlipWindow, SaveRefusalsNameTheirFieldAndLeaveItFocused)
              head.field(QStringLiteral("JSFSBM")).setValue(QStringLiteral("02"));
          },
          "普通客户不能使用[储值卡]结算方式！", "JSFSBM"},
+        // Its balance would go nowhere: the slip is not saved, so neither approved.
+        {"customer another program deleted",
+         [this](TFormXS_XSD& window) {
+             typeEnter(window.customerBox(), QStringLiteral("30002"));
+             exec("delete from BM_WLDW where BM='30002'");
+         },
+         "客户[30002]已不存在，可能已被其他用户删除，请重新选择客户！", "DWBM"},
     };
     auto window = openWindow();
     for (const Case& c : cases) {
