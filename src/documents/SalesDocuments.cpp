@@ -136,13 +136,14 @@ bool SalesDocument::checkHead()
             return refuseField(QString::fromUtf8(text), QLatin1String(field));
     }
     // A row another program deleted while the slip was open: the customer's balance would be
-    // posted to nobody.
+    // posted to nobody, the money to a method no settlement report knows.
     const struct {
         const char* field;
         const char* table;
         const char* what;
     } chosen[] = {
         {"DWBM", "BM_WLDW", "客户"},
+        {"JSFSBM", "BM_JSFS", "结算方式"},
     };
     for (const auto& [field, table, what] : chosen) {
         const QString code = h.field(QLatin1String(field)).asString();

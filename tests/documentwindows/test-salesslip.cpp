@@ -316,6 +316,9 @@ TEST_P(SalesSlipWindow, SaveRefusalsNameTheirFieldAndLeaveItFocused)
              exec("delete from BM_WLDW where BM='30002'");
          },
          "客户[30002]已不存在，可能已被其他用户删除，请重新选择客户！", "DWBM"},
+        {"settlement method another program deleted",
+         [this](TFormXS_XSD&) { exec("delete from BM_JSFS where BM='01'"); },
+         "结算方式[01]已不存在，可能已被其他用户删除，请重新选择结算方式！", "JSFSBM"},
     };
     auto window = openWindow();
     for (const Case& c : cases) {
