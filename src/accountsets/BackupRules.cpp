@@ -242,6 +242,8 @@ bool RestoreRules::Restore(const QString& typedFile, const Progress& progress)
         return false;
     try {
         checkBackupFile(m_dm.MainConnection.kind(), file);
+        // Not a long backup for a restore that is refused afterwards.
+        refuseRestoreWhileInUse(m_dm.MainConnection);
         // The current data are kept first, so that nothing is lost whatever happens next.
         m_automaticBackup = BackupRules(m_dm).automaticBackup(
             QStringLiteral("数据恢复"), QStringLiteral("恢复前"), file, progress);

@@ -295,13 +295,7 @@ void checkPostgresFile(const QString& file)
 
 void restoreSQLite(db::Database& live, const QString& file, const Progress& progress)
 {
-    // Another program on the file would go on working on data replaced under it.
-    const db::ConnectionSettings settings = live.settings();
-    live.close();
-    const bool inUse = sqliteFileInUse(settings.file);
-    live.open(settings);
-    if (inUse)
-        throw db::Error(restoreAction, restoreInUseText(shown(settings.file)));
+    refuseRestoreWhileInUse(live);
     SQLiteFile source(file);
     sqlite3* target = live.sqliteHandle();
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source.handle(), "main");
@@ -493,6 +487,21 @@ void restoreBackup(db::Database& live, const QString& file, const Progress& prog
         restoreSQLite(live, file, progress);
     else
         restorePostgres(live, file, progress);
+}
+
+void refuseRestoreWhileInUse(db::Database& live)
+{
+    const db::ConnectionSettings settings = live.settings();
+    if (live.kind() == db::DatabaseKind::SQLite) {
+        // Another program on the file would go on working on data replaced under it.
+        live.close();
+        const bool inUse = sqliteFileInUse(settings.file);
+        live.open(settings);
+        if (inUse)
+            throw db::Error(restoreAction, restoreInUseText(shown(settings.file)));
+    } else if (otherPostgresSessions(live, settings.database.toLower()) > 0) {
+        throw db::Error(restoreAction, restoreInUseText(settings.database.toLower()));
+    }
 }
 
 QString restoreInUseText(const QString& name)

@@ -29,6 +29,10 @@ void checkBackupFile(db::DatabaseKind kind, const QString& file);
 // Throws db::Error.
 void restoreBackup(db::Database& live, const QString& file, const Progress& progress = {});
 
+// Refuses a restore while another program is connected to the database of `live`, before
+// anything long is done; the restore itself checks again. Throws db::Error.
+void refuseRestoreWhileInUse(db::Database& live);
+
 // "数据库<name>正在被其他程序使用…": the refusal to restore a database in use.
 QString restoreInUseText(const QString& name);
 

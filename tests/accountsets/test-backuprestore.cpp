@@ -148,6 +148,28 @@ TEST_P(BackupRestore, AnsweringNoOrAMissingFileChangesNothing)
     EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 2);
 }
 
+TEST_P(BackupRestore, ARestoreRefusedForAnotherProgramTakesNoAutomaticBackup)
+{
+    addGoods(1, 2);
+    const QString file = backUp(QStringLiteral("b.bak"));
+    addGoods(10, 1);
+    db::Database other(testsupport::nextConnectionName("other_program"));
+    other.open(database().settings());
+    ASSERT_EQ(other.scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 3);
+    const db::ConnectionSettings& settings = database().settings();
+    const QString name = GetParam() == db::DatabaseKind::SQLite
+                             ? QDir::toNativeSeparators(settings.file)
+                             : settings.database.toLower();
+    prompter.expectMessageContaining(restoreQuestionStart, ui::Yes);
+    prompter.expectMessage(QStringLiteral("数据恢复失败！原因：") +
+                           accountsets::restoreInUseText(name));
+    RestoreRules rules(*module);
+    EXPECT_FALSE(rules.Restore(file));
+    EXPECT_TRUE(rules.automaticBackup().isEmpty());
+    EXPECT_EQ(QDir(backupFolder()).entryList(QDir::Files), QStringList{QStringLiteral("b.bak")});
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 3);
+}
+
 TEST_P(BackupRestore, AFailedBackupKeepsTheOlderFileOfThatName)
 {
     const QString file = backUp(QStringLiteral("same.bak"));
