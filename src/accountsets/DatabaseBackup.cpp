@@ -48,6 +48,11 @@ db::Error cannotWrite(const QString& action, const QString& path)
     return db::Error(action, QStringLiteral("无法写入%1").arg(shown(path)));
 }
 
+db::Error diskFull(const QString& action, const QString& path)
+{
+    return db::Error(action, QStringLiteral("磁盘已满，无法写入%1").arg(shown(path)));
+}
+
 // Writes the file's data to the disk before it takes its final name.
 void syncFile(const QString& path, const QString& action)
 {
@@ -145,7 +150,7 @@ db::Error toolError(const QString& action, const QString& program, const QString
         return text.contains(QLatin1String(words), Qt::CaseInsensitive);
     };
     if (says("No space left on device"))
-        return db::Error(action, QStringLiteral("磁盘已满，无法写入%1").arg(shown(file)));
+        return diskFull(action, file);
     if (says("output file"))
         return cannotWrite(action, file);
     if (says("input file") || says("end of file") || says("magic string") || says("corrupt") ||
@@ -197,18 +202,24 @@ int vacuumProgress(void* context)
     return 0;
 }
 
-void writeSQLiteBackup(db::Database& live, const QString& part, const Progress& progress)
+void writeSQLiteBackup(db::Database& live, const QString& part, const QString& target,
+                       const Progress& progress)
 {
     sqlite3* handle = live.sqliteHandle();
     if (progress)
         sqlite3_progress_handler(handle, 100000, vacuumProgress, const_cast<Progress*>(&progress));
+    const auto stopProgress =
+        qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
     try {
         live.exec(QStringLiteral("vacuum into ?"), {part}, backupAction);
-    } catch (...) {
-        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    } catch (const db::Error& e) {
+        // What fails here is the writing of the backup file, not the database.
+        if (e.databaseText().contains(QStringLiteral("database or disk is full")))
+            throw diskFull(backupAction, target);
+        if (e.databaseText().contains(QStringLiteral("disk I/O error")))
+            throw cannotWrite(backupAction, target);
         throw;
     }
-    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
 }
 
 class SQLiteFile {
@@ -449,7 +460,7 @@ void writeBackup(db::Database& live, const QString& target, const Progress& prog
     report(progress, QStringLiteral("正在备份数据..."), -1);
     try {
         if (live.kind() == db::DatabaseKind::SQLite) {
-            writeSQLiteBackup(live, part, progress);
+            writeSQLiteBackup(live, part, target, progress);
         } else {
             runTool(QStringLiteral("pg_dump"),
                     connectionArguments(live.settings(), live.settings().database.toLower())

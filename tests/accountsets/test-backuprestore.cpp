@@ -12,9 +12,14 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 using accountsets::BackupChoices;
 using accountsets::BackupRules;
@@ -193,6 +198,35 @@ TEST_P(BackupRestore, AFileThatCannotBeWrittenIsToldAsSuch)
     BackupRules rules(*module);
     EXPECT_TRUE(rules.Backup(rules.loadChoices(), QStringLiteral("blocked.bak")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// The backup file outgrows what its disk takes (a file-size limit, as on a FAT32 stick):
+// told as the backup file that cannot be written, not as a fault of the database.
+TEST_P(BackupRestore, ABackupTooLargeForItsDiskIsToldWithTheBackupFile)
+{
+    if (GetParam() == db::DatabaseKind::SQLite)
+        for (int i = 0; i < 40; ++i)
+            database().exec(QStringLiteral("insert into SP_PIC(SPBM,PIC) values(?,?)"),
+                            {QString::number(i), QByteArray(8000, char(i))});
+    const QString older = backUp(QStringLiteral("full.bak"));
+    const QByteArray olderBytes = readAll(older);
+    // Files this process writes end at 100,000 bytes, in the middle of a page.
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    const auto restore = qScopeGuard([&] {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousSignal);
+    });
+    rlimit small = previous;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    prompter.expectMessage(QStringLiteral("数据备份失败，原因：无法写入") +
+                           QDir::toNativeSeparators(older));
+    BackupRules rules(*module);
+    EXPECT_TRUE(rules.Backup(rules.loadChoices(), QStringLiteral("full.bak")).isEmpty());
+    EXPECT_EQ(readAll(older), olderBytes);
+    EXPECT_FALSE(QFileInfo::exists(older + QStringLiteral(".part")));
 }
 
 TEST_P(BackupRestore, ABackupNeverReplacesTheDatabaseOrAFileThatIsNoBackup)
