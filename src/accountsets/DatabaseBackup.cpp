@@ -165,6 +165,11 @@ db::Error toolError(const QString& action, const QString& program, const QString
     return db::Error::fromEngine(action, text, {}, {});
 }
 
+QString cannotStartText(const QString& program)
+{
+    return QStringLiteral("无法启动%1").arg(program);
+}
+
 // Runs a PostgreSQL tool with an argument list (no shell) and answers its output.
 QByteArray runTool(const QString& program, const QStringList& arguments,
                    const db::ConnectionSettings& settings, const QString& action,
@@ -179,7 +184,7 @@ QByteArray runTool(const QString& program, const QStringList& arguments,
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForStarted())
-        throw db::Error(action, QStringLiteral("无法启动%1").arg(program));
+        throw db::Error(action, cannotStartText(program));
     QByteArray output;
     while (!process.waitForFinished(200)) {
         output += process.readAllStandardOutput();
@@ -294,7 +299,10 @@ void checkPostgresFile(const QString& file)
         list = runTool(QStringLiteral("pg_restore"),
                        {QStringLiteral("--list"), QFileInfo(file).absoluteFilePath()}, {},
                        restoreAction, {}, {}, file);
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        // A missing tool says nothing of the file.
+        if (e.databaseText() == cannotStartText(QStringLiteral("pg_restore")))
+            throw;
         throw db::Error(restoreAction, damagedText(file));
     }
     const QString toc = QString::fromUtf8(list).toLower();

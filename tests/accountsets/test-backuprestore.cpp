@@ -493,6 +493,23 @@ TEST_P(PostgresTools, ComplaintsAreToldInTheSystemsWords)
     }
 }
 
+// Without the tools nothing is backed up or restored, and a good backup is not called damaged.
+TEST_P(PostgresTools, AMissingToolIsNamed)
+{
+    prompter.expectMessage(QStringLiteral("数据备份成功！"));
+    BackupRules backup(*module);
+    const QString good = backup.Backup(backup.loadChoices(), QStringLiteral("good.bak"));
+    ASSERT_FALSE(good.isEmpty());
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC) values('A','一')"));
+    qputenv("PATH", QFile::encodeName(fake({})));
+    prompter.expectMessage(QStringLiteral("数据备份失败，原因：无法启动pg_dump"));
+    EXPECT_TRUE(backup.Backup(backup.loadChoices(), QStringLiteral("new.bak")).isEmpty());
+    prompter.expectMessageContaining(restoreQuestionStart, ui::Yes);
+    prompter.expectMessage(QStringLiteral("数据恢复失败！原因：无法启动pg_restore"));
+    EXPECT_FALSE(RestoreRules(*module).Restore(good));
+    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 1);
+}
+
 std::vector<db::DatabaseKind> postgresOnly()
 {
     std::vector<db::DatabaseKind> kinds;
