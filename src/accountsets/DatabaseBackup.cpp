@@ -140,6 +140,12 @@ QString damagedText(const QString& file)
     return QStringLiteral("备份文件[%1]已损坏或不是本系统的备份文件").arg(shown(file));
 }
 
+QString newerBackupText(const QString& file, const QString& program)
+{
+    return QStringLiteral("备份文件[%1]是用更新版本的PostgreSQL程序备份的，请安装更新版本的%2")
+        .arg(shown(file), program);
+}
+
 // A tool's complaint told in the system's words; its own text is only logged. `file` is the
 // backup file the tool writes or reads.
 db::Error toolError(const QString& action, const QString& program, const QString& text,
@@ -153,6 +159,8 @@ db::Error toolError(const QString& action, const QString& program, const QString
         return diskFull(action, file);
     if (says("output file"))
         return cannotWrite(action, file);
+    if (says("unsupported version"))
+        return db::Error(action, newerBackupText(file, program));
     if (says("input file") || says("end of file") || says("magic string") || says("corrupt") ||
         says("uncompress") || says("compressed data"))
         return db::Error(action, damagedText(file));
@@ -300,8 +308,10 @@ void checkPostgresFile(const QString& file)
                        {QStringLiteral("--list"), QFileInfo(file).absoluteFilePath()}, {},
                        restoreAction, {}, {}, file);
     } catch (const db::Error& e) {
-        // A missing tool says nothing of the file.
-        if (e.databaseText() == cannotStartText(QStringLiteral("pg_restore")))
+        // A missing or older tool says nothing of the file.
+        const QString program = QStringLiteral("pg_restore");
+        if (e.databaseText() == cannotStartText(program) ||
+            e.databaseText() == newerBackupText(file, program))
             throw;
         throw db::Error(restoreAction, damagedText(file));
     }

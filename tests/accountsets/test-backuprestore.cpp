@@ -416,22 +416,24 @@ protected:
     }
     QString fake(const QString& program) const { return QDir(m_tools.path()).filePath(program); }
     // `program` fails with `complaint` until its fake is removed; pg_restore --list still reads
-    // the file.
-    void fail(const QString& program, const QString& complaint)
+    // the file unless `alsoList`.
+    void fail(const QString& program, const QString& complaint, bool alsoList = false)
     {
         QFile script(fake(program));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
         script.write(QStringLiteral("#!/bin/sh\n"
-                                    "[ \"$1\" = --list ] && exec '%1' \"$@\"\n"
+                                    "[ \"$1\" = --list ] && [ -z '%4' ] && exec '%1' \"$@\"\n"
                                     "echo '%2: error: %3' >&2\nexit 1\n")
-                         .arg(m_realRestore, program, complaint)
+                         .arg(m_realRestore, program, complaint,
+                              alsoList ? QStringLiteral("x") : QString())
                          .toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-private:
     QByteArray m_path;
+
+private:
     QString m_realRestore;
     QTemporaryDir m_tools;
 };
@@ -494,7 +496,7 @@ TEST_P(PostgresTools, ComplaintsAreToldInTheSystemsWords)
 }
 
 // Without the tools nothing is backed up or restored, and a good backup is not called damaged.
-TEST_P(PostgresTools, AMissingToolIsNamed)
+TEST_P(PostgresTools, AMissingOrOlderToolIsNamed)
 {
     prompter.expectMessage(QStringLiteral("数据备份成功！"));
     BackupRules backup(*module);
@@ -506,6 +508,16 @@ TEST_P(PostgresTools, AMissingToolIsNamed)
     EXPECT_TRUE(backup.Backup(backup.loadChoices(), QStringLiteral("new.bak")).isEmpty());
     prompter.expectMessageContaining(restoreQuestionStart, ui::Yes);
     prompter.expectMessage(QStringLiteral("数据恢复失败！原因：无法启动pg_restore"));
+    EXPECT_FALSE(RestoreRules(*module).Restore(good));
+    // A pg_restore older than the pg_dump that wrote the file cannot read it either.
+    qputenv("PATH", QFile::encodeName(fake({})) + ':' + m_path);
+    fail(QStringLiteral("pg_restore"), QStringLiteral("unsupported version (1.16) in file header"),
+         true);
+    prompter.expectMessageContaining(restoreQuestionStart, ui::Yes);
+    prompter.expectMessage(
+        QStringLiteral("数据恢复失败！原因：备份文件[%1]是用更新版本的PostgreSQL程序备份的，"
+                       "请安装更新版本的pg_restore")
+            .arg(QDir::toNativeSeparators(good)));
     EXPECT_FALSE(RestoreRules(*module).Restore(good));
     EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 1);
 }
