@@ -243,6 +243,12 @@ void DocumentWindow::followEditorState()
             editor->setEnabled(editable);
 }
 
+void DocumentWindow::takeTypedEntries()
+{
+    ui::commitFieldEdits(*this);
+    m_grid->takeEditedCell();
+}
+
 void DocumentWindow::setNumberQuietly(const QString& number)
 {
     m_loading = true;
@@ -384,7 +390,7 @@ bool DocumentWindow::mayLeaveDocument()
     // An approved document still takes a remark: one typed is not dropped without the question.
     if (!m_document.isOpen())
         return true;
-    ui::commitFieldEdits(*this);
+    takeTypedEntries();
     return !m_document.hasUnsavedChanges() ||
            ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"));
 }
@@ -426,7 +432,7 @@ bool DocumentWindow::Save(bool silent)
 {
     if (!m_document.isOpen())
         return false;
-    ui::commitFieldEdits(*this);
+    takeTypedEntries();
     takeDocumentDate(m_date->dateTime());
     return m_document.save(silent);
 }
@@ -497,7 +503,7 @@ void DocumentWindow::btOKClick()
 {
     if (!mayAct(QStringLiteral("OK")))
         return;
-    ui::commitFieldEdits(*this);
+    takeTypedEntries();
     takeDocumentDate(m_date->dateTime());
     m_document.approve();
     SetState();

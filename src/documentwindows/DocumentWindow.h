@@ -143,6 +143,8 @@ private:
     bool mayAct(const QString& action);
     void refreshFigures();
     void followEditorState();
+    // What is typed but not yet left, in the boxes and in a grid cell, goes into the document.
+    void takeTypedEntries();
     void setNumberQuietly(const QString& number);
     // The unsaved-changes question before the document is left; true when it may be.
     bool mayLeaveDocument();

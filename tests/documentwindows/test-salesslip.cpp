@@ -342,6 +342,60 @@ TEST_P(SalesSlipWindow, SaveRefusalsNameTheirFieldAndLeaveItFocused)
     }
 }
 
+// A quantity typed into a cell and not yet left (no Enter, no arrow key) is part of the slip for
+// the toolbar, the hot keys and the window's close alike.
+TEST_P(SalesSlipWindow, AQuantityTypedInACellCountsForSaveApprovalAndClose)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TFormXS_XSD&)> act;
+        const char* message;
+        ui::Button answer;
+        double stored;  // the line's quantity in the database afterwards
+        double stock;   // of G1 afterwards
+    };
+    const Case cases[] = {
+        {"save", [](TFormXS_XSD& window) {
+             window.toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+         }, "保存成功！", ui::Ok, 7, 10},
+        {"approval", [](TFormXS_XSD& window) { press(window, Qt::Key_H, Qt::ControlModifier); },
+         "审核通过成功！", ui::Ok, 7, 3},
+        {"close", [](TFormXS_XSD& window) { EXPECT_FALSE(window.close()); },
+         "数据还没有保存，您确信要退出吗？", ui::No, 1, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = openWindow();
+        newSlip(*window);
+        scan(*window, QStringLiteral("6901234567892"));
+        prompter().expectMessage(QStringLiteral("保存成功！"));
+        window->toolbarAction(QStringLiteral("保存[&S]"))->trigger();
+        ui->verify();
+        ui::DataGrid& grid = window->grid();
+        const QModelIndex cell = grid.model()->index(0, grid.columnOfField(QStringLiteral("SL")));
+        grid.setFocus();
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+
+        // Closing is refused: the slip stays open with the quantity typed.
+        prompter().expectMessage(QString::fromUtf8(c.message), c.answer);
+        c.act(*window);
+        ui->verify();
+        const QString number = window->Edit_ID()->text();
+        EXPECT_DOUBLE_EQ(line(*window, 0, "SL").toDouble(), 7);
+        EXPECT_DOUBLE_EQ(value("select SL from XSD_MX where ID=?", {number}).toDouble(), c.stored);
+        EXPECT_DOUBLE_EQ(stock("G1"), c.stock);
+        if (window->document().isApproved()) {
+            prompter().expectMessage(QStringLiteral("取消审核成功！"));
+            press(*window, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+            ui->verify();
+        }
+        window->document().close();
+    }
+}
+
 TEST_P(SalesSlipWindow, ThePickerFillsOneLineForEveryGoodsChosen)
 {
     auto window = openWindow();

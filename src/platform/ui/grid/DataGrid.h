@@ -80,6 +80,10 @@ public:
     // the new row untouched drops it again.
     void setAppendOnDown(bool on) { m_appendOnDown = on; }
 
+    // Takes the cell being typed in, as leaving it would, and hands the keys back to the grid;
+    // nothing while no cell is typed in.
+    void takeEditedCell();
+
     GridHeader& header() const { return *m_header; }
     // The view over the frozen columns, null while none are frozen.
     QTableView* frozenView() const { return m_frozen; }
@@ -106,7 +110,6 @@ private:
     void placeFrozenView();
     void placeFooter();
     int defaultWidth(int column) const;
-    void takeEditedCell();
     // A new row below the current one; without a current cell, at the first editable column.
     QModelIndex appendedRow(const QModelIndex& current);
     int firstEditableColumn(int row) const;
