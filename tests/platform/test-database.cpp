@@ -1,4 +1,5 @@
 #include "platform/db/Database.h"
+#include "support/QtPrinters.h"
 #include "support/TestDatabases.h"
 
 #include <gtest/gtest.h>
@@ -445,6 +446,63 @@ TEST(PostgreSQLDatabase, AConnectionTheServerEndedIsOpenedAgainForTheNextStateme
     }
     server.exec(allow.arg(QStringLiteral("true")));
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from T")).toInt(), 1);
+}
+
+// A server that refuses the connection says why in the client library's text, with no state of
+// its own: a wrong password must not read as a connection that broke off.
+TEST(PostgreSQLDatabase, ARefusedConnectionIsToldWhy)
+{
+    const struct {
+        const char* engineText;
+        const char* reason;
+    } cases[] = {
+        {"connection to server on socket \"/run/.s.PGSQL.5432\" failed: FATAL:  password "
+         "authentication failed for user \"postgres\"",
+         "数据库登录失败(用户名或密码不对)"},
+        {"connection to server at \"10.0.0.5\", port 5432 failed: fe_sendauth: no password "
+         "supplied",
+         "数据库登录失败(用户名或密码不对)"},
+        {"connection to server on socket \"/run/.s.PGSQL.5432\" failed: FATAL:  role \"clerk\" "
+         "does not exist",
+         "数据库登录失败(用户名或密码不对)"},
+        {"connection to server on socket \"/run/.s.PGSQL.5432\" failed: FATAL:  database "
+         "\"shop\" does not exist",
+         "数据库不存在或不是本系统的数据库"},
+        {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n\tIs the "
+         "server running on that host and accepting TCP/IP connections?",
+         "不能连接数据库"},
+        {"connection to server on socket \"/run/.s.PGSQL.5\" failed: No such file or directory",
+         "不能连接数据库"},
+        {"could not translate host name \"db.shop.lan\" to address: Name or service not known",
+         "不能连接数据库"},
+        {"connection to server at \"10.0.0.5\", port 5432 failed: timeout expired",
+         "不能连接数据库"},
+        {"server closed the connection unexpectedly", "与数据库的连接中断"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engineText);
+        EXPECT_EQ(db::Error::fromEngine(QStringLiteral("打开数据库"), QString::fromUtf8(c.engineText),
+                                        {}, {})
+                      .text(),
+                  QString::fromUtf8(c.reason));
+    }
+    // A statement's error keeps its state's reason, whatever its text.
+    EXPECT_EQ(db::Error::fromEngine({}, QStringLiteral("ERROR:  role \"clerk\" does not exist"),
+                                    QStringLiteral("42704"), {})
+                  .text(),
+              QStringLiteral("数据库执行出错"));
+
+    if (!testsupport::postgresServer())
+        GTEST_SKIP() << "no PostgreSQL server";
+    db::ConnectionSettings settings = *testsupport::postgresServer();
+    settings.user = QStringLiteral("nobody_here");
+    Database refused(testsupport::nextConnectionName("refused"));
+    try {
+        refused.open(settings);
+        ADD_FAILURE() << "an unknown login was let in";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("数据库登录失败(用户名或密码不对)"));
+    }
 }
 
 }  // namespace

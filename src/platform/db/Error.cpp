@@ -1,6 +1,7 @@
 #include "platform/db/Error.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 namespace db {
 
@@ -49,6 +50,28 @@ QString engineReason(const QString& engineText, const QString& nativeCode)
         const bool byState = nativeCode.size() == 5 && nativeCode.startsWith(kind.sqlState);
         if (byState || engineText.contains(kind.sqliteText, Qt::CaseInsensitive))
             return QString::fromUtf16(kind.reason);
+    }
+    // A connection the server refused has no state of its own: the client library's text says
+    // why, and the refusal must not read as a connection that broke off.
+    if (nativeCode.isEmpty()) {
+        static const struct {
+            QRegularExpression text;
+            const char16_t* reason;
+        } refusals[] = {
+            {QRegularExpression(QStringLiteral("password authentication failed|"
+                                               "no password supplied|role \".*\" does not exist")),
+             u"数据库登录失败(用户名或密码不对)"},
+            {QRegularExpression(QStringLiteral("database \".*\" does not exist")),
+             u"数据库不存在或不是本系统的数据库"},
+            {QRegularExpression(QStringLiteral("Connection refused|No such file or directory|"
+                                               "could not translate host name|timeout expired|"
+                                               "Network is unreachable|No route to host"),
+                                QRegularExpression::CaseInsensitiveOption),
+             u"不能连接数据库"},
+        };
+        for (const auto& refusal : refusals)
+            if (refusal.text.match(engineText).hasMatch())
+                return QString::fromUtf16(refusal.reason);
     }
     if (engineText.contains(QLatin1String("connection"), Qt::CaseInsensitive) ||
         engineText.contains(QLatin1String("server closed"), Qt::CaseInsensitive))
