@@ -370,11 +370,18 @@ bool OptionsRules::save()
                 QStringLiteral("提示"));
             return false;
         }
+    // This computer's keys and the account set's tables are saved apart: a settings file that
+    // cannot be written is told, and the tables are saved all the same.
+    QString unwritable;
     if (ini::IniFile* ini = m_dm.DefaultIni()) {
-        for (const QString& key : publicKeys())
-            ini->WriteString(publicSection, key, publicValues.value(key));
-        for (const QString& key : posKeys())
-            ini->WriteBool(posSection, key, posValues.value(key));
+        try {
+            for (const QString& key : publicKeys())
+                ini->WriteString(publicSection, key, publicValues.value(key));
+            for (const QString& key : posKeys())
+                ini->WriteBool(posSection, key, posValues.value(key));
+        } catch (const ini::WriteError&) {
+            unwritable = ini::unwritableText(*ini);
+        }
     }
     db::Database& db = m_dm.MainConnection;
     try {
@@ -430,6 +437,8 @@ bool OptionsRules::save()
             ui::warn(
                 QStringLiteral("保存失败！原因：帐套选项已被其他用户修改，请退出后重新打开"
                                "[帐套选项]再修改！"));
+            if (!unwritable.isEmpty())
+                ui::showFailure(QStringLiteral("本机设置保存"), unwritable);
             return false;
         }
         if (periodsChanged) {
@@ -459,10 +468,16 @@ bool OptionsRules::save()
         transaction.commit();
     } catch (const db::Error& e) {
         ui::warn(QStringLiteral("保存失败！原因：") + e.text());
+        if (!unwritable.isEmpty())
+            ui::showFailure(QStringLiteral("本机设置保存"), unwritable);
         return false;
     }
     // What this save wrote is what the next one starts from.
     m_asRead = readTables();
+    if (!unwritable.isEmpty()) {
+        ui::warn(QStringLiteral("帐套选项已保存，本机设置保存失败！原因：") + unwritable);
+        return false;
+    }
     ui::inform(QStringLiteral("保存成功！"));
     return true;
 }

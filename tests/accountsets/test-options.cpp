@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,6 +119,24 @@ TEST_P(Options, AFailureRollsTheTablesBackAndKeepsTheKeys)
     EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from GG_CXSD")).toInt(), 0);
     EXPECT_EQ(module->DefaultIni()->ReadString(QStringLiteral("Public"), QStringLiteral("JD"), {}),
               QStringLiteral("1"));
+}
+
+// A settings file that cannot be written is told by name, and the tables are saved all the same.
+TEST_P(Options, ASettingsFileThatCannotBeWrittenIsToldAndTheTablesAreSaved)
+{
+    const QString iniFile = module->DefaultIni()->fileName();
+    QFile::remove(iniFile);
+    // A folder where the settings file should be: it cannot be written.
+    ASSERT_TRUE(QDir().mkpath(iniFile + "/x"));
+    OptionsRules rules(*module);
+    rules.load();
+    rules.parameters[QStringLiteral("DWMC")] = QStringLiteral("新华书店总店");
+    rules.publicValues[QStringLiteral("JD")] = QStringLiteral("1");
+    prompter.expectMessage(QStringLiteral("帐套选项已保存，本机设置保存失败！原因：设置文件%1无法写入")
+                               .arg(QDir::toNativeSeparators(iniFile)));
+    EXPECT_FALSE(rules.save());
+    EXPECT_EQ(database().scalar(QStringLiteral("select DWMC from GG_XTBL")).toString(),
+              QStringLiteral("新华书店总店"));
 }
 
 TEST_P(Options, ABadPromotionPeriodIsToldAndNeverSaved)
