@@ -177,6 +177,19 @@ QString AccountSetDirectory::serverHost(const QString& serverName)
     return (comma < 0 ? serverName : serverName.left(comma)).trimmed();
 }
 
+QString AccountSetDirectory::badPortText(const QString& serverName)
+{
+    const qsizetype comma = serverName.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return {};
+    const QString typed = serverName.mid(comma + 1).trimmed();
+    bool ok = false;
+    const int port = typed.toInt(&ok);
+    if (ok && port >= 1 && port <= 65535)
+        return {};
+    return QStringLiteral("[服务器]的端口[%1]不是1到65535之间的整数！").arg(typed);
+}
+
 int AccountSetDirectory::serverPort(const QString& serverName)
 {
     const qsizetype comma = serverName.indexOf(QLatin1Char(','));

@@ -66,6 +66,9 @@ public:
     // Host and port of ServerName ("host,port"; 5432 without a port).
     static QString serverHost(const QString& serverName);
     static int serverPort(const QString& serverName);
+    // Empty when ServerName has no port or a port from 1 to 65535; else why it cannot be used
+    // ("[服务器]的端口[<typed>]不是1到65535之间的整数！").
+    static QString badPortText(const QString& serverName);
 
 private:
     QList<AccountSetRow> rows(const QString& order);

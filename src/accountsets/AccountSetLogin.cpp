@@ -40,6 +40,11 @@ bool connectPostgres(dm::TFormDM& dm, const AccountSetRow& row)
 {
     dm::Session& s = dm.session();
     s.DatabaseName = row.DBName2;
+    // A port that is no port must not silently become the default one, another server's.
+    if (const QString bad = AccountSetDirectory::badPortText(row.ServerName); !bad.isEmpty()) {
+        ui::warn(bad);
+        return false;
+    }
     QString server = row.ServerName;
     // A socket folder is not a host name: it is neither looked up nor changed in letter case.
     if (!server.trimmed().startsWith(QLatin1Char('/')) &&

@@ -195,6 +195,11 @@ bool ZTSetupRules::checkedServerFields(const AccountSetRow& row, int mode) const
         tell(QLatin1Char('[') + empty + QStringLiteral("]没有填写！"));
         return false;
     }
+    // A port that is no port must not silently become the default one, another server's.
+    if (const QString bad = AccountSetDirectory::badPortText(row.ServerName); !bad.isEmpty()) {
+        tell(bad);
+        return false;
+    }
     if (mode != 0 && !isSafeDatabaseName(row.DBName2.trimmed())) {
         tell(unsafeDatabaseNameText(row.DBName2));
         return false;

@@ -1,3 +1,4 @@
+#include "accountsets/AccountSetLogin.h"
 #include "accountsets/ZTSetupFixture.h"
 #include "accountsets/ZTSetupRules.h"
 #include "platform/security/PasswordHash.h"
@@ -310,6 +311,47 @@ TEST(ZTSetup, MissingFieldsAndFilesAreNamed)
     test::ScriptedUi ui;
     ui.prompter().expectMessage("[数据库文件]没有填写！");
     EXPECT_FALSE(home.rules->CreateAccessDB(AccountSetRow(), false));
+}
+
+// A port that is no port would otherwise become 5432, perhaps another server's: the manager and
+// the login refuse it before connecting.
+TEST(ZTSetup, APortThatIsNoPortIsRefusedBeforeConnecting)
+{
+    Home home;
+    const struct {
+        const char* server;
+        const char* port;  // none: the port can be used
+    } cases[] = {
+        {"127.0.0.1,54x2", "54x2"},
+        {"127.0.0.1,", ""},
+        {"db.shop.lan, 0", "0"},
+        {"127.0.0.1,70000", "70000"},
+        {"127.0.0.1,-5", "-5"},
+        {"127.0.0.1,6432", nullptr},
+        {" db.shop.lan , 6432 ", nullptr},
+        {"127.0.0.1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        const QString bad = accountsets::AccountSetDirectory::badPortText(c.server);
+        if (!c.port) {
+            EXPECT_TRUE(bad.isEmpty()) << bad.toStdString();
+            continue;
+        }
+        const QString message =
+            QStringLiteral("[服务器]的端口[%1]不是1到65535之间的整数！").arg(c.port);
+        EXPECT_EQ(bad, message);
+        AccountSetRow row = home.rules->newRow();
+        row.MC = QStringLiteral("总店");
+        row.DBType = 1;
+        row.ServerName = c.server;
+        test::ScriptedUi ui;
+        ui.prompter().expectMessage(message);
+        EXPECT_FALSE(home.rules->ConnectSQLServerDB(row, 2));
+        ui.prompter().expectMessage(message);
+        EXPECT_FALSE(accountsets::connectAccountSet(*home.module, row));
+        EXPECT_FALSE(home.module->MainConnection.isOpen());
+    }
 }
 
 TEST(ZTSetup, FailuresTellTheReason)
