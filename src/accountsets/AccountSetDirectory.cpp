@@ -101,6 +101,12 @@ void AccountSetDirectory::save(const AccountSetRow& row, const QString& original
     const QString name = row.MC.trimmed();
     if (name.isEmpty())
         throw db::Refusal(QStringLiteral("[帐套名称]没有填写！"));
+    // The name is part of the account set's backup file names.
+    if (name.size() > MaxNameLength)
+        throw db::Refusal(QStringLiteral("[帐套名称]不能超过%1个字符！").arg(MaxNameLength));
+    for (const QChar c : name)
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            throw db::Refusal(QStringLiteral("[帐套名称]不能含有“/”、“\\”或控制字符！"));
     const auto existing = find(name);
     if (existing && existing->MC.compare(originalName, Qt::CaseInsensitive) != 0)
         throw db::Refusal(QStringLiteral("帐套[%1]已存在！").arg(name));

@@ -39,6 +39,10 @@ struct AccountSetRow {
 // The account-set directory GG_ZT in data/zt.db, with the rules of its rows.
 class AccountSetDirectory {
 public:
+    // Longest account-set name: with the date and occasion of a backup it still makes a file
+    // name, 255 bytes, of Chinese characters.
+    static constexpr int MaxNameLength = 50;
+
     AccountSetDirectory(db::Database& directory, security::SecretStore* secrets);
 
     // Adds the column ZTType, filled with 0, to a directory that lacks it.
@@ -52,7 +56,8 @@ public:
     // A new row: XH = count + 1, today, SQLite, "MyDB<date>.db" and "MyDB<date>".
     AccountSetRow newRow(const QDate& today, const QDate& workDate);
     // Writes a row (inserting it when `originalName` is empty); a row made the default clears
-    // the mark on every other row. Refuses an empty or duplicate name with db::Refusal.
+    // the mark on every other row. Refuses with db::Refusal an empty or duplicate name, one
+    // longer than MaxNameLength and one holding "/", "\" or a control character.
     void save(const AccountSetRow& row, const QString& originalName = {});
     // Removes the directory entry only (never the database) and renumbers the rows 1..n.
     void remove(const QString& name);

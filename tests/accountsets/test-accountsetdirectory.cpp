@@ -74,6 +74,43 @@ TEST_F(Directory, NamesAreUniqueWithoutLetterCase)
     EXPECT_TRUE(directory.find("shop").has_value());
 }
 
+// The name goes into the account set's backup file names: a folder in it, or a name too long
+// for a file, would make every automatic backup fail.
+TEST_F(Directory, NamesThatCannotBePartOfAFileNameAreRefused)
+{
+    const QString longest(AccountSetDirectory::MaxNameLength, QChar(u'书'));
+    const struct {
+        QString name;
+        const char* refusal;  // none: written
+    } cases[] = {
+        {"总店/门市", "[帐套名称]不能含有“/”、“\\”或控制字符！"},
+        {"总店\\门市", "[帐套名称]不能含有“/”、“\\”或控制字符！"},
+        {"../../etc", "[帐套名称]不能含有“/”、“\\”或控制字符！"},
+        {"总店\n门市", "[帐套名称]不能含有“/”、“\\”或控制字符！"},
+        {longest + u'店', "[帐套名称]不能超过50个字符！"},
+        {QString(10000, QChar(u'x')), "[帐套名称]不能超过50个字符！"},
+        {longest, nullptr},
+        {"O'Brien \"书店\" ..", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.left(60).toStdString());
+        AccountSetRow row = directory.newRow(QDate(2026, 12, 21), QDate());
+        row.MC = c.name;
+        if (!c.refusal) {
+            directory.save(row);
+            EXPECT_TRUE(directory.find(c.name));
+            continue;
+        }
+        try {
+            directory.save(row);
+            ADD_FAILURE() << "the name was written";
+        } catch (const db::Refusal& refusal) {
+            EXPECT_EQ(refusal.text(), QString::fromUtf8(c.refusal));
+        }
+        EXPECT_FALSE(directory.find(c.name));
+    }
+}
+
 TEST_F(Directory, ServerPasswordsStayOutOfTheDirectory)
 {
     AccountSetRow row = add("总店");
