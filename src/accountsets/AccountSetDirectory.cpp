@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QSqlQuery>
 
+#include <functional>
+#include <stdexcept>
+
 namespace accountsets {
 
 namespace {
@@ -15,6 +18,19 @@ const QString secretGroup = QStringLiteral("accountset:");
 QString secretKey(const QString& name)
 {
     return secretGroup + name.toLower();
+}
+
+// The secrets file fails as a database error of the directory, so that the row's write is
+// rolled back and told like any other failure.
+void changeSecret(security::SecretStore& secrets, const QString& purpose,
+                  const std::function<void()>& change)
+{
+    try {
+        change();
+    } catch (const std::runtime_error&) {
+        throw db::Error(purpose, QStringLiteral("密码文件%1无法写入")
+                                     .arg(QDir::toNativeSeparators(secrets.fileName())));
+    }
 }
 
 }  // namespace
@@ -131,11 +147,12 @@ void AccountSetDirectory::save(const AccountSetRow& row, const QString& original
     if (row.Default != 0)
         m_directory.exec(QStringLiteral("update GG_ZT set \"Default\"=0 where MC<>?"), {name},
                          QStringLiteral("保存帐套"));
-    if (m_secrets) {
-        if (!originalName.isEmpty() && originalName.compare(name, Qt::CaseInsensitive) != 0)
-            m_secrets->removeGroup(secretKey(originalName));
-        m_secrets->write(secretKey(name), QStringLiteral("UserPass"), row.UserPass);
-    }
+    if (m_secrets)
+        changeSecret(*m_secrets, QStringLiteral("保存帐套"), [&] {
+            if (!originalName.isEmpty() && originalName.compare(name, Qt::CaseInsensitive) != 0)
+                m_secrets->removeGroup(secretKey(originalName));
+            m_secrets->write(secretKey(name), QStringLiteral("UserPass"), row.UserPass);
+        });
     t.commit();
 }
 
@@ -149,9 +166,10 @@ void AccountSetDirectory::remove(const QString& name)
         names << q.value(0).toString();
     for (int i = 0; i < names.size(); ++i)
         m_directory.exec(QStringLiteral("update GG_ZT set XH=? where MC=?"), {i + 1, names.at(i)});
-    t.commit();
     if (m_secrets)
-        m_secrets->removeGroup(secretKey(name));
+        changeSecret(*m_secrets, QStringLiteral("删除帐套"),
+                     [&] { m_secrets->removeGroup(secretKey(name)); });
+    t.commit();
 }
 
 QString AccountSetDirectory::sqliteFilePath(const AccountSetRow& row, const QString& homeFolder)

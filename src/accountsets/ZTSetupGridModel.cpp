@@ -13,6 +13,15 @@ bool checked(const QVariant& value)
     return value.toInt() == Qt::Checked;
 }
 
+// A rule of the directory is told as it is; any other failure with what failed.
+void tellFailure(const db::Error& e, const QString& action)
+{
+    if (dynamic_cast<const db::Refusal*>(&e))
+        ui::warn(e.text());
+    else
+        ui::showFailure(action, e.text());
+}
+
 }  // namespace
 
 ZTSetupGridModel::ZTSetupGridModel(AccountSetDirectory& directory, QObject* parent)
@@ -38,7 +47,7 @@ bool ZTSetupGridModel::write(Line& line, bool tell)
     } catch (const db::Error& e) {
         line.dirty = true;
         if (tell)
-            ui::warn(e.text());
+            tellFailure(e, QStringLiteral("保存帐套"));
         return false;
     }
     line.row.MC = line.row.MC.trimmed();
@@ -92,7 +101,7 @@ void ZTSetupGridModel::remove(int at)
         try {
             m_directory.remove(name);
         } catch (const db::Error& e) {
-            ui::warn(e.text());
+            tellFailure(e, QStringLiteral("删除帐套"));
             return;
         }
     }

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -160,6 +163,53 @@ TEST(ZTSetupWindow, ClosedWithAFileTypedItWritesNothing)
     QTest::keyClicks(edit, "x");
     window.reset();
     EXPECT_EQ(home.rules->directory().find(QStringLiteral("书店"))->DBName1, file);
+}
+
+// A secrets file that cannot be written: a typed server password is refused with the reason and
+// the directory keeps the row; rows without a password are still written, and the window closes.
+TEST(ZTSetupWindow, ASecretsFileThatCannotBeWrittenIsToldAndTheWindowStillCloses)
+{
+    ztsetup::Home home;
+    accountsets::AccountSetRow shop = home.row(db::DatabaseKind::SQLite, QStringLiteral("书店"));
+    home.rules->directory().save(shop);
+    accountsets::AccountSetRow server = home.rules->newRow();
+    server.MC = QStringLiteral("总店");
+    server.DBType = 1;
+    server.UserPass = QStringLiteral("old");
+    home.rules->directory().save(server);
+    // A folder where the secrets file should be: it can be neither read nor written.
+    const QString secrets = home.file("secrets.json");
+    ASSERT_TRUE(QFile::remove(secrets));
+    ASSERT_TRUE(QDir().mkpath(secrets + "/x"));
+
+    auto window = std::make_unique<TFormZT_Setup>(*home.module, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ZTSetupGridModel& model = window->model();
+    {
+        test::ScriptedUi ui;
+        model.setData(model.index(0, ZTSetupGridModel::Detail), QStringLiteral("门市"),
+                      Qt::EditRole);
+        ui.verify();
+    }
+    EXPECT_EQ(home.rules->directory().find(QStringLiteral("书店"))->Detail,
+              QStringLiteral("门市"));
+
+    window->setCurrentRow(1);
+    auto* password = child<QLineEdit>(*window, "Edit_UserPass");
+    auto* timeout = child<QSpinBox>(*window, "Edit_TimeOut");
+    test::ScriptedUi ui;
+    ui.prompter().expectMessage(QStringLiteral("保存帐套失败！原因：密码文件%1无法写入")
+                                    .arg(QDir::toNativeSeparators(secrets)));
+    password->setFocus();
+    QTest::keyClicks(password, "new");
+    timeout->setFocus();
+    ui.verify();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    window.reset();
+    EXPECT_TRUE(home.rules->directory().find(QStringLiteral("总店")));
 }
 
 TEST(ZTSetupWindow, ButtonsWhoseWindowsAreMissingSaySo)

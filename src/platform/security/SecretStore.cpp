@@ -44,6 +44,10 @@ void SecretStore::write(const QString& group, const QString& key, const QString&
 {
     QJsonObject all = load(m_fileName);
     QJsonObject section = all.value(group).toObject();
+    // Nothing to change: the file is not written, so a file that cannot be written does not
+    // stop a write that changes nothing.
+    if (value.isEmpty() ? !section.contains(key) : section.value(key).toString() == value)
+        return;
     if (value.isEmpty())
         section.remove(key);
     else
