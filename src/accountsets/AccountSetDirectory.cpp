@@ -126,6 +126,10 @@ void AccountSetDirectory::save(const AccountSetRow& row, const QString& original
     const auto existing = find(name);
     if (existing && existing->MC.compare(originalName, Qt::CaseInsensitive) != 0)
         throw db::Refusal(QStringLiteral("帐套[%1]已存在！").arg(name));
+    if (!originalName.isEmpty() && !find(originalName))
+        throw db::Refusal(QStringLiteral("帐套[%1]已被其他程序删除或改名，"
+                                         "请退出[帐套管理]后重新打开！")
+                              .arg(originalName));
 
     db::Transaction t(m_directory);
     const QVariantList values{row.XH, name, db::dateTimeText(row.RQ.startOfDay()), row.DBType,

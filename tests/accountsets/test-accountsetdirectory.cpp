@@ -111,6 +111,37 @@ TEST_F(Directory, NamesThatCannotBePartOfAFileNameAreRefused)
     }
 }
 
+// A row another program deleted or renamed since it was read is not written again, and the
+// refusal says why.
+TEST_F(Directory, ARowAnotherProgramDeletedOrRenamedIsNotWritten)
+{
+    const struct {
+        const char* what;
+        const char* change;
+    } cases[] = {
+        {"deleted", "delete from GG_ZT where MC='总店'"},
+        {"renamed", "update GG_ZT set MC='旗舰店' where MC='总店'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zt.exec("delete from GG_ZT");
+        AccountSetRow row = add("总店");
+        db::Database other(QStringLiteral("directory_other"));
+        other.open(db::ConnectionSettings::sqliteFile(folder.filePath("zt.db")));
+        other.exec(QString::fromUtf8(c.change));
+        other.close();
+        row.Detail = "门市";
+        try {
+            directory.save(row, row.MC);
+            ADD_FAILURE() << "the row was written";
+        } catch (const db::Refusal& refusal) {
+            EXPECT_EQ(refusal.text(),
+                      QStringLiteral("帐套[总店]已被其他程序删除或改名，请退出[帐套管理]后重新打开！"));
+        }
+        EXPECT_FALSE(directory.find("总店"));
+    }
+}
+
 TEST_F(Directory, ServerPasswordsStayOutOfTheDirectory)
 {
     AccountSetRow row = add("总店");
