@@ -204,6 +204,17 @@ bool ZTSetupRules::checkedServerFields(const AccountSetRow& row, int mode) const
         tell(unsafeDatabaseNameText(row.DBName2));
         return false;
     }
+    // A restore or a creation drops the databases of these names as its own leftovers.
+    if (row.DBType != 0) {
+        for (const QLatin1String reserved : {QLatin1String("__new"), QLatin1String("__old")}) {
+            if (row.DBName2.trimmed().endsWith(reserved, Qt::CaseInsensitive)) {
+                tell(QStringLiteral("数据库名[%1]不能以“%2”结尾，这样的数据库是恢复和创建时"
+                                    "临时用的！")
+                         .arg(row.DBName2, reserved));
+                return false;
+            }
+        }
+    }
     if (!isSafeLoginName(row.UserID.trimmed())) {
         tell(QStringLiteral("用户名[%1]只能由字母、数字和“_.@-”组成，且不能以数字开头！")
                  .arg(row.UserID));
