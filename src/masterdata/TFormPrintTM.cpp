@@ -133,7 +133,10 @@ TFormPrintTM::TFormPrintTM(dm::TFormDM& module, QWidget* parent)
         m_grid->setDataset(&lines);
         m_grid->setColumns(columns);
         m_grid->setFooterRowCount(1);
+        m_grid->setSumsActive(true);
         dm::ApplyGridLayout(*m_grid, QStringLiteral("SPTM"));
+        // A number of labels is whole, whatever the quantity decimals the layout gave it.
+        lines.field(QStringLiteral("SL")).setDisplayFormat(QStringLiteral("0"));
 
         m_warehouses.setDatabase(&m_module.MainConnection);
         dm::OpenWarehouseList(m_module, m_warehouses, QString());

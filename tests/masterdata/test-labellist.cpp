@@ -440,6 +440,26 @@ TEST_P(Labels, TheWindowsHotKeysPickShowSearchAndDelete)
     EXPECT_EQ(stored("000"), QStringList{"1:020001:12"});
 }
 
+// The footer adds up the labels the list prints; a count shows as the whole number it is.
+TEST_P(Labels, TheFooterSumsTheNumberOfLabels)
+{
+    module->session().DefaultWarehouse = "01";
+    masterdata::TFormPrintTM window(*module);
+    window.show();
+    data::Dataset& shown = window.rules().lines();
+    for (const auto& [code, count] : {std::pair{"010001", "3"}, std::pair{"020001", "2"}}) {
+        shown.append();
+        shown.field("SPBM").setText(code);
+        shown.field("SL").setText(count);
+        shown.post();
+    }
+    ui::DataGrid* grid = window.grid();
+    const int count = grid->columnOfField("SL");
+    EXPECT_EQ(grid->footerText(count), "5");
+    EXPECT_EQ(grid->model()->index(0, count).data().toString(), "3");
+    EXPECT_EQ(grid->footerText(grid->columnOfField("SPBM")), "合  计");
+}
+
 TEST_P(Labels, ClosingTheWindowWithUnsavedLinesAsksFirst)
 {
     masterdata::TFormPrintTM window(*module);
