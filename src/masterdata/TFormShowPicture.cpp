@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -28,6 +29,28 @@ namespace masterdata {
 namespace {
 
 const QString captureFile = QStringLiteral("Capture.bmp");
+
+// A picture is shown in a window, never larger than this on either side. A larger photo is
+// read scaled down as it is decoded: read whole, a photo of today's cameras needs more memory
+// than the image reader allows and would not show at all.
+constexpr int LargestSide = 2048;
+
+QImage readPicture(QIODevice& device, const char* format)
+{
+    QImageReader reader(&device, format);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > LargestSide || size.height() > LargestSide))
+        reader.setScaledSize(
+            size.scaled(LargestSide, LargestSide, Qt::KeepAspectRatio).expandedTo({1, 1}));
+    return reader.read();
+}
+
+QImage readJpeg(QByteArray data)
+{
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return readPicture(buffer, "JPEG");
+}
 
 }  // namespace
 
@@ -80,7 +103,7 @@ QImage GoodsPicture::picture()
     const bool found = row.next();
     if (!fileMode()) {
         const QByteArray data = found ? row.value(0).toByteArray() : QByteArray();
-        return data.isEmpty() ? QImage() : QImage::fromData(data, "JPEG");
+        return data.isEmpty() ? QImage() : readJpeg(data);
     }
     QString name = found ? sys::withSlashes(row.value(1).toString()) : QString();
     if (name.isEmpty())
@@ -88,9 +111,10 @@ QImage GoodsPicture::picture()
     // A bare name (or the goods code's) is a file of the Picture folder and may not leave it.
     const QString path =
         name.contains(u'/') ? name : sys::pathInsideFolder(pictureFolder(), name);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    QFile file(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
-    return QImage(path);
+    return readPicture(file, nullptr);
 }
 
 bool GoodsPicture::mayChange(const QObject* owner)
@@ -116,7 +140,7 @@ bool GoodsPicture::choosePicture(const QObject* owner)
         return false;
     }
     const QByteArray data = file.readAll();
-    if (QImage::fromData(data, "JPEG").isNull()) {
+    if (readJpeg(data).isNull()) {
         ui::warn(QStringLiteral("读取图片失败！原因：不是JPG图片"));
         return false;
     }

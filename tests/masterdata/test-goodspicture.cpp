@@ -216,6 +216,27 @@ TEST_P(Picture, AChosenPictureIsLoadedAsJpeg)
     EXPECT_EQ(picture.picture().size(), QSize(64, 48));  // the old one stays
 }
 
+// A 34-megapixel photo decodes beyond what the image reader allows at full size: it is taken
+// and shown scaled down, in both storage modes.
+TEST_P(Picture, ALargePhotoIsTakenAndShownScaledDown)
+{
+    QImage large(6000, 5600, QImage::Format_RGB888);
+    large.fill(Qt::darkBlue);
+    const QString file = GoodsPicture(*module, "", "A1").pictureFolder() + "large.jpg";
+    ASSERT_TRUE(large.save(file, "JPEG", 50));
+    large = QImage();
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        module->session().PictureStorageMode = mode;
+        GoodsPicture picture(*module, "", "A1");
+        prompter().expectOpenFile(file);
+        ASSERT_TRUE(picture.choosePicture(nullptr));
+        const QImage shown = picture.picture();
+        EXPECT_EQ(shown.width(), 2048);
+        EXPECT_NEAR(shown.height(), 1911, 1);
+    }
+}
+
 TEST_P(Picture, AFileThatShowsNoPictureIsNotStoredInFileMode)
 {
     module->session().PictureStorageMode = 1;
