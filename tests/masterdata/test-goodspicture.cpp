@@ -237,6 +237,30 @@ TEST_P(Picture, ALargePhotoIsTakenAndShownScaledDown)
     }
 }
 
+// Goods deleted by another program while their picture window is open: neither a chosen
+// picture nor a photo is kept for them.
+TEST_P(Picture, NoPictureIsKeptForGoodsDeletedElsewhere)
+{
+    const QString file = module->session().ProgramFolder + "chosen.jpg";
+    ASSERT_TRUE(sample().save(file, "JPEG"));
+    masterdata::TFormShowPicture window(*module, "", "A1");
+    auto owned = std::make_unique<FakeCamera>();
+    owned->frame = sample();
+    masterdata::TFormCapture capture(*module, "A1", std::move(owned));
+    capture.trigger("拍照(&C)");
+    exec("delete from BM_SP where BM='A1'");
+
+    prompter().expectOpenFile(file);
+    prompter().expectMessage("选择图片失败！原因：商品[A1]已被其他用户删除，不能保存图片！");
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->text() == "选择图片[&C]")
+            button->click();
+    prompter().expectMessage("保存失败！原因：商品[A1]已被其他用户删除，不能保存图片！");
+    capture.trigger("保存(&S)");
+    EXPECT_EQ(pictureRows(), 0);
+    EXPECT_EQ(window.pictureLabel()->text(), "无图片(例)");
+}
+
 TEST_P(Picture, AFileThatShowsNoPictureIsNotStoredInFileMode)
 {
     module->session().PictureStorageMode = 1;
