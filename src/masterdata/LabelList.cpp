@@ -419,6 +419,11 @@ bool LabelList::print(QWidget* parent, const QString& pdfFile)
     data::Dataset copies;
     if (!fillLabels(copies))
         return false;
+    // Nothing to print would still feed a blank label.
+    if (copies.recordCount() == 0) {
+        ui::warn(QStringLiteral("没有要打印的标签，请先填写[打印数量]！"));
+        return false;
+    }
     const std::optional<dm::DocPrintFormat> found =
         dm::DocPrintFormatToUse(m_module, QStringLiteral("SPTM"));
     if (!found)

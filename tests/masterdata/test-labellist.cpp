@@ -336,6 +336,33 @@ TEST_P(Labels, WithoutALabelFormatThePrintSaysSo)
     EXPECT_FALSE(QFileInfo::exists(out.filePath("labels.pdf")));
 }
 
+// A list that makes no label prints nothing: a blank label is not fed.
+TEST_P(Labels, AListWithoutLabelsPrintsNothing)
+{
+    dm::InstallShippedFormats(fixture->home(),
+                              QStringLiteral(STOREKEEP_SOURCE_DIR "/data/formats"));
+    labels->setWarehouse("01");
+    const struct {
+        const char* name;
+        QStringList counts;  // one line of goods 010001 for each
+    } cases[] = {{"no lines", {}}, {"a count of 0", {"0"}}, {"negative counts", {"-3", "0"}}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        exec("delete from SP_TMDY");
+        labels->open();
+        for (const QString& count : row.counts) {
+            typeCode("010001");
+            lines().field("SL").setText(count);
+            lines().post();
+        }
+        QTemporaryDir out;
+        prompter().expectMessage("没有要打印的标签，请先填写[打印数量]！", ui::Ok, "提示：");
+        EXPECT_FALSE(labels->print(nullptr, out.filePath("labels.pdf")));
+        EXPECT_FALSE(QFileInfo::exists(out.filePath("labels.pdf")));
+        EXPECT_EQ(stored("000").size(), row.counts.size());  // the list is saved all the same
+    }
+}
+
 // Runs a program of the system's tools; its standard output, or a failure naming it.
 QString run(const QString& program, const QStringList& arguments)
 {
