@@ -10,6 +10,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/ErrorGuard.h"
+#include "platform/ui/FieldEdit.h"
 #include "platform/ui/WindowSize.h"
 #include "platform/ui/grid/DataGrid.h"
 
@@ -181,7 +182,11 @@ void TFormPrintTM::closeEvent(QCloseEvent* event)
 
 void TFormPrintTM::guarded(const std::function<void()>& work)
 {
-    ui::runGuarded(QString(), work);
+    ui::runGuarded(QString(), [this, &work] {
+        // A count or code still being typed is what the button works with.
+        ui::commitFieldEdits(*this);
+        work();
+    });
 }
 
 void TFormPrintTM::hotKey(int action)

@@ -85,6 +85,30 @@ TEST_P(Characters, TheDialogAsksBeforeDroppingChanges)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// The save button takes no focus: a letter still being typed in its cell is saved with the row.
+TEST_P(Characters, SavingTakesTheLetterStillBeingTyped)
+{
+    masterdata::TFormZL_PY dialog(*module);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.panel().trigger("+");
+    data::Dataset& rows = dialog.panel().rules().rows();
+    rows.field("HZ").setText("丂");
+    ui::DataGrid& grid = dialog.panel().grid();
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(rows.currentRow(), grid.columnOfField("SZM")));
+    QTest::keyClicks(&grid, "K");
+    ASSERT_TRUE(grid.isAncestorOf(QApplication::focusWidget()));  // the cell's editor
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    for (QToolButton* button : dialog.findChildren<QToolButton*>())
+        if (button->defaultAction() && button->defaultAction()->text() == "保存[&S]")
+            QTest::mouseClick(button, Qt::LeftButton);
+    ui->verify();
+    EXPECT_EQ(text("select SZM from GG_HZ where HZ='丂'"), "K");
+    EXPECT_EQ(initials(), "KS");
+}
+
 // The navigator's "+" leaves the keys with the grid: what is typed next goes into the new row,
 // whatever had the focus before.
 TEST_P(Characters, KeysTypedAfterThePlusButtonGoIntoTheNewRow)

@@ -487,6 +487,44 @@ TEST_P(Labels, TheFooterSumsTheNumberOfLabels)
     EXPECT_EQ(grid->footerText(grid->columnOfField("SPBM")), "合  计");
 }
 
+// Toolbar buttons take no focus: a count still being typed in its cell is what they save and
+// print (the print saves the list before it looks for the label format).
+TEST_P(Labels, TheToolbarTakesTheCountStillBeingTyped)
+{
+    module->session().DefaultWarehouse = "01";
+    masterdata::TFormPrintTM window(*module);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    data::Dataset& shown = window.rules().lines();
+    shown.append();
+    shown.field("SPBM").setText("010001");  // 8 in stock
+    shown.post();
+    ui::DataGrid* grid = window.grid();
+    QToolBar* bar = window.findChildren<QToolBar*>().first();
+    const auto click = [bar](const QString& text) {
+        for (QAction* action : bar->actions())
+            if (action->text() == text)
+                QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+    };
+    const struct {
+        const char* button;
+        const char* typed;
+        const char* message;
+    } cases[] = {{"保存[&S]", "5", "保存成功！"}, {"打印[&P]", "2", "没有找到单据[SPTM]的打印格式！"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.button);
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, grid->columnOfField("SL")));
+        QTest::keyClicks(grid, row.typed);
+        ASSERT_TRUE(grid->isAncestorOf(QApplication::focusWidget()));  // the cell's editor
+        prompter().expectMessageContaining(row.message);
+        click(row.button);
+        ui->verify();
+        EXPECT_EQ(stored("000"), QStringList{QStringLiteral("1:010001:%1").arg(row.typed)});
+    }
+}
+
 TEST_P(Labels, ClosingTheWindowWithUnsavedLinesAsksFirst)
 {
     masterdata::TFormPrintTM window(*module);

@@ -3,6 +3,7 @@
 #include "platform/data/Dataset.h"
 #include "platform/db/Error.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/ui/grid/DataGrid.h"
 
 namespace ui {
 
@@ -153,6 +154,9 @@ void commitFieldEdits(QWidget& parent)
 {
     for (FieldEdit* edit : parent.findChildren<FieldEdit*>())
         edit->commit();
+    // A toolbar button takes no focus: a grid cell being typed in stays open as it runs.
+    for (DataGrid* grid : parent.findChildren<DataGrid*>())
+        grid->takeEditedCell();
 }
 
 }  // namespace ui

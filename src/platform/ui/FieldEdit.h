@@ -72,7 +72,7 @@ private:
     bool m_refreshing = false;
 };
 
-// Hands in what every field edit below `parent` holds typed but not yet entered.
+// Hands in what every field edit and grid cell below `parent` holds typed but not yet entered.
 void commitFieldEdits(QWidget& parent);
 
 }  // namespace ui
