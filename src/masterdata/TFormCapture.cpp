@@ -139,8 +139,10 @@ TFormCapture::TFormCapture(dm::TFormDM& module, const QString& goodsCode,
                                                QStringLiteral("Capture_Stretch"), false));
     connect(m_stretch, &QCheckBox::toggled, this, [this](bool on) {
         if (m_module.DefaultIni())
-            m_module.DefaultIni()->WriteBool(QStringLiteral("Public"),
-                                             QStringLiteral("Capture_Stretch"), on);
+            ui::runGuarded(QStringLiteral("保存设置"), [this, on] {
+                m_module.DefaultIni()->WriteBool(QStringLiteral("Public"),
+                                                 QStringLiteral("Capture_Stretch"), on);
+            });
         showPhoto();
     });
     buttons->addWidget(m_stretch);

@@ -169,8 +169,11 @@ TFormPrintTM::TFormPrintTM(dm::TFormDM& module, QWidget* parent)
 
 TFormPrintTM::~TFormPrintTM()
 {
+    // A settings file that cannot be written loses the tick, not the program.
     if (m_module.DefaultIni())
-        m_module.DefaultIni()->WriteBool(LimitSection, LimitKey, m_limit->isChecked());
+        ui::runGuarded(QStringLiteral("保存设置"), [this] {
+            m_module.DefaultIni()->WriteBool(LimitSection, LimitKey, m_limit->isChecked());
+        });
 }
 
 void TFormPrintTM::closeEvent(QCloseEvent* event)

@@ -371,12 +371,14 @@ void TFormShowPicture::resizeEvent(QResizeEvent* event)
 
 void TFormShowPicture::done(int result)
 {
-    if (m_resized && m_module.DefaultIni()) {
-        m_module.DefaultIni()->WriteInteger(QStringLiteral("FormShowPicture"),
-                                            QStringLiteral("width"), width());
-        m_module.DefaultIni()->WriteInteger(QStringLiteral("FormShowPicture"),
-                                            QStringLiteral("height"), height());
-    }
+    // A settings file that cannot be written loses the size; the window closes all the same.
+    if (m_resized && m_module.DefaultIni())
+        ui::runGuarded(QStringLiteral("保存设置"), [this] {
+            m_module.DefaultIni()->WriteInteger(QStringLiteral("FormShowPicture"),
+                                                QStringLiteral("width"), width());
+            m_module.DefaultIni()->WriteInteger(QStringLiteral("FormShowPicture"),
+                                                QStringLiteral("height"), height());
+        });
     QDialog::done(result);
 }
 

@@ -318,6 +318,28 @@ TEST_P(Picture, TheWindowOpensAtLeastAtItsSmallestSizeAndShowsThePlaceholder)
     EXPECT_EQ(module->DefaultIni()->ReadInteger("FormShowPicture", "width", 0), 700);
 }
 
+// A settings file that cannot be written: the size and the stretch box are not kept, which is
+// told; the windows work and close all the same.
+TEST_P(Picture, AnUnwritableSettingsFileIsToldAndTheWindowsGoOn)
+{
+    const QString settings = module->DefaultIni()->fileName();
+    QFile::remove(settings);
+    ASSERT_TRUE(QDir().mkpath(settings));  // a folder where the file would be
+    {
+        masterdata::TFormShowPicture window(*module, "", "A1");
+        window.show();
+        window.resize(700, 500);
+        prompter().expectMessageContaining("保存设置失败！原因：");
+        window.reject();
+        ui->verify();
+        EXPECT_FALSE(window.isVisible());
+    }
+    masterdata::TFormCapture capture(*module, "A1", std::make_unique<FakeCamera>());
+    prompter().expectMessageContaining("保存设置失败！原因：");
+    capture.stretchBox()->setChecked(!capture.stretchBox()->isChecked());
+    ui->verify();
+}
+
 TEST_P(Picture, TheCaptureWindowTakesAndSavesThePhoto)
 {
     module->DefaultIni()->WriteBool("Public", "Capture_Stretch", true);

@@ -7,6 +7,7 @@
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QTest>
 #include <QToolBar>
@@ -523,6 +524,21 @@ TEST_P(Labels, TheToolbarTakesTheCountStillBeingTyped)
         ui->verify();
         EXPECT_EQ(stored("000"), QStringList{QStringLiteral("1:010001:%1").arg(row.typed)});
     }
+}
+
+// The tick box cannot be kept in a settings file that cannot be written: that is told, and the
+// window goes without ending the program.
+TEST_P(Labels, AnUnwritableSettingsFileIsToldWhenTheWindowGoes)
+{
+    const QString settings = module->DefaultIni()->fileName();
+    QFile::remove(settings);
+    ASSERT_TRUE(QDir().mkpath(settings));  // a folder where the file would be
+    auto window = std::make_unique<masterdata::TFormPrintTM>(*module);
+    window->show();
+    window->limitBox()->setChecked(false);
+    prompter().expectMessageContaining("保存设置失败！原因：");
+    window.reset();
+    ui->verify();
 }
 
 TEST_P(Labels, ClosingTheWindowWithUnsavedLinesAsksFirst)
