@@ -245,8 +245,8 @@ void DocumentWindow::followEditorState()
 
 void DocumentWindow::takeTypedEntries()
 {
+    // The boxes and the line cell being typed in.
     ui::commitFieldEdits(*this);
-    m_grid->takeEditedCell();
 }
 
 void DocumentWindow::setNumberQuietly(const QString& number)

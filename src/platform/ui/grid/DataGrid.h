@@ -67,9 +67,6 @@ public:
     QColor footerColor() const { return m_footerColor; }
     // What the footer cell of a column shows.
     QString footerText(int column) const;
-    // Takes the cell being typed in into the dataset, as leaving it would, and gives the grid
-    // the keys; nothing when no cell is being typed in.
-    void takeEditedCell();
 
     // On by default: a title click sorts the dataset by the column's field, ascending, or
     // descending when the column is already sorted ascending. Windows that sort themselves
