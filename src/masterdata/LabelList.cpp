@@ -245,6 +245,8 @@ int LabelList::appendRows(const QString& sql, const QVariantList& params)
         m_lines.post();
         ++added;
     }
+    if (added == 0)
+        ui::warn(QStringLiteral("无符合条件的商品！"));
     return added;
 }
 

@@ -235,6 +235,12 @@ TEST_P(Labels, StockExtractionHonoursTheTickBoxAndTheCategory)
     EXPECT_EQ(labels->extractFromStock(), 3);
     EXPECT_EQ(column("SPBM"), (QStringList{"010001", "010002", "010003"}));
     EXPECT_EQ(column("SL"), (QStringList{"8", "0", "-3"}));
+
+    // Nothing found is told, and the lines stay.
+    labels->setCategory("09");
+    prompter().expectMessage("无符合条件的商品！", ui::Ok, "提示：");
+    EXPECT_EQ(labels->extractFromStock(), 0);
+    EXPECT_EQ(lines().recordCount(), 3);
 }
 
 TEST_P(Labels, ReceiptExtractionTakesTheTickedLinesWithTheirQuantities)
@@ -245,6 +251,9 @@ TEST_P(Labels, ReceiptExtractionTakesTheTickedLinesWithTheirQuantities)
     EXPECT_EQ(labels->extractFromReceipt("RK001"), 2);
     EXPECT_EQ(column("SPBM"), (QStringList{"020001", "010003"}));
     EXPECT_EQ(column("SL"), (QStringList{"24", "3"}));
+
+    prompter().expectMessage("无符合条件的商品！", ui::Ok, "提示：");
+    EXPECT_EQ(labels->extractFromReceipt("RK002"), 0);
 }
 
 TEST_P(Labels, GenerationGivesEveryLineItsInStoreBarcodeAndSavesTheList)
