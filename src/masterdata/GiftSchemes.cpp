@@ -288,9 +288,11 @@ bool GiftSchemeAssignment::list()
 void GiftSchemeAssignment::moveRow()
 {
     const QString code = m_goods.field(QStringLiteral("BM")).asString();
+    // Goods another program moved to a different scheme since the listing stay there.
     if (m_tab == SchemeGoods)
-        m_module.MainConnection.execute(QStringLiteral("update BM_SP set ZPCX=null where BM=?"),
-                                        {code}, QStringLiteral("移出赠品促销方案"));
+        m_module.MainConnection.execute(
+            QStringLiteral("update BM_SP set ZPCX=null where BM=? and ZPCX=?"), {code, m_scheme},
+            QStringLiteral("移出赠品促销方案"));
     else
         m_module.MainConnection.execute(QStringLiteral("update BM_SP set ZPCX=? where BM=?"),
                                         {m_scheme, code}, QStringLiteral("添加到赠品促销方案"));

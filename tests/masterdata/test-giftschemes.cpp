@@ -254,6 +254,28 @@ TEST_P(GiftSchemes, GoodsMoveIntoAndOutOfASchemeAtOnce)
     EXPECT_FALSE(assignment.goods().isOpen());
 }
 
+TEST_P(GiftSchemes, RemovingAllLeavesGoodsAnotherProgramMovedMeanwhile)
+{
+    addScheme("01", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    addScheme("02", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    addGoods("010001", "01", 20, 100, "01");
+    addGoods("010002", "01", 20, 100, "01");
+    addGoods("010003", "01", 20, 100, "01");
+
+    GiftSchemeAssignment assignment(*module);
+    assignment.setCategory("01");
+    assignment.setScheme("01");
+    ASSERT_TRUE(assignment.list());
+    ASSERT_EQ(listed(assignment.goods()), (QStringList{"010001", "010002", "010003"}));
+    // Another terminal moves one listed goods item to its own scheme.
+    exec("update BM_SP set ZPCX='02' where BM='010002'");
+    prompter().expectMessage("您确信要将全部商品移出当前方案吗?", ui::Yes, "提示：");
+    ASSERT_TRUE(assignment.moveAll());
+    EXPECT_EQ(text("select ZPCX from BM_SP where BM='010002'"), "02");
+    EXPECT_EQ(count("select count(*) from BM_SP where ZPCX='01'"), 0);
+    EXPECT_TRUE(assignment.goods().isEmpty());
+}
+
 TEST_P(GiftSchemes, TheAssignmentWindowListsBySchemeCategoryAndTab)
 {
     exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('01','图书','*',0,'T')");
