@@ -64,6 +64,11 @@ void PriceFamily::describeFields(int displayDecimals)
 
 void PriceFamily::hookRecalculation()
 {
+    // A price saved from a list price another user changed meanwhile is refused, not written.
+    QStringList linked{QStringLiteral("PRICE"), QStringLiteral("DZ_FLAG")};
+    for (const PricePair& p : pairs)
+        linked << q(p.discount) << q(p.price);
+    m_goods.setLinkedFields(linked);
     m_goods.field("PRICE").setOnChange([this](data::Field&) { listPriceChanged(); });
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         m_goods.field(q(pairs[i].discount)).setOnChange([this, i](data::Field&) {

@@ -28,7 +28,8 @@ public:
     // Captions of the discounts and prices ("进货折扣", "进货价", ...) and the fields' scales
     // and display formats, once the goods are open.
     void describeFields(int displayDecimals = -1);
-    // The recalculation of the family on every change of its fields.
+    // The recalculation of the family on every change of its fields; a row is then saved only
+    // while its family is as read.
     void hookRecalculation();
     // Typed text: a selling discount (and, with `pricesNeedDiscountFlag`, a selling price) is
     // checked and stored only while DZ_FLAG is set, else "该商品不允许打折！"; every other decimal

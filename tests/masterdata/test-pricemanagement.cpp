@@ -244,6 +244,41 @@ TEST_P(Prices, ASaveMeetingAnotherUsersChangeWritesNothingAndKeepsTheChanges)
     EXPECT_NE(prices.goods().conflictBookmark(), data::Dataset::NoBookmark);
 }
 
+TEST_P(Prices, ASaveRefusesPricesWorkedOutFromAFamilyAnotherUserChanged)
+{
+    const struct {
+        const char* other;  // what another program saved meanwhile
+        bool refused;
+    } cases[] = {
+        {"update BM_SP set PRICE=30 where BM='010002'", true},
+        {"update BM_SP set ZK_HY=50,HYJ=10 where BM='010002'", true},
+        {"update BM_SP set MC='改名' where BM='010002'", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.other);
+        exec("delete from BM_SP");
+        addGoods("010001", "01", 20, 85);
+        addGoods("010002", "01", 20, 85);
+        PriceManagement prices(*module);
+        prices.setCategory("01");
+        ASSERT_TRUE(prices.list());
+        prices.setDiscountText(PriceManagement::Retail, "80");
+        prompter().expectMessage("调价成功！", ui::Ok, "提示：");
+        ASSERT_TRUE(prices.applyDiscounts());
+        exec(c.other);
+        if (c.refused)
+            prompter().expectMessage(
+                "保存失败！原因：记录[010002]已被其他用户修改或删除，请重新读取后再修改！",
+                ui::Ok, "提示：");
+        else
+            prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+        EXPECT_EQ(prices.save(), !c.refused);
+        EXPECT_EQ(stored("ZK_LS", "010001"), c.refused ? 85 : 80);
+        EXPECT_EQ(stored("ZK_LS", "010002"), c.refused ? 85 : 80);
+        EXPECT_EQ(prices.goods().pendingCount(), c.refused ? 2 : 0);
+    }
+}
+
 // Run as a child process: "<home>|<engine>|<file or database>" lists every goods item there, sets
 // the retail discount 80 on all and saves.
 const char* const childRequest = "STOREKEEP_TEST_PRICES_CHILD";

@@ -1039,6 +1039,12 @@ void Dataset::setUpdateTable(const QString& table, const QStringList& keyFields)
     m_columnWidths.reset();
 }
 
+void Dataset::setLinkedFields(const QStringList& fields)
+{
+    m_linkedFields = fields;
+    m_writeTarget.reset();
+}
+
 void Dataset::setUpdateMode(UpdateMode mode)
 {
     if (mode != m_updateMode && m_pendingCount > 0)
@@ -1073,6 +1079,13 @@ const Dataset::WriteTarget& Dataset::writeTarget()
             throw DatasetError(
                 QStringLiteral("关键字段[%1]不在数据集或表[%2]中").arg(key, m_updateTable));
         target->keys.push_back(field->m_index);
+    }
+    for (const QString& name : m_linkedFields) {
+        const Field* field = findField(name);
+        if (!field || field->m_added || !columns.contains(name.toLower()))
+            throw DatasetError(
+                QStringLiteral("字段[%1]不在数据集或表[%2]中").arg(name, m_updateTable));
+        target->linked.push_back(field->m_index);
     }
     m_writeTarget = std::move(target);
     return *m_writeTarget;
@@ -1224,7 +1237,15 @@ void Dataset::writeUpdate(const QVariant* before, const QVariant* after, const W
     }
     if (sets.isEmpty())
         return;
-    const QString where = rowCondition(target, changed, before, params);
+    const auto isChanged = [&changed](int c) {
+        return std::find(changed.begin(), changed.end(), c) != changed.end();
+    };
+    std::vector<int> checked = changed;
+    if (std::any_of(target.linked.begin(), target.linked.end(), isChanged))
+        for (int c : target.linked)
+            if (!isChanged(c))
+                checked.push_back(c);
+    const QString where = rowCondition(target, checked, before, params);
     const QString sql =
         QStringLiteral("update %1 set %2 where %3").arg(m_updateTable, sets.join(u','), where);
     const QString purpose = QStringLiteral("保存数据");

@@ -191,6 +191,9 @@ public:
     const QStringList& keyFields() const { return m_keyFields; }
     UpdateMode updateMode() const { return m_updateMode; }
     void setUpdateMode(UpdateMode mode);
+    // Columns computed from one another: an update that changes any of them also finds its row
+    // by the values as read of all of them.
+    void setLinkedFields(const QStringList& fields);
     // Rows inserted, changed or deleted since the last commitUpdates()/cancelUpdates().
     int pendingCount() const { return m_pendingCount; }
     // Pending rows or a modified edit buffer.
@@ -265,6 +268,7 @@ private:
     struct WriteTarget {
         std::vector<int> columns;  // data fields that are columns of the update table
         std::vector<int> keys;
+        std::vector<int> linked;
     };
     struct Needle {
         int field;
@@ -356,6 +360,7 @@ private:
 
     QString m_updateTable;
     QStringList m_keyFields;
+    QStringList m_linkedFields;
     UpdateMode m_updateMode = UpdateMode::Immediate;
     int m_pendingCount = 0;
     std::unique_ptr<WriteTarget> m_writeTarget;
