@@ -82,6 +82,7 @@ void CodePicker::open()
     const bool first = m_rows.fieldCount() == 0;
     m_rows.setSql(QStringLiteral("select * from %1 order by BM").arg(m_table));
     m_rows.open();
+    m_generated.clear();
     if (!first)
         return;
     m_rows.field("BM").setDisplayLabel(QStringLiteral("编码"));
@@ -129,11 +130,19 @@ bool CodePicker::addRow()
         m_rows.last();
         code = m_rows.field("BM").asString();
     }
-    dm::GetNextCode(m_database, code, {}, QStringLiteral("01"), {}, m_table);
+    code = nextTableCode(code);
     m_rows.append();
     m_rows.field("BM").setAsString(code);
+    m_generated.remember(m_rows);
     m_rows.field("QY_FLAG").setAsString(QStringLiteral("T"));
     return true;
+}
+
+QString CodePicker::nextTableCode(const QString& candidate)
+{
+    QString code = candidate;
+    dm::GetNextCode(m_database, code, {}, QStringLiteral("01"), {}, m_table);
+    return code;
 }
 
 bool CodePicker::removeCurrent()
@@ -153,6 +162,10 @@ bool CodePicker::save(bool announce)
         if (rows.field("MC").asString().isEmpty())
             return QStringLiteral("当前行的[名称]还没有填呢！");
         return QString();
+    };
+    steps.generated = &m_generated;
+    steps.nextCode = [this](data::Dataset&, const QString& candidate) {
+        return nextTableCode(candidate);
     };
     if (!announce)
         steps.success.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masterdata/RegisterHelpers.h"
 #include "platform/data/Dataset.h"
 
 #include <QList>
@@ -43,7 +44,8 @@ public:
     bool addRow();
     // No check: the deletion is written by the next save.
     bool removeCurrent();
-    // Needs 名称 and 编码 on every row; writes in one transaction.
+    // Needs 名称 and 编码 on every row; writes in one transaction. A proposed code that another
+    // program saved first is given again.
     bool save(bool announce = true);
     bool mayClose() const;
     // The current row's code and name; pending changes are saved first (silently). False when
@@ -51,9 +53,12 @@ public:
     bool choose(QString& code, QString& name);
 
 private:
+    QString nextTableCode(const QString& candidate);
+
     db::Database& m_database;
     QString m_table;
     data::Dataset m_rows;
+    GeneratedCodes m_generated;  // codes proposed for new rows
 };
 
 // The current row's BM and MC of a list read from `table`, false when it has no row or an empty

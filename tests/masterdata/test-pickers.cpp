@@ -809,6 +809,26 @@ TEST_P(Pickers, CodePickerFiltersAddsAndSaves)
     EXPECT_EQ(fresh.rows().field("BM").asString(), "01");
 }
 
+TEST_P(Pickers, CodePickerGivesAProposedCodeSavedElsewhereFirstAgain)
+{
+    exec("insert into BM_JLDW(BM,MC,JP,QY_FLAG) values('01','个','g','T')");
+    CodePicker picker(module->MainConnection, "BM_JLDW");
+    picker.open();
+    ASSERT_TRUE(picker.addRow());
+    picker.rows().field("MC").setText("箱");
+    EXPECT_EQ(picker.rows().field("BM").asString(), "02");
+    // Another program saves the same code first, on its own connection.
+    exec("insert into BM_JLDW(BM,MC,JP,QY_FLAG) values('02','盒','h','T')");
+
+    prompter().expectMessage("编码已被其他用户使用，新编码：[02]改为[03]");
+    QString code;
+    QString name;
+    ASSERT_TRUE(picker.choose(code, name));
+    EXPECT_EQ(code, "03");
+    EXPECT_EQ(text("select MC from BM_JLDW where BM='02'"), "盒");
+    EXPECT_EQ(text("select MC from BM_JLDW where BM='03'"), "箱");
+}
+
 TEST_P(Pickers, EmployeePickerListsTheWarehousesStaff)
 {
     exec("insert into BM_YG(BM,MC,DLMC,MRCK,QY_FLAG) values('001','张三','zs','01','T')");
