@@ -60,19 +60,21 @@ protected:
         updatePager();
         return !m_chosen.isEmpty();
     }
-    void nodeChosen(QTreeWidgetItem* item) override
+    bool nodeChosen(QTreeWidgetItem* item) override
     {
         if (buildingTree())
-            return;
+            return true;
         m_rules.setFilter(filterField()->currentText(), filterText()->text());
         const QString code = item->data(0, NodeCodeRole).toString();
+        bool shown = true;
         // New goods rows take the category's node text too.
         if constexpr (requires { m_rules.selectCategory(code, item->text(0)); })
-            m_rules.selectCategory(code, item->text(0));
+            shown = m_rules.selectCategory(code, item->text(0));
         else
             m_rules.selectCategory(code);
         setUpColumns();
         updatePager();
+        return shown;
     }
     void nodeClicked(QTreeWidgetItem* item) override { expandCategoryItem(m_module, item); }
     PageState* pagedState() override { return &m_rules.pageState(); }

@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -173,10 +174,15 @@ RegisterPanel::RegisterPanel(const QString& caption, Parts parts, QWidget* paren
         splitter->addWidget(right);
         splitter->setStretchFactor(1, 1);
         layout->addWidget(splitter, 1);
-        connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-            if (item)
-                guarded([this, item] { nodeChosen(item); });
-        });
+        connect(m_tree, &QTreeWidget::currentItemChanged, this,
+                [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+                    if (!item)
+                        return;
+                    bool shown = true;
+                    guarded([this, item, &shown] { shown = nodeChosen(item); });
+                    if (!shown && previous && !m_buildingTree)
+                        showNodeAgain(previous->data(0, NodeCodeRole));
+                });
         connect(m_tree, &QTreeWidget::itemClicked, this,
                 [this](QTreeWidgetItem* item) { guarded([this, item] { nodeClicked(item); }); });
     } else {
@@ -352,6 +358,20 @@ bool RegisterPanel::mayCloseNow()
         allowed = closeAllowed();
     });
     return allowed;
+}
+
+void RegisterPanel::showNodeAgain(const QVariant& code)
+{
+    // The view selects the clicked item after telling its choice: go back after that.
+    QTimer::singleShot(0, this, [this, code] {
+        for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+            if ((*it)->data(0, NodeCodeRole) == code) {
+                const QSignalBlocker quiet(m_tree);
+                m_tree->setCurrentItem(*it);
+                return;
+            }
+        }
+    });
 }
 
 void RegisterPanel::navigate(int step)

@@ -78,7 +78,9 @@ protected:
     virtual bool addRow() = 0;
     virtual bool removeRow() = 0;
     virtual bool closeAllowed() = 0;
-    virtual void nodeChosen(QTreeWidgetItem*) {}
+    // A node chosen in the tree; false when its rows are not shown (the save of the rows shown
+    // was wanted and failed), and the tree then goes back to the node of those rows.
+    virtual bool nodeChosen(QTreeWidgetItem*) { return true; }
     // By default a node gets its children (childNodes) when it is first clicked.
     virtual void nodeClicked(QTreeWidgetItem* item);
     // The children of a tree node by its code, for trees that load node by node.
@@ -122,6 +124,9 @@ protected:
 
 private:
     void navigate(int step);
+    // Makes the node with `code` the tree's current one again, once the click that left it is
+    // handled, without choosing it anew.
+    void showNodeAgain(const QVariant& code);
 
     ui::DataGrid* m_grid = nullptr;
     QTreeWidget* m_tree = nullptr;

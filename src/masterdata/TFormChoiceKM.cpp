@@ -37,10 +37,11 @@ TFormChoiceKM::TFormChoiceKM(db::Database& database, const QString& initialName,
     }
 }
 
-void TFormChoiceKM::nodeChosen(QTreeWidgetItem* item)
+bool TFormChoiceKM::nodeChosen(QTreeWidgetItem* item)
 {
-    TFormZL_KM::nodeChosen(item);
+    const bool shown = TFormZL_KM::nodeChosen(item);
     showColumnsOfLevel();
+    return shown;
 }
 
 void TFormChoiceKM::showColumnsOfLevel()

@@ -26,7 +26,7 @@ Q_SIGNALS:
     void chosen();
 
 protected:
-    void nodeChosen(QTreeWidgetItem* item) override;
+    bool nodeChosen(QTreeWidgetItem* item) override;
 
 private:
     bool takeAccount(const QString& id);

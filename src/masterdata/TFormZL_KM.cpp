@@ -66,12 +66,14 @@ void TFormZL_KM::buildTree()
     nodeChosen(root);
 }
 
-void TFormZL_KM::nodeChosen(QTreeWidgetItem* item)
+bool TFormZL_KM::nodeChosen(QTreeWidgetItem* item)
 {
     if (buildingTree())
-        return;
-    if (m_rules.selectNode(item->data(0, NodeCodeRole).toString()))
-        setUpColumns();
+        return true;
+    if (!m_rules.selectNode(item->data(0, NodeCodeRole).toString()))
+        return false;
+    setUpColumns();
+    return true;
 }
 
 bool TFormZL_KM::saveRows()

@@ -25,7 +25,7 @@ protected:
     bool addRow() override { return m_rules.addRow(); }
     bool removeRow() override { return m_rules.removeCurrent(); }
     bool closeAllowed() override { return m_rules.mayClose(); }
-    void nodeChosen(QTreeWidgetItem* item) override;
+    bool nodeChosen(QTreeWidgetItem* item) override;
     QList<TreeNode> childNodes(const QString& id) override { return m_rules.childrenOf(id); }
 
 private:

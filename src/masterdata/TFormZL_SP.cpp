@@ -265,17 +265,19 @@ QString TFormZL_SP::selectionCode(const dm::CategoryNode& node)
     return node.code;
 }
 
-void TFormZL_SP::nodeChosen(QTreeWidgetItem* item)
+bool TFormZL_SP::nodeChosen(QTreeWidgetItem* item)
 {
     if (buildingTree())
-        return;
+        return true;
     const QString code = item->data(0, NodeCodeRole).toString();
     if (code == AddCategoryCommand || code == RefreshCommand)
-        return;
+        return true;
     m_rules.setFilter(filterField()->currentText(), filterText()->text());
-    if (m_rules.selectCategory(code, item->text(0)))
+    const bool shown = m_rules.selectCategory(code, item->text(0));
+    if (shown)
         setUpColumns();
     updatePager();
+    return shown;
 }
 
 void TFormZL_SP::nodeClicked(QTreeWidgetItem* item)

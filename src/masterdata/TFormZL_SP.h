@@ -37,7 +37,7 @@ protected:
     bool addRow() override { return m_rules.addRow(); }
     bool removeRow() override { return m_rules.removeCurrent(); }
     bool closeAllowed() override;
-    void nodeChosen(QTreeWidgetItem* item) override;
+    bool nodeChosen(QTreeWidgetItem* item) override;
     void nodeClicked(QTreeWidgetItem* item) override;
     void filterEdited(bool enter) override;
     void pageRequested(int button) override;

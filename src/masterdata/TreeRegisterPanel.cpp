@@ -35,11 +35,9 @@ void TreeRegisterPanel::buildTree()
     setBuildingTree(false);
 }
 
-void TreeRegisterPanel::nodeChosen(QTreeWidgetItem* item)
+bool TreeRegisterPanel::nodeChosen(QTreeWidgetItem* item)
 {
-    if (buildingTree())
-        return;
-    m_rules.selectNode(item->data(0, NodeCodeRole).toString());
+    return buildingTree() || m_rules.selectNode(item->data(0, NodeCodeRole).toString());
 }
 
 bool TreeRegisterPanel::saveRows()

@@ -334,6 +334,66 @@ TEST_P(Windows, ASaveOverAnotherUsersChangeOffersToReadTheRowsAgain)
     ui->verify();
 }
 
+TEST_P(Windows, ATreeStaysOnTheNodeWhoseRowsCouldNotBeSaved)
+{
+    exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('0101','小说','01',1,'T')");
+    exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('02','文具','*',0,'T')");
+    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('01','门市','*',0,'T')");
+    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('0101','柜台','01',1,'T')");
+    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('02','仓库','*',0,'T')");
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<RegisterPanel>(dm::TFormDM&)> make;
+        const char* from;
+        const char* to;
+        const char* table;
+        const char* row;  // the first row shown under `from`
+    } cases[] = {
+        {"商品资料",
+         [](dm::TFormDM& m) { return std::make_unique<masterdata::TFormZL_SP>(m); }, "01.图书",
+         "02.文具", "BM_SP", "010001"},
+        {"商品类别",
+         [](dm::TFormDM& m) {
+             return std::make_unique<masterdata::TFormZL_SPLB>(m.MainConnection);
+         },
+         "01.图书", "02.文具", "BM_SPLB", "0101"},
+        {"仓库(门店)资料",
+         [](dm::TFormDM& m) { return std::make_unique<masterdata::TFormZL_CK>(m.MainConnection); },
+         "01.门市", "02.仓库", "BM_CK", "0101"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<RegisterPanel> window = c.make(*module);
+        window->show();
+        QTreeWidget& tree = *window->tree();
+        QTreeWidgetItem* from = findNode(tree, c.from);
+        ASSERT_NE(from, nullptr);
+        tree.setCurrentItem(from);
+        data::Dataset& rows = *window->grid().dataset();
+        ASSERT_TRUE(rows.locate("BM", {c.row}));
+        typeInto(*window, "MC", "改名");
+        // Another program deletes the row meanwhile.
+        exec(QStringLiteral("delete from %1 where BM=?").arg(c.table), {c.row});
+
+        prompter().expectMessage("数据没有保存，现在保存吗？", ui::Yes, "提示");
+        prompter().expectMessage(
+            QStringLiteral("保存失败！原因：记录[%1]已被其他用户修改或删除，请重新读取后再修改！")
+                .arg(c.row),
+            ui::Ok, "提示：");
+        tree.setCurrentItem(findNode(tree, c.to));
+        QCoreApplication::processEvents();
+        ui->verify();
+        // The grid keeps the rows of the first node: so does the tree.
+        EXPECT_EQ(rows.pendingCount(), 1);
+        ASSERT_TRUE(rows.locate("BM", {c.row}));
+        EXPECT_EQ(tree.currentItem(), from);
+        EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem*>{from});
+
+        rows.cancelUpdates();
+        EXPECT_TRUE(window->close());
+    }
+}
+
 TEST_P(Windows, AnOverlongNameIsRefusedNamingItsWidth)
 {
     masterdata::CodeRegisterPanel window(module->MainConnection,
