@@ -1,3 +1,4 @@
+#include "masterdata/EmployeeRegister.h"
 #include "masterdata/GoodsRegister.h"
 #include "masterdata/TreeRegister.h"
 
@@ -5,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QThread>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -177,6 +180,101 @@ TEST_P(GeneratedCodes, TwoProgramsAddingGoodsSaveEveryItem)
     }
     EXPECT_EQ(count("select count(*) from BM_SP where LB='02'"), 2 * goodsPerProgram);
     EXPECT_EQ(count("select count(distinct BM) from BM_SP"), 2 * goodsPerProgram);
+}
+
+constexpr const char* editorVariable = "STOREKEEP_TEST_EMPLOYEE_EDITOR";
+constexpr int employeeCount = 200;
+
+// Run as a child process by AProgramKilledWhileSavingLeavesTheRegisterAsItWas: gives every
+// employee a new phone number, says "saving" and saves them all in one batch.
+TEST(EmployeeEditorProgram, EditsEveryEmployeeAndSaves)
+{
+    const QString request = qEnvironmentVariable(editorVariable);
+    if (request.isEmpty())
+        GTEST_SKIP() << "only run as a child of AProgramKilledWhileSavingLeavesTheRegisterAsItWas";
+    const QStringList parts = request.split(u'\x1e');
+    Program program(parts.value(0), settingsFrom(parts.value(1)));
+    ui::ScriptedPrompter boxes;
+    boxes.setThrowing(false);
+    ui::Prompter* previous = ui::Prompter::install(&boxes);
+    {
+        masterdata::EmployeeRegister employees(program.module);
+        employees.open();
+        data::Dataset& rows = employees.employees();
+        for (int row = 0; row < rows.recordCount(); ++row) {
+            rows.moveTo(row);
+            rows.edit();
+            rows.field("DH").setAsString(QStringLiteral("88886666"));
+            rows.post();
+        }
+        std::printf("saving\n");
+        std::fflush(stdout);
+        employees.save();
+    }
+    ui::Prompter::install(previous);
+}
+
+TEST_P(GeneratedCodes, AProgramKilledWhileSavingLeavesTheRegisterAsItWas)
+{
+    {
+        db::Transaction transaction(accountSet());
+        for (int i = 1; i <= employeeCount; ++i)
+            exec("insert into BM_YG(BM,MC,DLMC,DH,QY_FLAG) values(?,?,?,'1234','T')",
+                 {QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')),
+                  QStringLiteral("员工%1").arg(i), QStringLiteral("yg%1").arg(i)});
+        transaction.commit();
+    }
+    // PostgreSQL: the last employee is held by another program, so the save waits there with
+    // every other row written in its transaction when it is killed. SQLite holds no single row:
+    // the program is killed wherever its save has come to.
+    db::Database holder(testsupport::nextConnectionName("holder"));
+    holder.open(accountSet().settings());
+    std::optional<db::Transaction> holding;
+    if (GetParam() == db::DatabaseKind::PostgreSQL) {
+        holding.emplace(holder);
+        holder.exec(QStringLiteral("select 1 from BM_YG where BM=? for update"),
+                    {QStringLiteral("%1").arg(employeeCount)});
+    }
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(editorVariable,
+                       QStringList{fixture->home(), settingsText(accountSet().settings())}.join(
+                           u'\x1e'));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {"--gtest_filter=EmployeeEditorProgram.EditsEveryEmployeeAndSaves"});
+    ASSERT_TRUE(program.waitForStarted());
+    while (!program.readAllStandardOutput().contains("saving"))
+        ASSERT_TRUE(program.waitForReadyRead(60000));
+    if (holding) {
+        const QString waiting = QStringLiteral(
+            "select count(*) from pg_stat_activity where wait_event_type='Lock' and "
+            "datname=current_database()");
+        for (int i = 0; i < 600 && holder.scalar(waiting).toInt() == 0; ++i)
+            QThread::msleep(50);
+        ASSERT_EQ(holder.scalar(waiting).toInt(), 1);
+    }
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    holding.reset();
+
+    const int edited = count("select count(*) from BM_YG where DH='88886666'");
+    if (GetParam() == db::DatabaseKind::PostgreSQL)
+        EXPECT_EQ(edited, 0);
+    else
+        EXPECT_TRUE(edited == 0 || edited == employeeCount) << edited;
+    EXPECT_EQ(count("select count(*) from BM_YG"), employeeCount);
+    // The register opens whole and saves again.
+    masterdata::EmployeeRegister employees(*module);
+    employees.open();
+    EXPECT_EQ(employees.employees().recordCount(), employeeCount);
+    ASSERT_TRUE(employees.employees().locate("BM", {QStringLiteral("007")}));
+    employees.employees().edit();
+    employees.employees().field("DH").setAsString(QStringLiteral("5555"));
+    prompter().expectMessage("保存成功！");
+    EXPECT_TRUE(employees.save());
+    EXPECT_EQ(text("select DH from BM_YG where BM='007'"), "5555");
 }
 
 MASTERDATA_ON_BOTH_ENGINES(GeneratedCodes);
