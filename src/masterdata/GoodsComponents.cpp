@@ -59,6 +59,13 @@ QString chooseComponentCode(QObject* owner)
 void rewriteComponentRows(db::Database& database, data::Dataset& rows, const QString& table,
                           const QString& keyField, const QString& key)
 {
+    if (!database
+             .scalar(QStringLiteral("select 1 from BM_SP where BM=?") +
+                         database.dialect().forUpdate(),
+                     {key}, QStringLiteral("查找商品"))
+             .isValid())
+        throw db::Refusal(
+            QStringLiteral("商品[%1]还没有保存或已被其他用户删除，不能保存！").arg(key));
     database.execute(QStringLiteral("delete from %1 where %2=?").arg(table, keyField), {key},
                      QStringLiteral("删除原有明细"));
     for (int row = 0; row < rows.recordCount(); ++row) {

@@ -35,9 +35,10 @@ bool fillComponentRow(data::Dataset& rows, const data::Dataset& goods, const QSt
 // The goods picker with no supplier filter and a single choice; the chosen code, or empty.
 QString chooseComponentCode(QObject* owner);
 
-// Writes the component list of one goods item anew: deletes the table's rows of `keyField` =
-// `key`, then inserts every row of `rows` with its non-null values. The caller holds the
-// transaction; so rows renumbered or reordered never meet their old keys.
+// Writes the component list of the goods item `key` anew: deletes the table's rows of `keyField`
+// = `key`, then inserts every row of `rows` with its non-null values. The caller holds the
+// transaction; so rows renumbered or reordered never meet their old keys. Refused (db::Refusal)
+// when no goods has that code: a list kept for them would turn up on new goods given the code.
 void rewriteComponentRows(db::Database& database, data::Dataset& rows, const QString& table,
                           const QString& keyField, const QString& key);
 

@@ -305,6 +305,32 @@ TEST_P(GoodsComponents, TheFlagIsWrittenWithTheRowsOrNothingIs)
     EXPECT_TRUE(bundle.rows().hasChanges());
 }
 
+TEST_P(GoodsComponents, NoListIsKeptForGoodsAnotherProgramDeleted)
+{
+    BundleDefinition bundle(*module, "P1", "礼盒", "套");
+    SplitDefinition split(*module, "P1");
+    typeRow(bundle, "KBBM", "A1");
+    typeRow(split, "SPLIT_SPBM", "A1");
+    exec("delete from BM_SP where BM='P1'");
+    const struct {
+        const char* name;
+        std::function<bool()> save;
+        data::Dataset& rows;
+        const char* table;
+    } cases[] = {
+        {"bundle", [&bundle] { return bundle.save(); }, bundle.rows(), "SP_KB"},
+        {"split", [&split] { return split.save(); }, split.rows(), "SP_SPLIT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter().expectMessage(
+            "保存失败！原因：商品[P1]还没有保存或已被其他用户删除，不能保存！", ui::Ok, "提示：");
+        EXPECT_FALSE(c.save());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(c.table)), 0);
+        EXPECT_TRUE(c.rows.hasChanges());
+    }
+}
+
 TEST_P(GoodsComponents, TheGoodsRegisterOpensBothDefinitionsForItsCurrentItem)
 {
     ui::QtDialogRunner runner;
