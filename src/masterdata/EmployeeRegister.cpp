@@ -1,6 +1,7 @@
 #include "masterdata/EmployeeRegister.h"
 
 #include "datamodule/CodeGeneration.h"
+#include "datamodule/CodeRename.h"
 #include "datamodule/DatasetBinding.h"
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/ShortSpelling.h"
@@ -167,7 +168,32 @@ bool EmployeeRegister::save()
     steps.nextCode = [this](data::Dataset&, const QString& candidate) {
         return nextEmployeeCode(candidate);
     };
+    steps.writeProblem = [this] { return goneWarehouse(); };
     return saveRegister(m_employees, steps);
+}
+
+QString EmployeeRegister::goneWarehouse()
+{
+    db::Database& database = m_module.MainConnection;
+    const data::Dataset::Bookmark current = m_employees.bookmark();
+    for (int row = 0; row < m_employees.recordCount(); ++row) {
+        m_employees.moveTo(row);
+        const data::Dataset::RowStatus status = m_employees.rowStatus();
+        const QString warehouse = m_employees.field("MRCK").asString();
+        if ((status != data::Dataset::RowStatus::Inserted &&
+             status != data::Dataset::RowStatus::Modified) ||
+            warehouse.isEmpty() ||
+            warehouse == dm::StoredCode(m_employees, QStringLiteral("MRCK")))
+            continue;
+        if (!database
+                 .scalar(QStringLiteral("select 1 from BM_CK where BM=?") +
+                             database.dialect().forUpdate(),
+                         {warehouse}, QStringLiteral("查找仓库"))
+                 .isValid())
+            return QStringLiteral("默认仓库(门店)[%1]已被其他用户删除，不能保存！").arg(warehouse);
+    }
+    m_employees.gotoBookmark(current);
+    return {};
 }
 
 bool EmployeeRegister::mayClose() const

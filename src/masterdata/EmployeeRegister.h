@@ -42,6 +42,9 @@ public:
 
 private:
     QString nextEmployeeCode(const QString& candidate);
+    // Inside the save: why a new or changed default warehouse may not be written (another
+    // program deleted it since the list was read), with the cursor on that employee.
+    QString goneWarehouse();
     void addFormatTicks();
     // Shows each print-format field as its two opposite ticks.
     void showTicks(data::Dataset& rows);

@@ -67,6 +67,51 @@ TEST_P(Employees, ALoginNameAndACodeAreRequired)
     }
 }
 
+TEST_P(Employees, ADefaultWarehouseAnotherProgramDeletedIsRefused)
+{
+    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('01','门市','*',0,'T')");
+    exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('02','仓库','*',0,'T')");
+    exec("insert into BM_YG(BM,MC,DLMC,MRCK,QY_FLAG) values('001','张三','ZS','09','T')");
+    exec("insert into BM_YG(BM,MC,DLMC,MRCK,QY_FLAG) values('002','李四','LS','01','T')");
+    const struct {
+        const char* name;
+        const char* employee;  // empty: a new one
+    } cases[] = {{"new", ""}, {"changed", "002"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        employees->open();
+        if (*c.employee) {
+            ASSERT_TRUE(rows().locate("BM", {c.employee}));
+            rows().edit();
+        } else {
+            ASSERT_TRUE(employees->addRow());
+            rows().field("MC").setText("王五");
+        }
+        const QString code = value("BM");
+        rows().field("MRCK").setAsString("02");  // from the list read when the window opened
+        ASSERT_TRUE(rows().locate("BM", {"001"}));
+        rows().edit();
+        rows().field("DH").setAsString("5555");  // its warehouse was gone before: it may stay
+        rows().post();
+        exec("delete from BM_CK where BM='02'");
+
+        prompter().expectMessage("默认仓库(门店)[02]已被其他用户删除，不能保存！", ui::Ok, "提示：");
+        EXPECT_FALSE(employees->save());
+        EXPECT_EQ(value("BM"), code);
+        EXPECT_EQ(count("select count(*) from BM_YG where MRCK='02' or DH='5555'"), 0);
+        EXPECT_TRUE(rows().hasChanges());
+
+        rows().edit();
+        rows().field("MRCK").setAsString("01");
+        prompter().expectMessage("保存成功！");
+        EXPECT_TRUE(employees->save());
+        EXPECT_EQ(text("select MRCK from BM_YG where BM=?", {code}), "01");
+        EXPECT_EQ(text("select DH from BM_YG where BM='001'"), "5555");
+        exec("update BM_YG set DH=null");
+        exec("insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('02','仓库','*',0,'T')");
+    }
+}
+
 TEST_P(Employees, OnlyTheAdministratorChangesTheDrawerFloat)
 {
     employees->open();
