@@ -242,12 +242,21 @@ void LookupName(db::Database& database, const QString& table, const QString& cod
 
 bool CodeExists(db::Database& database, const QString& table, const QString& code)
 {
-    const QString sql = QStringLiteral("select 1 from %1 where BM=?%2")
-                            .arg(CheckedTableName(database, table), database.dialect().limit(1));
-    if (!database.scalar(sql, {code}, QStringLiteral("检查编码")).isValid())
+    if (!HasCode(database, table, code, QStringLiteral("检查编码")))
         return false;
     ui::warn(QStringLiteral("该编码已存在!"));
     return true;
+}
+
+bool HasCode(db::Database& database, const QString& table, const QString& code,
+             const QString& purpose, bool lock)
+{
+    const db::Dialect& dialect = database.dialect();
+    const QString sql =
+        QStringLiteral("select 1 from %1 where BM=?%2%3")
+            .arg(CheckedTableName(database, table), dialect.limit(1),
+                 lock ? dialect.forUpdate() : QString());
+    return database.scalar(sql, {code}, purpose).isValid();
 }
 
 QString TableUsingCode(db::Database& database, const QString& column, const QString& code)

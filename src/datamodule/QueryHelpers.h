@@ -39,6 +39,10 @@ void LookupName(db::Database& database, const QString& table, const QString& cod
 // True, after the warning "该编码已存在!", when `table` has a row whose BM is `code`; silent
 // otherwise.
 bool CodeExists(db::Database& database, const QString& table, const QString& code);
+// True when `table` has a row whose BM is `code`, silently. With `lock`, within a transaction,
+// the row stays locked until it ends, so that no other program deletes it meanwhile.
+bool HasCode(db::Database& database, const QString& table, const QString& code,
+             const QString& purpose, bool lock = false);
 // True when a table of the account set's column catalog (GG_TB_MX) with the column `column`
 // holds `code` there; it then warns "该[<caption>]在[<display name of
 // GG_TB_ZB>]中已使用，不能删除！". Catalog tables the database lacks are passed over. Registers ask

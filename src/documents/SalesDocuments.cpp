@@ -1,6 +1,7 @@
 #include "documents/SalesDocuments.h"
 
 #include "datamodule/Balances.h"
+#include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "platform/db/Database.h"
 #include "platform/prompts/Prompter.h"
@@ -147,11 +148,8 @@ bool SalesDocument::checkHead()
     };
     for (const auto& [field, table, what] : chosen) {
         const QString code = h.field(QLatin1String(field)).asString();
-        db::Statement statement = database().statement(
-            QStringLiteral("select count(*) from %1 where BM=?").arg(QLatin1String(table)),
-            QStringLiteral("读取") + QString::fromUtf8(what));
-        QSqlQuery& found = statement.read({code});
-        if (!found.next() || found.value(0).toInt() == 0)
+        if (!dm::HasCode(database(), QLatin1String(table), code,
+                         QStringLiteral("读取") + QString::fromUtf8(what)))
             return refuseField(QStringLiteral("%1[%2]已不存在，可能已被其他用户删除，请重新选择%1！")
                                    .arg(QString::fromUtf8(what), code),
                                QLatin1String(field));

@@ -52,10 +52,7 @@ bool currentCodeAndName(const data::Dataset& rows, const QString& table, QString
     const QString chosen = rows.field("BM").asString();
     if (chosen.isEmpty())
         return false;
-    if (!rows.database()
-             ->scalar(QStringLiteral("select 1 from %1 where BM=?").arg(table), {chosen},
-                      QStringLiteral("读取选中记录"))
-             .isValid()) {
+    if (!dm::HasCode(*rows.database(), table, chosen, QStringLiteral("读取选中记录"))) {
         ui::warn(QStringLiteral("该记录已被其他用户删除，请刷新后重新选择！"));
         return false;
     }

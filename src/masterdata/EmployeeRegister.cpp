@@ -185,11 +185,8 @@ QString EmployeeRegister::goneWarehouse()
             warehouse.isEmpty() ||
             warehouse == dm::StoredCode(m_employees, QStringLiteral("MRCK")))
             continue;
-        if (!database
-                 .scalar(QStringLiteral("select 1 from BM_CK where BM=?") +
-                             database.dialect().forUpdate(),
-                         {warehouse}, QStringLiteral("查找仓库"))
-                 .isValid())
+        if (!dm::HasCode(database, QStringLiteral("BM_CK"), warehouse, QStringLiteral("查找仓库"),
+                         true))
             return QStringLiteral("默认仓库(门店)[%1]已被其他用户删除，不能保存！").arg(warehouse);
     }
     m_employees.gotoBookmark(current);

@@ -1,6 +1,7 @@
 #include "masterdata/GoodsComponents.h"
 
 #include "datamodule/Choosers.h"
+#include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "platform/db/Database.h"
 #include "platform/prompts/ErrorGuard.h"
@@ -59,11 +60,7 @@ QString chooseComponentCode(QObject* owner)
 void rewriteComponentRows(db::Database& database, data::Dataset& rows, const QString& table,
                           const QString& keyField, const QString& key)
 {
-    if (!database
-             .scalar(QStringLiteral("select 1 from BM_SP where BM=?") +
-                         database.dialect().forUpdate(),
-                     {key}, QStringLiteral("查找商品"))
-             .isValid())
+    if (!dm::HasCode(database, QStringLiteral("BM_SP"), key, QStringLiteral("查找商品"), true))
         throw db::Refusal(
             QStringLiteral("商品[%1]还没有保存或已被其他用户删除，不能保存！").arg(key));
     database.execute(QStringLiteral("delete from %1 where %2=?").arg(table, keyField), {key},

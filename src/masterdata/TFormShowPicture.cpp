@@ -1,6 +1,7 @@
 #include "masterdata/TFormShowPicture.h"
 
 #include "datamodule/NumericEntry.h"
+#include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "platform/db/Database.h"
 #include "platform/ini/IniFile.h"
@@ -177,10 +178,7 @@ void GoodsPicture::writeRow(const QVariant& data, const QVariant& fileName)
     db::Database& database = m_module.MainConnection;
     db::Transaction transaction(database);
     // A picture kept for goods that are gone would turn up on new goods given their code.
-    if (database
-            .scalar(QStringLiteral("select count(*) from BM_SP where BM=?"), {m_code},
-                    QStringLiteral("保存商品图片"))
-            .toInt() == 0)
+    if (!dm::HasCode(database, QStringLiteral("BM_SP"), m_code, QStringLiteral("保存商品图片")))
         throw db::Refusal(QStringLiteral("商品[%1]已被其他用户删除，不能保存图片！").arg(m_code));
     database.execute(QStringLiteral("delete from SP_PIC where SPBM=?"), {m_code},
                      QStringLiteral("保存商品图片"));

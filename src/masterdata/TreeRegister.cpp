@@ -4,6 +4,7 @@
 #include "datamodule/CodeGeneration.h"
 #include "datamodule/CodeRename.h"
 #include "datamodule/DatasetBinding.h"
+#include "datamodule/QueryHelpers.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/db/Database.h"
 #include "platform/db/LikePattern.h"
@@ -187,8 +188,7 @@ bool TreeRegister::save()
     // nothing in the tree.
     steps.writeProblem = [this, node = m_node] {
         if (node == QLatin1String("*") ||
-            m_database.scalar(QStringLiteral("select 1 from %1 where BM=?").arg(m_table), {node})
-                .isValid())
+            dm::HasCode(m_database, m_table, node, QStringLiteral("查找上级节点")))
             return QString();
         return QStringLiteral("上级%1[%2]已被其他用户删除，不能保存！")
             .arg(m_kind == Kind::GoodsCategories ? QStringLiteral("类别")
