@@ -25,7 +25,8 @@ TFormMsg::TFormMsg(QWidget* owner, const QVariantMap&) : QDialog(owner)
     m_memo = new QPlainTextEdit(this);
     layout->addWidget(m_memo, 1);
     try {
-        m_memo->setPlainText(ReadNotice(dm::TFormDM::current()->MainConnection));
+        m_stored = ReadNotice(dm::TFormDM::current()->MainConnection);
+        m_memo->setPlainText(m_stored);
         m_saved = m_memo->toPlainText();
     } catch (const db::Error& error) {
         ui::showFailure(QStringLiteral("读取公告信息"), error.text());
@@ -36,12 +37,13 @@ TFormMsg::TFormMsg(QWidget* owner, const QVariantMap&) : QDialog(owner)
 bool TFormMsg::tbSaveClick()
 {
     try {
-        WriteNotice(dm::TFormDM::current()->MainConnection, m_memo->toPlainText());
+        WriteNotice(dm::TFormDM::current()->MainConnection, m_memo->toPlainText(), m_stored);
     } catch (const db::Error& error) {
         dm::ShowFailureBox(QStringLiteral("保存失败！"), error.text());
         return false;
     }
     m_saved = m_memo->toPlainText();
+    m_stored = m_saved;
     ui::inform(QStringLiteral("保存成功！"));
     return true;
 }

@@ -26,7 +26,8 @@ public:
 
 private:
     QPlainTextEdit* m_memo = nullptr;
-    QString m_saved;  // the notice as read or last saved
+    QString m_saved;   // the notice as read or last saved, as the memo shows it
+    QString m_stored;  // the same as it is stored
 };
 
 }  // namespace admin

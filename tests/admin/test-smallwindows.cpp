@@ -75,6 +75,44 @@ TEST_P(NoticeTest, FailedSaveIsTold)
     EXPECT_EQ(scalar("select count(*) from GG_XTBL").toInt(), 0);
 }
 
+// A notice another program saved while the window was open is not overwritten unseen; one it
+// left as read (also with Windows line ends) or set to the same text is saved over.
+TEST_P(NoticeTest, NoticeSavedElsewhereMeanwhileIsKept)
+{
+    makeModule();
+    const struct {
+        const char* stored;
+        const char* meanwhile;  // nullptr: nobody else wrote
+        bool saved;
+    } cases[] = {
+        {"今日新书八折", "周末闭店", false},
+        {"", "周末闭店", false},
+        {"今日新书八折", nullptr, true},
+        {"今日新书\r\n八折", nullptr, true},
+        {"今日新书八折", "盘点", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + (c.meanwhile ? c.meanwhile : "-"));
+        exec("update GG_XTBL set MSG=?", {QString::fromUtf8(c.stored)});
+        admin::TFormMsg window(nullptr);
+        if (c.meanwhile)
+            exec("update GG_XTBL set MSG=?", {QString::fromUtf8(c.meanwhile)});
+        window.memo()->setPlainText("盘点");
+        if (c.saved)
+            prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+        else
+            prompter().expectMessage(
+                "保存失败！原因：公告信息已被其他用户修改，请退出后重新打开[公告信息]再修改！");
+        EXPECT_EQ(window.tbSaveClick(), c.saved);
+        EXPECT_EQ(scalar("select MSG from GG_XTBL").toString(),
+                  c.saved ? "盘点" : QString::fromUtf8(c.meanwhile));
+        if (!c.saved) {
+            prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::Yes, "提示");
+            window.reject();
+        }
+    }
+}
+
 TOOLS_ON_BOTH_ENGINES(NoticeTest);
 
 // Mode 1 hides the text, mode 2 has no way out but OK; the text typed is handed back.
