@@ -69,6 +69,8 @@ TFormRjyl::TFormRjyl(dm::TFormDM& module, QWidget* parent)
 
 void TFormRjyl::navigate(const QString& hint)
 {
+    // The buttons take no focus: a cell still being typed in belongs to the row they act on.
+    ui::commitFieldEdits(*this);
     try {
         if (hint == QStringLiteral("首行"))
             m_tips.first();
@@ -86,13 +88,16 @@ void TFormRjyl::navigate(const QString& hint)
         } else if (hint == QStringLiteral("编辑"))
             m_tips.edit();
         else if (hint == QStringLiteral("保存")) {
-            ui::commitFieldEdits(*this);
             if (m_tips.isEditing())
                 m_tips.post();
         } else if (hint == QStringLiteral("恢愎"))
             m_tips.cancel();
-        else if (hint == QStringLiteral("刷新"))
+        else if (hint == QStringLiteral("刷新")) {
+            // As moving to another row: a changed tip is saved, not dropped by reading again.
+            if (m_tips.isEditing() && m_tips.isModified())
+                m_tips.post();
             m_tips.requery();
+        }
     } catch (const db::Error& error) {
         ui::showFailure(hint, error.text());
     }

@@ -5,6 +5,9 @@
 #include "admin/TFormMsg.h"
 #include "admin/TFormRjyl.h"
 #include "platform/ui/FieldEdit.h"
+#include "platform/ui/grid/DataGrid.h"
+
+#include <QApplication>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -226,6 +229,49 @@ TEST_P(TipsTest, ClosingAsksBeforeDroppingATipNotSaved)
     window.show();
     window.navigate("编辑");
     EXPECT_TRUE(window.close());  // nothing changed: no question
+}
+
+// The navigator's buttons take no focus: a question still being typed in its cell, or a
+// changed answer, is saved by moving on and by 刷新, not dropped.
+TEST_P(TipsTest, MovingOnOrReadingAgainKeepsWhatWasTyped)
+{
+    dm::TFormDM& dm = makeModule();
+    exec("insert into GG_RJYL (ID,QUESTION,ANSWER) values ('01','怎样开单？','按F2。')");
+    exec("insert into GG_RJYL (ID,QUESTION,ANSWER) values ('02','怎样盘点？','用盘点单。')");
+    const struct {
+        const char* button;
+        bool inCell;  // else in the answer
+        const char* column;
+        const char* typed;
+    } cases[] = {
+        {"下行", true, "QUESTION", "怎样退货"},
+        {"刷新", true, "QUESTION", "怎样调拨"},
+        {"刷新", false, "ANSWER", "先选商品。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.inCell ? " cell" : " answer"));
+        admin::TFormRjyl window(dm);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ui::DataGrid* grid = window.grid();
+        if (c.inCell) {
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(0, grid->columnOfField("QUESTION")));
+            QTest::keyClick(grid, Qt::Key_F2);
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_TRUE(editor && grid->isAncestorOf(editor));  // the cell's editor
+            editor->setText(c.typed);
+        } else {
+            window.navigate("编辑");
+            window.answer()->setPlainText(c.typed);
+        }
+        window.navigate(c.button);
+        EXPECT_EQ(scalar(QStringLiteral("select %1 from GG_RJYL where ID='01'").arg(c.column))
+                      .toString(),
+                  c.typed);
+        EXPECT_TRUE(window.close());
+    }
 }
 
 TOOLS_ON_BOTH_ENGINES(TipsTest);
