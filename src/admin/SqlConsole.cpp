@@ -1,6 +1,7 @@
 #include "admin/SqlConsole.h"
 
 #include "datamodule/TFormDM.h"
+#include "platform/data/DisplayFormat.h"
 #include "platform/db/Database.h"
 #include "platform/prompts/Prompter.h"
 
@@ -35,6 +36,15 @@ QString padded(const QString& text, int width)
 {
     const int used = displayWidth(text);
     return used >= width + 1 ? text : text + QString(width + 1 - used, u' ');
+}
+
+// Doubles to 15 digits, so 1.1*3 shows 3.3 and not the binary rest of the sum.
+QString valueText(const QVariant& value)
+{
+    const int type = value.typeId();
+    if (!value.isNull() && (type == QMetaType::Double || type == QMetaType::Float))
+        return data::formatNumber(value.toDouble(), {});
+    return value.toString();
 }
 
 int seconds(const QElapsedTimer& timer)
@@ -174,7 +184,7 @@ void SqlConsole::runAsAdministrator(const QString& text)
                 continue;
             QStringList row;
             for (int c = 0; c < columns; ++c) {
-                row << query.value(c).toString();
+                row << valueText(query.value(c));
                 widths[c] = std::max(widths[c], displayWidth(row.back()));
             }
             rows << row;
@@ -231,7 +241,7 @@ void SqlConsole::evaluate(const QString& text)
                 value = query.value(0);
             transaction.rollback();
         }
-        append(expression + QLatin1Char('=') + value.toString());
+        append(expression + QLatin1Char('=') + valueText(value));
     } catch (const std::exception&) {
         ui::inform(BadCommand, Caption);
     }

@@ -54,6 +54,21 @@ TEST_P(Console, AnOperatorEvaluatesExpressions)
     EXPECT_EQ(console.output(), "1+2=3\n\nupper('ab')=AB");
 }
 
+// Sums of decimals read as a calculator shows them, not with the binary rest of a double.
+TEST_P(Console, DecimalsShowAsTyped)
+{
+    SqlConsole administrator(*module);
+    administrator.run("select 1.1*3 as \"N\"");
+    EXPECT_EQ(administrator.output().toStdString(),
+              "----\nN   \n----\n3.3 \n----\n本次查询耗时0秒,共1条记录");
+    loginAs("clerk", "001");
+    SqlConsole console(*module);
+    for (const char* text : {"1.1*3", "0.1+0.2", "round(2.675, 2) * 3", "100.0/3"})
+        console.run(text);
+    EXPECT_EQ(console.output().toStdString(),
+              "1.1*3=3.3\n\n0.1+0.2=0.3\n\nround(2.675, 2) * 3=8.04\n\n100.0/3=33.3333333333333");
+}
+
 TEST_P(Console, AnOperatorIsRefusedStatementsAndTables)
 {
     loginAs("clerk", "001");
