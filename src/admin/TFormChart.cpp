@@ -2,6 +2,7 @@
 
 #include "datamodule/TFormDM.h"
 #include "platform/data/Dataset.h"
+#include "platform/data/DisplayFormat.h"
 #include "platform/prompts/Prompter.h"
 
 #include <QHBoxLayout>
@@ -19,9 +20,10 @@ namespace admin {
 
 namespace {
 
+// To 15 digits, so a sum of decimals shows 36.3 and not the binary rest of a double.
 QString numberText(double value)
 {
-    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+    return data::formatNumber(value == 0 ? 0.0 : value, {});
 }
 
 QColor colourOf(int index)

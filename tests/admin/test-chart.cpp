@@ -76,6 +76,22 @@ TEST(ChartWindow, DrawsTheChosenFieldAndGivesTheRowsBack)
     EXPECT_EQ(rows->recordCount(), 3);
 }
 
+// Sums of decimals are marked as they add up in decimals, without a double's binary rest.
+TEST(ChartWindow, MarksShowSumsOfDecimalsAsTyped)
+{
+    data::Dataset rows;
+    rows.addField("MC", data::FieldKind::Text, 20);
+    rows.addField("JE", data::FieldKind::Float, 0, 2);
+    rows.createDataset();
+    rows.appendRecord({"论语", 0.1 + 0.2});
+    rows.appendRecord({"孟子", 1.1 * 3});
+    rows.appendRecord({"大学", -0.0});
+    rows.appendRecord({"中庸", 1234567.5});
+    admin::TFormChart chart(nullptr, &rows, {}, "JE", "MC", "销售报表");
+    EXPECT_EQ(chart.view()->markTexts(), (QStringList{"0.3", "3.3", "0", "1234567.5"}));
+    EXPECT_FALSE(chart.view()->grab().isNull());
+}
+
 TEST(ChartWindow, NoNumericFieldDrawsNothing)
 {
     data::Dataset texts;
