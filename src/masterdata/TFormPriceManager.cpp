@@ -149,7 +149,9 @@ TFormPriceManager::TFormPriceManager(dm::TFormDM& module, QWidget* parent)
 
 TFormPriceManager::~TFormPriceManager()
 {
-    m_rules.writeDiscounts();
+    // A window freed unclosed keeps its discounts too; a file that cannot be written is told.
+    if (!m_discountsWritten)
+        guarded([this] { m_rules.writeDiscounts(); });
 }
 
 void TFormPriceManager::closeEvent(QCloseEvent* event)
@@ -157,10 +159,14 @@ void TFormPriceManager::closeEvent(QCloseEvent* event)
     ui::commitFieldEdits(*this);
     bool allowed = true;
     guarded([this, &allowed] { allowed = m_rules.mayClose(); });
-    if (allowed)
-        event->accept();
-    else
+    if (!allowed) {
         event->ignore();
+        return;
+    }
+    // Now, while the settings file is open: at the exit it is closed before the window is freed.
+    m_discountsWritten = true;
+    guarded([this] { m_rules.writeDiscounts(); });
+    event->accept();
 }
 
 void TFormPriceManager::guarded(const std::function<void()>& work)

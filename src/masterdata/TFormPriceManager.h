@@ -56,6 +56,7 @@ private:
     std::array<QLineEdit*, 3> m_discounts{};
     QComboBox* m_filterField = nullptr;
     QLineEdit* m_filter = nullptr;
+    bool m_discountsWritten = false;
 };
 
 }  // namespace masterdata

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -436,6 +438,31 @@ TEST_P(Prices, ChangedPricesAreNeitherDroppedByAnotherListingNorByClosingUnasked
     prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::Yes, "提示");
     EXPECT_TRUE(window.close());
     EXPECT_EQ(stored("ZK_LS", "020001"), 85);
+}
+
+// The discounts are written as the window closes, while the settings file is open: the exit
+// closes the file before it frees the windows. A file that cannot be written is told once.
+TEST_P(Prices, ClosingWritesTheDiscountsAndTellsAFileThatCannotBeWritten)
+{
+    {
+        masterdata::TFormPriceManager window(*module);
+        window.show();
+        QTest::keyClicks(window.discountBox(PriceManagement::Retail), "75");
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(module->DefaultIni()->ReadString("PriceManager", "ZK_LS", {}), "75");
+    }
+    const QString path = module->DefaultIni()->fileName();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));  // a folder where the file would be written
+    {
+        masterdata::TFormPriceManager window(*module);
+        window.show();
+        QTest::keyClicks(window.discountBox(PriceManagement::Wholesale), "88");
+        prompter().expectMessageContaining("不能写入文件", ui::Ok);
+        EXPECT_TRUE(window.close());
+        ui->verify();
+    }
+    ui->verify();
 }
 
 MASTERDATA_ON_BOTH_ENGINES(Prices);
