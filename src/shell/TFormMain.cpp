@@ -923,9 +923,13 @@ void TFormMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // The open windows close first and may refuse (a document with unsaved changes).
+    // The open windows close first and may refuse (a document with unsaved changes). Each comes
+    // to the front before it asks: one hidden behind the start page would ask unseen.
     for (QMdiSubWindow* window : m_mdiArea->subWindowList()) {
-        if (window != m_startPage && !window->close()) {
+        if (window == m_startPage)
+            continue;
+        showWindow(window);
+        if (!window->close()) {
             event->ignore();
             return;
         }

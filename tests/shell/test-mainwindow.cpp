@@ -543,6 +543,70 @@ TEST_F(MainWindowTest, AnOpenWindowThatRefusesKeepsTheProgramOpen)
     EXPECT_EQ(logLines().last(), QStringLiteral("退出系统(后台)"));
 }
 
+// A window with unsaved work: notes whether it stood in front when it was asked to close.
+class AskingWindow : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool refuse = false;
+    int asked = 0;
+    bool inFrontWhenAsked = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++asked;
+        auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+        inFrontWhenAsked =
+            isVisible() && frame && frame->mdiArea()->activeSubWindow() == frame;
+        event->setAccepted(!refuse);
+    }
+};
+
+TEST_F(MainWindowTest, EveryOpenWindowAsksInFrontAndARefusalStopsTheExit)
+{
+    QHash<QString, AskingWindow*> windows;
+    for (const char* className : {"TFormZL_SP", "TFormXS_XSD"}) {
+        const QString name = className;
+        shell::MdiWindows::registerWindow(
+            name, [&windows, name](dm::TFormDM&, QWidget* parent, const QVariantMap&) {
+                auto widget = std::make_unique<AskingWindow>(parent);
+                widget->setWindowTitle(name);
+                windows[name] = widget.get();
+                return std::unique_ptr<QWidget>(std::move(widget));
+            });
+    }
+    session().MenuRights = "'ZL_SPZL','XS_XSD'";  // no backup right: no question of its own
+    // The first tab puts the start page in front of both; reopened, it hides them.
+    for (const bool startPageClosed : {false, true}) {
+        SCOPED_TRACE(startPageClosed ? "hidden" : "behind the start page");
+        m_window.reset();
+        windows.clear();
+        test::ScriptedUi ui;
+        shell::TFormMain& main = window();
+        main.runCommand("ZL_SPZL");
+        main.runCommand("XS_XSD");
+        ASSERT_EQ(windows.size(), 2);
+        windows["TFormXS_XSD"]->refuse = true;
+        if (startPageClosed)
+            main.startPage()->close();
+        QTest::mouseClick(main.Pc(), Qt::LeftButton, {}, main.Pc()->tabRect(0).center());
+        ASSERT_EQ(main.mdiArea()->activeSubWindow(), main.startPage());
+
+        EXPECT_FALSE(main.close());
+        for (AskingWindow* asking : windows) {
+            EXPECT_EQ(asking->asked, 1) << qPrintable(asking->windowTitle());
+            EXPECT_TRUE(asking->inFrontWhenAsked) << qPrintable(asking->windowTitle());
+        }
+        EXPECT_EQ(main.instanceOf("TFormZL_SP"), nullptr);
+        QMdiSubWindow* kept = main.instanceOf("TFormXS_XSD");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_TRUE(kept->isVisible());
+        EXPECT_EQ(main.tabWindow(main.Pc()->currentIndex()), kept);
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_NE(logLines().value(logLines().size() - 1), QStringLiteral("退出系统(后台)"));
+    }
+}
+
 TEST_F(MainWindowTest, UpgradeStartsTheUpdateProgramOnTheNextSuccessfulExit)
 {
     const QString upgradeText = "升级前必须选关闭软件。\r\r您确信要升级吗？";
