@@ -472,7 +472,7 @@ void DocumentWindow::tbDCClick()
         return;
     if (!Save(true))
         return;
-    dm::ExportToExcel(m_document.lines(), m_module.session().CompanyName + type().caption,
+    dm::ExportToExcel(*m_grid, m_module.session().CompanyName + type().caption,
                       QStringLiteral("黑体"), 18);
 }
 

@@ -77,7 +77,7 @@ RegisterPanel::RegisterPanel(const QString& caption, Parts parts, QWidget* paren
     connect(m_toolBar->addAction(QStringLiteral("导出[&O]")), &QAction::triggered, this, [this] {
         guarded([this] {
             if (rows().isOpen())
-                dm::ExportToExcel(rows(), printTitle(), QStringLiteral("黑体"), 18);
+                dm::ExportToExcel(grid(), printTitle(), QStringLiteral("黑体"), 18);
         });
     });
     connect(m_toolBar->addAction(QStringLiteral("打印[&P]")), &QAction::triggered, this, [this] {

@@ -3,6 +3,8 @@
 #include "documentwindows/DocumentWindows.h"
 #include "documentwindows/TFormXS_XSD.h"
 #include "platform/data/Dataset.h"
+#include "platform/files/XlsxReader.h"
+#include "platform/ui/grid/DataGrid.h"
 #include "shell/MenuCommands.h"
 
 #include <QAction>
@@ -103,6 +105,36 @@ TEST_P(DocumentWindows, ExportWritesTheLinesAndPrintWantsTheCompanyDetails)
     window->toolbarAction(QStringLiteral("打印[&P]"))->trigger();
     ui->verify();
     EXPECT_EQ(value("select DY from XSD_ZB where ID='XS0001'").toString(), QStringLiteral("F"));
+}
+
+// The workbook holds the line columns the clerk sees, in the grid's order and under its
+// titles: never the hidden cost columns nor the line table's own keys.
+TEST_P(DocumentWindows, ExportHoldsTheColumnsTheGridShows)
+{
+    addSavedSlip();
+    auto window = openWindow();
+    window->openNumber(QStringLiteral("XS0001"));
+    const ui::DataGrid& grid = *window->findChild<ui::DataGrid*>();
+    QStringList shown;
+    for (int c = 0; c < grid.columnCount(); ++c)
+        if (grid.isColumnVisible(c))
+            shown << grid.column(c).title;
+    ASSERT_FALSE(shown.contains(QStringLiteral("成本均价")));
+
+    const QString file = fixture->home() + QStringLiteral("/slip.xlsx");
+    prompter().expectSaveFile(file);
+    window->toolbarAction(QStringLiteral("导出[&O]"))->trigger();
+    ui->verify();
+    const files::XlsxSheet sheet = files::XlsxSheet::read(file);
+    QStringList captions;
+    for (int c = 0; c < sheet.columnCount(); ++c)
+        captions << sheet.cell(1, c).text;
+    EXPECT_EQ(captions.join(u',').toStdString(),
+              shown.join(u',').toStdString());
+    const int code = int(shown.indexOf(QStringLiteral("商品编码")));
+    ASSERT_GE(code, 0);
+    EXPECT_EQ(sheet.cell(2, code).text, QStringLiteral("G1"));
+    EXPECT_DOUBLE_EQ(sheet.cell(2, int(shown.indexOf(QStringLiteral("实洋")))).number, 40);
 }
 
 WINDOWS_ON_BOTH_ENGINES(DocumentWindows);

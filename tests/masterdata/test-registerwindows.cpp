@@ -8,6 +8,7 @@
 #include "masterdata/TFormZL_YG.h"
 
 #include "RegisterFixture.h"
+#include "platform/files/XlsxReader.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "shell/TFormMain.h"
 #include "support/MenuWindowExit.h"
@@ -251,6 +252,53 @@ TEST_P(Windows, ThePartnerListExportsToAWorkbook)
     ASSERT_EQ(prompter().shown().size(), 1u);
     EXPECT_EQ(prompter().shown().front().answer, file);
     EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+// A register's workbook holds the columns its grid shows, in the grid's order and under its
+// titles: no column the operator may not see, no field the grid leaves out, a field shown
+// twice (a code beside its looked-up name) once.
+TEST_P(Windows, AnExportHoldsTheColumnsTheGridShows)
+{
+    module->session().CostHidden = true;
+    const std::pair<const char*, std::function<std::unique_ptr<RegisterPanel>()>> cases[] = {
+        {"商品资料",
+         [this] {
+             auto window = std::make_unique<masterdata::TFormZL_SP>(*module);
+             window->tree()->setCurrentItem(findNode(*window->tree(), "01.图书"));
+             return window;
+         }},
+        {"结算方式",
+         [this] {
+             return std::make_unique<masterdata::CodeRegisterPanel>(
+                 module->MainConnection, masterdata::CodeRegister::Table::SettlementMethods);
+         }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<RegisterPanel> window = make();
+        window->show();
+        QStringList shown;
+        for (int c = 0; c < window->grid().columnCount(); ++c)
+            if (window->grid().isColumnVisible(c))
+                shown << window->grid().column(c).title;
+        const QString file = QDir(fixture->home()).filePath(QString::fromUtf8(name) + ".xlsx");
+        prompter().expectSaveFile(file);
+        window->trigger("导出[&O]");
+        ui->verify();
+        const files::XlsxSheet sheet = files::XlsxSheet::read(file);
+        QStringList captions;
+        for (int c = 0; c < sheet.columnCount(); ++c)
+            captions << sheet.cell(1, c).text;
+        if (QString::fromUtf8(name) == "结算方式")
+            shown.removeAll(QStringLiteral("结算方式类型|名称"));
+        EXPECT_EQ(captions.join(u',').toStdString(),
+                  shown.join(u',').toStdString());
+        EXPECT_FALSE(captions.contains(QStringLiteral("进货价|单价")));
+    }
+    const files::XlsxSheet goods =
+        files::XlsxSheet::read(QDir(fixture->home()).filePath("商品资料.xlsx"));
+    EXPECT_EQ(goods.cell(2, 0).text, QStringLiteral("010001"));
+    EXPECT_EQ(goods.cell(2, 2).text, QStringLiteral("红楼梦"));
 }
 
 TEST_P(Windows, SettlementMethodsTakeAccountsFromTheDropDownAndThePathPicker)

@@ -9,11 +9,14 @@
 #include "platform/print/DatasetReportData.h"
 #include "platform/print/Receipt.h"
 #include "platform/print/TableReport.h"
+#include "platform/ui/grid/DataGrid.h"
 #include "platform/prompts/Prompter.h"
 
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
+
+#include <algorithm>
 
 namespace dm {
 
@@ -183,8 +186,12 @@ bool PrintDocument(dm::TFormDM& dm, const QString& shortName, const data::Datase
                                   target.parent);
 }
 
-bool ExportToExcel(data::Dataset& dataset, const QString& title, const QString& titleFontName,
-                   int titleFontSize)
+namespace {
+
+// Asks for the workbook's file and runs `write` on it with the hourglass showing; a failure is
+// told.
+bool exportWorkbook(data::Dataset& dataset, const QString& title,
+                    const std::function<void(const QString& fileName)>& write)
 {
     ui::FileRequest request;
     request.caption = QStringLiteral("另存为");
@@ -201,7 +208,7 @@ bool ExportToExcel(data::Dataset& dataset, const QString& title, const QString& 
     try {
         if (!dataset.isOpen())
             dataset.open();
-        files::exportDataset(dataset, *fileName, title, titleFontName, titleFontSize);
+        write(*fileName);
         return true;
     } catch (const files::ExportError& error) {
         ui::showFailure(QStringLiteral("导出"), error.text(), kPromptCaption);
@@ -209,6 +216,39 @@ bool ExportToExcel(data::Dataset& dataset, const QString& title, const QString& 
         ui::showFailure(QStringLiteral("导出"), error.text(), kPromptCaption);
     }
     return false;
+}
+
+}  // namespace
+
+bool ExportToExcel(data::Dataset& dataset, const QString& title, const QString& titleFontName,
+                   int titleFontSize)
+{
+    return exportWorkbook(dataset, title, [&](const QString& fileName) {
+        files::exportDataset(dataset, fileName, title, titleFontName, titleFontSize);
+    });
+}
+
+bool ExportToExcel(ui::DataGrid& grid, const QString& title, const QString& titleFontName,
+                   int titleFontSize)
+{
+    data::Dataset* dataset = grid.dataset();
+    if (!dataset)
+        return false;
+    return exportWorkbook(*dataset, title, [&](const QString& fileName) {
+        // The columns as the grid shows them, each field once: a second column of a field
+        // looks up a text of its own, which the workbook does not hold.
+        std::vector<files::ExportedField> shown;
+        for (int c = 0; c < grid.columnCount(); ++c) {
+            const data::Field* field = grid.columnField(c);
+            if (!field || !grid.isColumnVisible(c) ||
+                std::any_of(shown.begin(), shown.end(), [field](const files::ExportedField& f) {
+                    return f.index == field->index();
+                }))
+                continue;
+            shown.push_back({field->index(), grid.column(c).title});
+        }
+        files::exportDataset(*dataset, shown, fileName, title, titleFontName, titleFontSize);
+    });
 }
 
 }  // namespace dm

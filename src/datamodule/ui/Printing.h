@@ -17,6 +17,9 @@ class Dataset;
 namespace dm {
 class TFormDM;
 }
+namespace ui {
+class DataGrid;
+}
 
 namespace dm {
 
@@ -61,6 +64,10 @@ bool PrintDocument(dm::TFormDM& dm, const QString& shortName, const data::Datase
 // proposed name) and writes it with the hourglass showing. Cancelling does nothing; a failure
 // is told. Answers whether a workbook was written.
 bool ExportToExcel(data::Dataset& dataset, const QString& title, const QString& titleFontName,
+                   int titleFontSize);
+// The same export of the rows a grid shows, with the columns it shows, in its order and under
+// its titles.
+bool ExportToExcel(ui::DataGrid& grid, const QString& title, const QString& titleFontName,
                    int titleFontSize);
 
 }  // namespace dm

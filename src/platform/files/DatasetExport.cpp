@@ -50,24 +50,35 @@ private:
 void exportDataset(data::Dataset& dataset, const QString& fileName, const QString& title,
                    const QString& titleFontName, int titleFontSize)
 {
-    const data::ControlsOff quiet(dataset);
-    std::vector<ExportColumn> columns;
-    std::vector<int> fields;
-    std::vector<ColumnKind> kinds;
+    std::vector<ExportedField> visible;
     for (int i = 0; i < dataset.fieldCount(); ++i) {
         const data::Field& field = dataset.fieldAt(i);
-        if (!field.isVisible())
-            continue;
-        columns.push_back({field.displayLabel(), kindOf(field)});
-        fields.push_back(i);
-        kinds.push_back(kindOf(field));
+        if (field.isVisible())
+            visible.push_back({i, field.displayLabel()});
+    }
+    exportDataset(dataset, visible, fileName, title, titleFontName, titleFontSize);
+}
+
+void exportDataset(data::Dataset& dataset, const std::vector<ExportedField>& fields,
+                   const QString& fileName, const QString& title, const QString& titleFontName,
+                   int titleFontSize)
+{
+    const data::ControlsOff quiet(dataset);
+    std::vector<ExportColumn> columns;
+    std::vector<int> indexes;
+    std::vector<ColumnKind> kinds;
+    for (const ExportedField& exported : fields) {
+        const ColumnKind kind = kindOf(dataset.fieldAt(exported.index));
+        columns.push_back({exported.caption, kind});
+        indexes.push_back(exported.index);
+        kinds.push_back(kind);
     }
     TCovExcel excel;
     excel.setFileName(fileName);
     excel.setTitle(title);
     excel.setTitleFont(titleFontName, titleFontSize);
     excel.setColumns(std::move(columns));
-    excel.exportRows(DatasetRows(dataset, std::move(fields), std::move(kinds)));
+    excel.exportRows(DatasetRows(dataset, std::move(indexes), std::move(kinds)));
 }
 
 }  // namespace files

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace data {
 class Dataset;
 }
@@ -15,5 +17,16 @@ namespace files {
 // Throws ExportError.
 void exportDataset(data::Dataset& dataset, const QString& fileName, const QString& title,
                    const QString& titleFontName, int titleFontSize);
+
+// A field of the dataset by its index and the caption over its column.
+struct ExportedField {
+    int index = -1;
+    QString caption;
+};
+
+// The same export of the given fields, in the order given, whether visible or not.
+void exportDataset(data::Dataset& dataset, const std::vector<ExportedField>& fields,
+                   const QString& fileName, const QString& title, const QString& titleFontName,
+                   int titleFontSize);
 
 }  // namespace files
