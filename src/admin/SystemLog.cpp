@@ -7,6 +7,8 @@
 #include "platform/db/Dialect.h"
 #include "platform/prompts/Prompter.h"
 
+#include <utility>
+
 namespace admin {
 
 SystemLog::SystemLog(dm::TFormDM& module) : m_module(module), m_entries(module.MainConnection)
@@ -29,8 +31,23 @@ void SystemLog::summarize(const QDate& from, const QDate& to)
     m_entries.adoptFieldSpellings({QStringLiteral("BM"), QStringLiteral("MC"),
                                    QStringLiteral("LOGIN_TIME"), QStringLiteral("CONTENT"),
                                    QStringLiteral("COMPUTER_NAME"), QStringLiteral("COMPUTER_IP")});
-    if (data::Field* time = m_entries.findField(QStringLiteral("LOGIN_TIME")))
+    if (data::Field* time = m_entries.findField(QStringLiteral("LOGIN_TIME"))) {
         time->setDisplayFormat(QStringLiteral("yyyy-mm-dd hh:nn:ss"));
+        time->setTag(1);  // the export keeps the time of day
+    }
+    // The printed table and the workbook show the window's columns under its captions.
+    static const std::pair<const char*, const char*> captions[] = {
+        {"BM", "员工编码"},      {"MC", "员工名称"},
+        {"LOGIN_TIME", "登录时间"}, {"CONTENT", "操作内容"},
+        {"COMPUTER_NAME", "计算机名称"}, {"COMPUTER_IP", "计算机IP"}};
+    for (int i = 0; i < m_entries.fieldCount(); ++i)
+        m_entries.fieldAt(i).setVisible(false);
+    for (const auto& [name, caption] : captions) {
+        if (data::Field* field = m_entries.findField(QLatin1String(name))) {
+            field->setDisplayLabel(QString::fromUtf8(caption));
+            field->setVisible(true);
+        }
+    }
     m_from = from;
     m_to = to;
 }

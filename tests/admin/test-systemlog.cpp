@@ -3,6 +3,7 @@
 #include "admin/SystemLog.h"
 #include "admin/TFormCheckError.h"
 #include "admin/TFormSystemLog.h"
+#include "platform/files/XlsxReader.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -103,6 +104,29 @@ TEST_P(SystemLogTest, ClearingAsksWithNoAsDefault)
     EXPECT_EQ(scalar("select count(*) from GG_LOG").toInt(), 0);
     EXPECT_TRUE(window.log().entries().isOpen());
     EXPECT_EQ(window.log().entries().recordCount(), 0);
+}
+
+// The workbook holds the window's columns under its captions, the time of day included.
+TEST_P(SystemLogTest, ExportHoldsTheColumnsAndTimesShown)
+{
+    dm::TFormDM& dm = makeModule();
+    addEntry("001", "张三", "2026-03-15 08:30:15", "登录");
+    admin::TFormSystemLog window(dm);
+    window.tbHZClick();
+    const QString file = home() + "log.xlsx";
+    prompter().expectSaveFile(file);
+    window.tbDCClick();
+    const files::XlsxSheet sheet = files::XlsxSheet::read(file);
+    QStringList captions;
+    for (int c = 0; c < sheet.columnCount(); ++c)
+        captions << sheet.cell(1, c).text;
+    EXPECT_EQ(captions.join(u',').toStdString(),
+              "员工编码,员工名称,登录时间,操作内容,计算机名称,计算机IP");
+    EXPECT_EQ(sheet.cell(2, 0).text, "001");
+    EXPECT_EQ(sheet.cell(2, 2).numberFormat, "yyyy-mm-dd hh:mm:ss");
+    const double day = double(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 15)));
+    EXPECT_NEAR(sheet.cell(2, 2).number, day + (8 * 3600 + 30 * 60 + 15) / 86400.0, 1e-6);
+    EXPECT_EQ(sheet.cell(2, 3).text, "登录");
 }
 
 // Escape closes the log window.
