@@ -372,6 +372,48 @@ TEST_F(Printing, ExportWritesAWorkbookTheReaderReadsBack)
     EXPECT_EQ(sheet.rowCount(), 4);
 }
 
+// The workbook's file ends in ".xlsx" whatever the name chosen ends in; a file of the longer
+// name that already exists is replaced only when the clerk says so.
+TEST_F(Printing, ExportNamesEndInXlsxAndAskBeforeReplacingAnotherFile)
+{
+    addLines(1);
+    const struct {
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        {"12.28盘点", "12.28盘点.xlsx"},
+        {"商品.xls", "商品.xls.xlsx"},
+        {"明细.XLSX", "明细.XLSX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        m_ui.prompter().expectSaveFile(path(QString::fromUtf8(c.chosen)));
+        ASSERT_TRUE(dm::ExportToExcel(m_lines, "销售明细", "黑体", 18));
+        EXPECT_EQ(files::XlsxSheet::read(path(QString::fromUtf8(c.written))).cell(0, 0).text,
+                  "销售明细");
+    }
+    EXPECT_FALSE(QFile::exists(path("12.28盘点")));
+
+    // The file of the longer name exists now: No keeps it, Yes replaces it.
+    QFile old(path("12.28盘点.xlsx"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("kept");
+    old.close();
+    const QString question =
+        QStringLiteral("文件[%1]已经存在，您确信要覆盖吗？").arg(path("12.28盘点.xlsx"));
+    m_ui.prompter().expectSaveFile(path("12.28盘点"));
+    m_ui.prompter().expectMessage(question, ui::No, QStringLiteral("提示"));
+    EXPECT_FALSE(dm::ExportToExcel(m_lines, "销售明细", "黑体", 18));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "kept");
+    old.close();
+    m_ui.prompter().expectSaveFile(path("12.28盘点"));
+    m_ui.prompter().expectMessage(question, ui::Yes, QStringLiteral("提示"));
+    EXPECT_TRUE(dm::ExportToExcel(m_lines, "销售明细", "黑体", 18));
+    EXPECT_EQ(files::XlsxSheet::read(path("12.28盘点.xlsx")).cell(0, 0).text, "销售明细");
+    m_ui.verify();
+}
+
 TEST_F(Printing, ShippedFormatsLandInBothGlobalFolders)
 {
     for (const char* file :

@@ -201,8 +201,14 @@ bool exportWorkbook(data::Dataset& dataset, const QString& title,
     std::optional<QString> fileName = ui::Prompter::current().saveFileName(request);
     if (!fileName || fileName->isEmpty())
         return false;
-    if (QFileInfo(*fileName).suffix().isEmpty())
+    // A workbook always ends in ".xlsx": a name like "12.28盘点" has no extension the system
+    // knows. The dialog asked about overwriting the name as chosen, not the longer one.
+    if (QFileInfo(*fileName).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0) {
         *fileName += QStringLiteral(".xlsx");
+        if (QFileInfo::exists(*fileName) &&
+            !ui::askYesNo(QStringLiteral("文件[%1]已经存在，您确信要覆盖吗？").arg(*fileName)))
+            return false;
+    }
 
     const WaitCursor hourglass;
     try {
