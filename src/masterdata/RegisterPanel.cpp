@@ -83,7 +83,7 @@ RegisterPanel::RegisterPanel(const QString& caption, Parts parts, QWidget* paren
     connect(m_toolBar->addAction(QStringLiteral("打印[&P]")), &QAction::triggered, this, [this] {
         guarded([this] {
             if (rows().isOpen())
-                dm::PrintDataset(printTitle(), {}, {}, 0, 1, true, paperCode(), rows());
+                dm::PrintDataset(printTitle(), {}, {}, 0, 1, true, paperCode(), grid());
         });
     });
     m_exit = m_toolBar->addAction(QStringLiteral("退出[&E]"));

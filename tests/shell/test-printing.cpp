@@ -6,6 +6,7 @@
 #include "platform/devices/PortPaths.h"
 #include "platform/files/XlsxReader.h"
 #include "platform/prompts/ErrorGuard.h"
+#include "platform/ui/grid/DataGrid.h"
 #include "shell/StartUp.h"
 #include "support/AccountSetFixture.h"
 #include "support/QtPrinters.h"
@@ -343,6 +344,42 @@ TEST_F(Printing, TablePrinterPrintsTheDatasetOnItsPaper)
                                                                 << text.toStdString();
     EXPECT_TRUE(run("pdfinfo", {pdf}).contains("842 x 595")) << "landscape A4";
     EXPECT_EQ(m_lines.currentRow(), 0);
+}
+
+// A grid's table and workbook hold the columns it shows, in its order and under its titles:
+// not a hidden column, not a field without a column, a field shown twice once.
+TEST_F(Printing, AGridPrintsAndExportsTheColumnsItShows)
+{
+    addLines(2);
+    ui::DataGrid grid;
+    grid.setDataset(&m_lines);
+    grid.setColumns({ui::columnOf("SPMC", "书名"), ui::columnOf("SPBM", "书号"),
+                     ui::columnOf("SPBM", "书号|名称"), ui::columnOf("DJ", "单价"),
+                     ui::columnOf("HJ", "码洋")});
+    grid.setColumnVisible(3, false);
+
+    const QString file = path("grid.xlsx");
+    m_ui.prompter().expectSaveFile(file);
+    ASSERT_TRUE(dm::ExportToExcel(grid, "销售明细", "黑体", 18));
+    const files::XlsxSheet sheet = files::XlsxSheet::read(file);
+    QStringList captions;
+    for (int c = 0; c < sheet.columnCount(); ++c)
+        captions << sheet.cell(1, c).text;
+    EXPECT_EQ(captions.join(u',').toStdString(), "书名,书号,码洋");
+    EXPECT_EQ(sheet.cell(2, 1).text, "978702000001");
+    EXPECT_EQ(sheet.cell(3, 2).type, files::XlsxCell::Type::Number);
+
+    if (!havePdfTools())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QString pdf = path("grid.pdf");
+    ASSERT_TRUE(dm::PrintDataset("销售明细表", {}, {}, 0, 1, true, 9, grid,
+                                 {print::ReportDestination::Pdf, pdf, nullptr}));
+    const QString text = pdfText(pdf);
+    static const QRegularExpression titles("书名\\s+书号\\s+码洋");
+    EXPECT_TRUE(titles.match(text).hasMatch()) << text.toStdString();
+    for (const char* left : {"SPMC", "SPBM", "单价", "名称", "JLDW", "PRICE"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(left))) << left << " in\n"
+                                                             << text.toStdString();
 }
 
 TEST_F(Printing, ExportWritesAWorkbookTheReaderReadsBack)

@@ -17,6 +17,8 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace dm {
 
@@ -70,6 +72,55 @@ bool isReportDefinition(const QString& fileName)
            suffix.compare(QLatin1String("rmf"), Qt::CaseInsensitive) == 0;
 }
 
+// The fields a grid's visible columns show, in its order and with its titles, each field once:
+// a second column of a field looks up a text of its own, which a workbook or table does not
+// hold.
+std::vector<std::pair<const data::Field*, QString>> shownFields(const ui::DataGrid& grid)
+{
+    std::vector<std::pair<const data::Field*, QString>> shown;
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        const data::Field* field = grid.columnField(c);
+        if (!field || !grid.isColumnVisible(c) ||
+            std::any_of(shown.begin(), shown.end(),
+                        [field](const auto& taken) { return taken.first == field; }))
+            continue;
+        shown.emplace_back(field, grid.column(c).title);
+    }
+    return shown;
+}
+
+bool printTable(const QString& title, const QString& pageHeader, const QString& pageFooter,
+                int headerAlign, int titleAlign, bool landscape, int paperCode,
+                data::Dataset& dataset, std::vector<print::TableColumn> columns,
+                const PrintTarget& target)
+{
+    print::TablePrint table;
+    table.title = title;
+    table.pageHeader = pageHeader;
+    table.pageFooter = pageFooter;
+    table.headerAlign = print::alignmentOfCode(headerAlign);
+    table.titleAlign = print::alignmentOfCode(titleAlign);
+    table.landscape = landscape;
+    const QSizeF paper = paperSizeOf(paperCode);
+    table.paperWidth = paper.width();
+    table.paperHeight = paper.height();
+    table.columns = std::move(columns);
+
+    if (dataset.isOpen())
+        dataset.first();
+    const print::DatasetReportData lines(nullptr, &dataset);
+    const std::optional<print::ReportDefinition> style = tableStyle();
+    const print::TableReport report =
+        print::buildTableReport(table, lines, style ? &*style : nullptr);
+    const bool printed =
+        print::printReport(report.definition, *report.data, print::LayoutOptions{},
+                           target.destination.value_or(print::ReportDestination::Preview),
+                           target.pdfFile, target.parent);
+    if (dataset.isOpen())
+        dataset.first();
+    return printed;
+}
+
 }  // namespace
 
 QSizeF paperSizeOf(int paperCode)
@@ -94,31 +145,27 @@ bool PrintDataset(const QString& title, const QString& pageHeader, const QString
                   int headerAlign, int titleAlign, bool landscape, int paperCode,
                   data::Dataset& dataset, const PrintTarget& target)
 {
-    print::TablePrint table;
-    table.title = title;
-    table.pageHeader = pageHeader;
-    table.pageFooter = pageFooter;
-    table.headerAlign = print::alignmentOfCode(headerAlign);
-    table.titleAlign = print::alignmentOfCode(titleAlign);
-    table.landscape = landscape;
-    const QSizeF paper = paperSizeOf(paperCode);
-    table.paperWidth = paper.width();
-    table.paperHeight = paper.height();
-    table.columns = print::tableColumnsOf(dataset);
+    return printTable(title, pageHeader, pageFooter, headerAlign, titleAlign, landscape,
+                      paperCode, dataset, print::tableColumnsOf(dataset), target);
+}
 
-    if (dataset.isOpen())
-        dataset.first();
-    const print::DatasetReportData lines(nullptr, &dataset);
-    const std::optional<print::ReportDefinition> style = tableStyle();
-    const print::TableReport report =
-        print::buildTableReport(table, lines, style ? &*style : nullptr);
-    const bool printed =
-        print::printReport(report.definition, *report.data, print::LayoutOptions{},
-                           target.destination.value_or(print::ReportDestination::Preview),
-                           target.pdfFile, target.parent);
-    if (dataset.isOpen())
-        dataset.first();
-    return printed;
+bool PrintDataset(const QString& title, const QString& pageHeader, const QString& pageFooter,
+                  int headerAlign, int titleAlign, bool landscape, int paperCode,
+                  ui::DataGrid& grid, const PrintTarget& target)
+{
+    data::Dataset* dataset = grid.dataset();
+    if (!dataset)
+        return false;
+    std::vector<print::TableColumn> columns;
+    for (const auto& [field, caption] : shownFields(grid)) {
+        if (field->kind() == data::FieldKind::Binary)
+            continue;
+        print::TableColumn column = print::tableColumnOf(*field);
+        column.caption = caption;
+        columns.push_back(std::move(column));
+    }
+    return printTable(title, pageHeader, pageFooter, headerAlign, titleAlign, landscape,
+                      paperCode, *dataset, std::move(columns), target);
 }
 
 bool PrintDocument(dm::TFormDM& dm, const QString& shortName, const data::Dataset& head,
@@ -241,18 +288,9 @@ bool ExportToExcel(ui::DataGrid& grid, const QString& title, const QString& titl
     if (!dataset)
         return false;
     return exportWorkbook(*dataset, title, [&](const QString& fileName) {
-        // The columns as the grid shows them, each field once: a second column of a field
-        // looks up a text of its own, which the workbook does not hold.
         std::vector<files::ExportedField> shown;
-        for (int c = 0; c < grid.columnCount(); ++c) {
-            const data::Field* field = grid.columnField(c);
-            if (!field || !grid.isColumnVisible(c) ||
-                std::any_of(shown.begin(), shown.end(), [field](const files::ExportedField& f) {
-                    return f.index == field->index();
-                }))
-                continue;
-            shown.push_back({field->index(), grid.column(c).title});
-        }
+        for (const auto& [field, caption] : shownFields(grid))
+            shown.push_back({field->index(), caption});
         files::exportDataset(*dataset, shown, fileName, title, titleFontName, titleFontSize);
     });
 }

@@ -43,6 +43,11 @@ QSizeF paperSizeOf(int paperCode);
 bool PrintDataset(const QString& title, const QString& pageHeader, const QString& pageFooter,
                   int headerAlign, int titleAlign, bool landscape, int paperCode,
                   data::Dataset& dataset, const PrintTarget& target = {});
+// The same table of the rows a grid shows, with the columns it shows, in its order and under
+// its titles.
+bool PrintDataset(const QString& title, const QString& pageHeader, const QString& pageFooter,
+                  int headerAlign, int titleAlign, bool landscape, int paperCode,
+                  ui::DataGrid& grid, const PrintTarget& target = {});
 
 // A document window's own print variables, asked before the shared ones for line `line`
 // (from 0, -1 outside the lines) with the format's `rowsPerPage`; an invalid answer leaves the

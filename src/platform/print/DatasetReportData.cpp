@@ -42,27 +42,31 @@ std::vector<TableColumn> tableColumnsOf(const data::Dataset& dataset)
     std::vector<TableColumn> columns;
     for (int i = 0; i < dataset.fieldCount(); ++i) {
         const data::Field& field = dataset.fieldAt(i);
-        if (!field.isVisible() || field.kind() == data::FieldKind::Binary)
-            continue;
-        TableColumn column;
-        column.field = field.name();
-        column.caption = field.displayLabel();
-        if (field.isNumeric()) {
-            column.align = HorizontalAlign::Right;
-            if (!field.displayFormat().isEmpty())
-                column.numberFormat = field.displayFormat();
-            else if (field.kind() == data::FieldKind::Float && field.scale() > 0)
-                column.decimals = field.scale();  // else as the value comes: a sum has no scale
-        } else if (field.kind() == data::FieldKind::DateTime) {
-            // As the Excel export: the time only for date-time fields tagged so.
-            if (!field.displayFormat().isEmpty())
-                column.dateFormat = field.displayFormat();
-            else if (field.tag() != 0)
-                column.dateFormat = QStringLiteral("yyyy-mm-dd hh:nn:ss");
-        }
-        columns.push_back(column);
+        if (field.isVisible() && field.kind() != data::FieldKind::Binary)
+            columns.push_back(tableColumnOf(field));
     }
     return columns;
+}
+
+TableColumn tableColumnOf(const data::Field& field)
+{
+    TableColumn column;
+    column.field = field.name();
+    column.caption = field.displayLabel();
+    if (field.isNumeric()) {
+        column.align = HorizontalAlign::Right;
+        if (!field.displayFormat().isEmpty())
+            column.numberFormat = field.displayFormat();
+        else if (field.kind() == data::FieldKind::Float && field.scale() > 0)
+            column.decimals = field.scale();  // else as the value comes: a sum has no scale
+    } else if (field.kind() == data::FieldKind::DateTime) {
+        // As the Excel export: the time only for date-time fields tagged so.
+        if (!field.displayFormat().isEmpty())
+            column.dateFormat = field.displayFormat();
+        else if (field.tag() != 0)
+            column.dateFormat = QStringLiteral("yyyy-mm-dd hh:nn:ss");
+    }
+    return column;
 }
 
 }  // namespace print

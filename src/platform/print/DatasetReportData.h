@@ -8,6 +8,7 @@
 
 namespace data {
 class Dataset;
+class Field;
 }
 
 namespace print {
@@ -38,5 +39,7 @@ private:
 // The table printer's columns for the visible fields of a dataset: display labels as titles,
 // numbers right-aligned with the field's decimals.
 std::vector<TableColumn> tableColumnsOf(const data::Dataset& dataset);
+// The table printer's column for one field, visible or not.
+TableColumn tableColumnOf(const data::Field& field);
 
 }  // namespace print
