@@ -140,6 +140,25 @@ TEST_F(ExcelExport, UnwritableFileIsAnErrorNamingIt)
     }
 }
 
+// A workbook marked read-only is not replaced, though its folder is writable.
+TEST_F(ExcelExport, AReadOnlyFileIsRefusedAndKept)
+{
+    QFile old(path());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("kept");
+    old.close();
+    ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    try {
+        exportAndRead(Rows());
+        ADD_FAILURE() << "exported";
+    } catch (const files::ExportError& error) {
+        EXPECT_EQ(error.text(), "不能写入文件" + path());
+    }
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "kept");
+    EXPECT_EQ(old.permissions() & QFile::WriteOwner, 0);
+}
+
 // Rows that a sheet cannot hold; no value is ever read.
 class TooManyRows : public files::ExportRows {
 public:

@@ -224,6 +224,11 @@ void TCovExcel::exportRows(const ExportRows& rows) const
                               .arg(kSheetRowLimit - 2)
                               .arg(rows.rowCount()));
     }
+    // A file marked read-only stays as it is, though its folder would let it be replaced.
+    const QFileInfo target(m_fileName);
+    if (target.exists() &&
+        (!target.isWritable() || !target.permissions().testFlag(QFileDevice::WriteOwner)))
+        throw ExportError(cannotWrite);
     // Written beside the target, which it replaces only once complete: a failed export
     // leaves the old file as it was.
     NewFileBeside newFile(m_fileName);
