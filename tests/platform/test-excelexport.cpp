@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -243,6 +244,41 @@ TEST_F(ExcelExport, TextsComeBackWhateverTheyHold)
     const files::XlsxSheet sheet = exportAndRead(rows);
     for (int i = 0; i < int(std::size(texts)); ++i)
         EXPECT_EQ(sheet.cell(2 + i, 0).text, texts[i]) << texts[i].toStdString();
+}
+
+// Values a cell cannot hold as a number or a date are written as text: a date before 1900
+// would show as "####", an infinite number or NaN would make the workbook unreadable.
+TEST_F(ExcelExport, ValuesExcelCannotHoldAreWrittenAsText)
+{
+    const struct {
+        int column;
+        QVariant value;
+        const char* text;
+    } cases[] = {
+        {4, QDate(1899, 12, 30), "1899-12-30"},
+        {4, QDate(1800, 1, 1), "1800-01-01"},
+        {5, QDateTime(QDate(1899, 12, 30), QTime(8, 5)), "1899-12-30 08:05:00"},
+        {5, "1899-12-31 10:00:00", "1899-12-31 10:00:00"},
+        {3, std::numeric_limits<double>::infinity(), "inf"},
+        {2, std::numeric_limits<double>::quiet_NaN(), "nan"},
+    };
+    Rows rows;
+    for (const auto& c : cases) {
+        QVariantList row{"0012", "红楼梦", 1, 1.5, QDate(2026, 3, 5), QVariant()};
+        row[c.column] = c.value;
+        rows.rows.push_back(row);
+    }
+    const files::XlsxSheet sheet = exportAndRead(rows);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        const XlsxCell cell = sheet.cell(2 + i, cases[i].column);
+        EXPECT_EQ(cell.type, XlsxCell::Type::Text);
+        EXPECT_EQ(cell.text, cases[i].text);
+    }
+    // 1900-01-01 is a date again.
+    Rows first;
+    first.rows.push_back({"0012", "红楼梦", 1, 1.5, QDate(1900, 1, 1), QVariant()});
+    EXPECT_EQ(exportAndRead(first).cell(2, 4).number, 1);
 }
 
 // Workbooks from outside: what they declare is checked, and a refusal names the file and what

@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include <unistd.h>
@@ -282,13 +283,16 @@ void TCovExcel::exportRows(const ExportRows& rows) const
             const QVariant value = rows.value(r, c);
             int width = 0;
             bool written = false;
+            QString text;  // of a value written as text
             if (!value.isNull()) {
-                switch (m_columns[std::size_t(c)].kind) {
+                const ColumnKind kind = m_columns[std::size_t(c)].kind;
+                switch (kind) {
                     case ColumnKind::Integer:
                     case ColumnKind::Number: {
                         bool isNumber = false;
                         const double number = value.toDouble(&isNumber);
-                        if (isNumber) {
+                        // A workbook holding an infinite number or NaN is refused as broken.
+                        if (isNumber && std::isfinite(number)) {
                             worksheet_write_number(sheet, excelRow, excelColumn, number, format);
                             width = int(QString::number(number, 'f', 2).size());
                             written = true;
@@ -299,7 +303,14 @@ void TCovExcel::exportRows(const ExportRows& rows) const
                     case ColumnKind::DateTime:
                     case ColumnKind::Time: {
                         const When when = whenOf(value);
-                        if (when.valid) {
+                        // Excel's dates begin with 1900: an earlier one (as 1899-12-30, the zero
+                        // date of older data) would show as "####", so it is written as text.
+                        if (when.valid && when.date.isValid() && when.date < QDate(1900, 1, 1)) {
+                            text = kind == ColumnKind::Date
+                                       ? when.date.toString(QStringLiteral("yyyy-MM-dd"))
+                                       : QDateTime(when.date, when.time)
+                                             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                        } else if (when.valid) {
                             lxw_datetime excel = toExcel(when.date, when.time);
                             worksheet_write_datetime(sheet, excelRow, excelColumn, &excel, format);
                             width = int(strlen(numberFormat(m_columns[std::size_t(c)].kind)));
@@ -311,7 +322,8 @@ void TCovExcel::exportRows(const ExportRows& rows) const
                         break;
                 }
                 if (!written) {
-                    const QString text = value.toString();
+                    if (text.isEmpty())
+                        text = value.toString();
                     if (!text.isEmpty()) {
                         const QByteArray utf8 = cellText(text).toUtf8();
                         const lxw_error error = worksheet_write_string(
