@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <limits>
@@ -158,6 +159,25 @@ TEST_F(ExcelExport, AReadOnlyFileIsRefusedAndKept)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "kept");
     EXPECT_EQ(old.permissions() & QFile::WriteOwner, 0);
+}
+
+// A name that is a link to a workbook elsewhere writes that workbook; the link stays a link.
+TEST_F(ExcelExport, ALinkedFileIsWrittenWhereTheLinkPoints)
+{
+    QTemporaryDir shared;
+    const QString real = shared.filePath("日报.xlsx");
+    QFile old(real);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    ASSERT_TRUE(QFile::link(real, path()));
+
+    Rows rows;
+    rows.rows = {{"0012", "红楼梦", 3, 12.5, QDate(2026, 3, 5), QVariant()}};
+    EXPECT_EQ(exportAndRead(rows).cell(2, 1).text, "红楼梦");
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(files::XlsxSheet::read(real).cell(2, 1).text, "红楼梦");
+    EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"日报.xlsx"});
 }
 
 // Rows that a sheet cannot hold; no value is ever read.

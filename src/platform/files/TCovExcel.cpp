@@ -225,14 +225,16 @@ void TCovExcel::exportRows(const ExportRows& rows) const
                               .arg(kSheetRowLimit - 2)
                               .arg(rows.rowCount()));
     }
+    // A link is followed: the file it names is the one replaced, the link stays.
+    const QFileInfo chosen(m_fileName);
+    const QFileInfo target(chosen.isSymLink() ? chosen.symLinkTarget() : m_fileName);
     // A file marked read-only stays as it is, though its folder would let it be replaced.
-    const QFileInfo target(m_fileName);
     if (target.exists() &&
         (!target.isWritable() || !target.permissions().testFlag(QFileDevice::WriteOwner)))
         throw ExportError(cannotWrite);
     // Written beside the target, which it replaces only once complete: a failed export
     // leaves the old file as it was.
-    NewFileBeside newFile(m_fileName);
+    NewFileBeside newFile(target.absoluteFilePath());
     if (!newFile.reserved())
         throw ExportError(cannotWrite);
     Workbook book(newFile.fileName());
