@@ -28,7 +28,8 @@ public:
         double amount;
     };
 
-    QHash<QString, QString> head{{"dwmc", "张三书店"}, {"id", "XS0001"}, {"bz", "[dwmc]"}};
+    QHash<QString, QString> head{{"dwmc", "张三书店"}, {"id", "XS0001"}, {"bz", "[dwmc]"},
+                                  {"dz", "东路\x1bp\x07\r\n8号"}};
     double total = 104.6;
     std::vector<Line> lines{{"红楼梦", 2, 56.6}, {"新华字典", 1, 48}};
     int current = -1;
@@ -100,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"unknown_name_prints_itself", "<[foo]><[ bar ,5]>", "<foo><bar  >"},
         LineCase{"missing_right_bracket_keeps_rest", "[id] [zje", "XS0001 [zje"},
         LineCase{"value_with_bracket_not_expanded", "[bz]", "[dwmc]"},
+        // A value is printed, never obeyed: an ESC in an address would kick the drawer.
+        LineCase{"control_codes_in_a_value_print_as_blanks", "[dz]|",
+                 hex("b6abc2b7") + " p   8" + hex("bac5") + "|"},
+        LineCase{"control_codes_of_the_template_are_kept", "\x1b!\x10[id]", "\x1b!\x10XS0001"},
         LineCase{"other_brackets", "<id>[id]<id,8>", "XS0001[id]XS0001  ", {'<', '>'}}),
     [](const auto& info) { return std::string(info.param.name); });
 

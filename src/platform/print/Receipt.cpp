@@ -18,6 +18,17 @@ const QByteArray kLineEnd("\r\n");
 // a crafted file) that would fill the memory with blanks.
 constexpr int MaxPlaceholderWidth = 255;
 
+// A value from the data is printed, never obeyed: a control character in it (an ESC in a goods
+// name would be a printer command, a line break would break the layout) prints as a blank.
+QString printable(QString text)
+{
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
 }  // namespace
 
 TicketValue TicketValue::ofNumber(double value, int decimals)
@@ -45,7 +56,8 @@ QByteArray expandTicketLine(const QString& line, const TicketSource& source,
             width = qBound(0, name.mid(comma + 1).trimmed().toInt(), MaxPlaceholderWidth);
             name = name.left(comma).trimmed();
         }
-        const TicketValue value = source.value(name).value_or(TicketValue::ofText(name));
+        TicketValue value = source.value(name).value_or(TicketValue::ofText(name));
+        value.text = printable(value.text);
         // A number wider than its column prints whole: a cut number would be a wrong one.
         const bool whole = value.isNumber && sys::gbkWidth(value.text) >= width;
         out +=

@@ -48,7 +48,8 @@ struct TicketBrackets {
 // the width in GBK bytes (sys::padToGbkWidth; a width counts as 255 at most): a text is cut,
 // never inside a character; a number wider than its width prints whole, so the line grows. A left
 // bracket without a right one ends the expansion, leaving the rest of the line as it is; a
-// value that holds a bracket is not expanded again.
+// value that holds a bracket is not expanded again. Control characters in a value print as
+// blanks; those of the template line itself are kept.
 QByteArray expandTicketLine(const QString& line, const TicketSource& source,
                             TicketBrackets brackets = {});
 
