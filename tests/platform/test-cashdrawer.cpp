@@ -1,4 +1,6 @@
 #include "platform/devices/CashDrawer.h"
+#include "platform/devices/DeviceError.h"
+#include "platform/devices/PortFile.h"
 #include "platform/devices/PortPaths.h"
 #include "platform/print/RawPrinter.h"
 #include "support/PseudoTerminal.h"
@@ -8,11 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -209,6 +217,55 @@ TEST_F(CashDrawer, AnyOtherPortRunsTheCommand)
     while (!QFile::exists(marker) && !deadline.hasExpired())
         QThread::msleep(20);
     EXPECT_TRUE(QFile::exists(marker));
+}
+
+// A named pipe as the port, as a print spooler reading one would be.
+class PortPipe : public CashDrawer {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(m_fifo).constData(), 0600), 0);
+        PortPaths::current().setDevicePath("LPT1", m_fifo);
+    }
+
+    // What writing `bytes` to LPT1 told, empty when it went through.
+    static QString told(const QByteArray& bytes, int stallMilliseconds)
+    {
+        try {
+            devices::writeToPort("LPT1", bytes, stallMilliseconds);
+        } catch (const devices::DeviceError& error) {
+            return error.text();
+        }
+        return QString();
+    }
+
+    int openReader() const
+    {
+        return ::open(QFile::encodeName(m_fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+
+    const QString m_fifo = m_dir.filePath("lp0");
+};
+
+TEST_F(PortPipe, PortThatTakesNothingIsToldInsteadOfHoldingTheWindow)
+{
+    // No reader at all: the drawer is told at once.
+    m_ui.prompter().expectMessage("弹出钱箱失败！原因：未能打开LPT1端口(" + m_fifo + " 不存在)！",
+                                  ui::Ok, "提示");
+    EXPECT_FALSE(devices::openCashDrawer(DrawerSettings{"LPT1", "9600", "01"}));
+    m_ui.verify();
+
+    // A reader that takes nothing: what the pipe holds goes through, a receipt longer than that
+    // gives up after the wait.
+    const int reader = openReader();
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(told("\x1bp\x07", 300), QString());
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(told(QByteArray(1 << 20, 'x'), 300),
+              "未能打开LPT1端口(" + m_fifo + " 没有响应)！");
+    EXPECT_LT(waited.elapsed(), 5000);
+    ::close(reader);
 }
 
 }  // namespace

@@ -3,35 +3,62 @@
 #include "platform/devices/DeviceError.h"
 #include "platform/devices/PortPaths.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #include <cerrno>
 
 namespace devices {
 
-void writeToPort(const QString& portName, const QByteArray& bytes)
+namespace {
+
+// 0 when every byte is written, else why not. The port is non-blocking: when it takes no byte
+// for `stallMilliseconds` (a printer out of paper, a pipe nobody reads) the write gives up.
+int writeAll(int fd, const QByteArray& bytes, int stallMilliseconds)
 {
-    const QString device = PortPaths::current().devicePath(portName);
-    // No O_CREAT: a missing device must fail, not become a new file under /dev.
-    const int fd =
-        ::open(QFile::encodeName(device).constData(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        throw DeviceError(cannotOpenPortText(portName, device, errno));
+    QDeadlineTimer stall(stallMilliseconds);
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n > 0) {
+            written += n;
+            stall.setRemainingTime(stallMilliseconds);
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            throw DeviceError(cannotOpenPortText(portName, device, error));
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (stall.hasExpired())
+                return ETIMEDOUT;
+            pollfd ready{fd, POLLOUT, 0};
+            // A driver without poll answers at once; the pause keeps the loop from spinning.
+            if (::poll(&ready, 1, int(qMin<qint64>(stall.remainingTime(), 100))) > 0)
+                ::usleep(1000);
+            continue;
         }
-        written += n;
+        return n < 0 ? errno : EIO;
     }
+    return 0;
+}
+
+}  // namespace
+
+void writeToPort(const QString& portName, const QByteArray& bytes, int stallMilliseconds)
+{
+    const QString device = PortPaths::current().devicePath(portName);
+    // No O_CREAT: a missing device must fail, not become a new file under /dev. O_NONBLOCK: a
+    // pipe with no reader fails at once instead of holding the window until one comes.
+    const int fd = ::open(QFile::encodeName(device).constData(),
+                          O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw DeviceError(cannotOpenPortText(portName, device, errno));
+    const int error = writeAll(fd, bytes, stallMilliseconds);
     ::close(fd);
+    if (error != 0)
+        throw DeviceError(cannotOpenPortText(portName, device, error));
 }
 
 }  // namespace devices

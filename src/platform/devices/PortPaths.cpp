@@ -88,6 +88,8 @@ QString reasonText(int error)
             return QStringLiteral("没有权限");
         case EBUSY:
             return QStringLiteral("正被占用");
+        case ETIMEDOUT:
+            return QStringLiteral("没有响应");
         default:
             return QStringLiteral("不能使用");
     }
