@@ -268,4 +268,19 @@ TEST_F(PortPipe, PortThatTakesNothingIsToldInsteadOfHoldingTheWindow)
     ::close(reader);
 }
 
+TEST_F(PortPipe, ReaderGoneHalfWayIsToldAndTheProgramGoesOn)
+{
+    // The spooler goes away while the receipt is still being written: that used to end the
+    // program with SIGPIPE.
+    const int reader = openReader();
+    ASSERT_GE(reader, 0);
+    std::thread leaves([reader] {
+        QThread::msleep(200);
+        ::close(reader);
+    });
+    const QString text = told(QByteArray(1 << 20, 'x'), 5000);
+    leaves.join();
+    EXPECT_EQ(text, "未能打开LPT1端口(" + m_fifo + " 已断开)！");
+}
+
 }  // namespace

@@ -8,6 +8,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -15,10 +18,41 @@ namespace devices {
 
 namespace {
 
+// While alive, a write to a pipe whose reader went away fails with EPIPE instead of raising
+// SIGPIPE, which would end the program.
+class SigpipeHeld {
+public:
+    SigpipeHeld()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_before);
+    }
+    ~SigpipeHeld()
+    {
+        if (m_raised && !sigismember(&m_before, SIGPIPE)) {
+            const timespec none{0, 0};
+            while (sigtimedwait(&m_pipe, nullptr, &none) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+    }
+    SigpipeHeld(const SigpipeHeld&) = delete;
+    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+    void raised() { m_raised = true; }
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_before;
+    bool m_raised = false;
+};
+
 // 0 when every byte is written, else why not. The port is non-blocking: when it takes no byte
 // for `stallMilliseconds` (a printer out of paper, a pipe nobody reads) the write gives up.
 int writeAll(int fd, const QByteArray& bytes, int stallMilliseconds)
 {
+    SigpipeHeld sigpipe;
     QDeadlineTimer stall(stallMilliseconds);
     qsizetype written = 0;
     while (written < bytes.size()) {
@@ -39,7 +73,10 @@ int writeAll(int fd, const QByteArray& bytes, int stallMilliseconds)
                 ::usleep(1000);
             continue;
         }
-        return n < 0 ? errno : EIO;
+        const int error = n < 0 ? errno : EIO;
+        if (error == EPIPE)
+            sigpipe.raised();
+        return error;
     }
     return 0;
 }

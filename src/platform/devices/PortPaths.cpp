@@ -90,6 +90,8 @@ QString reasonText(int error)
             return QStringLiteral("正被占用");
         case ETIMEDOUT:
             return QStringLiteral("没有响应");
+        case EPIPE:
+            return QStringLiteral("已断开");
         default:
             return QStringLiteral("不能使用");
     }
