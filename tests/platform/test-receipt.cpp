@@ -1,3 +1,4 @@
+#include "platform/devices/CashDrawer.h"
 #include "platform/devices/PortPaths.h"
 #include "platform/print/RawPrinter.h"
 #include "platform/print/Receipt.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -262,6 +264,34 @@ TEST_F(PrintTicket, WritesTheBytesToThePortDevice)
     QFile written(device);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), print::receiptBytes(receipt, m_sale));
+}
+
+TEST_F(PrintTicket, PortNamingAPlainFileLeavesItAsItWas)
+{
+    // A template whose port is the path of some file, straight, through ".." or a link, and a
+    // drawer port of such a name: the file is no printer and keeps what it held.
+    const QString file = m_dir.filePath("LPT1.txt");
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("kept");
+    kept.close();
+    ASSERT_TRUE(QFile::link(file, m_dir.filePath("lp9")));
+    QDir().mkpath(m_dir.filePath("sub"));
+    ReceiptTemplate receipt = makeTemplate(0, 0, false, {"[id]"});
+    for (const QString& port : {file, m_dir.filePath("sub/../LPT1.txt"), m_dir.filePath("lp9")}) {
+        SCOPED_TRACE(port.toStdString());
+        receipt.port = port;
+        m_ui.prompter().expectMessage("打印失败！原因：未能打开" + port + "端口(不是设备)！",
+                                      ui::Ok, "提示");
+        EXPECT_FALSE(print::printTicket(receipt, m_sale));
+        m_ui.verify();
+    }
+    m_ui.prompter().expectMessage("弹出钱箱失败！原因：未能打开" + file + "端口(不是设备)！",
+                                  ui::Ok, "提示");
+    EXPECT_FALSE(devices::openCashDrawer({file, "9600", "01"}));
+    m_ui.verify();
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept");
 }
 
 TEST_F(PrintTicket, SerialPortIsARawLine)

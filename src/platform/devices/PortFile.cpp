@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
@@ -89,9 +90,20 @@ void writeToPort(const QString& portName, const QByteArray& bytes, int stallMill
     // No O_CREAT: a missing device must fail, not become a new file under /dev. O_NONBLOCK: a
     // pipe with no reader fails at once instead of holding the window until one comes.
     const int fd = ::open(QFile::encodeName(device).constData(),
-                          O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+                          O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw DeviceError(cannotOpenPortText(portName, device, errno));
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // A setting (or a template) naming a plain file would overwrite it; only a port that
+        // this machine leads to a file (LPT1 -> a file) is written afresh.
+        const bool named = device == portName.trimmed();
+        if (named || ::ftruncate(fd, 0) != 0) {
+            const int error = named ? ENOTTY : errno;
+            ::close(fd);
+            throw DeviceError(cannotOpenPortText(portName, device, error));
+        }
+    }
     const int error = writeAll(fd, bytes, stallMilliseconds);
     ::close(fd);
     if (error != 0)

@@ -92,6 +92,8 @@ QString reasonText(int error)
             return QStringLiteral("没有响应");
         case EPIPE:
             return QStringLiteral("已断开");
+        case ENOTTY:
+            return QStringLiteral("不是设备");
         default:
             return QStringLiteral("不能使用");
     }
