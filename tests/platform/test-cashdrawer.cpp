@@ -209,6 +209,15 @@ TEST_F(CashDrawer, DriverPortWithoutAnyQueueIsTold)
     EXPECT_FALSE(devices::openCashDrawer(DrawerSettings{"驱动", "9600", "01"}));
 }
 
+TEST_F(CashDrawer, NoDrawerSetSaysWhereToSetIt)
+{
+    // Neither a port nor a command: the counter sale asks for the drawer after every sale.
+    m_ui.prompter().expectMessage(
+        "弹出钱箱失败！原因：请先在[系统维护->帐套选项->设备]中设置钱箱的弹出方式及控制符！",
+        ui::Ok, "提示");
+    EXPECT_FALSE(devices::openCashDrawer(DrawerSettings{"", "9600", " "}));
+}
+
 TEST_F(CashDrawer, AnyOtherPortRunsTheCommand)
 {
     const QString marker = m_dir.filePath("opened");

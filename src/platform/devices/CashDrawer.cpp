@@ -54,7 +54,12 @@ void sendOverSerial(const DrawerSettings& settings, const QByteArray& bytes)
 void runCommand(const QString& command)
 {
     QStringList arguments = QProcess::splitCommand(command);
-    if (arguments.isEmpty() || !QProcess::startDetached(arguments.takeFirst(), arguments))
+    // No port and no command: nothing to run, and "不能运行" alone would say nothing.
+    if (arguments.isEmpty()) {
+        throw DeviceError(
+            QStringLiteral("请先在[系统维护->帐套选项->设备]中设置钱箱的弹出方式及控制符！"));
+    }
+    if (!QProcess::startDetached(arguments.takeFirst(), arguments))
         throw DeviceError(QStringLiteral("不能运行") + command);
 }
 
