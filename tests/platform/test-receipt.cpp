@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -153,6 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReceiptCase{"empty", makeTemplate(0, 0, false), kStart + kCrLf + kCrLf + kEnd},
         ReceiptCase{"blank_lines_and_cut", makeTemplate(2, 1, true),
                     kStart + kCrLf.repeated(3) + kCrLf.repeated(2) + hex("1b69") + kEnd},
+        // A mistyped or crafted count feeds no roll of paper, nor wraps round to none.
+        ReceiptCase{"blank_lines_past_any_receipt_are_bounded",
+                    makeTemplate(std::numeric_limits<int>::max(), 100000000, false),
+                    kStart + kCrLf.repeated(100) + kCrLf.repeated(100) + kEnd},
         ReceiptCase{
             "sale",
             makeTemplate(0, 0, true, {"[id]"}, {"[spmc,8][sl,3]", "[je,8]"}, {"合计[zje,9]"}),

@@ -17,6 +17,8 @@ const QByteArray kLineEnd("\r\n");
 // No receipt or form printer has a line this wide; a larger width in a template is a slip (or
 // a crafted file) that would fill the memory with blanks.
 constexpr int MaxPlaceholderWidth = 255;
+// Blank lines around a receipt: a count past this is a slip that would feed paper for ever.
+constexpr int MaxBlankLines = 99;
 
 // A value from the data is printed, never obeyed: a control character in it (an ESC in a goods
 // name would be a printer command, a line break would break the layout) prints as a blank.
@@ -76,7 +78,7 @@ QByteArray receiptBytes(const ReceiptTemplate& receipt, TicketSource& source,
         for (const QString& line : lines)
             out += expandTicketLine(line, source, brackets) + kLineEnd;
     };
-    out += kLineEnd.repeated(qMax(0, receipt.blankLinesBefore) + 1);
+    out += kLineEnd.repeated(qBound(0, receipt.blankLinesBefore, MaxBlankLines) + 1);
     if (source.lineCount() > 0)
         source.moveToLine(0);
     writeLines(receipt.title);
@@ -89,7 +91,7 @@ QByteArray receiptBytes(const ReceiptTemplate& receipt, TicketSource& source,
         source.moveToLine(0);
     source.endLines();
     writeLines(receipt.footer);
-    out += kLineEnd.repeated(qMax(0, receipt.blankLinesAfter) + 1);
+    out += kLineEnd.repeated(qBound(0, receipt.blankLinesAfter, MaxBlankLines) + 1);
     if (receipt.cutPaper)
         out += "\x1bi";
     out += "\x1c.";

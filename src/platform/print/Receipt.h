@@ -56,7 +56,7 @@ QByteArray expandTicketLine(const QString& line, const TicketSource& source,
 // The ESC/POS bytes of a whole receipt: FS "&" (Chinese mode on), KH_BT + 1 empty lines, the
 // head lines, the line block once per line (the source is left on its first line), the foot
 // lines, KH_BW + 1 empty lines, ESC "i" when the paper is cut, FS "." (Chinese mode off).
-// Every line ends with CR LF.
+// Every line ends with CR LF. KH_BT and KH_BW count as 99 at most.
 QByteArray receiptBytes(const ReceiptTemplate& receipt, TicketSource& source,
                         TicketBrackets brackets = {});
 
