@@ -2,6 +2,7 @@
 #include "platform/devices/DeviceError.h"
 #include "platform/devices/PortFile.h"
 #include "platform/devices/PortPaths.h"
+#include "platform/devices/SerialLine.h"
 #include "platform/print/RawPrinter.h"
 #include "support/PseudoTerminal.h"
 #include "support/QtPrinters.h"
@@ -198,6 +199,20 @@ TEST_F(CashDrawer, FailuresAreToldAndNeverThrown)
         m_ui.verify();
         TearDown();
     }
+}
+
+TEST_F(CashDrawer, SerialPortHeldByAnotherIsToldAsBusy)
+{
+    // Another program (the pole display, a second counter window) has the line open.
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.isOpen());
+    devices::SerialLine holder;
+    ASSERT_TRUE(holder.open(terminal.slaveName(), 9600));
+    PortPaths::current().setDevicePath("COM2", terminal.slaveName());
+    m_ui.prompter().expectMessage(
+        "弹出钱箱失败！原因：未能打开COM2端口(" + terminal.slaveName() + " 正被占用)！", ui::Ok,
+        "提示");
+    EXPECT_FALSE(devices::openCashDrawer(DrawerSettings{"COM2", "9600", "01"}));
 }
 
 TEST_F(CashDrawer, DriverPortWithoutAnyQueueIsTold)

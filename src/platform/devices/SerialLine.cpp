@@ -2,8 +2,10 @@
 
 #include "platform/devices/PortPaths.h"
 
+#include <QFile>
 #include <QSerialPort>
 
+#include <unistd.h>
 #include <cerrno>
 
 namespace devices {
@@ -43,7 +45,9 @@ bool SerialLine::openDevice(const QString& device, int baudRate)
                 m_openError = ENOENT;
                 break;
             case QSerialPort::PermissionError:
-                m_openError = EACCES;
+                // Also what a line locked by another program answers: told apart by the rights.
+                m_openError =
+                    ::access(QFile::encodeName(device).constData(), W_OK) == 0 ? EBUSY : EACCES;
                 break;
             default:
                 m_openError = EIO;
