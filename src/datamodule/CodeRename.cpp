@@ -45,11 +45,11 @@ std::optional<CodeUsers> usersOf(const QString& table)
     return std::nullopt;
 }
 
-void warnUsedIn(db::Database& database, const QString& caption, const QString& table)
+QString usedIn(db::Database& database, const QString& caption, const QString& table)
 {
     const QString displayName = TableDisplayName(database, table);
-    ui::warn(QStringLiteral("该[%1]在[%2]中已使用，不能修改编码！")
-                 .arg(caption, displayName.isEmpty() ? table : displayName));
+    return QStringLiteral("该[%1]在[%2]中已使用，不能修改编码！")
+        .arg(caption, displayName.isEmpty() ? table : displayName);
 }
 
 }  // namespace
@@ -64,38 +64,46 @@ QString StoredCode(const data::Dataset& rows, const QString& field)
 
 bool RefuseCodeRename(db::Database& database, const data::Dataset& rows, const QString& newCode)
 {
+    const QString problem = CodeRenameProblem(database, rows, newCode);
+    if (problem.isEmpty())
+        return false;
+    ui::warn(problem);
+    return true;
+}
+
+QString CodeRenameProblem(db::Database& database, const data::Dataset& rows,
+                          const QString& newCode, bool lock)
+{
     const std::optional<CodeUsers> users = usersOf(rows.updateTable());
     if (!users)
-        return false;
+        return {};
     const QString stored = StoredCode(rows);
     if (stored.isEmpty() || stored.compare(newCode, Qt::CaseInsensitive) == 0)
-        return false;
+        return {};
     const QString table = CheckedTableName(database, rows.updateTable());
+    const QString limit = database.dialect().limit(1);
+    // Writers that check the code exists hold its row as well: they wait for this one.
+    if (lock && !database.dialect().forUpdate().isEmpty())
+        database.scalar(QStringLiteral("select 1 from %1 where BM=?").arg(table) + limit +
+                            database.dialect().forUpdate(),
+                        {stored}, QStringLiteral("锁定编码"));
     const bool byPath = !users->pathColumns.isEmpty();
     const QString path = byPath ? StoredCode(rows, QStringLiteral("ID")) : stored;
-    const QString limit = database.dialect().limit(1);
     if (users->children && !path.isEmpty() &&
         database
             .scalar(QStringLiteral("select 1 from %1 where FL=?").arg(table) + limit, {path},
                     QStringLiteral("检查下级"))
-            .isValid()) {
-        ui::warn(QStringLiteral("该[%1]已有下级，不能修改编码！").arg(users->caption));
-        return true;
-    }
+            .isValid())
+        return QStringLiteral("该[%1]已有下级，不能修改编码！").arg(users->caption);
     if (!users->prefixTable.isEmpty() &&
         database
             .scalar(QStringLiteral("select 1 from %1 where ").arg(users->prefixTable) +
                         db::likeEscaped(users->prefixColumn) + limit,
                     {db::prefixPattern(stored)}, QStringLiteral("检查编码使用"))
-            .isValid()) {
-        warnUsedIn(database, users->caption, users->prefixTable);
-        return true;
-    }
+            .isValid())
+        return usedIn(database, users->caption, users->prefixTable);
     const QString user = TableHoldingCode(database, table, stored, byPath ? path : QString());
-    if (user.isEmpty())
-        return false;
-    warnUsedIn(database, users->caption, user);
-    return true;
+    return user.isEmpty() ? QString() : usedIn(database, users->caption, user);
 }
 
 QString TableHoldingCode(db::Database& database, const QString& table, const QString& code,

@@ -29,6 +29,12 @@ QString StoredCode(const data::Dataset& rows, const QString& field = QStringLite
 // Database errors propagate.
 bool RefuseCodeRename(db::Database& database, const data::Dataset& rows, const QString& newCode);
 
+// The refusal text of RefuseCodeRename, without showing it; empty when the row may take
+// `newCode`. With `lock` (inside the save's transaction) the row is held first, so that a
+// writer checking the old code meanwhile waits and then finds it gone.
+QString CodeRenameProblem(db::Database& database, const data::Dataset& rows,
+                          const QString& newCode, bool lock = false);
+
 // The first table of the column catalog whose rows hold the saved `code` of the register
 // `table` in a column that names such codes, or, for an account, its code path `path`; empty
 // when none does (and for other registers). Database errors propagate.

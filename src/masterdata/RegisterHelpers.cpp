@@ -188,6 +188,26 @@ QString removalRefused(const data::Dataset& rows, const SaveSteps& steps)
     return {};
 }
 
+// Inside the write's transaction: why a saved row must keep its code after all, as another
+// program may have begun to use it since the rows were checked. The cursor stays on that row.
+QString renameRefused(data::Dataset& rows)
+{
+    if (!rows.findField(QStringLiteral("BM")) || !rows.database())
+        return {};
+    const data::Dataset::Bookmark current = rows.bookmark();
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        rows.moveTo(row);
+        if (rows.rowStatus() != data::Dataset::RowStatus::Modified)
+            continue;
+        const QString problem = dm::CodeRenameProblem(
+            *rows.database(), rows, rows.field(QStringLiteral("BM")).asString(), true);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    rows.gotoBookmark(current);
+    return {};
+}
+
 enum class Claim { NoneTaken, Renewed, Refused };
 
 // A free code for the current row: the register's next code, past the codes of the other rows
@@ -320,7 +340,9 @@ bool saveRegister(data::Dataset& rows, const SaveSteps& steps)
             db::Transaction transaction(*rows.database());
             if (claimCodes(rows, steps, renewed) == Claim::Refused)
                 return false;
-            kept = removalRefused(rows, steps);
+            kept = renameRefused(rows);
+            if (kept.isEmpty())
+                kept = removalRefused(rows, steps);
             if (kept.isEmpty() && steps.writeProblem)
                 kept = steps.writeProblem();
             if (!kept.isEmpty())

@@ -6,6 +6,7 @@
 #include "RegisterFixture.h"
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -186,6 +187,45 @@ TEST_P(CodeRename, ACodeInUseIsNeverRenamed)
         EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where BM=?").arg(used.table),
                         {used.typed}),
                   0);
+        rows.cancelUpdates();
+        ui->verify();
+    }
+}
+
+TEST_P(CodeRename, ACodeAnotherProgramTakesIntoUseWhileSavingIsKept)
+{
+    for (const UsedCode& used : usedCodes) {
+        SCOPED_TRACE(used.name);
+        for (const char* table : {"XSD_MX", "XSD_ZB", "KC_KCDTB", "QCKMD_MX", "SP_KB"})
+            exec(QStringLiteral("delete from %1").arg(table));
+        exec(QStringLiteral("delete from %1").arg(used.table));
+        for (std::size_t i = 0; i + 1 < used.setup.size(); ++i)
+            exec(used.setup[i]);
+        std::function<bool()> save;
+        data::Dataset& rows = open(used.table, used.code, save);
+        rows.edit();
+        rows.field("BM").setText(used.typed);  // nothing uses the code yet
+        ASSERT_EQ(rows.field("BM").asString(), used.typed);
+        rows.post();
+
+        // Another program saves its use of the old code once the rows were checked.
+        bool taken = false;
+        const QMetaObject::Connection hook =
+            QObject::connect(&rows, &data::Dataset::rowsReset, [&] {
+                if (!std::exchange(taken, true))
+                    exec(used.setup.back());
+            });
+        prompter().expectMessage(used.refusal, ui::Ok, "提示：");
+        EXPECT_FALSE(save());
+        QObject::disconnect(hook);
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where BM=?").arg(used.table),
+                        {used.code}),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where BM=?").arg(used.table),
+                        {used.typed}),
+                  0);
+        EXPECT_EQ(rows.field("BM").asString(), used.typed);  // still there to be typed back
         rows.cancelUpdates();
         ui->verify();
     }
