@@ -58,11 +58,21 @@ QString chooseComponentCode(QObject* owner)
 }
 
 void rewriteComponentRows(db::Database& database, data::Dataset& rows, const QString& table,
-                          const QString& keyField, const QString& key)
+                          const QString& keyField, const QString& key,
+                          const QString& componentField)
 {
     if (!dm::HasCode(database, QStringLiteral("BM_SP"), key, QStringLiteral("查找商品"), true))
         throw db::Refusal(
             QStringLiteral("商品[%1]还没有保存或已被其他用户删除，不能保存！").arg(key));
+    const int component = rows.field(componentField).index();
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        const QString code = rows.valueAt(row, component).toString();
+        if (!code.isEmpty() &&
+            !dm::HasCode(database, QStringLiteral("BM_SP"), code, QStringLiteral("查找商品"), true))
+            throw db::Refusal(
+                QStringLiteral("商品[%1]已不存在，可能已被其他用户删除，请重新选择商品！")
+                    .arg(code));
+    }
     database.execute(QStringLiteral("delete from %1 where %2=?").arg(table, keyField), {key},
                      QStringLiteral("删除原有明细"));
     for (int row = 0; row < rows.recordCount(); ++row) {

@@ -38,9 +38,12 @@ QString chooseComponentCode(QObject* owner);
 // Writes the component list of the goods item `key` anew: deletes the table's rows of `keyField`
 // = `key`, then inserts every row of `rows` with its non-null values. The caller holds the
 // transaction; so rows renumbered or reordered never meet their old keys. Refused (db::Refusal)
-// when no goods has that code: a list kept for them would turn up on new goods given the code.
+// when no goods has that code: a list kept for them would turn up on new goods given the code;
+// and when a component code of `componentField` names no goods any more (deleted or given
+// another code since it was chosen). The goods rows are held to the commit.
 void rewriteComponentRows(db::Database& database, data::Dataset& rows, const QString& table,
-                          const QString& keyField, const QString& key);
+                          const QString& keyField, const QString& key,
+                          const QString& componentField);
 
 // Runs `write` in one transaction on `database`: "保存成功！" after the commit; an exception
 // rolls back and shows "保存失败！原因：<text>". Answers whether it was written.

@@ -131,7 +131,7 @@ bool SplitDefinition::save()
         return false;
     const bool written = saveInTransaction(m_module.MainConnection, [this] {
         rewriteComponentRows(m_module.MainConnection, m_rows, QStringLiteral("SP_SPLIT"),
-                             QStringLiteral("SPBM"), m_code);
+                             QStringLiteral("SPBM"), m_code, QStringLiteral("SPLIT_SPBM"));
     });
     if (written)
         m_rows.commitUpdates();

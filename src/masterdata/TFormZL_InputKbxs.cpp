@@ -111,7 +111,7 @@ bool BundleDefinition::save()
     const bool written = saveInTransaction(m_module.MainConnection, [this] {
         db::Database& database = m_module.MainConnection;
         rewriteComponentRows(database, m_rows, QStringLiteral("SP_KB"), QStringLiteral("SPBM"),
-                             m_code);
+                             m_code, QStringLiteral("KBBM"));
         database.execute(QStringLiteral("update BM_SP set KB_FLAG=? where BM=?"),
                          {m_rows.isEmpty() ? QString() : QStringLiteral("T"), m_code},
                          QStringLiteral("标记捆绑商品"));

@@ -331,6 +331,37 @@ TEST_P(GoodsComponents, NoListIsKeptForGoodsAnotherProgramDeleted)
     }
 }
 
+TEST_P(GoodsComponents, NoComponentIsKeptThatAnotherProgramRenamed)
+{
+    BundleDefinition bundle(*module, "P1", "礼盒", "套");
+    SplitDefinition split(*module, "P1");
+    typeRow(bundle, "KBBM", "A1");
+    typeRow(bundle, "KBBM", "B1");
+    typeRow(split, "SPLIT_SPBM", "B1");
+    typeRow(split, "SPLIT_SPBM", "A1");
+    // Nothing used the code yet, so the goods register could give it another.
+    exec("update BM_SP set BM='A9' where BM='A1'");
+    const struct {
+        const char* name;
+        std::function<bool()> save;
+        data::Dataset& rows;
+        const char* table;
+    } cases[] = {
+        {"bundle", [&bundle] { return bundle.save(); }, bundle.rows(), "SP_KB"},
+        {"split", [&split] { return split.save(); }, split.rows(), "SP_SPLIT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter().expectMessage(
+            "保存失败！原因：商品[A1]已不存在，可能已被其他用户删除，请重新选择商品！", ui::Ok,
+            "提示：");
+        EXPECT_FALSE(c.save());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(c.table)), 0);
+        EXPECT_TRUE(c.rows.hasChanges());
+    }
+    EXPECT_EQ(kbFlag(), "F");
+}
+
 TEST_P(GoodsComponents, TheGoodsRegisterOpensBothDefinitionsForItsCurrentItem)
 {
     ui::QtDialogRunner runner;
