@@ -27,14 +27,21 @@ std::optional<CodeUsers> usersOf(const QString& table)
     const QString name = table.toUpper();
     if (name == u"BM_SP")
         return CodeUsers{
-            QStringLiteral("商品"), {"SPBM", "SPLIT_SPBM", "KBBM"}, {}, false, {}, {}};
+            QStringLiteral("商品"), {"SPBM", "SPLIT_SPBM", "KBBM", "ZPBM"}, {}, false, {}, {}};
     if (name == u"BM_SPLB")
         return CodeUsers{QStringLiteral("商品类别"), {}, {}, true, "BM_SP", "LB"};
     if (name == u"BM_CK")
         return CodeUsers{
             QStringLiteral("仓库"), {"CKBM", "DCCKBM", "DRCKBM", "MRCK"}, {}, true, {}, {}};
     if (name == u"BM_WLDW")
-        return CodeUsers{QStringLiteral("往来单位"), {"DWBM", "KHBM", "GHSBM"}, {}, false, {}, {}};
+        return CodeUsers{QStringLiteral("往来单位"),
+                         {"DWBM", "KHBM", "GHSBM", "MRKH", "DEFAULT_KH", "DEFAULT_GHS"},
+                         {},
+                         false,
+                         {},
+                         {}};
+    if (name == u"BM_ZPCX")
+        return CodeUsers{QStringLiteral("赠品促销方案"), {"ZPCX"}, {}, false, {}, {}};
     if (name == u"BM_KM")
         return CodeUsers{QStringLiteral("会计科目"),
                          {"KMBM", "KM1BM", "KM2BM", "KM3BM", "ZC_KMBM", "ZR_KMBM"},

@@ -1,3 +1,4 @@
+#include "masterdata/GiftSchemes.h"
 #include "masterdata/GoodsRegister.h"
 #include "masterdata/LedgerAccounts.h"
 #include "masterdata/PartnerRegister.h"
@@ -90,6 +91,35 @@ const UsedCode usedCodes[] = {
      "1009",
      "BM_KM",
      "该[会计科目]在[期初会计科目余额单明细]中已使用，不能修改编码！"},
+    {"goods given by a gift scheme",
+     {"insert into BM_SP(BM,MC,LB,QY_FLAG) values('020003','书签','02','T')",
+      "insert into BM_ZPCX(BM,MC,LX,QY_FLAG,ZPBM,ZPSL) values('01','买书送书签','0','T','020003',"
+      "1)"},
+     "020003",
+     "020097",
+     "BM_SP",
+     "该[商品]在[赠品促销方案]中已使用，不能修改编码！"},
+    {"gift scheme of goods",
+     {"insert into BM_ZPCX(BM,MC,LX,QY_FLAG) values('01','满十送一','0','T')",
+      "insert into BM_SP(BM,MC,LB,QY_FLAG,ZPCX) values('020004','铅笔','02','T','01')"},
+     "01",
+     "09",
+     "BM_ZPCX",
+     "该[赠品促销方案]在[商品资料]中已使用，不能修改编码！"},
+    {"customer an operator starts sales with",
+     {"insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('30002','门市',3,'T')",
+      "insert into BM_YG(BM,MC,QY_FLAG,MRKH) values('001','李四','T','30002')"},
+     "30002",
+     "30098",
+     "BM_WLDW",
+     "该[往来单位]在[员工资料]中已使用，不能修改编码！"},
+    {"customer of the account set's settings",
+     {"insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('30003','散客',3,'T')",
+      "update GG_XTBL set DEFAULT_KH='30003'"},
+     "30003",
+     "30097",
+     "BM_WLDW",
+     "该[往来单位]在[系统参数]中已使用，不能修改编码！"},
 };
 
 class CodeRename : public mdtest::RegisterTest {
@@ -104,7 +134,10 @@ protected:
             {"KC_KCDTB", "商品库存"},
             {"QCKMD_MX", "期初会计科目余额单明细"},
             {"BM_SP", "商品资料"},
-            {"SP_KB", "捆绑销售设置"}};
+            {"SP_KB", "捆绑销售设置"},
+            {"BM_ZPCX", "赠品促销方案"},
+            {"BM_YG", "员工资料"},
+            {"GG_XTBL", "系统参数"}};
         int id = 9000;
         for (const auto& [table, name] : tables)
             exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values(?,?,?)",
@@ -112,11 +145,24 @@ protected:
         const std::vector<std::pair<const char*, const char*>> columns{
             {"XSD_MX", "SPBM"}, {"KC_KCDTB", "SPBM"}, {"KC_KCDTB", "CKBM"},
             {"XSD_ZB", "DWBM"}, {"XSD_ZB", "CKBM"},   {"QCKMD_MX", "KMID"},
-            {"SP_KB", "SPBM"},  {"SP_KB", "KBBM"}};
+            {"SP_KB", "SPBM"},  {"SP_KB", "KBBM"},    {"BM_ZPCX", "ZPBM"},
+            {"BM_SP", "ZPCX"},  {"BM_YG", "MRKH"},    {"GG_XTBL", "DEFAULT_KH"}};
         int position = 0;
         for (const auto& [table, column] : columns)
             exec("insert into GG_TB_MX(TableName,XH,MC) values(?,?,?)",
                  {table, ++position, column});
+    }
+
+    // The rows of one case alone, with or without the last one, which uses the code.
+    void setUp(const UsedCode& used, bool withUse)
+    {
+        for (const char* table :
+             {"XSD_MX", "XSD_ZB", "KC_KCDTB", "QCKMD_MX", "SP_KB", "BM_ZPCX", "BM_YG"})
+            exec(QStringLiteral("delete from %1").arg(table));
+        exec("update GG_XTBL set DEFAULT_KH=null");
+        exec(QStringLiteral("delete from %1").arg(used.table));
+        for (std::size_t i = 0; i + (withUse ? 0 : 1) < used.setup.size(); ++i)
+            exec(used.setup[i]);
     }
 
     // Opens the register of `table` on the rows that hold `code`; returns its rows and its save.
@@ -126,6 +172,7 @@ protected:
         tree.reset();
         partners.reset();
         accounts.reset();
+        schemes.reset();
         data::Dataset* rows = nullptr;
         if (table == u"BM_SP") {
             goods = std::make_unique<masterdata::GoodsRegister>(*module);
@@ -144,6 +191,11 @@ protected:
             EXPECT_TRUE(partners->selectType(masterdata::PartnerRegister::Customer));
             rows = &partners->partners();
             save = [this] { return partners->save(); };
+        } else if (table == u"BM_ZPCX") {
+            schemes = std::make_unique<masterdata::GiftSchemeRegister>(*module);
+            schemes->open();
+            rows = &schemes->rows();
+            save = [this] { return schemes->save(); };
         } else {
             accounts = std::make_unique<masterdata::LedgerAccounts>(module->MainConnection);
             accounts->open();
@@ -158,15 +210,14 @@ protected:
     std::unique_ptr<TreeRegister> tree;
     std::unique_ptr<masterdata::PartnerRegister> partners;
     std::unique_ptr<masterdata::LedgerAccounts> accounts;
+    std::unique_ptr<masterdata::GiftSchemeRegister> schemes;
 };
 
 TEST_P(CodeRename, ACodeInUseIsNeverRenamed)
 {
     for (const UsedCode& used : usedCodes) {
         SCOPED_TRACE(used.name);
-        exec(QStringLiteral("delete from %1").arg(used.table));
-        for (const char* statement : used.setup)
-            exec(statement);
+        setUp(used, true);
         std::function<bool()> save;
         data::Dataset& rows = open(used.table, used.code, save);
 
@@ -196,11 +247,7 @@ TEST_P(CodeRename, ACodeAnotherProgramTakesIntoUseWhileSavingIsKept)
 {
     for (const UsedCode& used : usedCodes) {
         SCOPED_TRACE(used.name);
-        for (const char* table : {"XSD_MX", "XSD_ZB", "KC_KCDTB", "QCKMD_MX", "SP_KB"})
-            exec(QStringLiteral("delete from %1").arg(table));
-        exec(QStringLiteral("delete from %1").arg(used.table));
-        for (std::size_t i = 0; i + 1 < used.setup.size(); ++i)
-            exec(used.setup[i]);
+        setUp(used, false);
         std::function<bool()> save;
         data::Dataset& rows = open(used.table, used.code, save);
         rows.edit();
