@@ -231,8 +231,8 @@ QString freeCode(data::Dataset& rows, const SaveSteps& steps, const QString& tak
 }
 
 // Inside the write's transaction: the new and changed codes another row of the table holds by
-// now. A code the register proposed is given again (listed in `renewed`); a typed one is refused
-// with "该编码已存在!" and the cursor on its row. Other writers of the table wait from the first
+// now. A code the register proposed is given again (listed in `renewed`); a typed one is refused,
+// the cursor on its row, and told once the transaction is over. Other writers of the table wait from the first
 // such code to the commit, so the codes chosen here are still free when they are written.
 Claim claimCodes(data::Dataset& rows, const SaveSteps& steps, QStringList& renewed)
 {
@@ -263,10 +263,8 @@ Claim claimCodes(data::Dataset& rows, const SaveSteps& steps, QStringList& renew
                                      steps.nextCode && steps.generated->holds(rows)
                                  ? freeCode(rows, steps, code)
                                  : QString();
-        if (next.isEmpty()) {
-            ui::warn(QStringLiteral("该编码已存在!"));
+        if (next.isEmpty())
             return Claim::Refused;
-        }
         rows.edit();
         rows.field(QStringLiteral("BM")).setAsString(next);
         if (steps.prepare)
@@ -339,8 +337,9 @@ bool saveRegister(data::Dataset& rows, const SaveSteps& steps)
         try {
             db::Transaction transaction(*rows.database());
             if (claimCodes(rows, steps, renewed) == Claim::Refused)
-                return false;
-            kept = renameRefused(rows);
+                kept = QStringLiteral("该编码已存在!");
+            if (kept.isEmpty())
+                kept = renameRefused(rows);
             if (kept.isEmpty())
                 kept = removalRefused(rows, steps);
             if (kept.isEmpty() && steps.writeProblem)

@@ -3,6 +3,7 @@
 #include "masterdata/TreeRegister.h"
 
 #include "RegisterFixture.h"
+#include "support/ActingPrompter.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -70,8 +71,15 @@ TEST_P(GeneratedCodes, ATypedCodeSavedElsewhereFirstIsRefused)
     here.goods().field("MC").setText("铅笔");
     exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('020500','橡皮','02','T')");
 
-    prompter().expectMessage("该编码已存在!", ui::Ok, "提示：");
+    // Told after the rollback: other writers of the goods need not wait for the box.
+    bool heldAtTheBox = true;
+    test::ActingPrompter prompter(QStringLiteral("该编码已存在!"), [&] {
+        heldAtTheBox = module->MainConnection.inTransaction();
+    });
+    prompter.expectMessage(QStringLiteral("该编码已存在!"), ui::Ok, QStringLiteral("提示："));
     EXPECT_FALSE(here.save());
+    EXPECT_TRUE(prompter.remaining().isEmpty());
+    EXPECT_FALSE(heldAtTheBox);
     EXPECT_TRUE(here.goods().hasChanges());
     EXPECT_EQ(here.goods().field("BM").asString(), "020500");
     EXPECT_EQ(count("select count(*) from BM_SP"), 1);
