@@ -285,20 +285,34 @@ bool GiftSchemeAssignment::list()
     return true;
 }
 
-void GiftSchemeAssignment::moveRow()
+bool GiftSchemeAssignment::moveRow()
 {
     const QString code = m_goods.field(QStringLiteral("BM")).asString();
+    db::Database& database = m_module.MainConnection;
     // Goods another program moved to a different scheme since the listing stay there.
-    if (m_tab == SchemeGoods)
-        m_module.MainConnection.execute(
-            QStringLiteral("update BM_SP set ZPCX=null where BM=? and ZPCX=?"), {code, m_scheme},
-            QStringLiteral("移出赠品促销方案"));
-    else
-        m_module.MainConnection.execute(QStringLiteral("update BM_SP set ZPCX=? where BM=?"),
-                                        {m_scheme, code}, QStringLiteral("添加到赠品促销方案"));
+    if (m_tab == SchemeGoods) {
+        database.execute(QStringLiteral("update BM_SP set ZPCX=null where BM=? and ZPCX=?"),
+                         {code, m_scheme}, QStringLiteral("移出赠品促销方案"));
+    } else {
+        // Held to the commit: goods naming a scheme that is gone would join the next scheme
+        // given its code.
+        db::Transaction transaction(database);
+        if (!dm::HasCode(database, QStringLiteral("BM_ZPCX"), m_scheme,
+                         QStringLiteral("查找赠品促销方案"), true)) {
+            transaction.rollback();
+            ui::warn(QStringLiteral("赠品促销方案[%1]已不存在，可能已被其他用户删除，"
+                                    "请重新选择方案！")
+                         .arg(m_scheme));
+            return false;
+        }
+        database.execute(QStringLiteral("update BM_SP set ZPCX=? where BM=?"), {m_scheme, code},
+                         QStringLiteral("添加到赠品促销方案"));
+        transaction.commit();
+    }
     // The list only shows what is left; it is never written back.
     m_goods.remove();
     m_goods.commitUpdates();
+    return true;
 }
 
 bool GiftSchemeAssignment::moveCurrent()
@@ -309,8 +323,7 @@ bool GiftSchemeAssignment::moveCurrent()
                                            : QStringLiteral("您确信要将本品添加到当前方案吗?"),
                       QStringLiteral("提示：")))
         return false;
-    moveRow();
-    return true;
+    return moveRow();
 }
 
 bool GiftSchemeAssignment::moveAll()
@@ -325,7 +338,8 @@ bool GiftSchemeAssignment::moveAll()
     const data::ControlsOff quiet(m_goods);
     while (!m_goods.isEmpty()) {
         m_goods.last();
-        moveRow();
+        if (!moveRow())
+            return false;
     }
     return true;
 }

@@ -87,13 +87,15 @@ public:
     // "汇总[&H]": lists the goods; false (and nothing listed) without a scheme or a category.
     bool list();
     // Moves the current goods out of the scheme (tab 1) or into it (tab 2) after the question;
-    // the statement runs at once and the row leaves the list.
+    // the statement runs at once and the row leaves the list. Goods are not put into a scheme
+    // another program deleted or gave another code meanwhile (told, false).
     bool moveCurrent();
-    // The same for every listed goods item, from the last to the first, after one question.
+    // The same for every listed goods item, from the last to the first, after one question;
+    // a refusal ends the walk.
     bool moveAll();
 
 private:
-    void moveRow();
+    bool moveRow();
 
     dm::TFormDM& m_module;
     data::Dataset m_goods;

@@ -276,6 +276,32 @@ TEST_P(GiftSchemes, RemovingAllLeavesGoodsAnotherProgramMovedMeanwhile)
     EXPECT_TRUE(assignment.goods().isEmpty());
 }
 
+TEST_P(GiftSchemes, NoGoodsJoinASchemeAnotherProgramRecodedMeanwhile)
+{
+    addScheme("01", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    addGoods("010001", "01", 20, 100);
+    addGoods("010002", "01", 20, 100);
+
+    GiftSchemeAssignment assignment(*module);
+    assignment.setCategory("01");
+    assignment.setScheme("01");
+    assignment.setTab(GiftSchemeAssignment::OtherGoods);
+    ASSERT_TRUE(assignment.list());
+    // Nothing named the scheme yet, so its register could give it another code.
+    exec("update BM_ZPCX set BM='09' where BM='01'");
+    const char* const refusal = "赠品促销方案[01]已不存在，可能已被其他用户删除，请重新选择方案！";
+    prompter()
+        .expectMessage("您确信要将本品添加到当前方案吗?", ui::Yes, "提示：")
+        .expectMessage(refusal, ui::Ok, "提示：");
+    EXPECT_FALSE(assignment.moveCurrent());
+    prompter()
+        .expectMessage("您确信要将全部商品添加到当前方案吗?", ui::Yes, "提示：")
+        .expectMessage(refusal, ui::Ok, "提示：");  // once, not for every item
+    EXPECT_FALSE(assignment.moveAll());
+    EXPECT_EQ(count("select count(*) from BM_SP where ZPCX is not null"), 0);
+    EXPECT_EQ(listed(assignment.goods()), (QStringList{"010001", "010002"}));
+}
+
 TEST_P(GiftSchemes, TheAssignmentWindowListsBySchemeCategoryAndTab)
 {
     exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('01','图书','*',0,'T')");
