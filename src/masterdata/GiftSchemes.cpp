@@ -30,6 +30,12 @@ QString GiftSchemesInForceCondition(const db::Dialect& dialect, const QString& m
            QStringLiteral(" and QY_FLAG='T'");
 }
 
+QString GoneSchemeText(const QString& scheme)
+{
+    return QStringLiteral("赠品促销方案[%1]已不存在，可能已被其他用户删除，请重新选择方案！")
+        .arg(scheme);
+}
+
 void OpenGiftSchemesInForce(db::Database& database, data::Dataset& query, const QDateTime& moment)
 {
     query.close();
@@ -300,9 +306,7 @@ bool GiftSchemeAssignment::moveRow()
         if (!dm::HasCode(database, QStringLiteral("BM_ZPCX"), m_scheme,
                          QStringLiteral("查找赠品促销方案"), true)) {
             transaction.rollback();
-            ui::warn(QStringLiteral("赠品促销方案[%1]已不存在，可能已被其他用户删除，"
-                                    "请重新选择方案！")
-                         .arg(m_scheme));
+            ui::warn(GoneSchemeText(m_scheme));
             return false;
         }
         database.execute(QStringLiteral("update BM_SP set ZPCX=? where BM=?"), {m_scheme, code},

@@ -27,6 +27,10 @@ QString GiftSchemesInForceCondition(const db::Dialect& dialect, const QString& m
 void OpenGiftSchemesInForce(db::Database& database, data::Dataset& query,
                             const QDateTime& moment = {});
 
+// "赠品促销方案[<code>]已不存在，…": a scheme chosen for goods that another program deleted or
+// gave another code since.
+QString GoneSchemeText(const QString& scheme);
+
 // The rules of the scheme register "赠品促销方案": the schemes in use in batch mode, new schemes
 // with their defaults, the gift goods and the save.
 class GiftSchemeRegister {

@@ -10,6 +10,7 @@
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/ShortSpelling.h"
 #include "datamodule/TFormDM.h"
+#include "masterdata/GiftSchemes.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/db/LikePattern.h"
 #include "platform/db/TextSearch.h"
@@ -584,7 +585,30 @@ SaveSteps GoodsRegister::saveSteps()
     };
     steps.removed = &m_removed;
     steps.removalProblem = [this](const QString& code) { return removalProblem(code); };
+    steps.writeProblem = [this] { return goneScheme(); };
     return steps;
+}
+
+QString GoodsRegister::goneScheme()
+{
+    db::Database& database = m_module.MainConnection;
+    const data::Dataset::Bookmark current = m_goods.bookmark();
+    for (int row = 0; row < m_goods.recordCount(); ++row) {
+        m_goods.moveTo(row);
+        const data::Dataset::RowStatus status = m_goods.rowStatus();
+        const QString scheme = m_goods.field("ZPCX").asString();
+        if ((status != data::Dataset::RowStatus::Inserted &&
+             status != data::Dataset::RowStatus::Modified) ||
+            scheme.isEmpty() ||
+            scheme.compare(dm::StoredCode(m_goods, QStringLiteral("ZPCX")), Qt::CaseInsensitive) ==
+                0)
+            continue;
+        if (!dm::HasCode(database, QStringLiteral("BM_ZPCX"), scheme,
+                         QStringLiteral("查找赠品促销方案"), true))
+            return GoneSchemeText(scheme);
+    }
+    m_goods.gotoBookmark(current);
+    return {};
 }
 
 bool GoodsRegister::save(bool announce)

@@ -97,6 +97,9 @@ private:
     // The checks and steps every write of the page goes through.
     SaveSteps saveSteps();
     QString removalProblem(const QString& code);
+    // Inside the save's transaction: a gift scheme put on a goods item that another program
+    // deleted or gave another code since; the schemes named are held to the commit.
+    QString goneScheme();
     void hookFields();
     void onNewRow();
     void hookLookups();

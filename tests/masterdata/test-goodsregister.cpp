@@ -342,6 +342,31 @@ TEST_P(Goods, AGoodsItemSoldElsewhereBeforeItsDeletionIsSavedStays)
     EXPECT_EQ(text("select MC from BM_SP where BM='020002'"), "彩色橡皮");
 }
 
+TEST_P(Goods, ASchemeAnotherProgramRecodedSinceItWasChosenIsNotSaved)
+{
+    addGoods("020001", "铅笔", "02");
+    exec("insert into BM_ZPCX(BM,MC,JP,QY_FLAG) values('001','买二赠一','MEZY','T')");
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(rows().locate("BM", {"020001"}));
+    rows().edit();
+    type("ZPCX", "001");
+    ASSERT_EQ(value("ZPCX"), "001");
+    rows().post();
+    // Nothing named the scheme yet, so its register could give it another code.
+    exec("update BM_ZPCX set BM='009' where BM='001'");
+    prompter().expectMessage(
+        "赠品促销方案[001]已不存在，可能已被其他用户删除，请重新选择方案！", ui::Ok, "提示：");
+    EXPECT_FALSE(goods->save());
+    EXPECT_EQ(text("select ZPCX from BM_SP where BM='020001'"), "");
+    EXPECT_TRUE(rows().hasChanges());
+
+    rows().edit();
+    type("ZPCX", "009");
+    prompter().expectMessage("保存成功！");
+    ASSERT_TRUE(goods->save());
+    EXPECT_EQ(text("select ZPCX from BM_SP where BM='020001'"), "009");
+}
+
 TEST_P(Goods, FiltersFindOnlyWhatTheTextLiterallyMatches)
 {
     addGoods("020001", "O'Brien 笔记", "02", "6901234567892");
