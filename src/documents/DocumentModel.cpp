@@ -1,6 +1,7 @@
 #include "documents/DocumentModel.h"
 
 #include "datamodule/Balances.h"
+#include "datamodule/CodeRename.h"
 #include "datamodule/FormHelpers.h"
 #include "datamodule/Numbering.h"
 #include "datamodule/TFormDM.h"
@@ -456,6 +457,37 @@ QString DocumentModel::storedApprovalFlag(bool lock)
     return stored.toString();
 }
 
+void DocumentModel::requireChosenGoodsStored()
+{
+    if (!m_lines.isOpen() || !m_lines.findField(QStringLiteral("SPBM")))
+        return;
+    QStringList codes;
+    const int current = m_lines.currentRow();
+    for (int row = 0; row < m_lines.recordCount(); ++row) {
+        m_lines.moveTo(row);
+        const QString code = m_lines.field(QStringLiteral("SPBM")).asString();
+        if (code.trimmed().isEmpty() ||
+            code.compare(dm::StoredCode(m_lines, QStringLiteral("SPBM")), Qt::CaseInsensitive) ==
+                0 ||
+            codes.contains(code, Qt::CaseInsensitive))
+            continue;
+        codes << code;
+    }
+    if (current >= 0)
+        m_lines.moveTo(current);
+    codes.sort(Qt::CaseInsensitive);  // held in one order by every writer
+    db::Database& db = database();
+    for (const QString& code : codes) {
+        if (!db.scalar(QStringLiteral("select 1 from BM_SP where BM=?") + db.dialect().limit(1) +
+                           db.dialect().forKeyShare(),
+                       {code}, QStringLiteral("查找商品"))
+                 .isValid())
+            throw db::Refusal(
+                QStringLiteral("商品[%1]已不存在，可能已被其他用户删除，请重新选择商品！")
+                    .arg(code));
+    }
+}
+
 void DocumentModel::requireStoredUnapproved(bool lock)
 {
     if (storedApprovalFlag(lock) == approvedFlag)
@@ -489,6 +521,7 @@ bool DocumentModel::writeDocument(bool checkUnchanged)
             requireStoredUnapproved(true);
             requireStoredAsLoaded(database(), true);
         }
+        requireChosenGoodsStored();
         beforeWrite();
         m_head.applyUpdates();
         applyIfOpen(m_lines);

@@ -272,6 +272,10 @@ private:
     // The stored head's SH, read under lock when asked; a head deleted meanwhile is refused.
     QString storedApprovalFlag(bool lock);
     void requireStoredUnapproved(bool lock);
+    // Inside the save's transaction: refuses a goods code put on a line that names no goods any
+    // more (deleted or given another code elsewhere since it was chosen); the goods rows are
+    // held to the commit, so that neither happens before it.
+    void requireChosenGoodsStored();
     // Refuses when the stored document differs from the one this model read or wrote last.
     // `headKept`: the head is known to be as read.
     void requireStoredAsLoaded(db::Database& db, bool withSettlements,

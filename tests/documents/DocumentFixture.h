@@ -64,9 +64,10 @@ inline void logInAsAdministrator(dm::Session& s)
     s.PriceDecimals = 2;
 }
 
-// An account set on one engine with warehouse 01, employee 001, the cash method 01 and the
-// stored-value method 02, a walk-in customer C1 and a member M1 ("张三") with 30.00 on his
-// card; the administrator logged in as "管理员" on 2026-12-21 with prices at 2 decimals.
+// An account set on one engine with warehouse 01, goods G1, G2, G3 and G9, employee 001, the
+// cash method 01 and the stored-value method 02, a walk-in customer C1 and a member M1 ("张三")
+// with 30.00 on his card; the administrator logged in as "管理员" on 2026-12-21 with prices at
+// 2 decimals.
 class DocumentTest : public dmtest::QueryHelpersTest {
 protected:
     void SetUp() override
@@ -80,6 +81,9 @@ protected:
         s.DefaultSettlementMethod = QStringLiteral("01");
         s.MachineName = QStringLiteral("TILL1");
         exec("insert into BM_CK(BM,MC,QY_FLAG) values('01','门市','T')");
+        for (const char* goods : {"G1", "G2", "G3", "G9"})
+            exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values(?,?,'01','T')",
+                 {goods, QStringLiteral("商品") + goods});
         exec("insert into BM_YG(BM,MC,QY_FLAG) values('001','李四','T')");
         exec("insert into BM_JSFS(BM,MC,LX,QY_FLAG) values('01','现金',0,'T')");
         exec("insert into BM_JSFS(BM,MC,LX,QY_FLAG) values('02','储值卡',2,'T')");

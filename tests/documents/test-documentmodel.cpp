@@ -258,6 +258,43 @@ TEST_P(DocumentModel, SaveDropsEmptyLinesKeepsGiftsAndRenumbers)
     EXPECT_EQ(stored("select SH from XSD_ZB where ID='S1'").toString(), "F");
 }
 
+TEST_P(DocumentModel, ALineGoodsItemAnotherProgramRecodedOrDeletedIsNotSaved)
+{
+    // Nothing named G2 or G3 yet, so the goods register could give one another code and delete
+    // the other while the slips showed them.
+    auto slip = saveSlip("S1", {{"G1", 1, 10, 8}});
+    slip->lines().append();
+    slip->lines().field("SPBM").setValue("G2");
+    slip->lines().field("SL").setValue(1);
+    slip->lines().post();
+    exec("update BM_SP set BM='G7' where BM='G2'");
+    prompter().expectMessage(
+        "保存失败！原因：商品[G2]已不存在，可能已被其他用户删除，请重新选择商品！");
+    EXPECT_FALSE(slip->save(false));
+    EXPECT_EQ(stored("select count(*) from XSD_MX where ID='S1'").toInt(), 1);
+
+    documents::SalesSlipDocument fresh(*module);
+    ASSERT_EQ(fresh.load("S2"), LoadResult::Created);
+    fillSlip(fresh, {{"G3", 1, 10, 8}}, "C1", 0, 0);
+    exec("delete from BM_SP where BM='G3'");
+    prompter().expectMessage(
+        "保存失败！原因：商品[G3]已不存在，可能已被其他用户删除，请重新选择商品！");
+    EXPECT_FALSE(fresh.save(false));
+    EXPECT_EQ(stored("select count(*) from XSD_ZB where ID='S2'").toInt(), 0);
+
+    // A line as stored is not looked up again: an old slip naming goods gone long ago saves.
+    slip->lines().last();
+    slip->lines().remove();
+    exec("delete from BM_SP where BM='G1'");
+    slip->lines().first();
+    slip->lines().edit();
+    slip->lines().field("SL").setValue(2);
+    slip->lines().post();
+    prompter().expectMessage("保存成功！");
+    EXPECT_TRUE(slip->save(false));
+    EXPECT_EQ(stored("select SL from XSD_MX where ID='S1'").toInt(), 2);
+}
+
 TEST_P(DocumentModel, AHeadChangedElsewhereRefusesTheSave)
 {
     auto slip = saveSlip("S1", {{"G1", 1, 10, 8}});

@@ -133,6 +133,13 @@ QString Dialect::forUpdate() const
     return QStringLiteral(" for update");
 }
 
+QString Dialect::forKeyShare() const
+{
+    if (m_kind == DatabaseKind::SQLite)
+        return {};
+    return QStringLiteral(" for key share");
+}
+
 QString Dialect::containsMatch(const QString& column) const
 {
     if (m_kind == DatabaseKind::SQLite)

@@ -45,6 +45,10 @@ public:
     // Appended to a select inside a transaction: locks the rows read until the commit
     // (" for update"). Empty on SQLite, whose write transactions hold the whole file.
     QString forUpdate() const;
+    // The same for rows whose key must stay until the commit (" for key share"): other readers
+    // and writers of other columns pass, a change of the key or a deletion waits. Empty on
+    // SQLite.
+    QString forKeyShare() const;
     // "<column>=?" for a bound "yyyy-MM-dd hh:mm:ss" text, whichever text form SQLite holds.
     QString sameDateTime(const QString& column) const;
 
