@@ -6,7 +6,10 @@
 
 #include "RegisterFixture.h"
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -276,6 +279,39 @@ TEST_P(CodeRename, ACodeAnotherProgramTakesIntoUseWhileSavingIsKept)
         rows.cancelUpdates();
         ui->verify();
     }
+}
+
+TEST_P(CodeRename, ARenameWaitsForAProgramSavingAUseOfTheOldCode)
+{
+    const UsedCode& used = usedCodes[0];  // goods that a sales line is about to name
+    setUp(used, false);
+    std::function<bool()> save;
+    data::Dataset& rows = open(used.table, used.code, save);
+    rows.edit();
+    rows.field("BM").setText(used.typed);
+    rows.post();
+
+    // Another program saving a slip holds the goods row, as a slip's save does, then its line.
+    std::promise<void> written;
+    std::jthread other([&, settings = accountSet().settings()] {
+        db::Database connection(testsupport::nextConnectionName("other"));
+        connection.open(settings);
+        db::Transaction transaction(connection);
+        connection.scalar(QStringLiteral("select 1 from BM_SP where BM=?") +
+                              connection.dialect().forKeyShare(),
+                          {QString::fromLatin1(used.code)});
+        connection.execute(QString::fromUtf8(used.setup.back()));
+        written.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        transaction.commit();
+    });
+    written.get_future().wait();
+    prompter().expectMessage(used.refusal, ui::Ok, "提示：");
+    const bool saved = save();
+    other.join();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(count("select count(*) from BM_SP where BM=?", {used.code}), 1);
+    EXPECT_EQ(count("select count(*) from XSD_MX where SPBM=?", {used.code}), 1);
 }
 
 TEST_P(CodeRename, ACodeNothingUsesCanBeRetyped)
