@@ -128,6 +128,7 @@ void RemovedCodes::remember(const data::Dataset& rows, const QString& field)
     const QString code = dm::StoredCode(rows, field);
     if (!code.isEmpty())
         m_codes.insert(rows.bookmark(), code);
+    m_field = field;
 }
 
 QStringList RemovedCodes::deleted(const data::Dataset& rows) const
@@ -175,12 +176,21 @@ QString codeInUseProblem(db::Database& database, const QStringList& columns, con
 
 namespace {
 
-// Inside the write's transaction: why a row deleted in the grid must stay after all.
+// Inside the write's transaction: why a row deleted in the grid must stay after all. The row is
+// held first, so that a writer holding it while it saves a use of the code is waited for.
 QString removalRefused(const data::Dataset& rows, const SaveSteps& steps)
 {
     if (!steps.removed || !steps.removalProblem)
         return {};
+    db::Database& database = *rows.database();
+    const QString lock = database.dialect().forUpdate();
     for (const QString& code : steps.removed->deleted(rows)) {
+        if (!lock.isEmpty())
+            database.scalar(QStringLiteral("select 1 from %1 where %2=?")
+                                    .arg(dm::CheckedTableName(database, rows.updateTable()),
+                                         dm::CheckedColumnName(steps.removed->field())) +
+                                database.dialect().limit(1) + lock,
+                            {code}, QStringLiteral("锁定编码"));
         const QString problem = steps.removalProblem(code);
         if (!problem.isEmpty())
             return problem;

@@ -70,10 +70,13 @@ public:
     void remember(const data::Dataset& rows, const QString& field = QStringLiteral("BM"));
     // The remembered codes whose rows are still deleted.
     QStringList deleted(const data::Dataset& rows) const;
+    // The key field of the remembered codes.
+    const QString& field() const { return m_field; }
     void clear() { m_codes.clear(); }
 
 private:
     QHash<qint64, QString> m_codes;
+    QString m_field = QStringLiteral("BM");
 };
 
 // Why the saved row with the key `code` may not be deleted, empty when it may.

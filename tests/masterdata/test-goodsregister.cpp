@@ -3,6 +3,10 @@
 
 #include "RegisterFixture.h"
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using masterdata::GoodsRegister;
 
 namespace {
@@ -365,6 +369,36 @@ TEST_P(Goods, ASchemeAnotherProgramRecodedSinceItWasChosenIsNotSaved)
     prompter().expectMessage("保存成功！");
     ASSERT_TRUE(goods->save());
     EXPECT_EQ(text("select ZPCX from BM_SP where BM='020001'"), "009");
+}
+
+TEST_P(Goods, ADeletionWaitsForAProgramSavingASaleOfTheGoods)
+{
+    addGoods("020001", "铅笔", "02");
+    exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values('9001','XSD_MX','销售单明细')");
+    exec("insert into GG_TB_MX(TableName,XH,MC) values('XSD_MX',1,'SPBM')");
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(rows().locate("BM", {"020001"}));
+    ASSERT_TRUE(goods->removeCurrent());
+
+    // Another program saving a slip holds the goods row, as a slip's save does, then its line.
+    std::promise<void> written;
+    std::jthread other([&, settings = accountSet().settings()] {
+        db::Database connection(testsupport::nextConnectionName("other"));
+        connection.open(settings);
+        db::Transaction transaction(connection);
+        connection.scalar(QStringLiteral("select 1 from BM_SP where BM='020001'") +
+                          connection.dialect().forKeyShare());
+        connection.execute("insert into XSD_MX(ID,XH,SPBM) values('XS001',1,'020001')");
+        written.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        transaction.commit();
+    });
+    written.get_future().wait();
+    prompter().expectMessage("该[商品]在[销售单明细]中已使用，不能删除！", ui::Ok, "提示：");
+    const bool saved = goods->save();
+    other.join();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(count("select count(*) from BM_SP where BM='020001'"), 1);
 }
 
 TEST_P(Goods, FiltersFindOnlyWhatTheTextLiterallyMatches)
