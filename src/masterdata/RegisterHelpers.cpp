@@ -242,8 +242,9 @@ QString freeCode(data::Dataset& rows, const SaveSteps& steps, const QString& tak
 
 // Inside the write's transaction: the new and changed codes another row of the table holds by
 // now. A code the register proposed is given again (listed in `renewed`); a typed one is refused,
-// the cursor on its row, and told once the transaction is over. Other writers of the table wait from the first
-// such code to the commit, so the codes chosen here are still free when they are written.
+// the cursor on its row, and told once the transaction is over. Other writers of the table wait
+// from the first such code to the commit, so the codes chosen here are still free when they are
+// written.
 Claim claimCodes(data::Dataset& rows, const SaveSteps& steps, QStringList& renewed)
 {
     if (!rows.findField(QStringLiteral("BM")) || !rows.database())
