@@ -475,16 +475,26 @@ void DocumentModel::requireChosenGoodsStored()
     }
     if (current >= 0)
         m_lines.moveTo(current);
-    codes.sort(Qt::CaseInsensitive);  // held in one order by every writer
+    // A few statements for the whole slip, not one per line; the rows are held in the order of
+    // the key's index, as every writer holds them.
     db::Database& db = database();
-    for (const QString& code : codes) {
-        if (!db.scalar(QStringLiteral("select 1 from BM_SP where BM=?") + db.dialect().limit(1) +
-                           db.dialect().forKeyShare(),
-                       {code}, QStringLiteral("查找商品"))
-                 .isValid())
-            throw db::Refusal(
-                QStringLiteral("商品[%1]已不存在，可能已被其他用户删除，请重新选择商品！")
-                    .arg(code));
+    constexpr qsizetype codesPerStatement = 200;
+    for (qsizetype from = 0; from < codes.size(); from += codesPerStatement) {
+        const QStringList part = codes.mid(from, codesPerStatement);
+        QSqlQuery stored = db.exec(
+            QStringLiteral("select BM from BM_SP where BM in (%1)")
+                    .arg(QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(','))) +
+                db.dialect().forKeyShare(),
+            QVariantList(part.begin(), part.end()), QStringLiteral("查找商品"));
+        QStringList found;
+        while (stored.next())
+            found << stored.value(0).toString();
+        for (const QString& code : part) {
+            if (!found.contains(code, Qt::CaseInsensitive))
+                throw db::Refusal(
+                    QStringLiteral("商品[%1]已不存在，可能已被其他用户删除，请重新选择商品！")
+                        .arg(code));
+        }
     }
 }
 

@@ -275,7 +275,7 @@ TEST_P(DocumentModel, ALineGoodsItemAnotherProgramRecodedOrDeletedIsNotSaved)
 
     documents::SalesSlipDocument fresh(*module);
     ASSERT_EQ(fresh.load("S2"), LoadResult::Created);
-    fillSlip(fresh, {{"G3", 1, 10, 8}}, "C1", 0, 0);
+    fillSlip(fresh, {{"G9", 1, 10, 8}, {"g1", 1, 10, 8}, {"G3", 1, 10, 8}}, "C1", 0, 0);
     exec("delete from BM_SP where BM='G3'");
     prompter().expectMessage(
         "保存失败！原因：商品[G3]已不存在，可能已被其他用户删除，请重新选择商品！");
