@@ -20,6 +20,7 @@ struct CodeUsers {
     bool children = false;    // rows whose FL holds the code (the path, for accounts)
     QString prefixTable;      // rows whose prefixColumn begins with the code
     QString prefixColumn;
+    QStringList listColumns{};  // catalog columns holding lists of quoted codes ('01','02')
 };
 
 std::optional<CodeUsers> usersOf(const QString& table)
@@ -31,8 +32,13 @@ std::optional<CodeUsers> usersOf(const QString& table)
     if (name == u"BM_SPLB")
         return CodeUsers{QStringLiteral("商品类别"), {}, {}, true, "BM_SP", "LB"};
     if (name == u"BM_CK")
-        return CodeUsers{
-            QStringLiteral("仓库"), {"CKBM", "DCCKBM", "DRCKBM", "MRCK"}, {}, true, {}, {}};
+        return CodeUsers{QStringLiteral("仓库"),
+                         {"CKBM", "DCCKBM", "DRCKBM", "MRCK"},
+                         {},
+                         true,
+                         {},
+                         {},
+                         {"QX_CK"}};
     if (name == u"BM_WLDW")
         return CodeUsers{QStringLiteral("往来单位"),
                          {"DWBM", "KHBM", "GHSBM", "MRKH", "DEFAULT_KH", "DEFAULT_GHS"},
@@ -121,6 +127,11 @@ QString TableHoldingCode(db::Database& database, const QString& table, const QSt
         return {};
     for (const QString& column : users->codeColumns)
         if (const QString user = TableUsingCode(database, column, code); !user.isEmpty())
+            return user;
+    // An operator's warehouse rights name the code: renamed, the rights would be lost, and
+    // given to a later warehouse of that code.
+    for (const QString& column : users->listColumns)
+        if (const QString user = TableListingCode(database, column, code); !user.isEmpty())
             return user;
     if (path.isEmpty())
         return {};

@@ -5,6 +5,7 @@
 #include "datamodule/TFormDM.h"
 #include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
+#include "platform/db/LikePattern.h"
 #include "platform/db/TextSearch.h"
 #include "platform/prompts/Prompter.h"
 
@@ -259,21 +260,48 @@ bool HasCode(db::Database& database, const QString& table, const QString& code,
     return database.scalar(sql, {code}, purpose).isValid();
 }
 
-QString TableUsingCode(db::Database& database, const QString& column, const QString& code)
+namespace {
+
+// The tables of the column catalog that have `column` and that this database holds.
+QStringList catalogTablesWith(db::Database& database, const QString& column)
 {
-    const QString checkedColumn = CheckedColumnName(column);
     QSqlQuery tables =
         database.exec(QStringLiteral("select distinct TableName from GG_TB_MX where MC=?"),
                       {column}, QStringLiteral("读取字段目录"));
     QStringList names;
-    while (tables.next())
-        names << tables.value(0).toString();
-    for (const QString& table : names) {
-        if (!isPlainName(table) || !tableNames().holds(database, table))
-            continue;
+    while (tables.next()) {
+        const QString table = tables.value(0).toString();
+        if (isPlainName(table) && tableNames().holds(database, table))
+            names << table;
+    }
+    return names;
+}
+
+}  // namespace
+
+QString TableUsingCode(db::Database& database, const QString& column, const QString& code)
+{
+    const QString checkedColumn = CheckedColumnName(column);
+    for (const QString& table : catalogTablesWith(database, column)) {
         const QString sql = QStringLiteral("select 1 from %1 where %2=?%3")
                                 .arg(table, checkedColumn, database.dialect().limit(1));
         if (database.scalar(sql, {code}, QStringLiteral("检查编码使用")).isValid())
+            return table;
+    }
+    return {};
+}
+
+QString TableListingCode(db::Database& database, const QString& column, const QString& code)
+{
+    const QString checkedColumn = CheckedColumnName(column);
+    const QString quoted = u'\'' + code + u'\'';
+    for (const QString& table : catalogTablesWith(database, column)) {
+        const QString sql = QStringLiteral("select 1 from %1 where ").arg(table) +
+                            db::likeEscaped(checkedColumn) + database.dialect().limit(1);
+        if (database
+                .scalar(sql, {u'%' + db::escapedForLike(quoted) + u'%'},
+                        QStringLiteral("检查编码使用"))
+                .isValid())
             return table;
     }
     return {};

@@ -52,6 +52,8 @@ bool IsCodeInUse(db::Database& database, const QString& column, const QString& c
 // The same search without a message: the first catalog table holding `code` in `column`, empty
 // when none does.
 QString TableUsingCode(db::Database& database, const QString& column, const QString& code);
+// The same for a column holding lists of quoted codes ('01','02'), such as a warehouse right.
+QString TableListingCode(db::Database& database, const QString& column, const QString& code);
 // The display name of a table in the table catalog (GG_TB_ZB), empty when it has none.
 QString TableDisplayName(db::Database& database, const QString& table);
 // The ledger account (GG_KM.KMBM) of the accounting role whose name ends with `purpose`; empty

@@ -70,6 +70,13 @@ const UsedCode usedCodes[] = {
      "09",
      "BM_CK",
      "该[仓库]已有下级，不能修改编码！"},
+    {"warehouse in an operator's rights",
+     {"insert into BM_CK(BM,MC,FL,CC,QY_FLAG) values('02','分店','*',0,'T')",
+      "insert into BM_YG(BM,MC,QY_FLAG,QX_CK) values('002','王五','T','''01'',''02''')"},
+     "02",
+     "09",
+     "BM_CK",
+     "该[仓库]在[员工资料]中已使用，不能修改编码！"},
     {"customer of a sales slip",
      {"insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('30001','张三',3,'T')",
       "insert into XSD_ZB(ID,DWBM) values('XS1','30001')"},
@@ -149,7 +156,8 @@ protected:
             {"XSD_MX", "SPBM"}, {"KC_KCDTB", "SPBM"}, {"KC_KCDTB", "CKBM"},
             {"XSD_ZB", "DWBM"}, {"XSD_ZB", "CKBM"},   {"QCKMD_MX", "KMID"},
             {"SP_KB", "SPBM"},  {"SP_KB", "KBBM"},    {"BM_ZPCX", "ZPBM"},
-            {"BM_SP", "ZPCX"},  {"BM_YG", "MRKH"},    {"GG_XTBL", "DEFAULT_KH"}};
+            {"BM_SP", "ZPCX"},  {"BM_YG", "MRKH"},    {"GG_XTBL", "DEFAULT_KH"},
+            {"BM_YG", "QX_CK"}};
         int position = 0;
         for (const auto& [table, column] : columns)
             exec("insert into GG_TB_MX(TableName,XH,MC) values(?,?,?)",
