@@ -174,23 +174,11 @@ bool EmployeeRegister::save()
 
 QString EmployeeRegister::goneWarehouse()
 {
-    db::Database& database = m_module.MainConnection;
-    const data::Dataset::Bookmark current = m_employees.bookmark();
-    for (int row = 0; row < m_employees.recordCount(); ++row) {
-        m_employees.moveTo(row);
-        const data::Dataset::RowStatus status = m_employees.rowStatus();
-        const QString warehouse = m_employees.field("MRCK").asString();
-        if ((status != data::Dataset::RowStatus::Inserted &&
-             status != data::Dataset::RowStatus::Modified) ||
-            warehouse.isEmpty() ||
-            warehouse == dm::StoredCode(m_employees, QStringLiteral("MRCK")))
-            continue;
-        if (!dm::HasCode(database, QStringLiteral("BM_CK"), warehouse, QStringLiteral("查找仓库"),
-                         true))
-            return QStringLiteral("默认仓库(门店)[%1]已被其他用户删除，不能保存！").arg(warehouse);
-    }
-    m_employees.gotoBookmark(current);
-    return {};
+    const QString warehouse = goneChosenCode(m_employees, QStringLiteral("MRCK"),
+                                             QStringLiteral("BM_CK"), QStringLiteral("查找仓库"));
+    return warehouse.isEmpty()
+               ? QString()
+               : QStringLiteral("默认仓库(门店)[%1]已被其他用户删除，不能保存！").arg(warehouse);
 }
 
 bool EmployeeRegister::mayClose() const

@@ -591,24 +591,10 @@ SaveSteps GoodsRegister::saveSteps()
 
 QString GoodsRegister::goneScheme()
 {
-    db::Database& database = m_module.MainConnection;
-    const data::Dataset::Bookmark current = m_goods.bookmark();
-    for (int row = 0; row < m_goods.recordCount(); ++row) {
-        m_goods.moveTo(row);
-        const data::Dataset::RowStatus status = m_goods.rowStatus();
-        const QString scheme = m_goods.field("ZPCX").asString();
-        if ((status != data::Dataset::RowStatus::Inserted &&
-             status != data::Dataset::RowStatus::Modified) ||
-            scheme.isEmpty() ||
-            scheme.compare(dm::StoredCode(m_goods, QStringLiteral("ZPCX")), Qt::CaseInsensitive) ==
-                0)
-            continue;
-        if (!dm::HasCode(database, QStringLiteral("BM_ZPCX"), scheme,
-                         QStringLiteral("查找赠品促销方案"), true))
-            return GoneSchemeText(scheme);
-    }
-    m_goods.gotoBookmark(current);
-    return {};
+    const QString scheme = goneChosenCode(m_goods, QStringLiteral("ZPCX"),
+                                          QStringLiteral("BM_ZPCX"),
+                                          QStringLiteral("查找赠品促销方案"));
+    return scheme.isEmpty() ? QString() : GoneSchemeText(scheme);
 }
 
 bool GoodsRegister::save(bool announce)

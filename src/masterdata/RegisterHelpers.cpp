@@ -174,6 +174,26 @@ QString codeInUseProblem(db::Database& database, const QStringList& columns, con
     return {};
 }
 
+QString goneChosenCode(data::Dataset& rows, const QString& field, const QString& table,
+                       const QString& purpose)
+{
+    db::Database& database = *rows.database();
+    const data::Dataset::Bookmark current = rows.bookmark();
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        rows.moveTo(row);
+        const data::Dataset::RowStatus status = rows.rowStatus();
+        const QString code = rows.field(field).asString();
+        if ((status != data::Dataset::RowStatus::Inserted &&
+             status != data::Dataset::RowStatus::Modified) ||
+            code.isEmpty() || code.compare(dm::StoredCode(rows, field), Qt::CaseInsensitive) == 0)
+            continue;
+        if (!dm::HasCode(database, table, code, purpose, true))
+            return code;
+    }
+    rows.gotoBookmark(current);
+    return {};
+}
+
 namespace {
 
 // Inside the write's transaction: why a row deleted in the grid must stay after all. The row is

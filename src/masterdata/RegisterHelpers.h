@@ -93,6 +93,13 @@ bool removeRow(data::Dataset& rows, RemovedCodes& removed, const RemovalProblem&
 QString codeInUseProblem(db::Database& database, const QStringList& columns, const QString& code,
                          const QString& caption);
 
+// Inside a save's transaction: the first code put into `field` of a new or changed row (not the
+// one it had) that names no row of `table` any more, another program having deleted it or
+// given it another code since it was chosen; the cursor is then on that row. The rows named are
+// held to the commit. Empty when every such code is there.
+QString goneChosenCode(data::Dataset& rows, const QString& field, const QString& table,
+                       const QString& purpose);
+
 // The next code of the current row's group counted on from `candidate`, as the register
 // proposes codes for new rows; empty when none can be made.
 using NextCode = std::function<QString(data::Dataset& rows, const QString& candidate)>;
