@@ -268,9 +268,12 @@ QStringList catalogTablesWith(db::Database& database, const QString& column)
     QSqlQuery tables =
         database.exec(QStringLiteral("select distinct TableName from GG_TB_MX where MC=?"),
                       {column}, QStringLiteral("读取字段目录"));
+    QStringList listed;
+    while (tables.next())
+        listed << tables.value(0).toString();
+    // Checked once read: the check may ask the database, which ends a query still being read.
     QStringList names;
-    while (tables.next()) {
-        const QString table = tables.value(0).toString();
+    for (const QString& table : listed) {
         if (isPlainName(table) && tableNames().holds(database, table))
             names << table;
     }
