@@ -5,6 +5,7 @@
 #include "datamodule/TFormDM.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/LikePattern.h"
 
 namespace masterdata {
 
@@ -44,8 +45,8 @@ dm::SqlCondition goodsListCondition(const db::Dialect& dialect, const QString& a
         if (!unlisted.isEmpty())
             condition.failing = {{unlisted}};
     } else {
-        condition.text = column + QStringLiteral(" like ?");
-        condition.params << category + QLatin1Char('%');
+        condition.text = db::likeEscaped(column);
+        condition.params << db::prefixPattern(category);
     }
     condition.text += QStringLiteral(" and ") +
                       inUseCondition(dialect, prefix + QStringLiteral("QY_FLAG"), condition.params);

@@ -6,6 +6,7 @@
 #include "datamodule/TFormDM.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/db/Database.h"
+#include "platform/db/LikePattern.h"
 #include "platform/print/DatasetReportData.h"
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
@@ -263,8 +264,8 @@ int LabelList::extractFromStock()
     if (m_onlyInStore)
         sql += QStringLiteral(" and (S.TM is null or S.TM='' or S.TM like '20%')");
     if (!m_category.isEmpty() && m_category != QLatin1String("%")) {
-        sql += QStringLiteral(" and S.LB like ?");
-        params << m_category + QStringLiteral("%");
+        sql += QStringLiteral(" and ") + db::likeEscaped(QStringLiteral("S.LB"));
+        params << db::prefixPattern(m_category);
     }
     sql += QStringLiteral(" order by S.LB,S.BM");
     return appendRows(sql, params);

@@ -1,5 +1,8 @@
 #include "masterdata/GiftSchemes.h"
+#include "masterdata/GoodsPicker.h"
 #include "masterdata/GoodsRegister.h"
+#include "masterdata/LabelList.h"
+#include "masterdata/StockPicker.h"
 #include "masterdata/TreeRegister.h"
 
 #include "RegisterFixture.h"
@@ -23,6 +26,13 @@ protected:
                  {QStringLiteral("01000%1").arg(i)});
         exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('0_0001','笔','0_','T')");
         exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('120001','纸','12','T')");
+    }
+    static QStringList codes(const data::Dataset& rows, const char* column = "BM")
+    {
+        QStringList result;
+        for (int row = 0; row < rows.recordCount(); ++row)
+            result << rows.valueAt(row, rows.field(column).index()).toString();
+        return result;
     }
 };
 
@@ -80,6 +90,26 @@ TEST_P(CodePrefix, AddingACategorysGoodsToAGiftSchemeAddsNoneOfAnother)
     ASSERT_TRUE(assignment.moveAll());
     EXPECT_EQ(text("select BM from BM_SP where ZPCX='01'"), "0_0001");
     EXPECT_EQ(count("select count(*) from BM_SP where ZPCX='01'"), 1);
+}
+
+TEST_P(CodePrefix, PickersAndLabelListsOfACategoryShowOnlyItsOwnGoods)
+{
+    exec("insert into KC_KCDTB(CKBM,SPBM,KCSL) select '01',BM,5 from BM_SP");
+    masterdata::GoodsPicker goods(*module, {});
+    ASSERT_TRUE(goods.selectCategory("0_", "0_.类0_"));
+    EXPECT_EQ(codes(goods.goods()), QStringList{"0_0001"});
+
+    masterdata::StockPicker stock(*module, {"01"});
+    stock.selectCategory("0_");
+    EXPECT_EQ(codes(stock.goods()), QStringList{"0_0001"});
+
+    masterdata::LabelList labels(*module);
+    labels.open();
+    labels.setWarehouse("01");
+    labels.setOnlyInStoreBarcodes(false);
+    labels.setCategory("0_");
+    EXPECT_EQ(labels.extractFromStock(), 1);
+    EXPECT_EQ(codes(labels.lines(), "SPBM"), QStringList{"0_0001"});
 }
 
 MASTERDATA_ON_BOTH_ENGINES(CodePrefix);
