@@ -1,6 +1,7 @@
 #include "masterdata/EmployeePicker.h"
 
 #include "masterdata/CodePicker.h"
+#include "platform/db/LikePattern.h"
 
 namespace masterdata {
 
@@ -20,8 +21,9 @@ void EmployeePicker::open(const QString& warehouse)
     QString sql = QStringLiteral("select * from BM_YG where QY_FLAG=?");
     QVariantList params{QStringLiteral("T")};
     if (!warehouse.isEmpty()) {
-        sql += QStringLiteral(" and (MRCK like ? or MRCK='' or MRCK is null)");
-        params << warehouse + QLatin1Char('%');
+        sql += QStringLiteral(" and (") + db::likeEscaped(QStringLiteral("MRCK")) +
+               QStringLiteral(" or MRCK='' or MRCK is null)");
+        params << db::prefixPattern(warehouse);
     }
     m_rows.setSql(sql + QStringLiteral(" order by BM"), params);
     m_rows.open();

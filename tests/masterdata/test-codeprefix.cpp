@@ -1,3 +1,4 @@
+#include "masterdata/EmployeePicker.h"
 #include "masterdata/GiftSchemes.h"
 #include "masterdata/GoodsPicker.h"
 #include "masterdata/GoodsRegister.h"
@@ -110,6 +111,17 @@ TEST_P(CodePrefix, PickersAndLabelListsOfACategoryShowOnlyItsOwnGoods)
     labels.setCategory("0_");
     EXPECT_EQ(labels.extractFromStock(), 1);
     EXPECT_EQ(codes(labels.lines(), "SPBM"), QStringList{"0_0001"});
+}
+
+// Warehouse codes are prefixes the same way: the staff of "0_" are not those of "01".
+TEST_P(CodePrefix, TheEmployeePickerListsOnlyTheWarehousesOwnStaff)
+{
+    exec("insert into BM_YG(BM,MC,DLMC,MRCK,QY_FLAG) values('001','张三','zs','0_','T')");
+    exec("insert into BM_YG(BM,MC,DLMC,MRCK,QY_FLAG) values('002','李四','ls','0_01','T')");
+    exec("insert into BM_YG(BM,MC,DLMC,MRCK,QY_FLAG) values('003','王五','ww','01','T')");
+    masterdata::EmployeePicker picker(accountSet());
+    picker.open("0_");
+    EXPECT_EQ(codes(picker.rows()), (QStringList{"001", "002"}));
 }
 
 MASTERDATA_ON_BOTH_ENGINES(CodePrefix);
