@@ -506,7 +506,9 @@ bool YearEndCarryForward::clearYear(const QString& yearText, const Progress& pro
         // Documents of the new year, written since the carry-forward, stay: a head goes when it
         // is dated before 1 January of the next year, a line or settlement row with its head.
         // Lines go first, while their heads still tell their date.
-        const QString date = openingDate(year);
+        // The day alone: a date held without a time (older files, imported tables) sorts before
+        // the day's midnight as text and would be cleared with the old year.
+        const QString date = db::dateText(QDate(year + 1, 1, 1));
         const auto headOf = [&](const QString& table) {
             const qsizetype cut = table.lastIndexOf(QLatin1Char('_'));
             return cut < 0 ? QString() : table.left(cut) + QStringLiteral("_ZB");

@@ -517,6 +517,20 @@ TEST_P(YearEndTest, TheClearingNeedsTheCarryForwardAndKeepsWhatIsStillOpen)
     EXPECT_EQ(value("select count(*) from QCKCD_MX").toInt(), 2);
 }
 
+// Older SQLite files and imported tables hold dates in other spellings; each is cleared by its
+// day, not by how its text sorts.
+TEST_P(YearEndTest, TheClearingJudgesEveryDateSpellingByItsDay)
+{
+    ASSERT_TRUE(carry());
+    exec(
+        "insert into XSD_ZB(ID,RQ,SH) values('OLD1','2025-12-31T23:59:59','T'),"
+        "('OLD2','2025-12-31','T'),('NEW1','2026-01-01','T'),('NEW2','2026-01-01T08:00:00','T')");
+    exec("insert into XSD_MX(ID,XH,SPBM) values('OLD2',1,'G1'),('NEW1',1,'G1')");
+    ASSERT_TRUE(clearWithAnswers(*module));
+    EXPECT_EQ(rows("select ID from XSD_ZB", true), "NEW1\nNEW2");
+    EXPECT_EQ(rows("select ID from XSD_MX"), "NEW1");
+}
+
 TEST_P(YearEndTest, TheWindowStartsOnLastYearAndOpensTheBackup)
 {
     test::ScriptedUi ui;
