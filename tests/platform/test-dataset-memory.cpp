@@ -512,6 +512,47 @@ TEST(FieldValues, KindsConvertAndTextFlagsReadAsBooleans)
     EXPECT_EQ(ds.field("N").asInt(), 3);
 }
 
+// Registers show dates as "yyyy/mm/dd": a date typed back in that form, or with "-" or "." and
+// without leading zeros, is taken; days that do not exist and orders that could be misread are
+// refused.
+TEST(FieldValues, DatesAreTakenInTheFormsAClerkTypes)
+{
+    Dataset ds;
+    ds.addField(QStringLiteral("RQ"), FieldKind::DateTime);
+    ds.createDataset();
+    ds.append();
+    const QDateTime none;
+    const struct {
+        const char* typed;
+        QDateTime expected;  // invalid: refused
+    } cases[] = {
+        {"2026/12/28", QDateTime(QDate(2026, 12, 28), QTime(0, 0))},
+        {"2026/2/3", QDateTime(QDate(2026, 2, 3), QTime(0, 0))},
+        {"2026-2-3", QDateTime(QDate(2026, 2, 3), QTime(0, 0))},
+        {"2026.12.28", QDateTime(QDate(2026, 12, 28), QTime(0, 0))},
+        {" 2026/12/31 23:59:59 ", QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))},
+        {"2026/1/1 8:05", QDateTime(QDate(2026, 1, 1), QTime(8, 5))},
+        {"9999/12/31", QDateTime(QDate(9999, 12, 31), QTime(0, 0))},
+        {"1899/12/30", QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+        {"2026/02/30", none},
+        {"2027/2/29", none},
+        {"0000/00/00", none},
+        {"2026/12/28 25:00", none},
+        {"2026/12/28x", none},
+        {"28/12/2026", none},
+        {"2026/12", none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (!c.expected.isValid()) {
+            EXPECT_THROW(ds.field("RQ").setAsString(QString::fromLatin1(c.typed)), DatasetError);
+            continue;
+        }
+        EXPECT_NO_THROW(ds.field("RQ").setAsString(QString::fromLatin1(c.typed)));
+        EXPECT_EQ(ds.field("RQ").asDateTime(), c.expected);
+    }
+}
+
 TEST(DisplayFormat, Numbers)
 {
     const struct {

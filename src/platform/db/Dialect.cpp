@@ -1,5 +1,6 @@
 #include "platform/db/Dialect.h"
 
+#include <QRegularExpression>
 #include <QVariant>
 
 namespace db {
@@ -297,6 +298,26 @@ QDateTime plainDateTime(const QString& text)
     return at.isValid() && at.time() == time ? at : QDateTime();
 }
 
+// Year, month and day with "-", "/" or "." between them and no leading zeros needed, as a
+// clerk types them, then an optional time; the whole text must match.
+QDateTime typedDateTime(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})([-/.])(\d{1,2})\2(\d{1,2})(?: +(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?$)"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return {};
+    const QDate date(match.captured(1).toInt(), match.captured(3).toInt(),
+                     match.captured(4).toInt());
+    const QTime time = match.captured(5).isEmpty()
+                           ? QTime(0, 0)
+                           : QTime(match.captured(5).toInt(), match.captured(6).toInt(),
+                                   match.captured(7).toInt());
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
 }  // namespace
 
 QDateTime toDateTime(const QVariant& value)
@@ -318,6 +339,8 @@ QDateTime toDateTime(const QVariant& value)
         if (day.isValid())
             parsed = day.startOfDay();
     }
+    if (!parsed.isValid())
+        parsed = typedDateTime(text);
     return parsed;
 }
 
