@@ -83,6 +83,17 @@ TEST_P(GiftSchemes, ASchemeIsInForceFromTheStartOfItsFirstDayToTheEndOfItsLast)
     EXPECT_EQ(now.field("BM").asString(), "04");
 }
 
+// "Until 9999-12-31" is how a scheme without an end is entered.
+TEST_P(GiftSchemes, ASchemeUntilTheLastDayOfTheCalendarIsInForce)
+{
+    addScheme("01", "2026-05-01 00:00:00", "9999-12-31 00:00:00");
+    addScheme("02", "2026-05-01 00:00:00", "2026-05-03 00:00:00");
+    EXPECT_EQ(inForceAt("2026-04-30 23:59:59"), QStringList{});
+    EXPECT_EQ(inForceAt("2026-05-02 12:00:00"), (QStringList{"01", "02"}));
+    EXPECT_EQ(inForceAt("2030-01-01 00:00:00"), QStringList{"01"});
+    EXPECT_EQ(inForceAt("9999-12-31 12:00:00"), QStringList{"01"});
+}
+
 TEST_P(GiftSchemes, ASchemeThatGoodsOrSalesLinesNameStays)
 {
     addScheme("01", "2026-05-01 00:00:00", "2026-05-03 00:00:00");

@@ -38,6 +38,22 @@ TEST_P(SalesDataTest, PromotionsAreInForceUpToTheEndOfTheirLastDay)
     EXPECT_EQ(promotions[0].ZS[0], 5.0);
 }
 
+// "Until 9999-12-31" is how a promotion without an end is entered.
+TEST_P(SalesDataTest, APromotionUntilTheLastDayOfTheCalendarIsInForce)
+{
+    const QString from = db::dateText(QDate::currentDate().addDays(-1)) + " 00:00:00";
+    const std::pair<const char*, const char*> ends[] = {{"P1", "9999-12-31 00:00:00"},
+                                                        {"P2", "9999-12-31"}};
+    for (const auto& [code, end] : ends)
+        exec("insert into BM_ZPCX(BM,MC,LX,QSSJ,JZSJ,QY_FLAG) values(?,?,'1',?,?,'T')",
+             {QString::fromLatin1(code), QString::fromLatin1(code), from,
+              QString::fromLatin1(end)});
+    const sales::GiftPromotions promotions = sales::loadPromotionsInForce(accountSet());
+    ASSERT_EQ(promotions.size(), 2u);
+    EXPECT_EQ(promotions[0].BM, "P1");
+    EXPECT_EQ(promotions[1].BM, "P2");
+}
+
 TEST_P(SalesDataTest, BundleComponentsInTheirOrder)
 {
     addGoods("B", 30, 30);

@@ -67,10 +67,19 @@ QString Dialect::dateText(const QString& e) const
 
 QString Dialect::dayStartOf(const QString& e, int days) const
 {
-    if (m_kind == DatabaseKind::SQLite)
-        return QStringLiteral("datetime(substr(%1,1,10),'%2%3 day')")
-            .arg(e, days < 0 ? QString() : QStringLiteral("+"))
-            .arg(days);
+    if (m_kind == DatabaseKind::SQLite) {
+        const QString day = QStringLiteral("substr(%1,1,10)").arg(e);
+        const QString shifted = QStringLiteral("datetime(%1,'%2%3 day')")
+                                    .arg(day, days < 0 ? QString() : QStringLiteral("+"))
+                                    .arg(days);
+        // SQLite has no day after 9999-12-31 (its datetime gives null there); the last second
+        // stands in for it, so that "until 9999-12-31" still means for ever.
+        if (days <= 0)
+            return shifted;
+        return QStringLiteral("coalesce(%1,case when date(%2) is not null "
+                              "then '9999-12-31 23:59:59' end)")
+            .arg(shifted, day);
+    }
     return QStringLiteral("cast(cast(%1 as date) + %2 as timestamp)").arg(e).arg(days);
 }
 
