@@ -1,5 +1,6 @@
 #include "accountsets/ZTSetupGridModel.h"
 
+#include "platform/db/Dialect.h"
 #include "platform/prompts/Prompter.h"
 
 namespace accountsets {
@@ -192,10 +193,12 @@ bool ZTSetupGridModel::setData(const QModelIndex& index, const QVariant& value, 
                 r.Detail = value.toString();
                 break;
             case RQ: {
-                const QDate date =
-                    QDate::fromString(value.toString().trimmed(), QLatin1String(dateFormat));
-                if (!date.isValid())
+                const QDate date = db::toDateTime(value.toString()).date();
+                if (!date.isValid()) {
+                    ui::warn(QStringLiteral("[建帐日期]的值[%1]不是合法的日期！")
+                                 .arg(value.toString().trimmed()));
                     return false;
+                }
                 r.RQ = date;
                 break;
             }

@@ -143,6 +143,37 @@ TEST(ZTSetupWindow, RowsKeepTheirDirectoryRules)
               QDate::currentDate().toString("yyyy/MM/dd"));
 }
 
+// The creation date orders the account sets: it is taken as a clerk types it, and a text that
+// is no date is told, not dropped unseen.
+TEST(ZTSetupWindow, TheCreationDateIsTakenInTheFormsAClerkTypes)
+{
+    ztsetup::Home home;
+    accountsets::AccountSetRow row = home.rules->newRow();
+    row.MC = QStringLiteral("总店");
+    home.rules->directory().save(row);
+    TFormZT_Setup window(*home.module, nullptr);
+    ZTSetupGridModel& model = window.model();
+    const QModelIndex date = model.index(0, ZTSetupGridModel::RQ);
+    const struct {
+        const char* typed;
+        QDate stored;
+    } cases[] = {
+        {"2025/03/01", QDate(2025, 3, 1)},
+        {"2025-3-2", QDate(2025, 3, 2)},
+        {"2025-03-03", QDate(2025, 3, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_TRUE(model.setData(date, QString::fromLatin1(c.typed), Qt::EditRole));
+        EXPECT_EQ(home.rules->directory().find(QStringLiteral("总店"))->RQ, c.stored);
+    }
+    test::ScriptedUi ui;
+    ui.prompter().expectMessage("[建帐日期]的值[2025/02/30]不是合法的日期！");
+    EXPECT_FALSE(model.setData(date, QStringLiteral("2025/02/30"), Qt::EditRole));
+    ui.verify();
+    EXPECT_EQ(home.rules->directory().find(QStringLiteral("总店"))->RQ, QDate(2025, 3, 3));
+}
+
 // The window closed with a file name typed in its focused box: the box's leaving writes nothing
 // through rules already gone, and the directory keeps the row as it was.
 TEST(ZTSetupWindow, ClosedWithAFileTypedItWritesNothing)
