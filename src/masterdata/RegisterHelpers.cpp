@@ -87,7 +87,7 @@ void hookCodeEntry(data::Field& field, db::Database& database, const QString& ta
 {
     field.setWidth(maxLength);
     field.setOnSetText([&database, table, maxLength](data::Field& f, const QString& typed) {
-        const QString text = typed.left(maxLength);
+        const QString text = data::Field::leftCharacters(typed, maxLength);
         if (text.isEmpty())
             return;
         if (text == f.asString())

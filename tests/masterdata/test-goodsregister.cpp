@@ -182,6 +182,22 @@ TEST_P(Goods, ATypedCodeInUseIsRefused)
     EXPECT_EQ(value("BM"), QString(30, u'9'));
 }
 
+TEST_P(Goods, ALongTypedCodeIsCutInWholeCharacters)
+{
+    // U+20000, one character of the engines' count and two UTF-16 units.
+    const QString rare = QString::fromUtf8("\xF0\xA0\x80\x80");
+    ASSERT_TRUE(goods->selectCategory("02", "02.文具"));
+    ASSERT_TRUE(goods->addRow());
+    type("MC", "铅笔");
+    type("BM", QStringLiteral("02") + rare.repeated(29));
+    EXPECT_EQ(value("BM"), QStringLiteral("02") + rare.repeated(28));
+    type("BM", QStringLiteral("0") + rare.repeated(15));  // 31 units, 16 characters
+    EXPECT_EQ(value("BM"), QStringLiteral("0") + rare.repeated(15));
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(goods->save());
+    EXPECT_EQ(count("select count(*) from BM_SP where BM=?", {value("BM")}), 1);
+}
+
 TEST_P(Goods, SavingWritesEveryRowOrNone)
 {
     ASSERT_TRUE(goods->selectCategory("02", "02.文具"));

@@ -57,6 +57,28 @@ TEST_F(FieldEditTest, ShowsTheCurrentRowAndEntersThroughTheFieldsRule)
     EXPECT_EQ(edit.text(), "梨");
 }
 
+// Ten characters fit the name; the last is one outside the basic plane, two UTF-16 units.
+TEST_F(FieldEditTest, TextsAreCutAtTheWidthInWholeCharacters)
+{
+    const QString nine = QStringLiteral("一二三四五六七八九");
+    const QString rare = QString::fromUtf8("\xF0\xA0\x80\x80");  // U+20000
+    data::Field& name = rows.field(QStringLiteral("MC"));
+
+    ui::FieldEdit edit(rows, QStringLiteral("MC"));
+    edit.show();
+    edit.selectAll();
+    edit.insert(nine + rare);  // the edit's length in units leaves half of the last character
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(name.asString(), nine);
+
+    rows.next();
+    ui::FieldMemo memo(rows, QStringLiteral("MC"));
+    memo.setPlainText(nine + rare + QStringLiteral("十"));
+    EXPECT_EQ(name.asString(), nine + rare);
+    memo.setPlainText(nine + QStringLiteral("十") + rare);
+    EXPECT_EQ(name.asString(), nine + QStringLiteral("十"));
+}
+
 TEST_F(FieldEditTest, IsDisabledWithoutARow)
 {
     ui::FieldEdit edit(rows, QStringLiteral("MC"));

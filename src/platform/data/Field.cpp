@@ -19,6 +19,22 @@ int Field::width() const
     return m_width > 0 || m_added ? m_width : m_dataset->columnWidth(*this);
 }
 
+QString Field::leftCharacters(const QString& text, int width)
+{
+    qsizetype end = 0;
+    for (int count = 0; end < text.size() && count < width; ++count) {
+        if (text.at(end).isHighSurrogate() && end + 1 < text.size() &&
+            text.at(end + 1).isLowSurrogate())
+            end += 2;
+        else
+            ++end;
+    }
+    // A half character the text was cut at before cannot be stored.
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end);
+}
+
 QVariant Field::value() const
 {
     return m_dataset->cell(m_index);

@@ -47,6 +47,9 @@ public:
     // width of the column in the dataset's update table.
     int width() const;
     void setWidth(int width) { m_width = width; }
+    // The first `width` characters of a text as the engines count them (a character outside the
+    // basic plane is one), never half of such a character.
+    static QString leftCharacters(const QString& text, int width);
     // Characters a grid shows (0: the grid decides).
     int displayWidth() const { return m_displayWidth; }
     void setDisplayWidth(int width) { m_displayWidth = width; }

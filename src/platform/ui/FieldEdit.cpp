@@ -78,8 +78,14 @@ void FieldEdit::commit()
     if (!isEnabled() || isReadOnly() || !isModified())
         return;
     setModified(false);
+    // The edit's length counts a character outside the basic plane twice and may end in half of
+    // one.
+    const data::Field* field = currentField(m_dataset, m_fieldName);
+    const QString typed = field && field->width() > 0
+                              ? data::Field::leftCharacters(text(), field->width())
+                              : text();
     m_entering = true;
-    enterText(m_dataset, m_fieldName, text());
+    enterText(m_dataset, m_fieldName, typed);
     m_entering = false;
     refresh();
 }
@@ -119,7 +125,7 @@ FieldMemo::FieldMemo(data::Dataset& dataset, const QString& fieldName, QWidget* 
         const data::Field* field = currentField(m_dataset, m_fieldName);
         QString text = toPlainText();
         if (field && field->width() > 0)
-            text.truncate(field->width());
+            text = data::Field::leftCharacters(text, field->width());
         m_entering = true;
         enterText(m_dataset, m_fieldName, text);
         m_entering = false;
