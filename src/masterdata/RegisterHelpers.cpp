@@ -87,7 +87,9 @@ void hookCodeEntry(data::Field& field, db::Database& database, const QString& ta
 {
     field.setWidth(maxLength);
     field.setOnSetText([&database, table, maxLength](data::Field& f, const QString& typed) {
-        const QString text = data::Field::leftCharacters(typed, maxLength);
+        // Blanks around a pasted code would make a second code that looks like the first, and
+        // one that no lookup finds: every lookup takes its typed code trimmed.
+        const QString text = data::Field::leftCharacters(typed.trimmed(), maxLength);
         if (text.isEmpty())
             return;
         if (text == f.asString())

@@ -40,9 +40,10 @@ QString nextCode(db::Database& database, const CodeGroup& group, const QString& 
 // not made of digits only.
 QString incrementCode(const QString& text);
 
-// The typed-text hook of a code column: typed text is cut to the window's code size, as the
-// original's edits took no more characters; an empty entry is ignored, a code that `table`
-// already has (or another row of the dataset) is refused with "该编码已存在!", any other is stored.
+// The typed-text hook of a code column: typed text loses its blanks at both ends and is cut to
+// the window's code size, as the original's edits took no more characters; an empty entry is
+// ignored, a code that `table` already has (or another row of the dataset) is refused with
+// "该编码已存在!", any other is stored.
 void hookCodeEntry(data::Field& field, db::Database& database, const QString& table, int maxLength);
 
 // The text of the first problem of a row, empty when the row may be saved.

@@ -180,6 +180,16 @@ TEST_P(Goods, ATypedCodeInUseIsRefused)
     EXPECT_EQ(value("BM"), "02X");
     type("BM", QString(31, u'9'));  // cut to the 30 characters of a goods code
     EXPECT_EQ(value("BM"), QString(30, u'9'));
+
+    // Blanks around a pasted code are not part of it.
+    for (const QString& pasted : {QStringLiteral("020001 "), QStringLiteral("\t020001\n"),
+                                  QStringLiteral("\u3000020001")}) {
+        prompter().expectMessage("该编码已存在!", ui::Ok, "提示：");
+        type("BM", pasted);
+        EXPECT_EQ(value("BM"), QString(30, u'9'));
+    }
+    type("BM", QStringLiteral(" 02Y") + QString(27, u'8') + QStringLiteral(" "));  // 30 kept
+    EXPECT_EQ(value("BM"), QStringLiteral("02Y") + QString(27, u'8'));
 }
 
 TEST_P(Goods, ALongTypedCodeIsCutInWholeCharacters)
