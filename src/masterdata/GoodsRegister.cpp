@@ -234,7 +234,9 @@ void GoodsRegister::hookFields()
     hookCodeEntry(m_goods.field("BM"), database, QStringLiteral("BM_SP"), 30);
     m_prices.hookEntry(false);
 
-    m_goods.field("TM").setOnSetText([this](data::Field& field, const QString& text) {
+    m_goods.field("TM").setOnSetText([this](data::Field& field, const QString& typed) {
+        // As a code: the lookups of a scanned barcode take it trimmed.
+        const QString text = typed.trimmed();
         if (!text.isEmpty()) {
             const QString library = dm::BarcodeLibraryPath(
                 m_module.DefaultIni()

@@ -146,6 +146,11 @@ TEST_P(Goods, BarcodeAndIsbnPairUp)
     // An ISBN-10 of the 978 group pairs with its own barcode.
     type("SX04", "978-123-456-3");
     EXPECT_EQ(value("TM"), "9789781234569");
+
+    // A barcode pasted with blanks around it is stored without them, and pairs.
+    type("TM", " 9787020002207\t");
+    EXPECT_EQ(value("TM"), "9787020002207");
+    EXPECT_EQ(value("SX04"), "702000220X");
 }
 
 TEST_P(Goods, NamesGiveTheirShortSpelling)
