@@ -50,8 +50,10 @@ const char* decimalTextProblem(const EntryField& field, const QString& text)
 
 }  // namespace
 
-bool SetDecimalField(EntryField& field, const QString& text, const QString& caption)
+bool SetDecimalField(EntryField& field, const QString& typed, const QString& caption)
 {
+    // Blanks around a pasted number are no digits of it.
+    const QString text = typed.trimmed();
     if (text.isEmpty()) {
         field.store(QVariant());
         return true;
@@ -64,8 +66,9 @@ bool SetDecimalField(EntryField& field, const QString& text, const QString& capt
     return true;
 }
 
-bool IsBadDecimalText(const EntryField& field, const QString& text, const QString& caption)
+bool IsBadDecimalText(const EntryField& field, const QString& typed, const QString& caption)
 {
+    const QString text = typed.trimmed();
     if (text.isEmpty())
         return false;
     if (const char* problem = decimalTextProblem(field, text)) {

@@ -71,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecimalCase{2, "", "定价", nullptr, QVariant()},
         DecimalCase{2, "12.50", "定价", nullptr, 12.5},
         DecimalCase{2, "1e3", "定价", nullptr, 1000.0},
+        // Blanks around a pasted number are not counted as its digits.
+        DecimalCase{2, " 12.50\t", "定价", nullptr, 12.5},
+        DecimalCase{2, " -123456789.5", "定价", nullptr, -123456789.5},
+        DecimalCase{2, "  ", "定价", nullptr, QVariant()},
         // A number written with an exponent is measured by its digits written out.
         DecimalCase{2, "1e308", "收款", "对于[收款]的值[1e308],其整数部分超出允许范围！", {}},
         DecimalCase{2, "-1E10", "收款", "对于[收款]的值[-1E10],其整数部分超出允许范围！", {}},
