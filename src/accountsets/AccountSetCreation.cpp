@@ -181,7 +181,7 @@ bool CreateTable(db::Database& target, const TableCatalog& catalog, int sizeMatr
     return true;
 }
 
-void CreateSearchIndexes(db::Database& target)
+void CreateSearchIndexes(db::Database& target, const Progress& progress)
 {
     // Making an extension needs rights the account set's login may lack.
     if (target.kind() == db::DatabaseKind::PostgreSQL &&
@@ -189,6 +189,24 @@ void CreateSearchIndexes(db::Database& target)
         return;
     const db::Dialect& dialect = target.dialect();
     const QString key = QStringLiteral("BM");
+    if (target.kind() == db::DatabaseKind::PostgreSQL) {
+        // An older program indexed the lowered texts, which the case-blind test no longer reads:
+        // that index is made again over the texts.
+        for (const QString& name :
+             {QStringLiteral("INDEX_BM_SP_SEARCH"), QStringLiteral("INDEX_BM_WLDW_SEARCH")}) {
+            const bool lowered =
+                target
+                    .scalar(QStringLiteral("select count(*) from pg_indexes where indexname=? and "
+                                           "indexdef like '%lower(%'"),
+                            {name.toLower()})
+                    .toInt() > 0;
+            if (lowered) {
+                if (progress)
+                    progress(QStringLiteral("正在建立商品和往来单位的查询索引……"), 0);
+                target.tryExec(QStringLiteral("drop index ") + name);
+            }
+        }
+    }
     target.tryExec(dialect.searchIndex(
         QStringLiteral("INDEX_BM_SP_SEARCH"), QStringLiteral("BM_SP"), key,
         {key, "TM", "MC", "JP", "SX01", "SX02", "SX03", "SX04", "HWBH"}, {"LB", "QY_FLAG"}));
@@ -203,7 +221,7 @@ void AddLaterIndexes(db::Database& target, const Progress& progress)
     for (const QString& sql : laterIndexStatements() + pagingIndexStatements(target.kind()) +
                                   tableOptionStatements(target.kind()))
         target.tryExec(sql);
-    CreateSearchIndexes(target);
+    CreateSearchIndexes(target, progress);
     try {
         db::buildTextIndexes(target, [&progress](qint64 done, qint64 total) {
             if (progress)

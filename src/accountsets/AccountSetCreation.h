@@ -18,8 +18,9 @@ bool CreateTable(db::Database& target, const TableCatalog& catalog, int sizeMatr
 
 // Adds the indexes of the goods and partner filters (db::Dialect::searchIndex), on PostgreSQL
 // after the pg_trgm extension. Where the extension cannot be made they are left out and the
-// filters read the table; indexes already there stay. CreateTable calls it.
-void CreateSearchIndexes(db::Database& target);
+// filters read the table; indexes already there stay, but for one an older program made over the
+// lowered texts, which is made again (telling `progress` first). CreateTable calls it.
+void CreateSearchIndexes(db::Database& target, const Progress& progress = {});
 
 // Gives an account set made by an older program the indexes added since (laterIndexStatements,
 // pagingIndexStatements), the table options (tableOptionStatements), the search indexes and the

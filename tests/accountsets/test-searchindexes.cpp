@@ -456,6 +456,75 @@ TEST_P(SearchIndexes, AFailedTextIndexLeavesTheFiltersOnTheTable)
               QStringLiteral("01"));
 }
 
+// PostgreSQL: a trigram index an older program made over the lowered texts, which the filters no
+// longer read, is made again over the texts at the next login, once, with its progress shown.
+TEST_P(SearchIndexes, ATrigramIndexOverTheLoweredTextsIsMadeAgainOnceAtLogin)
+{
+    if (GetParam() != db::DatabaseKind::PostgreSQL)
+        GTEST_SKIP() << "the trigram index is PostgreSQL's";
+    ASSERT_TRUE(CreateTable(database(), catalog, 0));
+    database().exec(QStringLiteral("insert into BM_SP(BM,MC,TM) values('01','围城','6901')"));
+    database().exec(QStringLiteral("drop index INDEX_BM_SP_SEARCH"));
+    database().exec(
+        QStringLiteral("create index INDEX_BM_SP_SEARCH on BM_SP using gin "
+                       "(lower(BM::text) gin_trgm_ops,lower(MC::text) gin_trgm_ops)"));
+    const auto definition = [this] {
+        return database()
+            .scalar(QStringLiteral("select indexdef from pg_indexes where "
+                                   "indexname='index_bm_sp_search'"))
+            .toString();
+    };
+    EXPECT_EQ(percentsOfALogin(), QList<int>{0});
+    EXPECT_FALSE(definition().contains(QStringLiteral("lower(")));
+    EXPECT_TRUE(definition().contains(QStringLiteral("(sx04)::text")));
+    EXPECT_TRUE(percentsOfALogin().isEmpty());
+    EXPECT_EQ(database()
+                  .scalar("select BM from BM_SP where " + filter(QStringLiteral("MC"), "%城%"))
+                  .toString(),
+              QStringLiteral("01"));
+}
+
+// PostgreSQL: the case-blind test the filters write ("ilike" over the text, which the trigram
+// index serves) finds the rows of the lowered text matched by the lowered pattern, also where
+// lowering a character gives another length or an ASCII letter, and with the literal escape.
+TEST(PostgresSearchIndexes, TheCaseBlindTestIsTheLoweredTest)
+{
+    if (!testsupport::postgresServer())
+        GTEST_SKIP() << "no PostgreSQL server";
+    testsupport::ScratchDatabase target(db::DatabaseKind::PostgreSQL);
+    db::Database& database = target.database();
+    database.exec(QStringLiteral("create extension if not exists citext"));
+    database.exec(QStringLiteral("create table T(ID integer, V citext)"));
+    const QStringList values{
+        "\u0130stanbul", "300\u212A", "Stra\u00dfe", "STRASSE", "\u03a3\u03c3\u03c2",
+        "\uff21\uff42",  "\u01c5",    "Ma_x%",       "a\\b",    "红楼梦HLM",
+        "ärger",         "ÄRGER"};
+    for (int i = 0; i < values.size(); ++i)
+        database.exec(QStringLiteral("insert into T values(?,?)"), {i, values[i]});
+    const db::Dialect& dialect = database.dialect();
+    const auto ids = [&](const QString& test, const QString& pattern) {
+        QStringList found;
+        QSqlQuery q = database.exec(
+            QStringLiteral("select ID from T where %1 order by ID").arg(test), {pattern});
+        while (q.next())
+            found << q.value(0).toString();
+        return found.join(QLatin1Char(','));
+    };
+    const QStringList typed{"i",      "I",      "k",      "K",      "\u0130", "ss", "\u00df",
+                            "\u03c3", "\u03a3", "\uff41", "\u01c6", "_",      "x%", "\\",
+                            "hl",     "红楼",   "Ä",      "ä",      "%r_e%"};
+    for (const QString& text : typed) {
+        const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+        EXPECT_EQ(ids(dialect.containsMatch(QStringLiteral("V")), pattern),
+                  ids(QStringLiteral("lower(V::text) like lower(?) escape ''"), pattern))
+            << qPrintable(text);
+        const QString literal = db::Dialect::literalContainsPattern(text);
+        EXPECT_EQ(ids(dialect.literalContainsMatch(QStringLiteral("V")), literal),
+                  ids(QStringLiteral("lower(V::text) like lower(?) escape '\\'"), literal))
+            << qPrintable(text);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SearchIndexes, ::testing::ValuesIn(testsupport::availableKinds()),
                          [](const auto& info) { return testsupport::kindName(info.param); });
 

@@ -154,10 +154,10 @@ QString Dialect::containsMatch(const QString& column) const
 {
     if (m_kind == DatabaseKind::SQLite)
         return column + QStringLiteral(" like ?");
-    // citext's own LIKE lowers both sides on every row and no index serves it; this is the same
-    // test written over the expression of the trigram index. Without "escape ''" a typed backslash
-    // would escape the next character.
-    return QStringLiteral("lower(%1::text) like lower(?) escape ''").arg(column);
+    // citext's own LIKE lowers both sides on every row and no index serves it. "ilike" over the
+    // text is "lower(text) like lower(pattern)" and the trigram index over the text serves it.
+    // Without "escape ''" a typed backslash would escape the next character.
+    return QStringLiteral("%1::text ilike ? escape ''").arg(column);
 }
 
 QString Dialect::exactText(const QString& column) const
@@ -171,7 +171,7 @@ QString Dialect::literalContainsMatch(const QString& column) const
 {
     if (m_kind == DatabaseKind::SQLite)
         return column + QStringLiteral(" like ? escape '\\'");
-    return QStringLiteral("lower(%1::text) like lower(?) escape '\\'").arg(column);
+    return QStringLiteral("%1::text ilike ? escape '\\'").arg(column);
 }
 
 QString Dialect::literalContainsPattern(const QString& text)
@@ -194,7 +194,7 @@ QString Dialect::searchIndex(const QString& name, const QString& table, const QS
     }
     QStringList expressions;
     for (const QString& column : searched)
-        expressions << QStringLiteral("lower(%1::text) gin_trgm_ops").arg(column);
+        expressions << QStringLiteral("(%1::text) gin_trgm_ops").arg(column);
     return QStringLiteral("create index %1 on %2 using gin (%3)")
         .arg(name, table, expressions.join(QLatin1Char(',')));
 }

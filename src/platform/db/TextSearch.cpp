@@ -964,8 +964,9 @@ QString cheaperTest(const QString& text, bool literal, bool& lowered)
                    : QStringLiteral("%1::text like ? escape '%2'");
 }
 
-// The plain test; with `cheaper` (PostgreSQL) each column is first tested as cheaperTest tells.
-// The lowered test stays beside it: the trigram index serves that one.
+// The plain test; with `cheaper` (PostgreSQL) each column is tested as cheaperTest tells: alone
+// where the text has no letters (the test is then exact and the trigram index serves it), else
+// first, with the case-blind test beside it.
 TextCondition containsTerms(const Dialect& dialect, const QString& alias,
                             const QStringList& columns, const QString& text, bool literal,
                             bool cheaper)
@@ -994,10 +995,12 @@ TextCondition containsTerms(const Dialect& dialect, const QString& alias,
         const QString name = alias.isEmpty() ? column : alias + QLatin1Char('.') + column;
         const QString match =
             literal ? dialect.literalContainsMatch(name) : dialect.containsMatch(name);
-        if (!first.isEmpty()) {
-            terms << QStringLiteral("(%1 and %2)")
-                         .arg(first.arg(name, literal ? QStringLiteral("\\") : QString()), match);
-            condition.params << (lowered ? pattern.toLower() : pattern);
+        const QString escape = literal ? QStringLiteral("\\") : QString();
+        if (!first.isEmpty() && !lowered) {
+            terms << first.arg(name, escape);
+        } else if (!first.isEmpty()) {
+            terms << QStringLiteral("(%1 and %2)").arg(first.arg(name, escape), match);
+            condition.params << pattern.toLower();
         } else {
             terms << match;
         }
