@@ -195,6 +195,18 @@ RegisterPanel::RegisterPanel(const QString& caption, Parts parts, QWidget* paren
         connect(shortcut, &QShortcut::activated, this, slot);
     };
     key(Qt::Key_Escape, [this] { closeWindow(); });
+    // In the grid, as in the navigator: Insert adds a row, Ctrl+Delete removes the current one.
+    const auto gridKey = [this](QKeySequence sequence, const QString& button) {
+        auto* shortcut = new QShortcut(sequence, m_grid);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, button] {
+            QAction* found = action(button);
+            if (found && found->isVisible() && found->isEnabled())
+                found->trigger();
+        });
+    };
+    gridKey(Qt::Key_Insert, QStringLiteral("+"));
+    gridKey(QKeySequence(Qt::CTRL | Qt::Key_Delete), QStringLiteral("-"));
     key(Qt::Key_F1, [this] {
         if (m_filterText)
             m_filterText->setFocus();

@@ -27,10 +27,19 @@
 
 #include <functional>
 #include <tuple>
+#include <vector>
 
 namespace {
 
 using masterdata::RegisterPanel;
+
+struct WindowCase {
+    const char* name;
+    const char* table;
+    std::function<std::unique_ptr<RegisterPanel>(dm::TFormDM&)> make;
+    // Fills what a new row still needs before it can be saved.
+    std::function<void(RegisterPanel&)> complete;
+};
 
 class Windows : public mdtest::RegisterTest {
 protected:
@@ -54,19 +63,13 @@ protected:
         const auto found = tree.findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.front();
     }
+    // Every register window, with a category chosen where new rows need one.
+    static std::vector<WindowCase> everyRegister();
 };
 
-struct WindowCase {
-    const char* name;
-    const char* table;
-    std::function<std::unique_ptr<RegisterPanel>(dm::TFormDM&)> make;
-    // Fills what a new row still needs before it can be saved.
-    std::function<void(RegisterPanel&)> complete;
-};
-
-TEST_P(Windows, EveryRegisterAddsSavesAndAsksBeforeClosing)
+std::vector<WindowCase> Windows::everyRegister()
 {
-    const WindowCase cases[] = {
+    return {
         {"商品资料", "BM_SP",
          [](dm::TFormDM& m) {
              auto window = std::make_unique<masterdata::TFormZL_SP>(m);
@@ -98,7 +101,11 @@ TEST_P(Windows, EveryRegisterAddsSavesAndAsksBeforeClosing)
          },
          [](RegisterPanel& p) { typeInto(p, "MC", "现金"); }},
     };
-    for (const WindowCase& c : cases) {
+}
+
+TEST_P(Windows, EveryRegisterAddsSavesAndAsksBeforeClosing)
+{
+    for (const WindowCase& c : everyRegister()) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<RegisterPanel> window = c.make(*module);
         window->show();
@@ -119,6 +126,32 @@ TEST_P(Windows, EveryRegisterAddsSavesAndAsksBeforeClosing)
         window->trigger("-");  // the unsaved row goes without a question
         EXPECT_TRUE(window->close());
         EXPECT_EQ(count(countSql), before + 1);
+        ui->verify();
+    }
+}
+
+// By keys alone: Insert in the grid adds a row as "+" does (with its code), Ctrl+Delete removes
+// the current one as "-" does.
+TEST_P(Windows, InsertAndCtrlDeleteInTheGridAddAndRemoveRows)
+{
+    for (const WindowCase& c : everyRegister()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<RegisterPanel> window = c.make(*module);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ui::DataGrid& grid = window->grid();
+        data::Dataset& rows = *grid.dataset();
+        grid.setFocus();
+        const int before = rows.recordCount();
+
+        QTest::keyClick(&grid, Qt::Key_Insert);
+        ASSERT_EQ(rows.recordCount(), before + 1);
+        EXPECT_FALSE(rows.field("BM").asString().isEmpty());
+        EXPECT_TRUE(grid.hasFocus());
+        QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(rows.recordCount(), before);
+        EXPECT_TRUE(window->close());  // nothing left to save
         ui->verify();
     }
 }
