@@ -1,21 +1,27 @@
 #include "masterdata/RegisterPanel.h"
 
+#include "datamodule/ui/GridSupport.h"
 #include "datamodule/ui/Printing.h"
+#include "masterdata/PickerPanel.h"
 #include "platform/data/Dataset.h"
 #include "platform/db/Error.h"
 #include "platform/prompts/DialogRunner.h"
 #include "platform/prompts/Prompter.h"
+#include "platform/ui/EnterKey.h"
 #include "platform/ui/FieldEdit.h"
 #include "platform/ui/WindowSize.h"
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -50,6 +56,48 @@ QList<ui::GridColumn> fieldColumns(
     }
     return columns;
 }
+
+namespace {
+
+// Enter in a control of a panel moves to the next one (MoveFocusOnEnter); a box takes its Enter
+// first, so that what was typed in it is taken as Return takes it.
+class EnterKeys : public QObject {
+public:
+    explicit EnterKeys(QWidget& panel) : QObject(&panel), m_panel(panel)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_passing || !ui::isPlainEnter(event))
+            return false;
+        QKeyEvent* key = keyPressWithin(m_panel, watched, event);
+        if (!key)
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (qobject_cast<QLineEdit*>(widget) && dm::WidgetTag(*widget) != 8 && !inView(widget)) {
+            const QScopedValueRollback passing(m_passing, true);
+            QCoreApplication::sendEvent(widget, key);
+        }
+        return moveFocusOnEnter(m_panel, widget, *key);
+    }
+
+private:
+    bool inView(const QWidget* widget) const
+    {
+        for (; widget && widget != &m_panel; widget = widget->parentWidget())
+            if (qobject_cast<const QAbstractItemView*>(widget))
+                return true;
+        return false;
+    }
+
+    QWidget& m_panel;
+    bool m_passing = false;
+};
+
+}  // namespace
 
 // The page-size box's leaving must not ask a panel that is going for a page.
 RegisterPanel::~RegisterPanel()
@@ -338,6 +386,13 @@ void RegisterPanel::fitWidthToColumns()
     resize(width, height());
     if (m_splitter)
         m_splitter->setSizes({treeWidth, width - treeWidth});
+}
+
+void RegisterPanel::enterMovesFocus()
+{
+    if (m_filterText)
+        m_filterText->setProperty("tag", 8);
+    new EnterKeys(*this);
 }
 
 void RegisterPanel::addColumnSettingsButton(const QString& gridName)

@@ -104,6 +104,9 @@ protected:
     QAction* addToolButton(const QString& text);
     // Widens the window so that all columns of the grid show beside the tree.
     void fitWidthToColumns();
+    // Enter moves to the next control (MoveFocusOnEnter), not in the grid and not in the filter
+    // text, which keeps its own Enter.
+    void enterMovesFocus();
     // Adds "表栏[&B]", the column settings of the grid saved under `gridName`.
     void addColumnSettingsButton(const QString& gridName);
     QVBoxLayout& belowGrid() const { return *m_below; }

@@ -98,6 +98,7 @@ TFormZL_SP::TFormZL_SP(dm::TFormDM& module, QWidget* parent)
         connect(&m_rules.goods(), signal, this, [this] { updateFooter(); });
     connect(&m_rules.goods(), &data::Dataset::rowsReset, this, [this] { updateFooter(); });
     guarded([this] { buildTree(); });
+    enterMovesFocus();
     resize(1000, 600);
 }
 

@@ -95,6 +95,7 @@ TFormZL_WLDW::TFormZL_WLDW(dm::TFormDM& module, QWidget* parent)
     const int first = m_rules.firstType();
     m_types[first - 1]->setChecked(true);
     guarded([this, first] { chooseType(first); });
+    enterMovesFocus();
     resize(1000, 600);
 }
 

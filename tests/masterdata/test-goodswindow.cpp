@@ -5,6 +5,7 @@
 #include "platform/ui/FieldEdit.h"
 #include "platform/ui/grid/DataGrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -160,6 +161,23 @@ TEST_P(GoodsWindow, EnterInTheFilterBoxMovesOnWithoutPagingAndReloadsWithIt)
     QTest::keyClick(window.filterText(), Qt::Key_Return);
     EXPECT_TRUE(window.filterText()->hasFocus());
     EXPECT_EQ(window.rules().pageState().total, 1);
+}
+
+// Enter in a box of the tabs takes what was typed and moves to the next control.
+TEST_P(GoodsWindow, EnterInATabBoxTakesTheEntryAndMovesOn)
+{
+    masterdata::TFormZL_SP window(*module);
+    window.morePropertiesBox()->setChecked(true);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.tabs()->setCurrentIndex(0);
+    window.rules().goods().first();
+    ui::FieldEdit* rate = edit(window, "TCL_LR");
+    ASSERT_NE(rate, nullptr);
+    typeInto(rate, "5");
+    EXPECT_NE(QApplication::focusWidget(), rate);
+    EXPECT_DOUBLE_EQ(window.rules().goods().field("TCL_LR").asDouble(), 5);
 }
 
 // The tree comes from the shared builder: an empty category table gets its first category, and

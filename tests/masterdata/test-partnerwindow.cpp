@@ -4,6 +4,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/grid/DataGrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -173,6 +174,39 @@ TEST_P(PartnerWindow, TypedDetailsGoIntoTheRowAndAreSavedWithIt)
     EXPECT_EQ(stored("XB", "20001"), "女");
     EXPECT_EQ(stored("BZ", "20001"), "老顾客");
     EXPECT_EQ(stored("NSBH", "20001"), "");
+}
+
+// Enter ends the entry of a detail box and moves to the next control; in the filter box it
+// keeps its own meaning (with paging: load the first page of what was typed).
+TEST_P(PartnerWindow, EnterTakesADetailAndMovesOnButFiltersInTheFilterBox)
+{
+    addPartner("10001", PartnerRegister::Supplier);
+    addPartner("10002", PartnerRegister::Supplier);
+    auto window = openWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    data::Dataset& rows = window->rules().partners();
+    QLineEdit* taxNumber = control<QLineEdit>(*window, "NSBH");
+    ASSERT_NE(taxNumber, nullptr);
+    taxNumber->setFocus();
+    typeInto(*window, "NSBH", "91310000");
+    EXPECT_NE(QApplication::focusWidget(), taxNumber);
+    EXPECT_EQ(rows.field("NSBH").asString(), "91310000");
+
+    window->pageSizeBox()->setFocus();
+    window->pageSizeBox()->selectAll();
+    QTest::keyClicks(window->pageSizeBox(), "1");
+    prompter().expectMessage("数据没有保存，现在保存吗？", ui::No, "提示");
+    QTest::keyClick(window->pageSizeBox(), Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), window->pageSizeBox());
+    EXPECT_EQ(window->rules().pageState().pageSize, 1);
+    window->filterField()->setCurrentText("编码");
+    window->filterText()->setFocus();
+    QTest::keyClicks(window->filterText(), "10002");
+    QTest::keyClick(window->filterText(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), window->filterText());
+    EXPECT_EQ(rows.field("BM").asString(), "10002");
+    ui->verify();
 }
 
 TEST_P(PartnerWindow, TheContactShowsTheEmployeesNameAndKeepsTheCode)
