@@ -259,7 +259,13 @@ RegisterPanel::RegisterPanel(const QString& caption, Parts parts, QWidget* paren
         if (m_filterText)
             m_filterText->setFocus();
     });
-    key(Qt::Key_F2, [this] { m_grid->setFocus(); });
+    key(Qt::Key_F2, [this] {
+        // In the grid F2 opens the current cell for editing, its text kept, as grids do.
+        if (m_grid->hasFocus() && m_grid->editTriggers() != QAbstractItemView::NoEditTriggers)
+            m_grid->edit(m_grid->currentIndex());
+        else
+            m_grid->setFocus();
+    });
     key(Qt::Key_F3, [this] {
         if (m_tree)
             m_tree->setFocus();

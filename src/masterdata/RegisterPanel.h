@@ -41,8 +41,8 @@ QList<ui::GridColumn> fieldColumns(
 // The frame every register window shares: a toolbar ("保存[&S]", "导出[&O]", "打印[&P]", extra
 // buttons, "退出[&E]"), a navigator, an optional tree on the left, an optional filter box and
 // pager above the grid, and the grid over the register's rows. Subclasses connect it to their
-// rules. Esc closes; F1 focuses the filter text, F2 the grid, F3 the tree; Insert and Ctrl+Delete
-// in the grid add and remove a row as the navigator's "+" and "-" do.
+// rules. Esc closes; F1 focuses the filter text, F2 the grid (in the grid: edits the cell), F3 the
+// tree; Insert and Ctrl+Delete in the grid add and remove a row as the navigator's "+" and "-" do.
 class RegisterPanel : public QWidget {
     Q_OBJECT
 

@@ -14,6 +14,7 @@
 #include "support/MenuWindowExit.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -154,6 +155,31 @@ TEST_P(Windows, InsertAndCtrlDeleteInTheGridAddAndRemoveRows)
         EXPECT_TRUE(window->close());  // nothing left to save
         ui->verify();
     }
+}
+
+// F2 reaches the grid from elsewhere; in the grid it opens the cell with its text kept, so that a
+// name is mended without typing it again.
+TEST_P(Windows, F2GoesToTheGridAndThereEditsTheCell)
+{
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.tree()->setCurrentItem(findNode(*window.tree(), "01.图书"));
+    ui::DataGrid& grid = window.grid();
+    data::Dataset& goods = *grid.dataset();
+    window.filterText()->setFocus();
+    QTest::keyClick(window.filterText(), Qt::Key_F2);
+    ASSERT_TRUE(grid.hasFocus());
+    grid.setCurrentIndex(grid.model()->index(0, grid.columnOfField("MC")));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, &grid);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, "2");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the editor hands its text over once the key is done
+    EXPECT_EQ(goods.field("MC").asString(), "红楼梦2");
 }
 
 TEST_P(Windows, TheGoodsGridRefusesIncompleteRowsAndTakenCodes)
