@@ -233,6 +233,15 @@ RegisterPanel::RegisterPanel(const QString& caption, Parts parts, QWidget* paren
                 });
         connect(m_tree, &QTreeWidget::itemClicked, this,
                 [this](QTreeWidgetItem* item) { guarded([this, item] { nodeClicked(item); }); });
+        // Enter on a node is its click, else the keys reach no sub-category and no command.
+        for (const int enter : {Qt::Key_Return, Qt::Key_Enter}) {
+            auto* click = new QShortcut(QKeySequence(enter), m_tree);
+            click->setContext(Qt::WidgetShortcut);
+            connect(click, &QShortcut::activated, this, [this] {
+                if (QTreeWidgetItem* item = m_tree->currentItem())
+                    guarded([this, item] { nodeClicked(item); });
+            });
+        }
     } else {
         layout->addWidget(right, 1);
     }

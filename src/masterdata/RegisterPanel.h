@@ -82,7 +82,8 @@ protected:
     // A node chosen in the tree; false when its rows are not shown (the save of the rows shown
     // was wanted and failed), and the tree then goes back to the node of those rows.
     virtual bool nodeChosen(QTreeWidgetItem*) { return true; }
-    // By default a node gets its children (childNodes) when it is first clicked.
+    // By default a node gets its children (childNodes) when it is first clicked (or Enter is
+    // pressed on it).
     virtual void nodeClicked(QTreeWidgetItem* item);
     // The children of a tree node by its code, for trees that load node by node.
     virtual QList<TreeNode> childNodes(const QString&) { return {}; }

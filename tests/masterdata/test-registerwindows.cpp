@@ -182,6 +182,31 @@ TEST_P(Windows, F2GoesToTheGridAndThereEditsTheCell)
     EXPECT_EQ(goods.field("MC").asString(), "红楼梦2");
 }
 
+// By keys alone the tree reaches a sub-category: Enter on a node adds its sub-categories as a
+// click does, and a new row on a category that has them is refused.
+TEST_P(Windows, EnterOnACategoryNodeOpensItsSubCategories)
+{
+    exec("insert into BM_SPLB(BM,MC,FL,CC,QY_FLAG) values('0101','小说','01',1,'T')");
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTreeWidget& tree = *window.tree();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    ASSERT_TRUE(tree.hasFocus());
+    QTest::keyClick(&tree, Qt::Key_Down);
+    ASSERT_EQ(tree.currentItem()->text(0), "01.图书");
+    QTest::keyClick(&tree, Qt::Key_Return);
+    EXPECT_TRUE(tree.hasFocus());
+    prompter().expectMessage("请先在左侧窗口中选择[01.图书]的最下一级类别！", ui::Ok, "提示：");
+    window.trigger("+");
+    ui->verify();
+    QTest::keyClick(&tree, Qt::Key_Down);
+    ASSERT_EQ(tree.currentItem()->text(0), "0101.小说");
+    window.trigger("+");
+    EXPECT_EQ(window.grid().dataset()->field("BM").asString(), "01010001");
+}
+
 TEST_P(Windows, TheGoodsGridRefusesIncompleteRowsAndTakenCodes)
 {
     masterdata::TFormZL_SP window(*module);
