@@ -7,6 +7,9 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/LikePattern.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace masterdata {
 
 void openPickerPage(data::Dataset& rows, const QString& table, const dm::SqlCondition& condition,
@@ -24,6 +27,22 @@ void openPickerPage(data::Dataset& rows, const QString& table, const dm::SqlCond
         state.page = 1;
         state.total = rows.recordCount();
         state.pages = state.total > 0 ? 1 : 0;
+        return;
+    }
+    if (state.page > 1 && rows.isEmpty()) {
+        // Rows were deleted since the page was chosen: stand on the last page there is.
+        db::Database& database = *rows.database();
+        std::function<qint64()> count;
+        std::optional<qint64> known = dm::CountConditionRows(
+            database, dm::CheckedTableName(database, table), condition,
+            QStringLiteral("统计记录数"), extras.counting ? &count : nullptr, extras.plainCount);
+        if (!known)
+            known = extras.counting(count);
+        const int last = std::max(1, dm::PageCount(*known, state.pageSize));
+        if (last < state.page) {
+            state.page = last;
+            openPickerPage(rows, table, condition, state, extras);
+        }
     }
 }
 

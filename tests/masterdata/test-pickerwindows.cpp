@@ -328,6 +328,37 @@ TEST_P(PickerWindows, GoodsPickersShowTheRowsFirstAndTheCountOfTheFilterShown)
     }
 }
 
+// Another program deletes goods while a goods picker shows page 2 of 3: the next page asked is
+// past the last, and the picker stands on the last page there is, with its rows and its count.
+TEST_P(PickerWindows, GoodsPickersStandOnTheLastPageWhenGoodsWereDeletedMeanwhile)
+{
+    module->session().ForcePaging = true;
+    module->session().PageSizes[1] = 2;
+    const std::function<PickerPanel*()> windows[] = {
+        [&] { return new TFormChoiceSP(*module, {}); },
+        [&] { return new TFormChoiceSP_KC(*module, {"01", "LSJ", "XDD"}); },
+    };
+    for (const auto& make : windows) {
+        PickerDialog dialog(make(), nullptr);
+        auto& panel = static_cast<PickerPanel&>(dialog.panel());
+        const std::string window = panel.objectName().toStdString();
+        data::Dataset& goods = *panel.grid().dataset();
+        showActive(dialog);
+        QTest::mouseClick(pageButton(panel, "下页"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.pagerLabel()->text(), "第2页 共3页 记录总数：5") << window;
+
+        exec("delete from BM_SP where BM='010005'");
+        QTest::mouseClick(pageButton(panel, "下页"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(codes(goods), QStringList({"010003", "010004"})) << window;
+        EXPECT_EQ(panel.pagerLabel()->text(), "第2页 共2页 记录总数：4") << window;
+        EXPECT_EQ(enabledPageButtons(panel), "首上..") << window;
+        dialog.reject();
+        exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('010005','书5','01','T')");
+    }
+}
+
 // The partner picker pages by keys: its rows come first, then the count, and each page, a filter
 // entered with Enter and another kind chosen show "第p页 共n页 记录总数：t" and their buttons.
 TEST_P(PickerWindows, PartnerPickerPagesByKeysAndShowsTheCountOnceItArrives)
