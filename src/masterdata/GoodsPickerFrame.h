@@ -81,6 +81,10 @@ protected:
     void reload(int page) override
     {
         m_rules.setFilter(filterField()->currentText(), filterText()->text());
+        turnPage(page);
+    }
+    void turnPage(int page) override
+    {
         m_rules.loadPage(page);
         setUpColumns();
         updatePager();

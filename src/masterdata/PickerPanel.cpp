@@ -163,7 +163,7 @@ void PickerPanel::filterEdited(bool enter)
 void PickerPanel::pageRequested(int button)
 {
     if (PageState* pages = pagedState())
-        reload(pageForButton(button, *pages));
+        turnPage(pageForButton(button, *pages));
 }
 
 void PickerPanel::enterInFilter()

@@ -56,9 +56,11 @@ Q_SIGNALS:
 protected:
     virtual bool chooseNow() = 0;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // A paged picker's pages and the reload of one of them.
+    // A paged picker's pages and the reload of one of them: of the filter in the boxes, or
+    // (turnPage, the pager's buttons) of the filter of the rows shown.
     virtual PageState* pagedState() { return nullptr; }
     virtual void reload(int) {}
+    virtual void turnPage(int page) { reload(page); }
     // Without paging every change of the filter reloads page 1 and Enter chooses (with a text)
     // or moves on; with paging only Enter reloads.
     void filterEdited(bool enter) override;

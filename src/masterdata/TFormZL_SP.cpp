@@ -320,12 +320,18 @@ void TFormZL_SP::filterEdited(bool enter)
 
 void TFormZL_SP::pageRequested(int button)
 {
-    reload(pageForButton(button, m_rules.pageState()));
+    // Pages of the rows shown: a filter typed but not entered yet waits for its Enter.
+    showPage(pageForButton(button, m_rules.pageState()));
 }
 
 void TFormZL_SP::reload(int page)
 {
     m_rules.setFilter(filterField()->currentText(), filterText()->text());
+    showPage(page);
+}
+
+void TFormZL_SP::showPage(int page)
+{
     const bool first = !m_rules.goods().isOpen();
     m_rules.loadPage(page);
     if (first)

@@ -44,7 +44,9 @@ protected:
     int paperCode() const override { return 8; }  // A3
 
 private:
+    // Page `page` of the filter in the boxes; showPage: of the filter of the rows shown.
     void reload(int page);
+    void showPage(int page);
     void updatePager();
     static QString selectionCode(const dm::CategoryNode& node);
     void updateFooter();

@@ -180,6 +180,47 @@ TEST_P(GoodsWindow, EnterInATabBoxTakesTheEntryAndMovesOn)
     EXPECT_DOUBLE_EQ(window.rules().goods().field("TCL_LR").asDouble(), 5);
 }
 
+// With paging a typed filter takes effect with Enter: the pager turns the pages of the rows
+// shown until then, never pages of a text not entered yet.
+TEST_P(GoodsWindow, ThePagerTurnsThePagesOfTheFilterShownUntilTheNextIsEntered)
+{
+    exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('010003','水浒传','01','T')");
+    exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('010004','红楼梦续','01','T')");
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.pageSizeBox()->setText("1");
+    Q_EMIT window.pageSizeBox()->editingFinished();
+    window.filterField()->setCurrentText("名称");
+    QLineEdit* filter = window.filterText();
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        data::Dataset& goods = window.rules().goods();
+        QStringList codes;
+        for (int row = 0; row < goods.recordCount(); ++row)
+            codes << goods.valueAt(row, goods.field("BM").index()).toString();
+        return codes.join(u' ') + u' ' + window.pagerLabel()->text();
+    };
+    filter->setFocus();
+    filter->setText("红楼");
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_EQ(shown(), "010001 第1页 共2页 记录总数：2");
+    filter->setText("旧");
+    const auto click = [&](const char* button) {
+        QTest::mouseClick(window.findChild<QToolButton*>(QString::fromUtf8(button)),
+                          Qt::LeftButton);
+        return shown();
+    };
+    EXPECT_EQ(click("下页"), "010004 第2页 共2页 记录总数：2");
+    EXPECT_EQ(click("首页"), "010001 第1页 共2页 记录总数：2");
+    EXPECT_EQ(click("尾页"), "010004 第2页 共2页 记录总数：2");
+    EXPECT_EQ(click("上页"), "010001 第1页 共2页 记录总数：2");
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_EQ(shown(), "010002 第1页 共1页 记录总数：1");
+}
+
 // The tree comes from the shared builder: an empty category table gets its first category, and
 // goods of missing categories have nodes of their own.
 TEST_P(GoodsWindow, TheTreeSeedsTheFirstCategoryAndListsGoodsOfMissingOnes)

@@ -359,6 +359,48 @@ TEST_P(PickerWindows, GoodsPickersStandOnTheLastPageWhenGoodsWereDeletedMeanwhil
     }
 }
 
+// With paging a goods picker's filter takes effect with Enter: the pager turns the pages of the
+// rows shown until then, never pages of a text not entered yet.
+TEST_P(PickerWindows, GoodsPickersTurnThePagesOfTheFilterShownUntilTheNextIsEntered)
+{
+    module->session().ForcePaging = true;
+    module->session().PageSizes[1] = 2;
+    const std::function<PickerPanel*()> windows[] = {
+        [&] { return new TFormChoiceSP(*module, {}); },
+        [&] { return new TFormChoiceSP_KC(*module, {"01", "LSJ", "XDD"}); },
+    };
+    for (const auto& make : windows) {
+        PickerDialog dialog(make(), nullptr);
+        auto& panel = static_cast<PickerPanel&>(dialog.panel());
+        const std::string window = panel.objectName().toStdString();
+        data::Dataset& goods = *panel.grid().dataset();
+        showActive(dialog);
+        const auto shown = [&] {
+            QCoreApplication::processEvents();
+            return codes(goods).join(u' ') + u' ' + panel.pagerLabel()->text();
+        };
+        panel.filterField()->setCurrentText("名称");
+        QLineEdit* filter = panel.filterText();
+        filter->setFocus();
+        filter->setText("书");
+        QTest::keyClick(filter, Qt::Key_Return);
+        EXPECT_EQ(shown(), "010001 010002 第1页 共3页 记录总数：5") << window;
+        filter->setText("书5");
+        const auto click = [&](const char* button) {
+            QTest::mouseClick(pageButton(panel, button), Qt::LeftButton);
+            return shown();
+        };
+        EXPECT_EQ(click("下页"), "010003 010004 第2页 共3页 记录总数：5") << window;
+        EXPECT_EQ(click("尾页"), "010005 第3页 共3页 记录总数：5") << window;
+        EXPECT_EQ(click("上页"), "010003 010004 第2页 共3页 记录总数：5") << window;
+        EXPECT_EQ(click("首页"), "010001 010002 第1页 共3页 记录总数：5") << window;
+        filter->setFocus();
+        QTest::keyClick(filter, Qt::Key_Return);
+        EXPECT_EQ(shown(), "010005 第1页 共1页 记录总数：1") << window;
+        dialog.reject();
+    }
+}
+
 // The partner picker pages by keys: its rows come first, then the count, and each page, a filter
 // entered with Enter and another kind chosen show "第p页 共n页 记录总数：t" and their buttons.
 TEST_P(PickerWindows, PartnerPickerPagesByKeysAndShowsTheCountOnceItArrives)
