@@ -98,6 +98,11 @@ void TFormChoiceWldw::kindChosen(int type)
 void TFormChoiceWldw::reload(int page)
 {
     m_rules.setFilter(filterField()->currentText(), filterText()->text());
+    turnPage(page);
+}
+
+void TFormChoiceWldw::turnPage(int page)
+{
     m_rules.loadPage(page);
     setUpColumns();
     showPager(m_rules.pageState());

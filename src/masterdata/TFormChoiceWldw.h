@@ -30,6 +30,7 @@ protected:
     bool chooseNow() override;
     PageState* pagedState() override { return &m_rules.pageState(); }
     void reload(int page) override;
+    void turnPage(int page) override;
 
 private:
     void kindChosen(int type);

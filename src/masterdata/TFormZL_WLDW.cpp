@@ -211,12 +211,18 @@ void TFormZL_WLDW::filterEdited(bool enter)
 
 void TFormZL_WLDW::pageRequested(int button)
 {
-    reload(pageForButton(button, m_rules.pageState()));
+    // Pages of the rows shown: a filter typed but not entered yet waits for its Enter.
+    showPage(pageForButton(button, m_rules.pageState()));
 }
 
 void TFormZL_WLDW::reload(int page)
 {
     m_rules.setFilter(filterField()->currentText(), filterText()->text());
+    showPage(page);
+}
+
+void TFormZL_WLDW::showPage(int page)
+{
     m_rules.loadPage(page);
     updateFooter();
 }

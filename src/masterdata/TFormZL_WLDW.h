@@ -40,7 +40,9 @@ protected:
 
 private:
     void chooseType(int type);
+    // Page `page` of the filter in the boxes; showPage: of the filter of the rows shown.
     void reload(int page);
+    void showPage(int page);
     void updateFooter();
     void setUpColumns();
     void buildTabs();

@@ -9,11 +9,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 using masterdata::PartnerRegister;
 using masterdata::TFormZL_WLDW;
@@ -82,6 +84,40 @@ TEST_P(PartnerWindow, ClosedWithAPageSizeTypedItAsksForNoPage)
     pageSize->selectAll();
     QTest::keyClicks(pageSize, "5");
     window.reset();
+}
+
+// With paging a typed filter takes effect with Enter: the pager turns the pages of the rows
+// shown until then, never pages of a text not entered yet.
+TEST_P(PartnerWindow, ThePagerTurnsThePagesOfTheFilterShownUntilTheNextIsEntered)
+{
+    for (int i = 1; i <= 4; ++i)
+        exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values(?,?,1,'T')",
+             {QString("1000%1").arg(i), QString(i % 2 ? "书店%1" : "印刷厂%1").arg(i)});
+    std::unique_ptr<TFormZL_WLDW> window = openWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->pageSizeBox()->setText("1");
+    Q_EMIT window->pageSizeBox()->editingFinished();
+    window->filterField()->setCurrentText("名称");
+    QLineEdit* filter = window->filterText();
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        data::Dataset& partners = *window->grid().dataset();
+        QStringList codes;
+        for (int row = 0; row < partners.recordCount(); ++row)
+            codes << partners.valueAt(row, partners.field("BM").index()).toString();
+        return codes.join(u' ') + u' ' + window->pagerLabel()->text();
+    };
+    filter->setFocus();
+    filter->setText("书店");
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_EQ(shown(), "10001 第1页 共2页 记录总数：2");
+    filter->setText("印刷");
+    QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("下页")), Qt::LeftButton);
+    EXPECT_EQ(shown(), "10003 第2页 共2页 记录总数：2");
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_EQ(shown(), "10002 第1页 共2页 记录总数：2");
 }
 
 TEST_P(PartnerWindow, RegistrationDatesShowWithSlashes)

@@ -401,6 +401,36 @@ TEST_P(PickerWindows, GoodsPickersTurnThePagesOfTheFilterShownUntilTheNextIsEnte
     }
 }
 
+// The partner picker's pager, too, turns the pages of the filter shown until the next is entered.
+TEST_P(PickerWindows, PartnerPickerTurnsThePagesOfTheFilterShownUntilTheNextIsEntered)
+{
+    for (int i = 1; i <= 4; ++i)
+        exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values(?,?,'1','T')",
+             {QString("1000%1").arg(i), QString(i % 2 ? "书店%1" : "印刷厂%1").arg(i)});
+    module->session().ForcePaging = true;
+    module->session().PageSizes[3] = 1;
+    PickerDialog dialog(new TFormChoiceWldw(*module, "GHS"), nullptr);
+    auto& panel = static_cast<TFormChoiceWldw&>(dialog.panel());
+    showActive(dialog);
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        return codes(panel.rules().partners()).join(u' ') + u' ' + panel.pagerLabel()->text();
+    };
+    panel.filterField()->setCurrentText("名称");
+    QLineEdit* filter = panel.filterText();
+    filter->setFocus();
+    filter->setText("书店");
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_EQ(shown(), "10001 第1页 共2页 记录总数：2");
+    filter->setText("印刷");
+    QTest::mouseClick(pageButton(panel, "下页"), Qt::LeftButton);
+    EXPECT_EQ(shown(), "10003 第2页 共2页 记录总数：2");
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_EQ(shown(), "10002 第1页 共2页 记录总数：2");
+    dialog.reject();
+}
+
 // The partner picker pages by keys: its rows come first, then the count, and each page, a filter
 // entered with Enter and another kind chosen show "第p页 共n页 记录总数：t" and their buttons.
 TEST_P(PickerWindows, PartnerPickerPagesByKeysAndShowsTheCountOnceItArrives)
