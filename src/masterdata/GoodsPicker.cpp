@@ -154,6 +154,20 @@ void GoodsPicker::untickPage()
         m_selection.untickAll(goods());
 }
 
+bool GoodsPicker::save()
+{
+    if (!m_register.save())
+        return false;
+    if (m_page.pageSize > 0 && !m_addNew) {
+        const dm::SqlCondition list = condition();
+        countAgain(m_page, [&] {
+            return *dm::CountConditionRows(m_module.MainConnection, QStringLiteral("BM_SP"), list,
+                                           QStringLiteral("统计记录数"));
+        });
+    }
+    return true;
+}
+
 QStringList GoodsPicker::choose()
 {
     data::Dataset& rows = goods();

@@ -72,7 +72,8 @@ public:
     // never handed back; a refused or failed save answers empty.
     QStringList choose();
 
-    bool save() { return m_register.save(); }
+    // Saves the page's changes; a paged list counts its rows again.
+    bool save();
     bool addRow() { return m_register.addRow(); }
     bool removeCurrent() { return m_register.removeCurrent(); }
     bool mayClose() const { return m_register.mayClose(); }

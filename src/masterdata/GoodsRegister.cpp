@@ -606,7 +606,18 @@ bool GoodsRegister::save(bool announce)
     SaveSteps steps = saveSteps();
     if (!announce)
         steps.success.clear();
-    return saveRegister(m_goods, steps);
+    if (!saveRegister(m_goods, steps))
+        return false;
+    if (m_page.pageSize > 0) {
+        // Rows added or deleted change the count of the list.
+        KeysQuery keys;
+        const dm::SqlCondition condition = pageCondition(keys);
+        countAgain(m_page, [&] {
+            return *dm::CountConditionRows(m_module.MainConnection, QStringLiteral("BM_SP"),
+                                           condition, QStringLiteral("统计记录数"));
+        });
+    }
+    return true;
 }
 
 bool GoodsRegister::regenerateShortSpellings()

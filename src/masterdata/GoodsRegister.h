@@ -55,7 +55,7 @@ public:
     // the save checks again before it writes the deletion.
     bool removeCurrent();
     // Checks every row and writes the page in one transaction; needs the right SPTZ. Without
-    // `announce` a success shows nothing.
+    // `announce` a success shows nothing. A saved page of a paged list counts its rows again.
     bool save(bool announce = true);
     // "简拼": the short spelling of every name of the page, written with the right and the
     // checks of the save.

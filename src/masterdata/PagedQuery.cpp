@@ -107,6 +107,13 @@ bool finishCount(PageState& state)
     return true;
 }
 
+void countAgain(PageState& state, const std::function<qint64()>& count)
+{
+    state.pendingCount = {};
+    state.total = int(count());
+    state.pages = dm::PageCount(state.total, state.pageSize);
+}
+
 QString pagerText(const PageState& state)
 {
     if (state.pendingCount)

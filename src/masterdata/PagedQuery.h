@@ -65,6 +65,8 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
 void leaveCountForLater(PageState& state, std::function<qint64()> count);
 // Finishes a count left for later; false when none was left.
 bool finishCount(PageState& state);
+// Sets the row and page counts of `state` anew from `count` (after its rows were written).
+void countAgain(PageState& state, const std::function<qint64()>& count);
 
 // The label of a pager: "第<p>页 共<n>页 记录总数：<t>".
 QString pagerText(const PageState& state);

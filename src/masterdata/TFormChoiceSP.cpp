@@ -8,6 +8,8 @@
 
 #include <QAction>
 
+#include <algorithm>
+
 namespace masterdata {
 
 QString goodsAttributeCaption(const dm::TFormDM& module, int attribute)
@@ -47,7 +49,11 @@ TFormChoiceSP::TFormChoiceSP(dm::TFormDM& module, const QStringList& options, QW
 bool TFormChoiceSP::saveRows()
 {
     const bool saved = m_rules.save();
-    updatePager();
+    const PageState& page = m_rules.pageState();
+    if (saved && page.pageSize > 0 && page.page > std::max(1, page.pages))
+        turnPage(page.page);  // the rows of the last pages went: the last page there is
+    else
+        updatePager();
     return saved;
 }
 

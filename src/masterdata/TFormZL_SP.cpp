@@ -27,6 +27,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace masterdata {
 
 namespace {
@@ -416,7 +418,11 @@ void TFormZL_SP::setUpColumns()
 bool TFormZL_SP::saveRows()
 {
     const bool saved = m_rules.save();
-    updatePager();
+    const PageState& page = m_rules.pageState();
+    if (saved && page.pageSize > 0 && page.page > std::max(1, page.pages))
+        showPage(page.page);  // the rows of the last pages went: the last page there is
+    else
+        updatePager();
     return saved;
 }
 

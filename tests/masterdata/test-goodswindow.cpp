@@ -221,6 +221,44 @@ TEST_P(GoodsWindow, ThePagerTurnsThePagesOfTheFilterShownUntilTheNextIsEntered)
     EXPECT_EQ(shown(), "010002 第1页 共1页 记录总数：1");
 }
 
+// A saved page of a paged list shows the count of the list after the save: goods added raise
+// it, and when the goods of the last page were deleted the last page there is is shown.
+TEST_P(GoodsWindow, ASavedPageShowsTheCountAfterTheSave)
+{
+    exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('010003','水浒传','01','T')");
+    exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('010004','西游记','01','T')");
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    window.pageSizeBox()->setText("2");
+    Q_EMIT window.pageSizeBox()->editingFinished();
+    data::Dataset& goods = window.rules().goods();
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        QStringList codes;
+        for (int row = 0; row < goods.recordCount(); ++row)
+            codes << goods.valueAt(row, goods.field("BM").index()).toString();
+        return codes.join(u' ') + u' ' + window.pagerLabel()->text();
+    };
+    EXPECT_EQ(shown(), "010001 010002 第1页 共2页 记录总数：4");
+    QTest::mouseClick(window.findChild<QToolButton*>("尾页"), Qt::LeftButton);
+    EXPECT_EQ(shown(), "010003 010004 第2页 共2页 记录总数：4");
+    ASSERT_TRUE(window.rules().removeCurrent());
+    ASSERT_TRUE(window.rules().removeCurrent());
+    prompter().expectMessage("保存成功！");
+    window.trigger("保存[&S]");
+    EXPECT_EQ(shown(), "010001 010002 第1页 共1页 记录总数：2");
+
+    QTreeWidget* tree = window.findChild<QTreeWidget*>();
+    const auto books = tree->findItems("01.图书", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(books.size(), 1);
+    tree->setCurrentItem(books.front());
+    ASSERT_TRUE(window.rules().addRow());
+    goods.field("MC").setAsString(QStringLiteral("三国演义"));
+    prompter().expectMessage("保存成功！");
+    window.trigger("保存[&S]");
+    EXPECT_EQ(shown(), "010001 010002 010003 第1页 共2页 记录总数：3");
+}
+
 // The tree comes from the shared builder: an empty category table gets its first category, and
 // goods of missing categories have nodes of their own.
 TEST_P(GoodsWindow, TheTreeSeedsTheFirstCategoryAndListsGoodsOfMissingOnes)

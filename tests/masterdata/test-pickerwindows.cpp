@@ -359,6 +359,34 @@ TEST_P(PickerWindows, GoodsPickersStandOnTheLastPageWhenGoodsWereDeletedMeanwhil
     }
 }
 
+// A page saved in the goods picker shows the count of the list after the save; when the goods
+// of the last page were deleted the last page there is is shown.
+TEST_P(PickerWindows, TheGoodsPickerShowsTheCountAfterASave)
+{
+    module->session().ForcePaging = true;
+    module->session().PageSizes[1] = 2;
+    PickerDialog dialog(new TFormChoiceSP(*module, {}), nullptr);
+    auto& panel = static_cast<TFormChoiceSP&>(dialog.panel());
+    data::Dataset& goods = panel.rules().goods();
+    showActive(dialog);
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        return codes(goods).join(u' ') + u' ' + panel.pagerLabel()->text();
+    };
+    QTest::mouseClick(pageButton(panel, "尾页"), Qt::LeftButton);
+    EXPECT_EQ(shown(), "010005 第3页 共3页 记录总数：5");
+    const auto removeLastAndSave = [&] {
+        goods.last();
+        EXPECT_TRUE(panel.rules().removeCurrent());
+        prompter().expectMessage("保存成功！");
+        panel.trigger("保存[&S]");
+        return shown();
+    };
+    EXPECT_EQ(removeLastAndSave(), "010003 010004 第2页 共2页 记录总数：4");
+    EXPECT_EQ(removeLastAndSave(), "010003 第2页 共2页 记录总数：3");
+    dialog.reject();
+}
+
 // With paging a goods picker's filter takes effect with Enter: the pager turns the pages of the
 // rows shown until then, never pages of a text not entered yet.
 TEST_P(PickerWindows, GoodsPickersTurnThePagesOfTheFilterShownUntilTheNextIsEntered)
