@@ -76,7 +76,7 @@ QStringList GoodsRegister::searchFields() const
 bool GoodsRegister::selectCategory(const QString& code, const QString& nodeText)
 {
     if (!offerSave(m_goods, [this] { return save(); }))
-        return false;
+        return keepShownChoice();
     m_category = code;
     m_nodeText = nodeText;
     m_page.page = 1;
@@ -146,10 +146,18 @@ dm::SqlCondition GoodsRegister::pageCondition(KeysQuery& keys) const
     return condition;
 }
 
+bool GoodsRegister::keepShownChoice()
+{
+    m_filterField = m_shown.filterField;
+    m_filterText = m_shown.filterText;
+    m_hideUnused = m_shown.hideUnused;
+    return false;
+}
+
 bool GoodsRegister::loadPage(int page)
 {
     if (m_goods.isOpen() && !offerSave(m_goods, [this] { return save(); }))
-        return false;
+        return keepShownChoice();
     const bool first = !m_goods.isOpen() && m_goods.fieldCount() == 0;
     KeysQuery keys;
     const dm::SqlCondition condition = pageCondition(keys);
@@ -161,6 +169,7 @@ bool GoodsRegister::loadPage(int page)
     m_page.page = qMax(1, page);
     openPage(m_goods, QStringLiteral("BM_SP"), QStringLiteral("BM"), condition.text,
              condition.params, m_page, count, keys);
+    m_shown = {m_filterField, m_filterText, m_hideUnused};
     m_generated.clear();
     m_removed.clear();
     if (first)

@@ -39,6 +39,7 @@ public:
     bool selectCategory(const QString& code, const QString& nodeText);
     const QString& category() const { return m_category; }
     void setHideUnused(bool hide) { m_hideUnused = hide; }
+    bool hidesUnused() const { return m_hideUnused; }
     void setFilter(const QString& fieldItem, const QString& text);
     // Loads a page (clamped to 1); pending changes are offered for saving first. False when the
     // user wanted the save and it failed.
@@ -90,6 +91,8 @@ public:
     void pairImportedRows();
 
 private:
+    // After a load refused for a failed save: the filter and in-use choice of the rows shown.
+    bool keepShownChoice();
     // The condition of the rows shown, with what counts it through the text index; `keys` gets
     // the text index's keys of the typed text (with the rest of the condition beside them).
     dm::SqlCondition pageCondition(KeysQuery& keys) const;
@@ -117,6 +120,11 @@ private:
     bool m_hideUnused = false;
     QString m_filterField;
     QString m_filterText;
+    struct Choice {
+        QString filterField;
+        QString filterText;
+        bool hideUnused = false;
+    } m_shown;  // what chose the rows shown
     bool m_importMode = false;
     bool m_hooked = false;
     bool m_pairing = false;  // barcode and ISBN do not trigger each other

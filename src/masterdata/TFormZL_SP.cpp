@@ -82,6 +82,9 @@ TFormZL_SP::TFormZL_SP(dm::TFormDM& module, QWidget* parent)
     connect(m_hideUnused, &QCheckBox::toggled, this, [this](bool on) {
         m_rules.setHideUnused(on);
         guarded([this] { reload(1); });
+        // The wanted save failed: the rows shown stay, and so does the box.
+        const QSignalBlocker quiet(m_hideUnused);
+        m_hideUnused->setChecked(m_rules.hidesUnused());
     });
     buildTabs();
     connect(m_moreProperties, &QCheckBox::toggled, m_tabs, &QWidget::setVisible);

@@ -259,6 +259,55 @@ TEST_P(GoodsWindow, ASavedPageShowsTheCountAfterTheSave)
     EXPECT_EQ(shown(), "010001 010002 010003 第1页 共2页 记录总数：3");
 }
 
+// A reload whose wanted save failed keeps the rows shown, and with them what chose them: the
+// in-use box goes back, and the pager turns the pages of the list shown, not of a filter or an
+// in-use choice refused.
+TEST_P(GoodsWindow, AReloadRefusedForAFailedSaveKeepsWhatChoseTheRowsShown)
+{
+    exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('010003','红楼梦续','01','T')");
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    window.pageSizeBox()->setText("1");
+    Q_EMIT window.pageSizeBox()->editingFinished();
+    data::Dataset& goods = window.rules().goods();
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        QStringList codes;
+        for (int row = 0; row < goods.recordCount(); ++row)
+            codes << goods.valueAt(row, goods.field("BM").index()).toString();
+        return codes.join(u' ') + u' ' + window.pagerLabel()->text();
+    };
+    EXPECT_EQ(shown(), "010001 第1页 共3页 记录总数：3");
+    goods.edit();
+    goods.field("LB").setAsString(QString());
+    goods.post();
+    const auto refused = [&] {
+        prompter().expectMessage("数据没有保存，现在保存吗？", ui::Yes);
+        prompter().expectMessage("当前行的[类别]还没有填呢！");
+    };
+    refused();
+    QCheckBox* hide = nullptr;
+    for (QCheckBox* box : window.findChildren<QCheckBox*>())
+        if (box->text() == "不显示停用商品")
+            hide = box;
+    ASSERT_NE(hide, nullptr);
+    hide->setChecked(true);
+    EXPECT_FALSE(hide->isChecked());
+    window.filterField()->setCurrentText("名称");
+    window.filterText()->setFocus();
+    window.filterText()->setText("红楼");
+    refused();
+    QTest::keyClick(window.filterText(), Qt::Key_Return);
+    EXPECT_EQ(shown(), "010001 第1页 共3页 记录总数：3");
+
+    goods.edit();
+    goods.field("LB").setAsString("01");
+    goods.post();
+    prompter().expectMessage("数据没有保存，现在保存吗？", ui::No);
+    QTest::mouseClick(window.findChild<QToolButton*>("下页"), Qt::LeftButton);
+    EXPECT_EQ(shown(), "010002 第2页 共3页 记录总数：3");
+}
+
 // The tree comes from the shared builder: an empty category table gets its first category, and
 // goods of missing categories have nodes of their own.
 TEST_P(GoodsWindow, TheTreeSeedsTheFirstCategoryAndListsGoodsOfMissingOnes)
