@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 namespace masterdata {
 
@@ -107,10 +108,16 @@ dm::SqlCondition GoodsPicker::condition() const
     return result;
 }
 
+bool GoodsPicker::keepShownFilter()
+{
+    std::tie(m_filterItem, m_filterText) = m_shownFilter;
+    return false;
+}
+
 bool GoodsPicker::selectCategory(const QString& code, const QString& nodeText)
 {
     if (goods().isOpen() && !offerSave(goods(), [this] { return m_register.save(); }))
-        return false;
+        return keepShownFilter();
     if (goods().isOpen())
         goods().cancelUpdates();
     m_category = code;
@@ -122,7 +129,7 @@ bool GoodsPicker::loadPage(int page)
 {
     data::Dataset& rows = goods();
     if (rows.isOpen() && !offerSave(rows, [this] { return m_register.save(); }))
-        return false;
+        return keepShownFilter();
     if (m_addNew) {
         rows.close();
         rows.setSql(QStringLiteral("select * from BM_SP where BM is null"));
@@ -132,6 +139,7 @@ bool GoodsPicker::loadPage(int page)
         m_page.page = page;
         openPickerPage(rows, QStringLiteral("BM_SP"), condition(), m_page);
     }
+    m_shownFilter = {m_filterItem, m_filterText};
     m_register.hookOpenedRows();
     return true;
 }

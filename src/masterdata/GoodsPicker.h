@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace db {
 class Dialect;
 }
@@ -80,6 +82,8 @@ public:
 
 private:
     dm::SqlCondition condition() const;
+    // After a load refused for a failed save: the filter of the rows shown.
+    bool keepShownFilter();
 
     dm::TFormDM& m_module;
     GoodsRegister m_register;
@@ -91,6 +95,7 @@ private:
     QString m_category = QStringLiteral("%");
     QString m_filterItem;
     QString m_filterText;
+    std::pair<QString, QString> m_shownFilter;  // the filter of the rows shown
 };
 
 }  // namespace masterdata

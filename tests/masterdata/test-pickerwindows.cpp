@@ -387,6 +387,37 @@ TEST_P(PickerWindows, TheGoodsPickerShowsTheCountAfterASave)
     dialog.reject();
 }
 
+// A reload whose wanted save failed keeps the rows shown and their filter: the pager then turns
+// the pages of the list shown, not of the filter refused.
+TEST_P(PickerWindows, TheGoodsPickerKeepsTheFilterShownWhenAReloadIsRefused)
+{
+    module->session().ForcePaging = true;
+    module->session().PageSizes[1] = 2;
+    PickerDialog dialog(new TFormChoiceSP(*module, {}), nullptr);
+    auto& panel = static_cast<TFormChoiceSP&>(dialog.panel());
+    data::Dataset& goods = panel.rules().goods();
+    showActive(dialog);
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        return codes(goods).join(u' ') + u' ' + panel.pagerLabel()->text();
+    };
+    goods.edit();
+    goods.field("LB").setAsString(QString());
+    goods.post();
+    panel.filterField()->setCurrentText("名称");
+    QLineEdit* filter = panel.filterText();
+    filter->setFocus();
+    filter->setText("书5");
+    prompter().expectMessage("数据没有保存，现在保存吗？", ui::Yes);
+    prompter().expectMessage("当前行的[类别]还没有填呢！");
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_EQ(shown(), "010001 010002 第1页 共3页 记录总数：5");
+    prompter().expectMessage("数据没有保存，现在保存吗？", ui::No);
+    QTest::mouseClick(pageButton(panel, "下页"), Qt::LeftButton);
+    EXPECT_EQ(shown(), "010003 010004 第2页 共3页 记录总数：5");
+    dialog.reject();
+}
+
 // With paging a goods picker's filter takes effect with Enter: the pager turns the pages of the
 // rows shown until then, never pages of a text not entered yet.
 TEST_P(PickerWindows, GoodsPickersTurnThePagesOfTheFilterShownUntilTheNextIsEntered)
