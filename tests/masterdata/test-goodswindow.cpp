@@ -40,6 +40,16 @@ protected:
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
     }
+    // The codes of the rows shown, then the pager's text.
+    static QString shownPage(masterdata::TFormZL_SP& window)
+    {
+        QCoreApplication::processEvents();
+        data::Dataset& goods = window.rules().goods();
+        QStringList codes;
+        for (int row = 0; row < goods.recordCount(); ++row)
+            codes << goods.valueAt(row, goods.field("BM").index()).toString();
+        return codes.join(u' ') + u' ' + window.pagerLabel()->text();
+    }
 };
 
 TEST_P(GoodsWindow, TabsShowTheCurrentGoodsAndWriteWithTheSave)
@@ -194,14 +204,7 @@ TEST_P(GoodsWindow, ThePagerTurnsThePagesOfTheFilterShownUntilTheNextIsEntered)
     Q_EMIT window.pageSizeBox()->editingFinished();
     window.filterField()->setCurrentText("名称");
     QLineEdit* filter = window.filterText();
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        data::Dataset& goods = window.rules().goods();
-        QStringList codes;
-        for (int row = 0; row < goods.recordCount(); ++row)
-            codes << goods.valueAt(row, goods.field("BM").index()).toString();
-        return codes.join(u' ') + u' ' + window.pagerLabel()->text();
-    };
+    const auto shown = [&] { return shownPage(window); };
     filter->setFocus();
     filter->setText("红楼");
     QTest::keyClick(filter, Qt::Key_Return);
@@ -232,13 +235,7 @@ TEST_P(GoodsWindow, ASavedPageShowsTheCountAfterTheSave)
     window.pageSizeBox()->setText("2");
     Q_EMIT window.pageSizeBox()->editingFinished();
     data::Dataset& goods = window.rules().goods();
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        QStringList codes;
-        for (int row = 0; row < goods.recordCount(); ++row)
-            codes << goods.valueAt(row, goods.field("BM").index()).toString();
-        return codes.join(u' ') + u' ' + window.pagerLabel()->text();
-    };
+    const auto shown = [&] { return shownPage(window); };
     EXPECT_EQ(shown(), "010001 010002 第1页 共2页 记录总数：4");
     QTest::mouseClick(window.findChild<QToolButton*>("尾页"), Qt::LeftButton);
     EXPECT_EQ(shown(), "010003 010004 第2页 共2页 记录总数：4");
@@ -270,13 +267,7 @@ TEST_P(GoodsWindow, AReloadRefusedForAFailedSaveKeepsWhatChoseTheRowsShown)
     window.pageSizeBox()->setText("1");
     Q_EMIT window.pageSizeBox()->editingFinished();
     data::Dataset& goods = window.rules().goods();
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        QStringList codes;
-        for (int row = 0; row < goods.recordCount(); ++row)
-            codes << goods.valueAt(row, goods.field("BM").index()).toString();
-        return codes.join(u' ') + u' ' + window.pagerLabel()->text();
-    };
+    const auto shown = [&] { return shownPage(window); };
     EXPECT_EQ(shown(), "010001 第1页 共3页 记录总数：3");
     goods.edit();
     goods.field("LB").setAsString(QString());

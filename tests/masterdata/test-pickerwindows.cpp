@@ -34,6 +34,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -50,6 +51,12 @@ protected:
                  {QString("01000%1").arg(i), QString("书%1").arg(i)});
     }
     static QLineEdit* filterBox(QWidget& window) { return window.findChild<QLineEdit*>(); }
+    // The goods picker and the goods-with-stock picker, made anew by each call.
+    std::vector<std::function<PickerPanel*()>> goodsPickers()
+    {
+        return {[this] { return new TFormChoiceSP(*module, {}); },
+                [this] { return new TFormChoiceSP_KC(*module, {"01", "LSJ", "XDD"}); }};
+    }
     // Shows a window as the active one, so that its keys reach it as a user's would.
     static void showActive(QWidget& window)
     {
@@ -269,10 +276,7 @@ TEST_P(PickerWindows, GoodsPickersShowTheRowsFirstAndTheCountOfTheFilterShown)
              {QString("01000%1").arg(5 + i), QString("笔%1").arg(i)});
     module->session().ForcePaging = true;
     module->session().PageSizes[1] = 2;
-    const std::function<PickerPanel*()> windows[] = {
-        [&] { return new TFormChoiceSP(*module, {}); },
-        [&] { return new TFormChoiceSP_KC(*module, {"01", "LSJ", "XDD"}); },
-    };
+    const auto windows = goodsPickers();
     struct Retyped {
         const char* text;
         QStringList rows;
@@ -334,10 +338,7 @@ TEST_P(PickerWindows, GoodsPickersStandOnTheLastPageWhenGoodsWereDeletedMeanwhil
 {
     module->session().ForcePaging = true;
     module->session().PageSizes[1] = 2;
-    const std::function<PickerPanel*()> windows[] = {
-        [&] { return new TFormChoiceSP(*module, {}); },
-        [&] { return new TFormChoiceSP_KC(*module, {"01", "LSJ", "XDD"}); },
-    };
+    const auto windows = goodsPickers();
     for (const auto& make : windows) {
         PickerDialog dialog(make(), nullptr);
         auto& panel = static_cast<PickerPanel&>(dialog.panel());
@@ -424,10 +425,7 @@ TEST_P(PickerWindows, GoodsPickersTurnThePagesOfTheFilterShownUntilTheNextIsEnte
 {
     module->session().ForcePaging = true;
     module->session().PageSizes[1] = 2;
-    const std::function<PickerPanel*()> windows[] = {
-        [&] { return new TFormChoiceSP(*module, {}); },
-        [&] { return new TFormChoiceSP_KC(*module, {"01", "LSJ", "XDD"}); },
-    };
+    const auto windows = goodsPickers();
     for (const auto& make : windows) {
         PickerDialog dialog(make(), nullptr);
         auto& panel = static_cast<PickerPanel&>(dialog.panel());
