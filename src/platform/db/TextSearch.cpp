@@ -960,7 +960,9 @@ QString cheaperTest(const QString& text, bool literal, bool& lowered)
         letters = letters || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
     }
     lowered = letters;
-    return letters ? QStringLiteral("lower(%1::text collate \"C\") like ? escape '%2'")
+    // "ilike" under the C collation is that lowering and "like"; written so, it costs the planner
+    // what the case-blind test beside it costs, and runs before it in the order written.
+    return letters ? QStringLiteral("%1::text collate \"C\" ilike ? escape '%2'")
                    : QStringLiteral("%1::text like ? escape '%2'");
 }
 
