@@ -11,6 +11,32 @@
 
 namespace admin {
 
+namespace {
+
+// The four lists of a row as they were read: the condition and its values.
+const QString ListsAsRead = QStringLiteral(
+    "coalesce(QX_CD,'')=? and coalesce(QX_DJ,'')=? and coalesce(QX_CK,'')=? and "
+    "coalesce(QX_QT,'')=?");
+
+QString asRead(const QString& text)  // a null text would bind as NULL
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QVariantList listsAsRead(const RightsSetup::Lists& lists)
+{
+    return {asRead(lists.menu), asRead(lists.documents), asRead(lists.warehouses),
+            asRead(lists.other)};
+}
+
+void tellChangedElsewhere(const QString& code)
+{
+    ui::warn(QStringLiteral("记录[%1]已被其他用户修改或删除，请重新读取后再修改！").arg(code),
+             QStringLiteral("提示"));
+}
+
+}  // namespace
+
 QString JoinRights(const QStringList& codes)
 {
     QStringList quoted;
@@ -344,22 +370,14 @@ bool RightsSetup::save()
         params << (m_group.isEmpty() ? QVariant() : QVariant(m_group));
     }
     // Only while the row still holds what was read: another program's save is never lost.
-    sql += QStringLiteral(
-        " where BM=? and coalesce(QX_CD,'')=? and coalesce(QX_DJ,'')=? and "
-        "coalesce(QX_CK,'')=? and coalesce(QX_QT,'')=?");
-    const auto asRead = [](const QString& text) {  // a null text would bind as NULL
-        return text.isNull() ? QStringLiteral("") : text;
-    };
-    params << m_selected << asRead(m_stored.menu) << asRead(m_stored.documents)
-           << asRead(m_stored.warehouses) << asRead(m_stored.other);
+    sql += QStringLiteral(" where BM=? and ") + ListsAsRead;
+    params << m_selected << listsAsRead(m_stored);
     if (m_mode == Mode::Employees) {
         sql += QStringLiteral(" and coalesce(QXZ,'')=?");
         params << asRead(m_storedGroup);
     }
     if (m_module.MainConnection.execute(sql, params, QStringLiteral("保存权限")) != 1) {
-        ui::warn(
-            QStringLiteral("记录[%1]已被其他用户修改或删除，请重新读取后再修改！").arg(m_selected),
-            QStringLiteral("提示"));
+        tellChangedElsewhere(m_selected);
         return false;
     }
     m_stored = lists;
@@ -377,6 +395,14 @@ bool RightsSetup::updateGroupMembers()
     }
     db::Database& db = m_module.MainConnection;
     db::Transaction transaction(db);
+    // Only while the group still holds the lists read: another program's save of the group is
+    // not undone in its employees. The update also holds the group's row until the commit.
+    if (db.execute(QStringLiteral("update BM_QXZ set QX_CD=QX_CD where BM=? and ") + ListsAsRead,
+                   QVariantList{m_selected} + listsAsRead(m_stored),
+                   QStringLiteral("读取权限组")) != 1) {
+        tellChangedElsewhere(m_selected);
+        return false;
+    }
     db.execute(QStringLiteral("update BM_YG set QX_CD=?,QX_DJ=?,QX_CK=?,QX_QT=? where QXZ=?"),
                {m_stored.menu, m_stored.documents, m_stored.warehouses, m_stored.other, m_selected},
                QStringLiteral("更新权限组所属员工权限"));

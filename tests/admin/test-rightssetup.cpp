@@ -213,6 +213,36 @@ TEST_P(Rights, ARowChangedElsewhereSinceReadingIsNotWrittenOver)
     EXPECT_FALSE(setup->save());
 }
 
+// Another program saving or deleting the group after it was read here: its employees do not
+// get the lists read before, and what the other program wrote stays.
+TEST_P(Rights, AGroupChangedElsewhereIsNotUndoneInItsEmployees)
+{
+    const char* changes[] = {"update BM_QXZ set QX_CK='''02''' where BM='G1'",
+                             "update BM_QXZ set QX_QT=null where BM='G1'",
+                             "delete from BM_QXZ where BM='G1'"};
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        exec("delete from BM_QXZ");
+        exec("insert into BM_QXZ(BM,MC,QY_FLAG,QX_CD,QX_CK,QX_QT) values('G1','收银组','T',"
+             "'''POS''','''01''','''SEE_CB''')");
+        exec("update BM_YG set QX_CD=null,QX_CK='''02''',QX_QT=null where QXZ='G1'");
+        setup->setMode(RightsSetup::Mode::Groups);
+        setup->select("G1");
+        exec(change);
+        prompter().expectMessage("记录[G1]已被其他用户修改或删除，请重新读取后再修改！", ui::Ok,
+                                 "提示");
+        EXPECT_FALSE(setup->updateGroupMembers());
+        EXPECT_EQ(stored("QX_CK", "002"), "'02'");
+        EXPECT_EQ(stored("QX_CD", "003"), "");
+    }
+    exec("insert into BM_QXZ(BM,MC,QY_FLAG,QX_CD) values('G1','收银组','T','''POS''')");
+    setup->select("G1");
+    prompter().expectMessage("更新成功！", ui::Ok, "提示");
+    EXPECT_TRUE(setup->updateGroupMembers());
+    EXPECT_EQ(stored("QX_CD", "003"), "'POS'");
+    EXPECT_EQ(stored("QX_CK", "002"), "");
+}
+
 TEST_P(Rights, ACodeWithAQuoteOrCommaIsNotSaved)
 {
     exec("insert into BM_CK(BM,MC,QY_FLAG,CC) values('0''3','坏编码','T',1)");
