@@ -290,6 +290,9 @@ void TFormZL_SP::nodeClicked(QTreeWidgetItem* item)
 {
     const QString code = item->data(0, NodeCodeRole).toString();
     if (code == AddCategoryCommand) {
+        // The categories window asks for its menu right, whichever way it is opened.
+        if (m_module.LacksMenuRight(QStringLiteral("ZL_SPLB"), QStringLiteral("商品类别")))
+            return;
         if (ui::askYesNo(QStringLiteral("您确信要新增类别吗?")))
             m_module.OpenMdiWindow(QStringLiteral("TFormZL_SPLB"));
         return;

@@ -148,6 +148,34 @@ TEST_P(GoodsWindow, TheTreeCommandOpensTheCategoriesWindow)
     EXPECT_EQ(opened, QStringList{"TFormZL_SPLB"});
 }
 
+// An operator without the categories' own menu right does not reach them through the tree.
+TEST_P(GoodsWindow, TheTreeCommandNeedsTheCategoriesMenuRight)
+{
+    exec("insert into BM_YG(BM,MC,DLMC,QY_FLAG,QX_CD) values('001','张三','ZS','T',"
+         "'''ZL_SP''')");
+    QStringList opened;
+    module->setWindowOpener([&](const QString& className, const QVariantMap&) {
+        opened << className;
+        return true;
+    });
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    module->session().OperatorLoginName = QStringLiteral("ZS");
+    module->session().OperatorCode = QStringLiteral("001");
+    QTreeWidgetItem* command =
+        window.tree()->findItems(QStringLiteral("新增类别"), Qt::MatchExactly).value(0);
+    ASSERT_NE(command, nullptr);
+    prompter().expectMessage("对不起，您没有[商品类别]操作权限！\r\r请在[系统维护->权限设置->菜单]"
+                             "中设置！",
+                             ui::Ok, "提示：");
+    Q_EMIT window.tree()->itemClicked(command, 0);
+    EXPECT_TRUE(opened.isEmpty());
+    exec("update BM_YG set QX_CD='''ZL_SP'',''ZL_SPLB''' where BM='001'");
+    prompter().expectMessage("您确信要新增类别吗?", ui::Yes);
+    Q_EMIT window.tree()->itemClicked(command, 0);
+    EXPECT_EQ(opened, QStringList{"TFormZL_SPLB"});
+}
+
 TEST_P(GoodsWindow, EnterInTheFilterBoxMovesOnWithoutPagingAndReloadsWithIt)
 {
     masterdata::TFormZL_SP window(*module);
