@@ -300,8 +300,10 @@ void TFormSetupQX::tvChange()
         m_rules.select(code);
         m_filling = true;
         const bool employees = m_rules.mode() == RightsSetup::Mode::Employees;
+        // A group no longer listed (deleted or out of use) shows as none: never as another
+        // group, which could then not be chosen.
         const int group = m_group->findData(m_rules.employeeGroup());
-        m_group->setCurrentIndex(employees && !code.isEmpty() ? std::max(group, 0) : -1);
+        m_group->setCurrentIndex(employees && !code.isEmpty() ? group : -1);
         m_group->setEnabled(employees && !code.isEmpty());
         m_filling = false;
         ShowQX();
@@ -422,7 +424,7 @@ void TFormSetupQX::tbQXZClick()
         // The employee keeps the ticks and the group shown.
         m_filling = true;
         const int group = m_group->findData(m_rules.employeeGroup());
-        m_group->setCurrentIndex(m_rules.selected().isEmpty() ? -1 : std::max(group, 0));
+        m_group->setCurrentIndex(m_rules.selected().isEmpty() ? -1 : group);
         m_filling = false;
     });
 }

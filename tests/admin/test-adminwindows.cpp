@@ -9,6 +9,7 @@
 #include "AdminFixture.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -176,6 +177,30 @@ TEST_P(AdminWindows, TheGroupRegisterKeepsOrAsksForUnsavedTicks)
     window->tbQXZClick();  // No: the register stays shut
     EXPECT_EQ(rules.selected(), "G1");
     EXPECT_TRUE(rules.hasChanges());
+}
+
+// An employee's group that is out of use or gone is not shown as the first group listed, and
+// choosing that group then gives its lists to the employee.
+TEST_P(AdminWindows, AGroupNotListedShowsAsNoneAndTheFirstGroupCanBeChosen)
+{
+    exec("insert into BM_QXZ(BM,MC,QY_FLAG,QX_CD) values('G1','收银组','T','''FZ_FXQ''')");
+    exec("insert into BM_QXZ(BM,MC,QY_FLAG) values('G2','旧组','F')");
+    for (const char* group : {"G2", "G9"}) {
+        SCOPED_TRACE(group);
+        exec(QString("update BM_YG set QXZ='%1' where BM='001'").arg(group));
+        auto* window = open<admin::TFormSetupQX>("XT_QX", "TFormSetupQX");
+        ASSERT_NE(window, nullptr);
+        window->selectCode("001");
+        auto* box = window->findChild<QComboBox*>("DBLookupComboboxEh_QXZ");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->currentIndex(), -1);
+        box->setCurrentIndex(box->findData("G1"));
+        EXPECT_EQ(window->rules().employeeGroup(), "G1");
+        EXPECT_EQ(window->rules().currentLists().menu, "'FZ_FXQ'");
+        prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::Yes, "提示");
+        main->instanceOf("TFormSetupQX")->close();
+        ASSERT_EQ(main->instanceOf("TFormSetupQX"), nullptr);
+    }
 }
 
 TEST_P(AdminWindows, TheStartPageRunsMenuCommandsUnderTheMenuRights)
