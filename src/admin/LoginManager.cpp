@@ -68,6 +68,15 @@ bool checkedRequest(const std::initializer_list<std::pair<const char*, const QSt
 {
     if (!filled(fields))
         return false;
+    // The client library sends names and passwords as C strings: a NUL would cut them short,
+    // and the login made could never connect.
+    for (const auto& [name, value] : fields) {
+        if (value->contains(QChar(u'\0'))) {
+            ui::inform(QStringLiteral("[%1]不能含有空字符(NUL)！").arg(QString::fromUtf8(name)),
+                       kPrompt);
+            return false;
+        }
+    }
     // The server cuts longer names short, so that the login made could not be found again.
     if (fields.begin()->second->toUtf8().size() > kMaxNameBytes) {
         ui::inform(QStringLiteral("[用户名]不能超过%1个字节！").arg(kMaxNameBytes), kPrompt);

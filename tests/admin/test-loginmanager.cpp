@@ -66,6 +66,16 @@ TEST(LoginManagerChecks, EmptyAndMismatchedFieldsAreTold)
         ui.prompter().expectMessage(QString::fromUtf8(c.message), ui::Ok, "提示：");
         EXPECT_FALSE(logins.changePassword(c.name, c.old, c.password, c.repeat)) << c.message;
     }
+    // A NUL, pasted into a box, would cut the text short at the server.
+    const QString nul = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b");
+    ui.prompter().expectMessage("[用户名]不能含有空字符(NUL)！", ui::Ok, "提示：");
+    EXPECT_FALSE(logins.createLogin(nul, "a", "a"));
+    ui.prompter().expectMessage("[密码]不能含有空字符(NUL)！", ui::Ok, "提示：");
+    EXPECT_FALSE(logins.createLogin("u", nul, nul));
+    ui.prompter().expectMessage("[原密码]不能含有空字符(NUL)！", ui::Ok, "提示：");
+    EXPECT_FALSE(logins.changePassword("u", nul, "a", "a"));
+    ui.prompter().expectMessage("[新密码]不能含有空字符(NUL)！", ui::Ok, "提示：");
+    EXPECT_FALSE(logins.changePassword("u", "o", nul, nul));
 }
 
 TEST(LoginManagerChecks, DigestRuleAndFieldLength)
