@@ -631,7 +631,8 @@ void OpenWarehouseList(TFormDM& module, data::Dataset& query, const QString& mod
 {
     QString sql = QStringLiteral("select BM_CK.*,BM_CK.MC as MZ from BM_CK where QY_FLAG=?");
     QVariantList params{QStringLiteral("T")};
-    if (mode != QLatin1String("QX") && mode != QLatin1String("DR")) {
+    const bool everyWarehouse = mode == QLatin1String("QX") || mode == QLatin1String("DR");
+    if (!everyWarehouse) {
         const SqlCondition filter =
             module.GetWarehouseFilter(QStringLiteral("BM"), QStringLiteral("and"));
         sql += filter.text;
@@ -643,9 +644,13 @@ void OpenWarehouseList(TFormDM& module, data::Dataset& query, const QString& mod
     query.setSql(sql, params);
     query.open();
     Session& session = module.session();
-    if (session.DefaultWarehouse.isEmpty() && !query.isEmpty()) {
-        query.first();
-        session.DefaultWarehouse = query.field(QStringLiteral("BM")).asString();
+    // A list of every warehouse gives the default only from the operator's own warehouses: new
+    // documents must not start in a warehouse the operator has no right to.
+    for (query.first(); session.DefaultWarehouse.isEmpty() && !query.eof(); query.next()) {
+        const QString code = query.field(QStringLiteral("BM")).asString();
+        if (!everyWarehouse || session.isAdministrator() ||
+            RightsListGrants(session.WarehouseRights, code))
+            session.DefaultWarehouse = code;
     }
     {
         MemoryChanges changes(query);

@@ -211,6 +211,23 @@ TEST_P(QueryHelpers, WarehouseListIndentsInMemoryAndFollowsTheRights)
     dm::OpenWarehouseList(*module, warehouses, QStringLiteral("ALL"));
     EXPECT_EQ(column(warehouses, QStringLiteral("MC")), QStringList{"全部"});
     EXPECT_EQ(session().DefaultWarehouse, QStringLiteral("0101"));
+
+    // A list of every warehouse opened first gives no default outside the operator's rights.
+    const struct {
+        const char* login;
+        const char* rights;
+        const char* mode;
+        const char* defaultWarehouse;
+    } firsts[] = {{"zhang", "'03'", "QX", "03"},       {"zhang", "'03'", "DR", "03"},
+                  {"zhang", "", "QX", ""},             {"zhang", "'03'", "ALL", "03"},
+                  {"Admin", "", "QX", "01"}};
+    for (const auto& f : firsts) {
+        SCOPED_TRACE(f.mode);
+        logInAs(QString::fromLatin1(f.login), QString::fromLatin1(f.rights), {});
+        session().DefaultWarehouse.clear();
+        dm::OpenWarehouseList(*module, warehouses, QString::fromLatin1(f.mode));
+        EXPECT_EQ(session().DefaultWarehouse, QString::fromLatin1(f.defaultWarehouse));
+    }
 }
 
 TEST_P(QueryHelpers, EmployeeAndLedgerAccountLists)
