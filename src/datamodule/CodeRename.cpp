@@ -48,6 +48,9 @@ std::optional<CodeUsers> usersOf(const QString& table)
                          {}};
     if (name == u"BM_ZPCX")
         return CodeUsers{QStringLiteral("赠品促销方案"), {"ZPCX"}, {}, false, {}, {}};
+    // Renamed, a group would lose its employees: a group update would reach none of them.
+    if (name == u"BM_QXZ")
+        return CodeUsers{QStringLiteral("权限组"), {"QXZ"}, {}, false, {}, {}};
     if (name == u"BM_KM")
         return CodeUsers{QStringLiteral("会计科目"),
                          {"KMBM", "KM1BM", "KM2BM", "KM3BM", "ZC_KMBM", "ZR_KMBM"},

@@ -1,3 +1,4 @@
+#include "masterdata/CodeRegister.h"
 #include "masterdata/GiftSchemes.h"
 #include "masterdata/GoodsRegister.h"
 #include "masterdata/LedgerAccounts.h"
@@ -123,6 +124,13 @@ const UsedCode usedCodes[] = {
      "30098",
      "BM_WLDW",
      "该[往来单位]在[员工资料]中已使用，不能修改编码！"},
+    {"rights group of an employee",
+     {"insert into BM_QXZ(BM,MC,QY_FLAG) values('01','收银组','T')",
+      "insert into BM_YG(BM,MC,QY_FLAG,QXZ) values('003','赵六','T','01')"},
+     "01",
+     "09",
+     "BM_QXZ",
+     "该[权限组]在[员工资料]中已使用，不能修改编码！"},
     {"customer of the account set's settings",
      {"insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('30003','散客',3,'T')",
       "update GG_XTBL set DEFAULT_KH='30003'"},
@@ -157,7 +165,7 @@ protected:
             {"XSD_ZB", "DWBM"}, {"XSD_ZB", "CKBM"},   {"QCKMD_MX", "KMID"},
             {"SP_KB", "SPBM"},  {"SP_KB", "KBBM"},    {"BM_ZPCX", "ZPBM"},
             {"BM_SP", "ZPCX"},  {"BM_YG", "MRKH"},    {"GG_XTBL", "DEFAULT_KH"},
-            {"BM_YG", "QX_CK"}};
+            {"BM_YG", "QX_CK"}, {"BM_YG", "QXZ"}};
         int position = 0;
         for (const auto& [table, column] : columns)
             exec("insert into GG_TB_MX(TableName,XH,MC) values(?,?,?)",
@@ -184,6 +192,7 @@ protected:
         partners.reset();
         accounts.reset();
         schemes.reset();
+        groups.reset();
         data::Dataset* rows = nullptr;
         if (table == u"BM_SP") {
             goods = std::make_unique<masterdata::GoodsRegister>(*module);
@@ -202,6 +211,12 @@ protected:
             EXPECT_TRUE(partners->selectType(masterdata::PartnerRegister::Customer));
             rows = &partners->partners();
             save = [this] { return partners->save(); };
+        } else if (table == u"BM_QXZ") {
+            groups = std::make_unique<masterdata::CodeRegister>(
+                module->MainConnection, masterdata::CodeRegister::Table::RightsGroups);
+            groups->open();
+            rows = &groups->rows();
+            save = [this] { return groups->save(); };
         } else if (table == u"BM_ZPCX") {
             schemes = std::make_unique<masterdata::GiftSchemeRegister>(*module);
             schemes->open();
@@ -222,6 +237,7 @@ protected:
     std::unique_ptr<masterdata::PartnerRegister> partners;
     std::unique_ptr<masterdata::LedgerAccounts> accounts;
     std::unique_ptr<masterdata::GiftSchemeRegister> schemes;
+    std::unique_ptr<masterdata::CodeRegister> groups;
 };
 
 TEST_P(CodeRename, ACodeInUseIsNeverRenamed)
