@@ -114,6 +114,11 @@ void countAgain(PageState& state, const std::function<qint64()>& count)
     state.pages = dm::PageCount(state.total, state.pageSize);
 }
 
+bool pastLastPage(const PageState& state)
+{
+    return state.pageSize > 0 && !state.pendingCount && state.page > std::max(1, state.pages);
+}
+
 QString pagerText(const PageState& state)
 {
     if (state.pendingCount)

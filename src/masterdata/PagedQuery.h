@@ -68,6 +68,10 @@ bool finishCount(PageState& state);
 // Sets the row and page counts of `state` anew from `count` (after its rows were written).
 void countAgain(PageState& state, const std::function<qint64()>& count);
 
+// A page past the last of its list as counted (the rows of the last pages were deleted): loaded
+// again, it stands on the last page there is.
+bool pastLastPage(const PageState& state);
+
 // The label of a pager: "第<p>页 共<n>页 记录总数：<t>".
 QString pagerText(const PageState& state);
 

@@ -8,8 +8,6 @@
 
 #include <QAction>
 
-#include <algorithm>
-
 namespace masterdata {
 
 QString goodsAttributeCaption(const dm::TFormDM& module, int attribute)
@@ -49,9 +47,8 @@ TFormChoiceSP::TFormChoiceSP(dm::TFormDM& module, const QStringList& options, QW
 bool TFormChoiceSP::saveRows()
 {
     const bool saved = m_rules.save();
-    const PageState& page = m_rules.pageState();
-    if (saved && page.pageSize > 0 && page.page > std::max(1, page.pages))
-        turnPage(page.page);  // the rows of the last pages went: the last page there is
+    if (saved && pastLastPage(m_rules.pageState()))
+        turnPage(m_rules.pageState().page);
     else
         updatePager();
     return saved;

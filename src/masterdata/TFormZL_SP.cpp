@@ -27,8 +27,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace masterdata {
 
 namespace {
@@ -424,9 +422,8 @@ void TFormZL_SP::setUpColumns()
 bool TFormZL_SP::saveRows()
 {
     const bool saved = m_rules.save();
-    const PageState& page = m_rules.pageState();
-    if (saved && page.pageSize > 0 && page.page > std::max(1, page.pages))
-        showPage(page.page);  // the rows of the last pages went: the last page there is
+    if (saved && pastLastPage(m_rules.pageState()))
+        showPage(m_rules.pageState().page);
     else
         updatePager();
     return saved;
