@@ -1,5 +1,6 @@
 #include "masterdata/PartnerPicker.h"
 
+#include "datamodule/Paging.h"
 #include "datamodule/QueryHelpers.h"
 #include "datamodule/TFormDM.h"
 #include "masterdata/CodePicker.h"
@@ -45,13 +46,8 @@ bool PartnerPicker::selectType(int type)
     return loadPage(1);
 }
 
-bool PartnerPicker::loadPage(int page)
+dm::SqlCondition PartnerPicker::condition() const
 {
-    if (m_type == 0)
-        return true;
-    data::Dataset& rows = partners();
-    if (rows.isOpen() && !m_register.settlePending())
-        return false;
     const db::DatabaseKind kind = m_module.MainConnection.kind();
     dm::SqlCondition condition = dm::PartnerKindCondition(kind, m_type);
     dm::SqlCondition inUse;
@@ -68,9 +64,33 @@ bool PartnerPicker::loadPage(int page)
     // go through the partners of every kind. They still count the text.
     condition.keys.clear();
     condition.keysParams.clear();
+    return condition;
+}
+
+bool PartnerPicker::loadPage(int page)
+{
+    if (m_type == 0)
+        return true;
+    data::Dataset& rows = partners();
+    if (rows.isOpen() && !m_register.settlePending())
+        return false;
     m_page.page = page;
-    openPickerPage(rows, QStringLiteral("BM_WLDW"), condition, m_page);
+    openPickerPage(rows, QStringLiteral("BM_WLDW"), condition(), m_page);
     m_register.hookOpenedRows();
+    return true;
+}
+
+bool PartnerPicker::save()
+{
+    if (!m_register.save())
+        return false;
+    if (m_page.pageSize > 0 && m_type != 0) {
+        const dm::SqlCondition list = condition();
+        countAgain(m_page, [&] {
+            return *dm::CountConditionRows(m_module.MainConnection, QStringLiteral("BM_WLDW"),
+                                           list, QStringLiteral("统计记录数"));
+        });
+    }
     return true;
 }
 

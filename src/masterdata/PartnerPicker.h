@@ -41,12 +41,15 @@ public:
     // when there is no row, its code is empty or that save was refused or failed.
     bool choose(QString& code, QString& name);
 
-    bool save() { return m_register.save(); }
+    // Saves the page's changes; a paged list counts its rows again.
+    bool save();
     bool addRow();
     bool removeCurrent();
     bool mayClose() const { return m_register.mayClose(); }
 
 private:
+    dm::SqlCondition condition() const;
+
     dm::TFormDM& m_module;
     PartnerRegister m_register;
     PageState m_page;

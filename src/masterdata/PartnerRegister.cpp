@@ -93,14 +93,10 @@ bool PartnerRegister::selectType(int type)
     return loadPage(1);
 }
 
-bool PartnerRegister::loadPage(int page)
+dm::SqlCondition PartnerRegister::pageCondition(KeysQuery& keys) const
 {
-    if (!settlePending())
-        return false;
-    const bool first = m_partners.fieldCount() == 0;
     db::Database& database = m_module.MainConnection;
     dm::SqlCondition condition = dm::PartnerKindCondition(database.kind(), m_type);
-    KeysQuery keys;
     if (!m_filterText.isEmpty()) {
         static const QStringList columns{{}, "BM", "MC", "DZ", "DH", "SJ", "CZ", "JP"};
         const qsizetype index = searchFields().indexOf(m_filterField);
@@ -110,6 +106,17 @@ bool PartnerRegister::loadPage(int page)
         dm::AndCondition(condition, dm::TextSqlCondition(match));
         keys.rows = match.rows;
     }
+    return condition;
+}
+
+bool PartnerRegister::loadPage(int page)
+{
+    if (!settlePending())
+        return false;
+    const bool first = m_partners.fieldCount() == 0;
+    db::Database& database = m_module.MainConnection;
+    KeysQuery keys;
+    const dm::SqlCondition condition = pageCondition(keys);
     // Pages by the condition (the kind's rows in code order through their own index); counted
     // as the picker counts.
     CountQuery count;
@@ -295,7 +302,18 @@ bool PartnerRegister::save(bool announce)
     SaveSteps steps = saveSteps();
     if (!announce)
         steps.success.clear();
-    return saveRegister(m_partners, steps);
+    if (!saveRegister(m_partners, steps))
+        return false;
+    if (m_page.pageSize > 0) {
+        // Rows added or deleted change the count of the list.
+        KeysQuery keys;
+        const dm::SqlCondition condition = pageCondition(keys);
+        countAgain(m_page, [&] {
+            return *dm::CountConditionRows(m_module.MainConnection, QStringLiteral("BM_WLDW"),
+                                           condition, QStringLiteral("统计记录数"));
+        });
+    }
+    return true;
 }
 
 bool PartnerRegister::regenerateShortSpellings()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamodule/Rights.h"
 #include "masterdata/PagedQuery.h"
 #include "masterdata/RegisterHelpers.h"
 #include "platform/data/Dataset.h"
@@ -66,7 +67,8 @@ public:
 
     bool addRow();
     bool removeCurrent();
-    // Without `announce` a success shows nothing.
+    // Without `announce` a success shows nothing. A saved page of a paged list counts its rows
+    // again.
     bool save(bool announce = true);
     // "简拼": the short spelling of every name of the page, written with the right and the
     // checks of the save.
@@ -84,6 +86,8 @@ public:
     void setImportMode(bool on);
 
 private:
+    // The condition of the page's rows; `keys` gets how the rows of a typed text are read best.
+    dm::SqlCondition pageCondition(KeysQuery& keys) const;
     QString nextPartnerCode(int type, const QString& candidate);
     // The checks and steps every write of the page goes through.
     SaveSteps saveSteps();

@@ -80,7 +80,10 @@ bool TFormChoiceWldw::chooseNow()
 bool TFormChoiceWldw::saveRows()
 {
     const bool saved = m_rules.save();
-    showPager(m_rules.pageState());
+    if (saved && pastLastPage(m_rules.pageState()))
+        turnPage(m_rules.pageState().page);
+    else
+        showPager(m_rules.pageState());
     return saved;
 }
 

@@ -277,7 +277,10 @@ void TFormZL_WLDW::setUpColumns()
 bool TFormZL_WLDW::saveRows()
 {
     const bool saved = m_rules.save();
-    updateFooter();
+    if (saved && pastLastPage(m_rules.pageState()))
+        showPage(m_rules.pageState().page);
+    else
+        updateFooter();
     return saved;
 }
 

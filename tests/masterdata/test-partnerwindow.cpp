@@ -120,6 +120,39 @@ TEST_P(PartnerWindow, ThePagerTurnsThePagesOfTheFilterShownUntilTheNextIsEntered
     EXPECT_EQ(shown(), "10002 第1页 共2页 记录总数：2");
 }
 
+// A saved page of a paged list shows the count of the list after the save: partners added raise
+// it, and when the partners of the last page were deleted the last page there is is shown.
+TEST_P(PartnerWindow, ASavedPageShowsTheCountAfterTheSave)
+{
+    for (int i = 1; i <= 4; ++i)
+        addPartner(QString("1000%1").arg(i), PartnerRegister::Supplier);
+    std::unique_ptr<TFormZL_WLDW> window = openWindow();
+    window->pageSizeBox()->setText("2");
+    Q_EMIT window->pageSizeBox()->editingFinished();
+    data::Dataset& partners = window->rules().partners();
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        QStringList codes;
+        for (int row = 0; row < partners.recordCount(); ++row)
+            codes << partners.valueAt(row, partners.field("BM").index()).toString();
+        return codes.join(u' ') + u' ' + window->pagerLabel()->text();
+    };
+    const auto save = [&] {
+        prompter().expectMessage("保存成功！");
+        window->trigger("保存[&S]");
+        return shown();
+    };
+    EXPECT_EQ(shown(), "10001 10002 第1页 共2页 记录总数：4");
+    QTest::mouseClick(window->findChild<QToolButton*>("尾页"), Qt::LeftButton);
+    EXPECT_EQ(shown(), "10003 10004 第2页 共2页 记录总数：4");
+    ASSERT_TRUE(window->rules().removeCurrent());
+    ASSERT_TRUE(window->rules().removeCurrent());
+    EXPECT_EQ(save(), "10001 10002 第1页 共1页 记录总数：2");
+    ASSERT_TRUE(window->rules().addRow());
+    partners.field("MC").setAsString(QStringLiteral("新华书店"));
+    EXPECT_EQ(save(), "10001 10002 10003 第1页 共2页 记录总数：3");
+}
+
 TEST_P(PartnerWindow, RegistrationDatesShowWithSlashes)
 {
     addPartner("001", 1);

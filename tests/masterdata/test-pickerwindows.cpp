@@ -388,6 +388,42 @@ TEST_P(PickerWindows, TheGoodsPickerShowsTheCountAfterASave)
     dialog.reject();
 }
 
+// The partner picker as well: a saved page shows the count after the save, partners added raise
+// it, and when the partners of the last page were deleted the last page there is is shown.
+TEST_P(PickerWindows, ThePartnerPickerShowsTheCountAfterASave)
+{
+    for (int i = 1; i <= 5; ++i)
+        exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values(?,?,'1','T')",
+             {QString("1000%1").arg(i), QString("书店%1").arg(i)});
+    module->session().ForcePaging = true;
+    module->session().PageSizes[3] = 2;
+    PickerDialog dialog(new TFormChoiceWldw(*module, "GHS"), nullptr);
+    auto& panel = static_cast<TFormChoiceWldw&>(dialog.panel());
+    data::Dataset& partners = panel.rules().partners();
+    showActive(dialog);
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        return codes(partners).join(u' ') + u' ' + panel.pagerLabel()->text();
+    };
+    const auto save = [&] {
+        prompter().expectMessage("保存成功！");
+        panel.trigger("保存[&S]");
+        return shown();
+    };
+    QTest::mouseClick(pageButton(panel, "尾页"), Qt::LeftButton);
+    EXPECT_EQ(shown(), "10005 第3页 共3页 记录总数：5");
+    partners.last();
+    ASSERT_TRUE(panel.rules().removeCurrent());
+    EXPECT_EQ(save(), "10003 10004 第2页 共2页 记录总数：4");
+    partners.last();
+    ASSERT_TRUE(panel.rules().removeCurrent());
+    EXPECT_EQ(save(), "10003 第2页 共2页 记录总数：3");
+    ASSERT_TRUE(panel.rules().addRow());
+    partners.field("MC").setAsString(QStringLiteral("新华书店"));
+    EXPECT_EQ(save(), "10003 10004 第2页 共2页 记录总数：4");
+    dialog.reject();
+}
+
 // A reload whose wanted save failed keeps the rows shown and their filter: the pager then turns
 // the pages of the list shown, not of the filter refused.
 TEST_P(PickerWindows, TheGoodsPickerKeepsTheFilterShownWhenAReloadIsRefused)
