@@ -18,6 +18,7 @@ void openPickerPage(data::Dataset& rows, const QString& table, const dm::SqlCond
 {
     state.page = qMax(1, state.page);
     state.pendingCount = {};
+    state.countFailed = false;
     std::function<qint64()> later;
     dm::OpenPagedQuery(rows, table, QStringLiteral("BM"), state.total, state.pages, state.page,
                        state.pageSize, condition, QStringLiteral("*"),
@@ -33,13 +34,15 @@ void openPickerPage(data::Dataset& rows, const QString& table, const dm::SqlCond
     if (state.page > 1 && rows.isEmpty()) {
         // Rows were deleted since the page was chosen: stand on the last page there is.
         db::Database& database = *rows.database();
-        std::function<qint64()> count;
-        std::optional<qint64> known = dm::CountConditionRows(
-            database, dm::CheckedTableName(database, table), condition,
-            QStringLiteral("统计记录数"), extras.counting ? &count : nullptr, extras.plainCount);
-        if (!known)
-            known = extras.counting(count);
-        const int last = std::max(1, dm::PageCount(*known, state.pageSize));
+        countAgain(state, [&] {
+            std::function<qint64()> count;
+            std::optional<qint64> known = dm::CountConditionRows(
+                database, dm::CheckedTableName(database, table), condition,
+                QStringLiteral("统计记录数"), extras.counting ? &count : nullptr,
+                extras.plainCount);
+            return known ? *known : extras.counting(count);
+        });
+        const int last = std::max(1, state.pages);
         if (last < state.page) {
             state.page = last;
             openPickerPage(rows, table, condition, state, extras);

@@ -4,6 +4,7 @@
 
 #include "platform/data/Dataset.h"
 #include "platform/db/Database.h"
+#include "platform/db/Error.h"
 #include "platform/db/RowCount.h"
 #include "platform/db/TextSearch.h"
 
@@ -17,6 +18,7 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
 {
     db::Database& database = *rows.database();
     state.pendingCount = {};
+    state.countFailed = false;
     const QString where = condition.isEmpty() ? QString() : QStringLiteral(" where ") + condition;
     if (state.pageSize <= 0) {
         rows.setSql(QStringLiteral("select * from %1%2 order by %3").arg(table, where, key),
@@ -68,11 +70,16 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
                                      : count.sql;
         std::function<qint64()> later;
         std::function<qint64()>* after = state.countLater && shown > 0 ? &later : nullptr;
-        const std::optional<qint64> known =
-            count.rows ? count.rows(after)
-                       : db::countNowOrLater(database, counting,
-                                             count.sql.isEmpty() ? params : count.params,
-                                             QStringLiteral("统计记录数"), after);
+        std::optional<qint64> known;
+        try {
+            known = count.rows ? count.rows(after)
+                               : db::countNowOrLater(database, counting,
+                                                     count.sql.isEmpty() ? params : count.params,
+                                                     QStringLiteral("统计记录数"), after);
+        } catch (const db::Error&) {
+            state.countFailed = true;
+            throw;
+        }
         if (!known) {
             leaveCountForLater(state, std::move(later));
             return;
@@ -91,9 +98,9 @@ void leaveCountForLater(PageState& state, std::function<qint64()> count)
 {
     state.total = state.pageSize * state.page;
     state.pages = state.page + 1;
+    state.countFailed = false;
     state.pendingCount = [count = std::move(count)](PageState& later) {
-        later.total = int(count());
-        later.pages = dm::PageCount(later.total, later.pageSize);
+        countAgain(later, count);
     };
 }
 
@@ -110,19 +117,28 @@ bool finishCount(PageState& state)
 void countAgain(PageState& state, const std::function<qint64()>& count)
 {
     state.pendingCount = {};
-    state.total = int(count());
+    try {
+        state.total = int(count());
+    } catch (const db::Error&) {
+        state.countFailed = true;
+        throw;
+    }
+    state.countFailed = false;
     state.pages = dm::PageCount(state.total, state.pageSize);
 }
 
 bool pastLastPage(const PageState& state)
 {
-    return state.pageSize > 0 && !state.pendingCount && state.page > std::max(1, state.pages);
+    return state.pageSize > 0 && !state.pendingCount && !state.countFailed &&
+           state.page > std::max(1, state.pages);
 }
 
 QString pagerText(const PageState& state)
 {
     if (state.pendingCount)
         return QStringLiteral("第%1页 共…页 记录总数：…").arg(state.page);
+    if (state.countFailed)
+        return QStringLiteral("第%1页 共?页 记录总数：未能统计").arg(state.page);
     return QStringLiteral("第%1页 共%2页 记录总数：%3")
         .arg(state.page)
         .arg(state.pages)

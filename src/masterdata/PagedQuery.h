@@ -25,6 +25,9 @@ struct PageState {
     // then hold the rows up to this page and one page more, and pendingCount finishes them.
     bool countLater = false;
     std::function<void(PageState&)> pendingCount;
+    // The last count failed: the rows shown stay, the pager tells that the count is not known,
+    // and the next load or save counts again.
+    bool countFailed = false;
 };
 
 // A statement that counts the rows of a page's condition more cheaply than the condition itself
@@ -63,16 +66,19 @@ void openPage(data::Dataset& rows, const QString& table, const QString& key,
 // Leaves the count of the full page `state` shows for later: total and pages hold the rows up to
 // this page and one page more until finishCount runs `count`.
 void leaveCountForLater(PageState& state, std::function<qint64()> count);
-// Finishes a count left for later; false when none was left.
+// Finishes a count left for later; false when none was left. A count that fails is left not
+// known (countFailed) and throws db::Error.
 bool finishCount(PageState& state);
-// Sets the row and page counts of `state` anew from `count` (after its rows were written).
+// Sets the row and page counts of `state` anew from `count` (after its rows were written); one
+// that fails is left not known and throws db::Error.
 void countAgain(PageState& state, const std::function<qint64()>& count);
 
 // A page past the last of its list as counted (the rows of the last pages were deleted): loaded
 // again, it stands on the last page there is.
 bool pastLastPage(const PageState& state);
 
-// The label of a pager: "第<p>页 共<n>页 记录总数：<t>".
+// The label of a pager: "第<p>页 共<n>页 记录总数：<t>"; "…" while the count is left for later,
+// "共?页 记录总数：未能统计" when it failed.
 QString pagerText(const PageState& state);
 
 // The page size a window uses: with forced paging 0 becomes the forced size and larger sizes are

@@ -305,7 +305,12 @@ int RegisterPanel::pageForButton(int button, PageState& page)
         case 2:
             return qMin(page.page + 1, qMax(1, page.pages));
         case 3:
-            finishCount(page);
+            try {
+                finishCount(page);
+            } catch (const db::Error&) {
+                showPager(std::as_const(page));  // not known: the page shown stays
+                throw;
+            }
             return qMax(1, page.pages);
         default: {
             bool ok = false;
@@ -346,10 +351,8 @@ void RegisterPanel::showPager(PageState& page)
         return;
     // After the rows are painted; a page opened meanwhile leaves its own count, which this runs.
     QTimer::singleShot(0, this, [this, &page] {
-        guarded([this, &page] {
-            if (finishCount(page))
-                showPager(std::as_const(page));
-        });
+        guarded([&page] { finishCount(page); });
+        showPager(std::as_const(page));  // counted, or a count that failed shown as not known
     });
 }
 

@@ -153,6 +153,54 @@ TEST_P(PartnerWindow, ASavedPageShowsTheCountAfterTheSave)
     EXPECT_EQ(save(), "10001 10002 10003 第1页 共2页 记录总数：3");
 }
 
+// A count left for later that fails is warned about, and the pager tells over the rows shown
+// that the count is not known, whether it ran after the rows were painted or for 尾页; the next
+// load counts again.
+TEST_P(PartnerWindow, ACountThatFailsShowsTheCountAsNotKnown)
+{
+    for (int i = 1; i <= 3; ++i)
+        addPartner(QString("1000%1").arg(i), PartnerRegister::Supplier);
+    std::unique_ptr<TFormZL_WLDW> window = openWindow();
+    data::Dataset& partners = window->rules().partners();
+    const auto label = [&] {
+        QStringList codes;
+        for (int row = 0; row < partners.recordCount(); ++row)
+            codes << partners.valueAt(row, partners.field("BM").index()).toString();
+        return codes.join(u' ') + u' ' + window->pagerLabel()->text();
+    };
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        return label();
+    };
+    const auto reload = [&] {
+        window->filterText()->setFocus();
+        QTest::keyClick(window->filterText(), Qt::Key_Return);
+    };
+    // The statements of the count fail while the table is away.
+    const auto away = [&] { exec("alter table BM_WLDW rename to BM_WLDW_AWAY"); };
+    const auto back = [&] { exec("alter table BM_WLDW_AWAY rename to BM_WLDW"); };
+    window->pageSizeBox()->setText("2");
+    Q_EMIT window->pageSizeBox()->editingFinished();
+    EXPECT_EQ(label(), "10001 10002 第1页 共…页 记录总数：…");
+    away();
+    prompter().expectMessageContaining("数据库中缺少数据表");
+    EXPECT_EQ(shown(), "10001 10002 第1页 共?页 记录总数：未能统计");
+    back();
+    reload();
+    EXPECT_EQ(shown(), "10001 10002 第1页 共2页 记录总数：3");
+
+    exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('10004','某单位',1,'T')");
+    reload();
+    EXPECT_EQ(label(), "10001 10002 第1页 共…页 记录总数：…");
+    away();
+    prompter().expectMessageContaining("数据库中缺少数据表");
+    window->findChild<QToolButton*>("尾页")->click();
+    EXPECT_EQ(shown(), "10001 10002 第1页 共?页 记录总数：未能统计");
+    back();
+    window->findChild<QToolButton*>("尾页")->click();
+    EXPECT_EQ(shown(), "10003 10004 第2页 共2页 记录总数：4");
+}
+
 TEST_P(PartnerWindow, RegistrationDatesShowWithSlashes)
 {
     addPartner("001", 1);
