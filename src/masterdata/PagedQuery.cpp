@@ -7,6 +7,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/RowCount.h"
 #include "platform/db/TextSearch.h"
+#include "platform/prompts/Prompter.h"
 
 #include <algorithm>
 
@@ -125,6 +126,15 @@ void countAgain(PageState& state, const std::function<qint64()>& count)
     }
     state.countFailed = false;
     state.pages = dm::PageCount(state.total, state.pageSize);
+}
+
+void countAfterSave(PageState& state, const std::function<qint64()>& count)
+{
+    try {
+        countAgain(state, count);
+    } catch (const db::Error& error) {
+        ui::showFailure(QStringLiteral("数据已保存，但统计记录总数"), error.text());
+    }
 }
 
 bool pastLastPage(const PageState& state)

@@ -72,6 +72,9 @@ bool finishCount(PageState& state);
 // Sets the row and page counts of `state` anew from `count` (after its rows were written); one
 // that fails is left not known and throws db::Error.
 void countAgain(PageState& state, const std::function<qint64()>& count);
+// After the rows shown were saved: counts the list again; a count that fails is left not known
+// with a warning that says the rows were saved.
+void countAfterSave(PageState& state, const std::function<qint64()>& count);
 
 // A page past the last of its list as counted (the rows of the last pages were deleted): loaded
 // again, it stands on the last page there is.

@@ -86,7 +86,7 @@ bool PartnerPicker::save()
         return false;
     if (m_page.pageSize > 0 && m_type != 0) {
         const dm::SqlCondition list = condition();
-        countAgain(m_page, [&] {
+        countAfterSave(m_page, [&] {
             return *dm::CountConditionRows(m_module.MainConnection, QStringLiteral("BM_WLDW"),
                                            list, QStringLiteral("统计记录数"));
         });

@@ -1,6 +1,7 @@
 #include "masterdata/TFormZL_SP.h"
 
 #include "RegisterFixture.h"
+#include "support/ActingPrompter.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/FieldEdit.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -282,6 +283,31 @@ TEST_P(GoodsWindow, ASavedPageShowsTheCountAfterTheSave)
     prompter().expectMessage("保存成功！");
     window.trigger("保存[&S]");
     EXPECT_EQ(shown(), "010001 010002 010003 第1页 共2页 记录总数：3");
+}
+
+// A save whose count fails after the rows were written says that they were saved, and the pager
+// tells that the count is not known.
+TEST_P(GoodsWindow, ACountThatFailsAfterASaveSaysTheRowsWereSaved)
+{
+    exec("insert into BM_SP(BM,MC,LB,QY_FLAG) values('010003','水浒传','01','T')");
+    masterdata::TFormZL_SP window(*module);
+    window.show();
+    window.pageSizeBox()->setText("2");
+    Q_EMIT window.pageSizeBox()->editingFinished();
+    EXPECT_EQ(shownPage(window), "010001 010002 第1页 共2页 记录总数：3");
+    ASSERT_TRUE(window.rules().removeCurrent());
+    {
+        test::ActingPrompter acting("保存成功！",
+                                    [&] { exec("alter table BM_SP rename to BM_SP_AWAY"); });
+        acting.expectMessage("保存成功！");
+        acting.expectMessage("数据已保存，但统计记录总数失败！原因："
+                             "数据库中缺少数据表，请升级帐套");
+        window.trigger("保存[&S]");
+        EXPECT_TRUE(acting.remaining().isEmpty());
+    }
+    EXPECT_EQ(shownPage(window), "010002 第1页 共?页 记录总数：未能统计");
+    exec("alter table BM_SP_AWAY rename to BM_SP");
+    EXPECT_EQ(count("select count(*) from BM_SP"), 2);
 }
 
 // A reload whose wanted save failed keeps the rows shown, and with them what chose them: the

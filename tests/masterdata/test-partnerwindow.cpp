@@ -1,6 +1,7 @@
 #include "masterdata/TFormZL_WLDW.h"
 
 #include "RegisterFixture.h"
+#include "support/ActingPrompter.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/grid/DataGrid.h"
 
@@ -199,6 +200,44 @@ TEST_P(PartnerWindow, ACountThatFailsShowsTheCountAsNotKnown)
     back();
     window->findChild<QToolButton*>("尾页")->click();
     EXPECT_EQ(shown(), "10003 10004 第2页 共2页 记录总数：4");
+}
+
+// A save whose count fails after the rows were written says that they were saved, and the pager
+// tells that the count is not known; the next load counts again.
+TEST_P(PartnerWindow, ACountThatFailsAfterASaveSaysTheRowsWereSaved)
+{
+    for (int i = 1; i <= 3; ++i)
+        addPartner(QString("1000%1").arg(i), PartnerRegister::Supplier);
+    std::unique_ptr<TFormZL_WLDW> window = openWindow();
+    window->pageSizeBox()->setText("2");
+    Q_EMIT window->pageSizeBox()->editingFinished();
+    data::Dataset& partners = window->rules().partners();
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        QStringList codes;
+        for (int row = 0; row < partners.recordCount(); ++row)
+            codes << partners.valueAt(row, partners.field("BM").index()).toString();
+        return codes.join(u' ') + u' ' + window->pagerLabel()->text();
+    };
+    EXPECT_EQ(shown(), "10001 10002 第1页 共2页 记录总数：3");
+    ASSERT_TRUE(window->rules().removeCurrent());
+    {
+        // The count's table goes away while the success is shown.
+        test::ActingPrompter acting("保存成功！",
+                                    [&] { exec("alter table BM_WLDW rename to BM_WLDW_AWAY"); });
+        acting.expectMessage("保存成功！");
+        acting.expectMessage("数据已保存，但统计记录总数失败！原因："
+                             "数据库中缺少数据表，请升级帐套");
+        window->trigger("保存[&S]");
+        EXPECT_TRUE(acting.remaining().isEmpty());
+    }
+    EXPECT_EQ(shown(), "10002 第1页 共?页 记录总数：未能统计");
+    exec("alter table BM_WLDW_AWAY rename to BM_WLDW");
+    EXPECT_EQ(count("select count(*) from BM_WLDW"), 2);
+    EXPECT_FALSE(partners.hasChanges());
+    window->filterText()->setFocus();
+    QTest::keyClick(window->filterText(), Qt::Key_Return);
+    EXPECT_EQ(shown(), "10002 10003 第1页 共1页 记录总数：2");
 }
 
 TEST_P(PartnerWindow, RegistrationDatesShowWithSlashes)

@@ -18,6 +18,7 @@
 #include "platform/ui/grid/DataGrid.h"
 
 #include "RegisterFixture.h"
+#include "support/ActingPrompter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -422,6 +423,57 @@ TEST_P(PickerWindows, ThePartnerPickerShowsTheCountAfterASave)
     partners.field("MC").setAsString(QStringLiteral("新华书店"));
     EXPECT_EQ(save(), "10003 10004 第2页 共2页 记录总数：4");
     dialog.reject();
+}
+
+// In the goods and partner pickers a save whose count fails after the rows were written says
+// that they were saved, and the pager tells that the count is not known.
+TEST_P(PickerWindows, ACountThatFailsAfterASaveSaysTheRowsWereSaved)
+{
+    for (int i = 1; i <= 5; ++i)
+        exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values(?,?,'1','T')",
+             {QString("1000%1").arg(i), QString("书店%1").arg(i)});
+    module->session().ForcePaging = true;
+    module->session().PageSizes[1] = 2;
+    module->session().PageSizes[3] = 2;
+    struct Picker {
+        const char* table;
+        std::function<PickerPanel*()> make;
+        const char* before;
+        const char* after;
+    };
+    const Picker pickers[] = {
+        {"BM_SP", [&] { return new TFormChoiceSP(*module, {}); }, "010001 010002", "010001"},
+        {"BM_WLDW", [&] { return new TFormChoiceWldw(*module, "GHS"); }, "10001 10002", "10001"},
+    };
+    for (const Picker& picker : pickers) {
+        SCOPED_TRACE(picker.table);
+        PickerDialog dialog(picker.make(), nullptr);
+        RegisterPanel& panel = dialog.panel();
+        showActive(dialog);
+        data::Dataset& rows = *panel.grid().dataset();
+        const auto shown = [&] {
+            QCoreApplication::processEvents();
+            return codes(rows).join(u' ') + u' ' + panel.pagerLabel()->text();
+        };
+        EXPECT_EQ(shown(), QString(picker.before) + " 第1页 共3页 记录总数：5");
+        rows.last();
+        panel.trigger("-");
+        const QString table = QString::fromLatin1(picker.table);
+        {
+            test::ActingPrompter acting("保存成功！", [&] {
+                exec(QStringLiteral("alter table %1 rename to %1_AWAY").arg(table));
+            });
+            acting.expectMessage("保存成功！");
+            acting.expectMessage("数据已保存，但统计记录总数失败！原因："
+                                 "数据库中缺少数据表，请升级帐套");
+            panel.trigger("保存[&S]");
+            EXPECT_TRUE(acting.remaining().isEmpty());
+        }
+        EXPECT_EQ(shown(), QString(picker.after) + " 第1页 共?页 记录总数：未能统计");
+        exec(QStringLiteral("alter table %1_AWAY rename to %1").arg(table));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(table)), 4);
+        dialog.reject();
+    }
 }
 
 // A reload whose wanted save failed keeps the rows shown and their filter: the pager then turns
