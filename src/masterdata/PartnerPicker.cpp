@@ -6,6 +6,8 @@
 #include "masterdata/CodePicker.h"
 #include "masterdata/GoodsPicker.h"
 
+#include <tuple>
+
 namespace masterdata {
 
 PartnerPicker::PartnerPicker(dm::TFormDM& module) : m_module(module), m_register(module) {}
@@ -35,10 +37,16 @@ void PartnerPicker::setFilter(const QString& item, const QString& text)
     m_filterText = text;
 }
 
+bool PartnerPicker::keepShownFilter()
+{
+    std::tie(m_filterItem, m_filterText) = m_shownFilter;
+    return false;
+}
+
 bool PartnerPicker::selectType(int type)
 {
     if (m_type != 0 && partners().isOpen() && !m_register.settlePending())
-        return false;
+        return keepShownFilter();
     if (partners().isOpen())
         partners().cancelUpdates();
     m_type = type;
@@ -73,9 +81,10 @@ bool PartnerPicker::loadPage(int page)
         return true;
     data::Dataset& rows = partners();
     if (rows.isOpen() && !m_register.settlePending())
-        return false;
+        return keepShownFilter();
     m_page.page = page;
     openPickerPage(rows, QStringLiteral("BM_WLDW"), condition(), m_page);
+    m_shownFilter = {m_filterItem, m_filterText};
     m_register.hookOpenedRows();
     return true;
 }

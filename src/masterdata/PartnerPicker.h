@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace dm {
 class TFormDM;
 }
@@ -49,6 +51,8 @@ public:
 
 private:
     dm::SqlCondition condition() const;
+    // After a load refused for a failed save: the filter of the rows shown.
+    bool keepShownFilter();
 
     dm::TFormDM& m_module;
     PartnerRegister m_register;
@@ -56,6 +60,7 @@ private:
     int m_type = 0;
     QString m_filterItem;
     QString m_filterText;
+    std::pair<QString, QString> m_shownFilter;  // the filter of the rows shown
 };
 
 }  // namespace masterdata

@@ -13,6 +13,8 @@
 
 #include <QSqlQuery>
 
+#include <tuple>
+
 namespace masterdata {
 
 namespace {
@@ -85,10 +87,16 @@ bool PartnerRegister::settlePending()
     return offerSave(m_partners, [this] { return save(); });
 }
 
+bool PartnerRegister::keepShownFilter()
+{
+    std::tie(m_filterField, m_filterText) = m_shownFilter;
+    return false;
+}
+
 bool PartnerRegister::selectType(int type)
 {
     if (!settlePending())
-        return false;
+        return keepShownFilter();
     m_type = type;
     return loadPage(1);
 }
@@ -112,7 +120,7 @@ dm::SqlCondition PartnerRegister::pageCondition(KeysQuery& keys) const
 bool PartnerRegister::loadPage(int page)
 {
     if (!settlePending())
-        return false;
+        return keepShownFilter();
     const bool first = m_partners.fieldCount() == 0;
     db::Database& database = m_module.MainConnection;
     KeysQuery keys;
@@ -127,6 +135,7 @@ bool PartnerRegister::loadPage(int page)
     m_page.page = qMax(1, page);
     openPage(m_partners, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), condition.text,
              condition.params, m_page, count, keys);
+    m_shownFilter = {m_filterField, m_filterText};
     m_generated.clear();
     m_removed.clear();
     if (first)

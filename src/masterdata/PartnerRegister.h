@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace dm {
 class TFormDM;
 }
@@ -86,6 +88,8 @@ public:
     void setImportMode(bool on);
 
 private:
+    // After a load refused for a failed save: the filter of the rows shown.
+    bool keepShownFilter();
     // The condition of the page's rows; `keys` gets how the rows of a typed text are read best.
     dm::SqlCondition pageCondition(KeysQuery& keys) const;
     QString nextPartnerCode(int type, const QString& candidate);
@@ -103,6 +107,7 @@ private:
     int m_type = Customer;
     QString m_filterField;
     QString m_filterText;
+    std::pair<QString, QString> m_shownFilter;  // the filter of the rows shown
     bool m_importMode = false;
     bool m_hooked = false;
 };

@@ -240,6 +240,48 @@ TEST_P(PartnerWindow, ACountThatFailsAfterASaveSaysTheRowsWereSaved)
     EXPECT_EQ(shown(), "10002 10003 第1页 共1页 记录总数：2");
 }
 
+// A reload whose wanted save failed keeps the rows shown and their filter: the save that follows
+// counts the list shown, not the filter refused.
+TEST_P(PartnerWindow, AReloadRefusedForAFailedSaveKeepsTheFilterShown)
+{
+    for (int i = 1; i <= 3; ++i)
+        exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values(?,?,1,'T')",
+             {QString("1000%1").arg(i), QString(i % 2 ? "书店%1" : "印刷厂%1").arg(i)});
+    std::unique_ptr<TFormZL_WLDW> window = openWindow();
+    window->pageSizeBox()->setText("2");
+    Q_EMIT window->pageSizeBox()->editingFinished();
+    data::Dataset& partners = window->rules().partners();
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        QStringList codes;
+        for (int row = 0; row < partners.recordCount(); ++row)
+            codes << partners.valueAt(row, partners.field("BM").index()).toString();
+        return codes.join(u' ') + u' ' + window->pagerLabel()->text();
+    };
+    EXPECT_EQ(shown(), "10001 10002 第1页 共2页 记录总数：3");
+    partners.first();
+    partners.edit();
+    partners.field("BM").setAsString(QString());
+    partners.post();
+    window->filterField()->setCurrentText("名称");
+    QLineEdit* filter = window->filterText();
+    filter->setFocus();
+    filter->setText("书店");
+    prompter().expectMessage("数据没有保存，现在保存吗？", ui::Yes);
+    prompter().expectMessage("当前行的[编码]还没有填呢！");
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_EQ(shown(), " 10002 第1页 共2页 记录总数：3");
+    partners.first();
+    partners.edit();
+    partners.field("BM").setAsString("10001");
+    partners.post();
+    ASSERT_TRUE(window->rules().addRow());
+    partners.field("MC").setAsString(QStringLiteral("新华印刷厂"));
+    prompter().expectMessage("保存成功！");
+    window->trigger("保存[&S]");
+    EXPECT_EQ(shown(), "10001 10002 10004 第1页 共2页 记录总数：4");
+}
+
 TEST_P(PartnerWindow, RegistrationDatesShowWithSlashes)
 {
     addPartner("001", 1);

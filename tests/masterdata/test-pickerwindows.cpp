@@ -507,6 +507,39 @@ TEST_P(PickerWindows, TheGoodsPickerKeepsTheFilterShownWhenAReloadIsRefused)
     dialog.reject();
 }
 
+// The partner picker as well keeps the filter of the rows shown when a reload is refused.
+TEST_P(PickerWindows, ThePartnerPickerKeepsTheFilterShownWhenAReloadIsRefused)
+{
+    for (int i = 1; i <= 5; ++i)
+        exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values(?,?,'1','T')",
+             {QString("1000%1").arg(i), QString("书店%1").arg(i)});
+    module->session().ForcePaging = true;
+    module->session().PageSizes[3] = 2;
+    PickerDialog dialog(new TFormChoiceWldw(*module, "GHS"), nullptr);
+    auto& panel = static_cast<TFormChoiceWldw&>(dialog.panel());
+    data::Dataset& partners = panel.rules().partners();
+    showActive(dialog);
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        return codes(partners).join(u' ') + u' ' + panel.pagerLabel()->text();
+    };
+    partners.edit();
+    partners.field("BM").setAsString(QString());
+    partners.post();
+    panel.filterField()->setCurrentText("名称");
+    QLineEdit* filter = panel.filterText();
+    filter->setFocus();
+    filter->setText("书店5");
+    prompter().expectMessage("数据没有保存，现在保存吗？", ui::Yes);
+    prompter().expectMessage("当前行的[编码]还没有填呢！");
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_EQ(shown(), " 10002 第1页 共3页 记录总数：5");
+    prompter().expectMessage("数据没有保存，现在保存吗？", ui::No);
+    QTest::mouseClick(pageButton(panel, "下页"), Qt::LeftButton);
+    EXPECT_EQ(shown(), "10003 10004 第2页 共3页 记录总数：5");
+    dialog.reject();
+}
+
 // With paging a goods picker's filter takes effect with Enter: the pager turns the pages of the
 // rows shown until then, never pages of a text not entered yet.
 TEST_P(PickerWindows, GoodsPickersTurnThePagesOfTheFilterShownUntilTheNextIsEntered)
