@@ -239,6 +239,40 @@ TEST_P(SalesSlipWindow, AnEmptyGridOpensTheFirstLineFromTheKeys)
     EXPECT_DOUBLE_EQ(head(*window, "ZJE").toDouble(), 20.00);
 }
 
+// A clerk types a quantity and goes on with Tab to the next cell of the line, as in any grid:
+// the recalculation the quantity sets off keeps the cursor on the line and moves it on.
+TEST_P(SalesSlipWindow, TabFromATypedCellGoesOnToTheNextCellOfTheLine)
+{
+    auto window = openWindow();
+    newSlip(*window);
+    scan(*window, QStringLiteral("6901234567892"));
+    ui::DataGrid& grid = window->grid();
+    const int quantity = grid.columnOfField(QStringLiteral("SL"));
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, quantity));
+    const auto pressInGrid = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &grid, key,
+                        modifiers);
+    };
+    pressInGrid(Qt::Key_3);
+    pressInGrid(Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(line(*window, 0, "SL").toDouble(), 3);
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    EXPECT_GT(grid.currentIndex().column(), quantity) << "Tab left the cursor where it was";
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == &grid || grid.isAncestorOf(focus)) << "the keys left the grid";
+    // A discount typed and left with Shift+Tab goes back to the cell before it.
+    const int discount = grid.columnOfField(QStringLiteral("ZK"));
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, discount));
+    pressInGrid(Qt::Key_9);
+    pressInGrid(Qt::Key_0);
+    pressInGrid(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(line(*window, 0, "ZK").toDouble(), 90);
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    EXPECT_LT(grid.currentIndex().column(), discount) << "Shift+Tab left the cursor where it was";
+}
+
 // Another terminal stored a slip under this slip's number meanwhile: the number box shows the
 // number the slip was saved under, and the slip stays open under it.
 TEST_P(SalesSlipWindow, TheNumberBoxFollowsASlipMovedToTheNextNumber)

@@ -73,6 +73,10 @@ DataGrid::DataGrid(QWidget* parent)
         m_columnBeforeReset = currentIndex().column();
         const QWidget* focus = QApplication::focusWidget();
         m_editingBeforeReset = focus && viewport()->isAncestorOf(focus);
+        QWidget* editor = m_editingBeforeReset ? QApplication::focusWidget() : nullptr;
+        while (editor && editor->parentWidget() != viewport())
+            editor = editor->parentWidget();
+        m_editorBeforeReset = editor;
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::followModelReset);
 }
@@ -181,6 +185,25 @@ bool DataGrid::focusNextPrevChild(bool next)
         return true;
     }
     return QTableView::focusNextPrevChild(next);
+}
+
+void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Tab or Shift+Tab in a cell whose value set off a recalculation: the reset already took the
+    // editor, and the view would drop the move; the cursor goes on from the cell put back.
+    const bool next = hint == QAbstractItemDelegate::EditNextItem;
+    if (!editor || editor != m_editorBeforeReset ||
+        (!next && hint != QAbstractItemDelegate::EditPreviousItem)) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    m_editorBeforeReset = nullptr;
+    const QModelIndex index = moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    if ((model()->flags(index) & Qt::ItemIsEditable) && !(editTriggers() & CurrentChanged))
+        edit(index);
 }
 
 void DataGrid::followDataset(int row)

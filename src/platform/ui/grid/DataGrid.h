@@ -101,6 +101,7 @@ protected:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool focusNextPrevChild(bool next) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void applyColumnGeometry();
@@ -128,6 +129,8 @@ private:
     bool m_takingCell = false;
     int m_columnBeforeReset = -1;
     bool m_editingBeforeReset = false;
+    // The editor that a reset took away while a cell was typed in; its Tab still moves on.
+    QPointer<QWidget> m_editorBeforeReset;
     bool m_resetting = false;
     bool m_following = false;  // the grid is moving to the dataset's row
 };
