@@ -205,9 +205,12 @@ LoadResult DocumentModel::load(const QString& number)
         const bool found = !m_head.isEmpty();
         if (found) {
             const QString maker = m_head.field(QStringLiteral("ZDR")).asString();
+            const QString seeAll = QStringLiteral("SEE_ALL_DJ");
             if (maker != m_module.session().OperatorName &&
-                m_module.LacksOtherRight(this, QStringLiteral("SEE_ALL_DJ"))) {
+                m_module.LacksOtherRight(nullptr, seeAll)) {
+                // Closed first: the refusal shows over an empty window, not over the slip.
                 close();
+                m_module.LacksOtherRight(this, seeAll);
                 return LoadResult::Refused;
             }
         } else if (m_module.LacksDocRight(m_type.code, QStringLiteral("Add"))) {

@@ -1,6 +1,7 @@
 #include "DocumentFixture.h"
 
 #include "documents/OpenAmounts.h"
+#include "support/ActingPrompter.h"
 #include "support/TestDatabases.h"
 
 #include <chrono>
@@ -62,9 +63,16 @@ TEST_P(DocumentModel, RightsDecideWhatANumberOpens)
     documents::SalesSlipDocument slip(*module);
 
     s.DocumentRights = "'XSD1'";  // may see, may not add
-    prompter().expectMessage(
-        "对不起，您没有[查看所有单据]！\r\r请在[系统维护->权限设置->其它]中设置！");
-    EXPECT_EQ(slip.load("T1"), LoadResult::Refused);
+    {
+        // Behind the refusal the window shows nothing of the other maker's slip.
+        const QString refusal =
+            "对不起，您没有[查看所有单据]！\r\r请在[系统维护->权限设置->其它]中设置！";
+        bool shownBehind = true;
+        test::ActingPrompter acting(refusal, [&] { shownBehind = slip.head().isOpen(); });
+        acting.expectMessage(refusal);
+        EXPECT_EQ(slip.load("T1"), LoadResult::Refused);
+        EXPECT_FALSE(shownBehind) << "the refused slip's head was open behind the message";
+    }
     EXPECT_EQ(slip.state(), DocumentState::None);
     prompter().expectMessage(
         "对不起，您没有该单据的[新增权]！\r\r请在[系统维护->权限设置->单据]中设置！");
