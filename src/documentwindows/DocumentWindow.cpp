@@ -268,8 +268,10 @@ QAction* DocumentWindow::addToolbarButton(const QString& caption,
                                           const std::function<void()>& handler)
 {
     auto* action = new QAction(caption, m_toolbar);
-    connect(action, &QAction::triggered, this,
-            [handler] { ui::runGuarded(QString(), handler); });
+    // A button that only drops down its menu has no handler of its own.
+    if (handler)
+        connect(action, &QAction::triggered, this,
+                [handler] { ui::runGuarded(QString(), handler); });
     m_toolbar->insertAction(m_exit, action);
     return action;
 }

@@ -273,6 +273,18 @@ TEST_P(SalesSlipWindow, TabFromATypedCellGoesOnToTheNextCellOfTheLine)
     EXPECT_LT(grid.currentIndex().column(), discount) << "Shift+Tab left the cursor where it was";
 }
 
+// The reference button only drops down its documents: run on its own, as Alt+K or a hot key
+// may, it does nothing and tells of no failure.
+TEST_P(SalesSlipWindow, TheReferenceButtonAloneDoesNothing)
+{
+    auto window = openWindow();
+    newSlip(*window);
+    window->toolbarAction(QStringLiteral("参考[&K]"))->trigger();
+    ui->verify();
+    EXPECT_TRUE(prompter().shownTexts().isEmpty())
+        << prompter().shownTexts().join(u'|').toStdString();
+}
+
 // Another terminal stored a slip under this slip's number meanwhile: the number box shows the
 // number the slip was saved under, and the slip stays open under it.
 TEST_P(SalesSlipWindow, TheNumberBoxFollowsASlipMovedToTheNextNumber)

@@ -8,7 +8,9 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -111,6 +113,30 @@ TEST(ToolbarMnemonics, ADisabledButtonSwallowsItsKeyAndOtherLettersStayTheBoxes)
     QTest::keyClick(desk.first.box, Qt::Key_A);
     EXPECT_EQ(desk.first.box->text(), QStringLiteral("a"));
     EXPECT_EQ(desk.first.adds, 0);
+}
+
+// A button that drops down a menu ("参考[&K]" with its documents) opens that menu, as a click
+// does; the button's own action, which does nothing by itself, is not run.
+TEST(ToolbarMnemonics, AButtonWithAMenuOpensTheMenu)
+{
+    Desk desk;
+    auto* bar = desk.first.window->findChild<QToolBar*>();
+    int triggered = 0;
+    QAction* reference = bar->addAction(QStringLiteral("参考[&K]"), [&] { ++triggered; });
+    QMenu choices;
+    choices.addAction(QStringLiteral("销售出库单(&C)"));
+    reference->setMenu(&choices);
+    qobject_cast<QToolButton*>(bar->widgetForAction(reference))
+        ->setPopupMode(QToolButton::InstantPopup);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = choices.isVisible();
+        choices.close();
+    });
+    desk.press(desk.first, Qt::Key_K);
+    EXPECT_TRUE(shown) << "the menu did not open";
+    EXPECT_EQ(triggered, 0);
+    EXPECT_EQ(desk.first.box->text(), QString());
 }
 
 }  // namespace

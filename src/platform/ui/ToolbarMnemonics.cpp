@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 namespace ui {
@@ -66,8 +68,18 @@ bool ToolbarMnemonics::eventFilter(QObject* watched, QEvent* event)
     }
     // Claiming the override keeps the main menu from taking the key; the press then comes here.
     event->accept();
-    if (event->type() == QEvent::KeyPress && action->isEnabled())
-        action->trigger();
+    if (event->type() != QEvent::KeyPress || !action->isEnabled())
+        return true;
+    // A button that drops down a menu opens it, as a click does, instead of running its action.
+    for (QObject* shown : action->associatedObjects()) {
+        auto* button = qobject_cast<QToolButton*>(shown);
+        if (button && action->menu<QMenu*>() &&
+            button->popupMode() == QToolButton::InstantPopup) {
+            button->showMenu();
+            return true;
+        }
+    }
+    action->trigger();
     return true;
 }
 
