@@ -46,7 +46,7 @@ QString DataGridTarget::title(int column) const
 
 int DataGridTarget::width(int column) const
 {
-    return m_grid.columnWidth(column);
+    return m_grid.shownColumnWidth(column);
 }
 
 bool DataGridTarget::isVisible(int column) const

@@ -166,6 +166,27 @@ TEST_P(Columns, TheWindowAppliesItsRowsToARealGrid)
     EXPECT_FALSE(rows.field("BM").isVisible());
 }
 
+// A hidden column keeps its width in the settings: shown again it is as wide as before, and
+// the width it saves is that one, never the 0 of a hidden header section.
+TEST_P(Columns, AHiddenColumnShownAgainKeepsItsWidth)
+{
+    RealGrid real;
+    real.grid.setColumnWidth(0, 90);
+    real.grid.setColumnVisible(0, false);
+    admin::TFormSetDisplayStyle window(*module, {}, "ZL_SP", real.grid);
+    QTableWidget* table = window.rowsGrid();
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 3)->text(), "90");
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    window.tbSaveClick();
+    EXPECT_EQ(text("select DisplayWidth from GG_TB_GS where XH=0"), "90");
+
+    table->item(0, 4)->setCheckState(Qt::Checked);
+    window.done(QDialog::Rejected);
+    EXPECT_TRUE(real.grid.isColumnVisible(0));
+    EXPECT_EQ(real.grid.columnWidth(0), 90);
+}
+
 // A caption too long to store or a width that is no width is told as it is typed and the cell
 // goes back to what it held; what fits is taken and saves.
 TEST_P(Columns, RefusedCaptionsAndWidthsAreToldAndUndone)

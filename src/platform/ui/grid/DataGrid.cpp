@@ -140,16 +140,19 @@ int DataGrid::defaultWidth(int column) const
     return characters * fontMetrics().averageCharWidth() + 8;
 }
 
+int DataGrid::designedWidth(int column) const
+{
+    const GridColumn& definition = m_model->column(column);
+    const int width = definition.width > 0 ? definition.width : defaultWidth(column);
+    const QString title = definition.title.section(QLatin1Char('|'), -1);
+    return std::max(width, m_header->fontMetrics().horizontalAdvance(title) + 10);
+}
+
 void DataGrid::applyColumnGeometry()
 {
     for (int column = 0; column < columnCount(); ++column) {
-        const GridColumn& definition = m_model->column(column);
-        const int width = definition.width > 0 ? definition.width : defaultWidth(column);
-        // Never narrower than the column's own title.
-        const QString title = definition.title.section(QLatin1Char('|'), -1);
-        setColumnWidth(column,
-                       std::max(width, m_header->fontMetrics().horizontalAdvance(title) + 10));
-        setColumnHidden(column, !definition.visible);
+        setColumnWidth(column, designedWidth(column));
+        setColumnHidden(column, !m_model->column(column).visible);
     }
     updateFrozenView();
     m_footer->update();
@@ -296,6 +299,11 @@ void DataGrid::setColumnVisible(int column, bool visible)
 bool DataGrid::isColumnVisible(int column) const
 {
     return m_model->column(column).visible;
+}
+
+int DataGrid::shownColumnWidth(int column) const
+{
+    return isColumnHidden(column) ? designedWidth(column) : columnWidth(column);
 }
 
 void DataGrid::setColumnReadOnly(int column, bool readOnly)

@@ -44,6 +44,8 @@ public:
     void setColumnTitleColor(int column, const QColor& colour);
     void setColumnVisible(int column, bool visible);
     bool isColumnVisible(int column) const;
+    // The width a column shows with, also while it is hidden (the header gives 0 then).
+    int shownColumnWidth(int column) const;
     void setColumnReadOnly(int column, bool readOnly);
     void setColumnCheckBox(int column, bool checkBox);
     void setColumnPickList(int column, const QStringList& items);
@@ -111,6 +113,8 @@ private:
     void placeFrozenView();
     void placeFooter();
     int defaultWidth(int column) const;
+    // The column's own width, never narrower than its title.
+    int designedWidth(int column) const;
     // A new row below the current one; without a current cell, at the first editable column.
     QModelIndex appendedRow(const QModelIndex& current);
     int firstEditableColumn(int row) const;
