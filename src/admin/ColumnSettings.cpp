@@ -1,5 +1,6 @@
 #include "admin/ColumnSettings.h"
 
+#include "datamodule/GridLayout.h"
 #include "datamodule/TFormDM.h"
 #include "platform/db/Database.h"
 #include "platform/prompts/ErrorGuard.h"
@@ -20,7 +21,7 @@ ColumnSettings::ColumnSettings(dm::TFormDM& module, ColumnTarget& grid, const QS
     : m_module(module)
     , m_grid(grid)
     , m_gridName(gridName)
-    , m_costFields(QStringLiteral("[JHJ][ZK_JH][CBJJ][KCJE][XSCB][XSML]") + extraCostFields)
+    , m_extraCostFields(extraCostFields)
 {
 }
 
@@ -62,10 +63,14 @@ void ColumnSettings::open()
     m_modified = false;
 }
 
-bool ColumnSettings::isCostColumn(const QString& fieldName) const
+bool ColumnSettings::costLocked(const Row& row) const
 {
-    return !fieldName.isEmpty() &&
-           m_costFields.contains(u'[' + fieldName + u']', Qt::CaseInsensitive);
+    return m_module.session().CostHidden && dm::IsCostColumn(row.fieldName, m_extraCostFields);
+}
+
+bool ColumnSettings::shown(const Row& row) const
+{
+    return costLocked(row) ? m_grid.isVisible(row.XH) : row.AllowDisplay;
 }
 
 bool ColumnSettings::setCaption(std::size_t index, const QString& caption)
@@ -96,7 +101,7 @@ bool ColumnSettings::setWidth(std::size_t index, const QString& text)
 bool ColumnSettings::setAllowDisplay(std::size_t index, bool allow)
 {
     Row& row = m_rows.at(index);
-    if (m_module.session().CostHidden && isCostColumn(row.fieldName))
+    if (costLocked(row))
         return false;
     row.AllowDisplay = allow;
     m_modified = true;
@@ -109,7 +114,7 @@ bool ColumnSettings::FormCloseQuery()
     for (const Row& row : m_rows) {
         if (!row.DisplayName_New.isEmpty())
             m_grid.setTitle(row.XH, row.DisplayName_New);
-        if (row.AllowDisplay)
+        if (shown(row))
             ++visible;
     }
     if (LS < visible || m_rows.empty()) {
@@ -128,7 +133,7 @@ void ColumnSettings::FormClose()
         if (row.XH < 0 || row.XH >= m_grid.columnCount())
             continue;
         m_grid.setWidth(row.XH, row.DisplayWidth);
-        m_grid.setVisible(row.XH, row.AllowDisplay);
+        m_grid.setVisible(row.XH, shown(row));
     }
 }
 

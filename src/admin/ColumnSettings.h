@@ -74,12 +74,15 @@ public:
 
 private:
     bool mayChange(const QObject* owner);
-    bool isCostColumn(const QString& fieldName) const;
+    // A cost column while the session hides costs: its column keeps the visibility it has.
+    bool costLocked(const Row& row) const;
+    // The visibility a row gives its column.
+    bool shown(const Row& row) const;
 
     dm::TFormDM& m_module;
     ColumnTarget& m_grid;
     QString m_gridName;
-    QString m_costFields;
+    QString m_extraCostFields;
     std::vector<Row> m_rows;
     bool m_rightChecked = false;
     bool m_modified = false;

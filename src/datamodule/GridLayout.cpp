@@ -107,6 +107,13 @@ QStringList widenedPriceList(const QString& priceFields)
 
 }  // namespace
 
+bool IsCostColumn(const QString& fieldName, const QString& extraCostFields)
+{
+    const QString needle = u'[' + fieldName + u']';
+    return !fieldName.isEmpty() && (CostFields.contains(needle, Qt::CaseInsensitive) ||
+                                    extraCostFields.contains(needle, Qt::CaseInsensitive));
+}
+
 void ApplyGridLayout(GridColumns& grid, const QString& gridName, const QString& extraCostFields)
 {
     TFormDM& dm = module();
@@ -146,7 +153,6 @@ void ApplyGridLayout(GridColumns& grid, const QString& gridName, const QString& 
     const data::Dataset* dataset = grid.dataset();
     // An in-memory table keeps its declared scale: only its display changes.
     const bool inMemory = !dataset || dataset->sql().isEmpty();
-    const QString costFields = CostFields + extraCostFields;
 
     grid.beginUpdate();
     for (int column = 0; column < grid.columnCount(); ++column) {
@@ -174,8 +180,7 @@ void ApplyGridLayout(GridColumns& grid, const QString& gridName, const QString& 
             if (!setting.caption.isEmpty())
                 grid.setTitle(column, setting.caption);
         }
-        if (session.CostHidden && field &&
-            costFields.contains(u'[' + field->name() + u']', Qt::CaseInsensitive))
+        if (session.CostHidden && field && IsCostColumn(field->name(), extraCostFields))
             visible = false;
         grid.setVisible(column, visible);
         if (field)

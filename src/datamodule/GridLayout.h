@@ -50,6 +50,10 @@ public:
     virtual void showFooterRow() = 0;
 };
 
+// Whether a column of `fieldName` is a cost column: one of "[JHJ][ZK_JH][CBJJ][KCJE][XSCB][XSML]
+// [XSMLL]" or of the fields written "[NAME]" in `extraCostFields`.
+bool IsCostColumn(const QString& fieldName, const QString& extraCostFields = {});
+
 // Lays a grid out when its window opens it: the account set's decimal places for number
 // fields, "yyyy-mm-dd" for dates, the goods attribute captions for SX01 to SX04; then, for a
 // named grid, the operator's saved widths, captions and visibility (GG_TB_GS) and frozen

@@ -132,6 +132,32 @@ TEST_P(Columns, CostColumnsStayAsTheyAreWhileCostsAreHidden)
     EXPECT_TRUE(settings.setAllowDisplay(1, false));
 }
 
+// A layout saved while the operator saw costs shows none of them once costs are hidden, and
+// they do not count as shown columns; the margin rate is a cost column too.
+TEST_P(Columns, CostColumnsSavedAsShownStayHiddenOnceCostsAreHidden)
+{
+    grid.columns[3] = {"XSMLL", "毛利率"};
+    ColumnSettings before(*module, grid, "ZL_SP");
+    before.open();
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(before.save(&owner));
+
+    module->session().CostHidden = true;
+    grid.columns[2].visible = grid.columns[3].visible = false;  // as the layout leaves them
+    ColumnSettings settings(*module, grid, "ZL_SP");
+    settings.open();
+    EXPECT_FALSE(settings.setAllowDisplay(3, true));
+    ASSERT_TRUE(settings.setAllowDisplay(1, false));
+    prompter().expectMessage("显示列不能少于2！", ui::Ok, "提示：");
+    EXPECT_FALSE(settings.FormCloseQuery());
+    ASSERT_TRUE(settings.setAllowDisplay(1, true));
+    ASSERT_TRUE(settings.FormCloseQuery());
+    settings.FormClose();
+    EXPECT_TRUE(grid.columns[1].visible);
+    EXPECT_FALSE(grid.columns[2].visible);
+    EXPECT_FALSE(grid.columns[3].visible);
+}
+
 TEST_P(Columns, SavingNeedsTheLayoutRight)
 {
     exec("insert into GG_QX(BM,MC,ZJF) values('91','表栏设置','SetupBL')");
