@@ -6,8 +6,6 @@
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
 
-#include <QSqlQuery>
-
 namespace admin {
 
 namespace {
@@ -30,23 +28,12 @@ void ColumnSettings::open()
     db::Database& db = m_module.MainConnection;
     const QString op = m_module.session().OperatorCode;
     m_rows.clear();
-    QSqlQuery saved = db.exec(
-        QStringLiteral("select XH,DisplayName_Old,DisplayName_New,DisplayWidth,AllowDisplay from "
-                       "GG_TB_GS where CZYBM=? and BBName=? order by XH"),
-        {op, m_gridName}, QStringLiteral("读取表栏设置"));
-    while (saved.next()) {
-        Row row;
-        row.XH = saved.value(0).toInt();
-        row.DisplayName_Old = saved.value(1).toString();
-        row.DisplayName_New = saved.value(2).toString();
-        row.DisplayWidth = saved.value(3).toInt();
-        row.AllowDisplay = saved.value(4).toString() == QLatin1String("T");
+    for (const auto& [position, saved] : dm::ReadSavedColumns(db, op, m_gridName)) {
         // A row of a column the grid no longer has, or one kept out, is dropped.
-        if (row.XH < 0 || row.XH >= m_grid.columnCount() || m_grid.tag(row.XH) == 1)
+        if (position >= m_grid.columnCount() || m_grid.tag(position) == 1)
             continue;
-        row.fieldName = m_grid.fieldName(row.XH);
-        row.DisplayWidth = m_grid.width(row.XH);
-        m_rows.push_back(std::move(row));
+        m_rows.push_back({position, m_grid.fieldName(position), saved.DisplayName_Old,
+                          saved.DisplayName_New, m_grid.width(position), saved.AllowDisplay});
     }
     if (m_rows.empty()) {
         for (int column = 0; column < m_grid.columnCount(); ++column) {
@@ -89,8 +76,8 @@ bool ColumnSettings::setWidth(std::size_t index, const QString& text)
 {
     bool number = false;
     const int width = text.trimmed().toInt(&number);
-    if (!number || width < 0 || width > MaxWidth) {
-        ui::warn(QStringLiteral("[栏宽]必须是0到%1之间的整数！").arg(MaxWidth), Caption);
+    if (!number || width < 0 || width > dm::MaxColumnWidth) {
+        ui::warn(QStringLiteral("[栏宽]必须是0到%1之间的整数！").arg(dm::MaxColumnWidth), Caption);
         return false;
     }
     m_rows.at(index).DisplayWidth = width;

@@ -51,13 +51,12 @@ public:
     std::vector<Row>& rows() { return m_rows; }
     int LS = 0;
 
-    // Longest own caption (as GG_TB_GS holds it) and widest column.
+    // Longest own caption (as GG_TB_GS holds it).
     static constexpr int CaptionWidth = 100;
-    static constexpr int MaxWidth = 2000;
     // The 自定义 caption, blanks at either end dropped; one longer than CaptionWidth characters
     // is told and refused (false).
     bool setCaption(std::size_t row, const QString& caption);
-    // The 栏宽 text: a whole number from 0 to MaxWidth, else told and refused (false).
+    // The 栏宽 text: a whole number from 0 to dm::MaxColumnWidth, else told and refused (false).
     bool setWidth(std::size_t row, const QString& text);
     // The 显示 box: ignored for cost columns while the session hides costs. False when ignored.
     bool setAllowDisplay(std::size_t row, bool allow);

@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <optional>
 
 namespace dm {
@@ -107,6 +108,33 @@ QStringList widenedPriceList(const QString& priceFields)
 
 }  // namespace
 
+std::map<int, SavedColumn> ReadSavedColumns(db::Database& database, const QString& operatorCode,
+                                            const QString& gridName)
+{
+    std::map<int, SavedColumn> columns;
+    QSqlQuery query = database.exec(
+        QStringLiteral("select XH,DisplayName_Old,DisplayName_New,DisplayWidth,AllowDisplay "
+                       "from GG_TB_GS where CZYBM=? and BBName=? order by XH"),
+        {operatorCode, gridName}, QStringLiteral("读取表栏设置"));
+    while (query.next()) {
+        bool number = false;
+        const int position = query.value(0).toInt(&number);
+        if (query.value(0).isNull() || !number || position < 0)
+            continue;
+        SavedColumn column;
+        column.DisplayName_Old = query.value(1).toString();
+        column.DisplayName_New = query.value(2).toString();
+        bool width = false;
+        const int pixels = query.value(3).toInt(&width);
+        if (width && !query.value(3).isNull())
+            column.DisplayWidth = std::clamp(pixels, 0, MaxColumnWidth);
+        column.AllowDisplay =
+            query.value(4).toString().trimmed().compare(u"T", Qt::CaseInsensitive) == 0;
+        columns.emplace(position, std::move(column));
+    }
+    return columns;
+}
+
 bool IsCostColumn(const QString& fieldName, const QString& extraCostFields)
 {
     const QString needle = u'[' + fieldName + u']';
@@ -130,25 +158,9 @@ void ApplyGridLayout(GridColumns& grid, const QString& gridName, const QString& 
     if (frozen > 0 && frozen < grid.columnCount())
         grid.setFrozenColumns(frozen);
 
-    struct Saved {
-        QString caption;
-        int width;
-        bool visible;
-    };
-    QHash<int, Saved> saved;
-    if (!gridName.isEmpty()) {
-        QSqlQuery query = database.exec(
-            QStringLiteral("select XH,DisplayName_New,DisplayWidth,AllowDisplay from GG_TB_GS "
-                           "where CZYBM=? and BBName=? order by XH"),
-            {session.OperatorCode, gridName}, QStringLiteral("读取表栏设置"));
-        while (query.next()) {
-            const int position = query.value(0).toInt();
-            if (!saved.contains(position))
-                saved.insert(position, {query.value(1).toString(), query.value(2).toInt(),
-                                        query.value(3).toString().trimmed().toUpper() ==
-                                            QStringLiteral("T")});
-        }
-    }
+    const std::map<int, SavedColumn> saved =
+        gridName.isEmpty() ? std::map<int, SavedColumn>()
+                           : ReadSavedColumns(database, session.OperatorCode, gridName);
 
     const data::Dataset* dataset = grid.dataset();
     // An in-memory table keeps its declared scale: only its display changes.
@@ -173,12 +185,12 @@ void ApplyGridLayout(GridColumns& grid, const QString& gridName, const QString& 
                 field->setDisplayFormat(QStringLiteral("yyyy-mm-dd"));
             }
         }
-        if (!gridName.isEmpty() && saved.contains(column)) {
-            const Saved& setting = saved[column];
-            grid.setWidth(column, setting.width);
-            visible = setting.visible;
-            if (!setting.caption.isEmpty())
-                grid.setTitle(column, setting.caption);
+        if (const auto setting = saved.find(column); setting != saved.end()) {
+            if (setting->second.DisplayWidth)
+                grid.setWidth(column, *setting->second.DisplayWidth);
+            visible = setting->second.AllowDisplay;
+            if (!setting->second.DisplayName_New.isEmpty())
+                grid.setTitle(column, setting->second.DisplayName_New);
         }
         if (session.CostHidden && field && IsCostColumn(field->name(), extraCostFields))
             visible = false;

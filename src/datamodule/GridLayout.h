@@ -5,8 +5,15 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <map>
+#include <optional>
+
 namespace data {
 class Dataset;
+}
+
+namespace db {
+class Database;
 }
 
 namespace dm {
@@ -49,6 +56,23 @@ public:
     // One footer row, sums active, in the button face colour.
     virtual void showFooterRow() = 0;
 };
+
+// Widest column a saved layout gives.
+inline constexpr int MaxColumnWidth = 2000;
+
+// One column of an operator's saved layout of a grid (GG_TB_GS).
+struct SavedColumn {
+    QString DisplayName_Old;
+    QString DisplayName_New;
+    // None when the row holds no width; a width beyond 0 to MaxColumnWidth is brought within.
+    std::optional<int> DisplayWidth;
+    bool AllowDisplay = false;
+};
+
+// The operator's saved columns of a grid by XH, the column's index in the grid as designed; a row
+// whose XH is no whole number from 0 up is left out. Database errors propagate.
+std::map<int, SavedColumn> ReadSavedColumns(db::Database& database, const QString& operatorCode,
+                                            const QString& gridName);
 
 // Whether a column of `fieldName` is a cost column: one of "[JHJ][ZK_JH][CBJJ][KCJE][XSCB][XSML]
 // [XSMLL]" or of the fields written "[NAME]" in `extraCostFields`.

@@ -167,6 +167,37 @@ TEST_P(GridLayoutTest, SavedWidthsCaptionsAndVisibilityOfTheOperatorApply)
     EXPECT_TRUE(unnamed.of("SL").visible);
 }
 
+// Rows of an older program or put in by hand: a width beyond what a column can have is brought
+// within 0 to 2000, a row without a width keeps the column's, "t" shows like "T".
+TEST_P(GridLayoutTest, SavedWidthsAreBoundedAndARowWithoutOneKeepsTheColumns)
+{
+    const struct {
+        int position;
+        const char* field;
+        QVariant width;
+        const char* show;
+        int applied;
+        bool visible;
+    } cases[] = {
+        {0, "BM", 10000, "T", 2000, true},
+        {1, "MC", -5, "T", 0, true},
+        {3, "SL", QVariant(QMetaType::fromType<int>()), "T", 64, true},
+        {5, "JE", 120, "t", 120, true},
+        {6, "LSJ", 90, "F", 90, false},
+    };
+    RecordedColumns grid(*lines);
+    for (const auto& c : cases)
+        exec(QStringLiteral("insert into GG_TB_GS(CZYBM,BBName,XH,DisplayWidth,AllowDisplay) "
+                            "values('007','XSD',?,?,?)"),
+             {c.position, c.width, c.show});
+    dm::ApplyGridLayout(grid, "XSD");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(grid.of(c.field).width, c.applied);
+        EXPECT_EQ(grid.of(c.field).visible, c.visible);
+    }
+}
+
 // An attribute column takes the account set's caption; without one it keeps the design's title.
 TEST_P(GridLayoutTest, AttributeColumnsTakeTheAccountSetsCaptionOrKeepTheirOwn)
 {
