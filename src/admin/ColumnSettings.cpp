@@ -28,12 +28,16 @@ void ColumnSettings::open()
     db::Database& db = m_module.MainConnection;
     const QString op = m_module.session().OperatorCode;
     m_rows.clear();
+    m_base.clear();
     for (const auto& [position, saved] : dm::ReadSavedColumns(db, op, m_gridName)) {
         // A row of a column the grid no longer has, or one kept out, is dropped.
         if (position >= m_grid.columnCount() || m_grid.tag(position) == 1)
             continue;
-        m_rows.push_back({position, m_grid.fieldName(position), saved.DisplayName_Old,
-                          saved.DisplayName_New, m_grid.width(position), saved.AllowDisplay});
+        Row row{position, m_grid.fieldName(position), saved.DisplayName_Old,
+                saved.DisplayName_New, saved.DisplayWidth.value_or(-1), saved.AllowDisplay};
+        m_base.emplace(position, row);
+        row.DisplayWidth = m_grid.width(position);
+        m_rows.push_back(std::move(row));
     }
     if (m_rows.empty()) {
         for (int column = 0; column < m_grid.columnCount(); ++column) {
@@ -41,13 +45,43 @@ void ColumnSettings::open()
                 continue;
             m_rows.push_back({column, m_grid.fieldName(column), m_grid.title(column), QString(),
                               m_grid.width(column), m_grid.isVisible(column)});
+            m_base.emplace(column, m_rows.back());
         }
     }
-    const QVariant frozen =
-        db.scalar(QStringLiteral("select LS from GG_TB_LS where CZYBM=? and BBName=?"),
-                  {op, m_gridName}, QStringLiteral("读取锁定栏数"));
-    LS = frozen.isValid() && !frozen.isNull() ? frozen.toInt() : m_grid.frozenColumns();
+    const std::optional<int> frozen = savedFrozenColumns();
+    LS = frozen.value_or(m_grid.frozenColumns());
+    m_baseLS = LS;
     m_modified = false;
+}
+
+std::optional<int> ColumnSettings::savedFrozenColumns()
+{
+    const QVariant frozen = m_module.MainConnection.scalar(
+        QStringLiteral("select LS from GG_TB_LS where CZYBM=? and BBName=?"),
+        {m_module.session().OperatorCode, m_gridName}, QStringLiteral("读取锁定栏数"));
+    if (!frozen.isValid() || frozen.isNull())
+        return std::nullopt;
+    return frozen.toInt();
+}
+
+void ColumnSettings::keepSavedMeanwhile()
+{
+    const std::map<int, dm::SavedColumn> saved = dm::ReadSavedColumns(
+        m_module.MainConnection, m_module.session().OperatorCode, m_gridName);
+    for (Row& row : m_rows) {
+        const auto now = saved.find(row.XH);
+        const auto base = m_base.find(row.XH);
+        if (now == saved.end() || base == m_base.end())
+            continue;
+        if (row.DisplayName_New == base->second.DisplayName_New)
+            row.DisplayName_New = now->second.DisplayName_New;
+        if (row.DisplayWidth == base->second.DisplayWidth && now->second.DisplayWidth)
+            row.DisplayWidth = *now->second.DisplayWidth;
+        if (row.AllowDisplay == base->second.AllowDisplay)
+            row.AllowDisplay = now->second.AllowDisplay;
+    }
+    if (LS == m_baseLS)
+        LS = savedFrozenColumns().value_or(LS);
 }
 
 bool ColumnSettings::costLocked(const Row& row) const
@@ -140,8 +174,13 @@ bool ColumnSettings::save(const QObject* owner)
         return false;
     db::Database& db = m_module.MainConnection;
     const QString op = m_module.session().OperatorCode;
+    const std::vector<Row> edited = m_rows;
+    const int editedLS = LS;
     try {
         db::Transaction transaction(db);
+        // What another program saved since this window read the rows stays where this window
+        // changed nothing.
+        keepSavedMeanwhile();
         db.execute(QStringLiteral("delete from GG_TB_GS where CZYBM=? and BBName=?"),
                    {op, m_gridName}, QStringLiteral("保存表栏设置"));
         for (const Row& row : m_rows)
@@ -158,11 +197,17 @@ bool ColumnSettings::save(const QObject* owner)
                    {op, m_gridName, LS}, QStringLiteral("保存锁定栏数"));
         transaction.commit();
     } catch (...) {
+        m_rows = edited;
+        LS = editedLS;
         ui::showFailure(QStringLiteral("保存"),
                         ui::failureReason(std::current_exception(), QStringLiteral("保存表栏设置")),
                         Caption);
         return false;
     }
+    m_base.clear();
+    for (const Row& row : m_rows)
+        m_base.emplace(row.XH, row);
+    m_baseLS = LS;
     m_modified = false;
     ui::inform(QStringLiteral("保存成功！"), Caption);
     return true;

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace dm {
@@ -66,7 +68,8 @@ public:
     // With the SetupBL right, widths and visibility to the grid.
     void FormClose();
     // The first save or clear checks SetupBL (refusal owned by `owner`); both tables in one
-    // transaction; "保存成功！" or "保存失败！原因：…".
+    // transaction; "保存成功！" or "保存失败！原因：…". What another program saved meanwhile is kept
+    // where this window changed nothing; the rows then hold what was written.
     bool save(const QObject* owner);
     bool clear(const QObject* owner);
     bool modified() const { return m_modified; }
@@ -77,12 +80,18 @@ private:
     bool costLocked(const Row& row) const;
     // The visibility a row gives its column.
     bool shown(const Row& row) const;
+    std::optional<int> savedFrozenColumns();
+    // Takes the saved values of the fields this window left as they were read.
+    void keepSavedMeanwhile();
 
     dm::TFormDM& m_module;
     ColumnTarget& m_grid;
     QString m_gridName;
     QString m_extraCostFields;
     std::vector<Row> m_rows;
+    // The rows and frozen count as read (or as last saved), by XH.
+    std::map<int, Row> m_base;
+    int m_baseLS = 0;
     bool m_rightChecked = false;
     bool m_modified = false;
 };

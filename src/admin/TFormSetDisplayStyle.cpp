@@ -193,7 +193,8 @@ void TFormSetDisplayStyle::rowChanged(int row, int column)
 
 void TFormSetDisplayStyle::tbSaveClick()
 {
-    m_rules.save(this);
+    if (m_rules.save(this))
+        showRows();
 }
 
 void TFormSetDisplayStyle::tbDeleteClick()

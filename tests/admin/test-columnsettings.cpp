@@ -109,6 +109,38 @@ TEST_P(Columns, RowsComeFromTheGridUntilSavedThenFromTheTable)
     EXPECT_EQ(text("select count(*) from GG_TB_GS"), "0");
 }
 
+// Two programs of one operator change the layout of one grid: a save keeps what the other saved
+// meanwhile wherever it changed nothing itself, and its rows then show what was written.
+TEST_P(Columns, ASaveKeepsWhatAnotherProgramSavedMeanwhile)
+{
+    FakeGrid otherGrid = grid;
+    ColumnSettings first(*module, grid, "ZL_SP");
+    ColumnSettings second(*module, otherGrid, "ZL_SP");
+    first.open();
+    second.open();
+    ASSERT_TRUE(first.setWidth(1, "150"));
+    ASSERT_TRUE(first.setCaption(0, "书号"));
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(first.save(&owner));
+
+    ASSERT_TRUE(second.setAllowDisplay(3, false));
+    ASSERT_TRUE(second.setCaption(0, "条码"));  // the same field: the later save wins
+    second.LS = 2;
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(second.save(&owner));
+    EXPECT_EQ(second.rows()[1].DisplayWidth, 150);
+
+    ASSERT_TRUE(first.setCaption(1, "书名"));
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(first.save(&owner));
+    EXPECT_EQ(text("select DisplayWidth from GG_TB_GS where XH=1"), "150");
+    EXPECT_EQ(text("select DisplayName_New from GG_TB_GS where XH=1"), "书名");
+    EXPECT_EQ(text("select DisplayName_New from GG_TB_GS where XH=0"), "条码");
+    EXPECT_EQ(text("select AllowDisplay from GG_TB_GS where XH=3"), "F");
+    EXPECT_EQ(text("select LS from GG_TB_LS where BBName='ZL_SP'"), "2");
+    EXPECT_EQ(text("select count(*) from GG_TB_GS"), "4");
+}
+
 TEST_P(Columns, TooFewShownColumnsKeepTheWindowOpen)
 {
     ColumnSettings settings(*module, grid, "ZL_SP");
