@@ -158,6 +158,11 @@ void ColumnSettings::FormClose()
     }
 }
 
+bool ColumnSettings::unsaved()
+{
+    return modified() && !m_module.LacksOtherRight(nullptr, QStringLiteral("SetupBL"));
+}
+
 bool ColumnSettings::mayChange(const QObject* owner)
 {
     if (m_rightChecked)

@@ -72,7 +72,9 @@ public:
     // where this window changed nothing; the rows then hold what was written.
     bool save(const QObject* owner);
     bool clear(const QObject* owner);
-    bool modified() const { return m_modified; }
+    bool modified() const { return m_modified || LS != m_baseLS; }
+    // Edits not saved that the operator could save (with SetupBL).
+    bool unsaved();
 
 private:
     bool mayChange(const QObject* owner);

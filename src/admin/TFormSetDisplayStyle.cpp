@@ -2,6 +2,7 @@
 
 #include "platform/data/Field.h"
 #include "platform/prompts/ErrorGuard.h"
+#include "platform/prompts/Prompter.h"
 #include "platform/ui/grid/DataGrid.h"
 
 #include <QHBoxLayout>
@@ -205,6 +206,10 @@ void TFormSetDisplayStyle::tbDeleteClick()
 
 void TFormSetDisplayStyle::done(int result)
 {
+    // Rows not saved still reach the grid, but it opens without them next time.
+    if (m_rules.unsaved() &&
+        !ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"), QStringLiteral("提示")))
+        return;
     if (!m_rules.FormCloseQuery())
         return;
     ui::runGuarded(QStringLiteral("应用表栏设置"), [this] { m_rules.FormClose(); });

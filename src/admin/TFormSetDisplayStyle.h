@@ -36,7 +36,8 @@ private:
     ui::DataGrid& m_grid;
 };
 
-// "表栏设置": the operator's layout of one grid, applied to it when the window closes.
+// "表栏设置": the operator's layout of one grid, applied to it when the window closes; closing
+// with edits not saved asks first.
 class TFormSetDisplayStyle : public QDialog {
 public:
     TFormSetDisplayStyle(dm::TFormDM& module, const QString& extraCostFields,

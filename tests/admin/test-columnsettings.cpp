@@ -8,6 +8,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include <functional>
+
 using admin::ColumnSettings;
 
 namespace {
@@ -218,10 +220,51 @@ TEST_P(Columns, TheWindowAppliesItsRowsToARealGrid)
     table->item(1, 2)->setText("书名");
     table->item(0, 4)->setCheckState(Qt::Unchecked);
     window.frozenEdit()->setValue(0);
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::Yes, "提示");
     window.done(QDialog::Rejected);
     EXPECT_EQ(grid.column(1).title, "书名");
     EXPECT_FALSE(grid.isColumnVisible(0));
     EXPECT_FALSE(rows.field("BM").isVisible());
+}
+
+// Closing with edits not saved asks first: No keeps the window and the grid as they are; after
+// a save it closes without asking, and an operator who may not save layouts is never asked.
+TEST_P(Columns, ClosingWithEditsNotSavedAsksFirst)
+{
+    const struct {
+        std::function<void(admin::TFormSetDisplayStyle&)> edit;
+        QString title;
+        int frozen;
+    } cases[] = {
+        {[](admin::TFormSetDisplayStyle& w) { w.rowsGrid()->item(1, 2)->setText("书名"); }, "书名",
+         0},
+        {[](admin::TFormSetDisplayStyle& w) { w.frozenEdit()->setValue(1); }, "名称", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frozen);
+        RealGrid real;
+        admin::TFormSetDisplayStyle window(*module, {}, "ZL_SP", real.grid);
+        c.edit(window);
+        prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::No, "提示");
+        window.done(QDialog::Rejected);
+        EXPECT_EQ(real.grid.column(1).title, "名称");
+        EXPECT_EQ(real.grid.frozenColumns(), 0);
+        prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+        window.tbSaveClick();
+        window.done(QDialog::Rejected);
+        EXPECT_EQ(real.grid.column(1).title, c.title);
+        EXPECT_EQ(real.grid.frozenColumns(), c.frozen);
+        exec("delete from GG_TB_GS");
+        exec("delete from GG_TB_LS");
+    }
+
+    exec("insert into GG_QX(BM,MC,ZJF) values('91','表栏设置','SetupBL')");
+    loginAs("clerk", "001");
+    RealGrid real;
+    admin::TFormSetDisplayStyle window(*module, {}, "ZL_SP", real.grid);
+    cases[0].edit(window);
+    window.done(QDialog::Rejected);
+    EXPECT_EQ(real.grid.column(1).title, "书名");
 }
 
 // A hidden column keeps its width in the settings: shown again it is as wide as before, and
@@ -240,6 +283,7 @@ TEST_P(Columns, AHiddenColumnShownAgainKeepsItsWidth)
     EXPECT_EQ(text("select DisplayWidth from GG_TB_GS where XH=0"), "90");
 
     table->item(0, 4)->setCheckState(Qt::Checked);
+    prompter().expectMessage("数据还没有保存，您确信要退出吗？", ui::Yes, "提示");
     window.done(QDialog::Rejected);
     EXPECT_TRUE(real.grid.isColumnVisible(0));
     EXPECT_EQ(real.grid.columnWidth(0), 90);
