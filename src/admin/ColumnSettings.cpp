@@ -6,6 +6,8 @@
 #include "platform/prompts/ErrorGuard.h"
 #include "platform/prompts/Prompter.h"
 
+#include <algorithm>
+
 namespace admin {
 
 namespace {
@@ -39,15 +41,17 @@ void ColumnSettings::open()
         row.DisplayWidth = m_grid.width(position);
         m_rows.push_back(std::move(row));
     }
-    if (m_rows.empty()) {
-        for (int column = 0; column < m_grid.columnCount(); ++column) {
-            if (m_grid.tag(column) == 1)
-                continue;
-            m_rows.push_back({column, m_grid.fieldName(column), m_grid.title(column), QString(),
-                              m_grid.width(column), m_grid.isVisible(column)});
-            m_base.emplace(column, m_rows.back());
-        }
+    // Columns without a saved row (all before the first save, or those a later version of the
+    // grid added) come from the grid.
+    for (int column = 0; column < m_grid.columnCount(); ++column) {
+        if (m_grid.tag(column) == 1 || m_base.contains(column))
+            continue;
+        m_rows.push_back({column, m_grid.fieldName(column), m_grid.title(column), QString(),
+                          m_grid.width(column), m_grid.isVisible(column)});
+        m_base.emplace(column, m_rows.back());
     }
+    std::sort(m_rows.begin(), m_rows.end(),
+              [](const Row& a, const Row& b) { return a.XH < b.XH; });
     const std::optional<int> frozen = savedFrozenColumns();
     LS = frozen.value_or(m_grid.frozenColumns());
     m_baseLS = LS;

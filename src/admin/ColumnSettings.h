@@ -48,7 +48,8 @@ public:
     ColumnSettings(dm::TFormDM& module, ColumnTarget& grid, const QString& gridName,
                    const QString& extraCostFields = {});
 
-    // Reads the saved rows, or builds them from the grid; nothing is written.
+    // Reads the saved rows, and builds those of the columns without one from the grid; nothing
+    // is written.
     void open();
     std::vector<Row>& rows() { return m_rows; }
     int LS = 0;

@@ -111,6 +111,25 @@ TEST_P(Columns, RowsComeFromTheGridUntilSavedThenFromTheTable)
     EXPECT_EQ(text("select count(*) from GG_TB_GS"), "0");
 }
 
+// Rows saved before the grid had all its columns: the settings list the new column too, built
+// from the grid, in column order; a row of a column the grid no longer has is dropped.
+TEST_P(Columns, ColumnsWithoutASavedRowComeFromTheGrid)
+{
+    exec("insert into GG_TB_GS(CZYBM,BBName,XH,DisplayName_Old,DisplayWidth,AllowDisplay) "
+         "values('000','ZL_SP',1,'名称',150,'F'),('000','ZL_SP',3,'零售价',70,'T'),"
+         "('000','ZL_SP',9,'旧栏',70,'T')");
+    grid.columns.push_back({"HYJ", "会员价", 60, false});
+    ColumnSettings settings(*module, grid, "ZL_SP");
+    settings.open();
+    std::vector<int> positions;
+    for (const ColumnSettings::Row& row : settings.rows())
+        positions.push_back(row.XH);
+    EXPECT_EQ(positions, (std::vector<int>{0, 1, 2, 3, 5}));
+    EXPECT_FALSE(settings.rows()[1].AllowDisplay);
+    EXPECT_EQ(settings.rows()[4].DisplayName_Old, "会员价");
+    EXPECT_FALSE(settings.rows()[4].AllowDisplay);
+}
+
 // Two programs of one operator change the layout of one grid: a save keeps what the other saved
 // meanwhile wherever it changed nothing itself, and its rows then show what was written.
 TEST_P(Columns, ASaveKeepsWhatAnotherProgramSavedMeanwhile)
