@@ -146,10 +146,16 @@ void TFormChoiceWldw::setUpColumns()
         grid().setColumns(columns);
         dm::ApplyGridLayout(grid(), QStringLiteral("FormChoiceWldw"));
     }
-    // Sex and birthday belong to members and customers.
+    // Sex and birthday belong to members and customers; for them the two columns show as the
+    // layout and the column settings leave them (read while no suppliers are shown).
+    const int sex = grid().columnOfField(QStringLiteral("XB"));
+    const int birthday = grid().columnOfField(QStringLiteral("SR"));
+    if (m_columnsType != PartnerRegister::Supplier)
+        m_personColumns = {grid().isColumnVisible(sex), grid().isColumnVisible(birthday)};
     const bool person = m_rules.type() != PartnerRegister::Supplier;
-    grid().setColumnVisible(grid().columnOfField(QStringLiteral("XB")), person);
-    grid().setColumnVisible(grid().columnOfField(QStringLiteral("SR")), person);
+    grid().setColumnVisible(sex, person && m_personColumns.first);
+    grid().setColumnVisible(birthday, person && m_personColumns.second);
+    m_columnsType = m_rules.type();
 }
 
 }  // namespace masterdata

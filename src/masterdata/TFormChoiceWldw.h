@@ -3,6 +3,8 @@
 #include "masterdata/PartnerPicker.h"
 #include "masterdata/PickerPanel.h"
 
+#include <utility>
+
 class QRadioButton;
 
 namespace masterdata {
@@ -41,6 +43,9 @@ private:
     QList<QRadioButton*> m_kinds;
     QString m_code;
     QString m_name;
+    // The kind the columns were last set up for, and whether sex and birthday show for persons.
+    int m_columnsType = 0;
+    std::pair<bool, bool> m_personColumns{true, true};
 };
 
 }  // namespace masterdata

@@ -199,6 +199,39 @@ TEST_P(PickerWindows, PartnerPickerOpensOnNoKindWithoutAKind)
     EXPECT_FALSE(panel.rules().partners().isOpen());
 }
 
+// Sex and birthday show for members and customers as the operator's layout and the column
+// settings leave them, through page turns and a turn to the suppliers, who never show them.
+TEST_P(PickerWindows, PartnerPickerKeepsSexAndBirthdayAsTheLayoutLeavesThem)
+{
+    exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('10001','书店','1','T')");
+    exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values('30001','张三','3','T')");
+    exec("insert into GG_TB_GS(CZYBM,BBName,XH,DisplayWidth,AllowDisplay) "
+         "values('000','FormChoiceWldw',2,40,'F')");
+    PickerDialog dialog(new TFormChoiceWldw(*module, "KH"), nullptr);
+    auto& panel = static_cast<TFormChoiceWldw&>(dialog.panel());
+    ui::DataGrid& grid = panel.grid();
+    const int sex = grid.columnOfField("XB");
+    const int birthday = grid.columnOfField("SR");
+    const auto shown = [&] {
+        return QString(grid.isColumnVisible(sex) ? "性别" : "") +
+               (grid.isColumnVisible(birthday) ? "生日" : "");
+    };
+    EXPECT_EQ(shown(), "生日");
+
+    ui->dialogs().expect("TFormSetDisplayStyle", [&](const QVariantMap&) {
+        grid.setColumnVisible(sex, true);
+        grid.setColumnVisible(birthday, false);
+        return ui::DialogResult{};
+    });
+    panel.trigger("表栏[&B]");
+    EXPECT_EQ(shown(), "性别");
+    const int customers = panel.rules().type();
+    panel.kindButton(PartnerRegister::Supplier)->click();
+    EXPECT_EQ(shown(), "");
+    panel.kindButton(customers)->click();
+    EXPECT_EQ(shown(), "性别");
+}
+
 TEST_P(PickerWindows, AccountPickerHandsBackThePathAndFullName)
 {
     exec(
