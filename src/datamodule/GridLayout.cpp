@@ -149,14 +149,15 @@ void ApplyGridLayout(GridColumns& grid, const QString& gridName, const QString& 
     db::Database& database = dm.MainConnection;
     const DecimalPlaces decimals(database);
 
-    const int frozen =
-        database
-            .scalar(QStringLiteral("select LS from GG_TB_LS where CZYBM=? and "
-                                   "BBName=?"),
-                    {session.OperatorCode, gridName}, QStringLiteral("读取锁定栏数"))
-            .toInt();
-    if (frozen > 0 && frozen < grid.columnCount())
-        grid.setFrozenColumns(frozen);
+    // A saved count freezes that many columns, none when it is 0 or not below the column count;
+    // without one the design's stay.
+    const QVariant savedCount =
+        database.scalar(QStringLiteral("select LS from GG_TB_LS where CZYBM=? and BBName=?"),
+                        {session.OperatorCode, gridName}, QStringLiteral("读取锁定栏数"));
+    if (savedCount.isValid() && !savedCount.isNull()) {
+        const int frozen = savedCount.toInt();
+        grid.setFrozenColumns(frozen > 0 && frozen < grid.columnCount() ? frozen : 0);
+    }
 
     const std::map<int, SavedColumn> saved =
         gridName.isEmpty() ? std::map<int, SavedColumn>()

@@ -240,18 +240,22 @@ TEST_P(GridLayoutTest, CostColumnsHiddenWithoutTheCostRightWhateverWasSaved)
     EXPECT_EQ(design.hidden(), (QStringList{"JHJ", "LSJ"}));
 }
 
+// A saved count freezes that many columns, none when it is 0 or not below the column count; the
+// design's frozen columns stay only without a saved count.
 TEST_P(GridLayoutTest, FrozenColumnsOnlyBelowTheColumnCount)
 {
     const struct {
-        int saved;
+        int saved;  // -1: no row
         int frozen;
-    } cases[] = {{0, 0}, {2, 2}, {7, 7}, {8, 0}, {9, 0}};  // the grid has 8 columns
+    } cases[] = {{-1, 3}, {0, 0}, {2, 2}, {7, 7}, {8, 0}, {9, 0}};  // the grid has 8 columns
     for (const auto& c : cases) {
         SCOPED_TRACE(c.saved);
         exec(QStringLiteral("delete from GG_TB_LS"));
-        exec(QStringLiteral("insert into GG_TB_LS(CZYBM,BBName,LS) values(?,?,?)"),
-             {"007", "XSD", c.saved});
+        if (c.saved >= 0)
+            exec(QStringLiteral("insert into GG_TB_LS(CZYBM,BBName,LS) values(?,?,?)"),
+                 {"007", "XSD", c.saved});
         RecordedColumns grid(*lines);
+        grid.frozen = 3;  // as designed
         dm::ApplyGridLayout(grid, "XSD");
         EXPECT_EQ(grid.frozen, c.frozen);
     }
