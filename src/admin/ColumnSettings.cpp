@@ -7,6 +7,7 @@
 #include "platform/prompts/Prompter.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace admin {
 
@@ -190,8 +191,11 @@ bool ColumnSettings::save(const QObject* owner)
         // What another program saved since this window read the rows stays where this window
         // changed nothing.
         keepSavedMeanwhile();
-        db.execute(QStringLiteral("delete from GG_TB_GS where CZYBM=? and BBName=?"),
-                   {op, m_gridName}, QStringLiteral("保存表栏设置"));
+        // Rows of columns the grid does not have now (none at all before a picker chose its
+        // kind) stay, unless the window cleared the layout.
+        db.execute(QStringLiteral("delete from GG_TB_GS where CZYBM=? and BBName=? and XH<?"),
+                   {op, m_gridName, m_cleared ? INT_MAX : m_grid.columnCount()},
+                   QStringLiteral("保存表栏设置"));
         for (const Row& row : m_rows)
             db.execute(
                 QStringLiteral("insert into GG_TB_GS(CZYBM,BBName,XH,DisplayName_Old,"
@@ -218,6 +222,7 @@ bool ColumnSettings::save(const QObject* owner)
         m_base.emplace(row.XH, row);
     m_baseLS = LS;
     m_modified = false;
+    m_cleared = false;
     ui::inform(QStringLiteral("保存成功！"), Caption);
     return true;
 }
@@ -228,6 +233,7 @@ bool ColumnSettings::clear(const QObject* owner)
         return false;
     m_rows.clear();
     m_modified = true;
+    m_cleared = true;
     return true;
 }
 

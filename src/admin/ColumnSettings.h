@@ -70,7 +70,8 @@ public:
     void FormClose();
     // The first save or clear checks SetupBL (refusal owned by `owner`); both tables in one
     // transaction; "保存成功！" or "保存失败！原因：…". What another program saved meanwhile is kept
-    // where this window changed nothing; the rows then hold what was written.
+    // where this window changed nothing, as are rows of columns the grid does not have now; the
+    // rows then hold what was written.
     bool save(const QObject* owner);
     bool clear(const QObject* owner);
     bool modified() const { return m_modified || LS != m_baseLS; }
@@ -97,6 +98,7 @@ private:
     int m_baseLS = 0;
     bool m_rightChecked = false;
     bool m_modified = false;
+    bool m_cleared = false;
 };
 
 }  // namespace admin

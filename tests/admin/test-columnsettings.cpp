@@ -130,6 +130,40 @@ TEST_P(Columns, ColumnsWithoutASavedRowComeFromTheGrid)
     EXPECT_FALSE(settings.rows()[4].AllowDisplay);
 }
 
+// A grid showing fewer columns than it has at other times (a picker before its kind is chosen
+// has none) saves its own rows and leaves those of the other columns; clearing removes all.
+TEST_P(Columns, ASaveLeavesTheRowsOfColumnsTheGridDoesNotHaveNow)
+{
+    ColumnSettings whole(*module, grid, "ZL_SP");
+    whole.open();
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(whole.save(&owner));
+    for (std::size_t count : {std::size_t(2), std::size_t(0)}) {
+        SCOPED_TRACE(count);
+        FakeGrid fewer = grid;
+        fewer.columns.resize(count);
+        ColumnSettings settings(*module, fewer, "ZL_SP");
+        settings.open();
+        ASSERT_EQ(settings.rows().size(), count);
+        if (count > 0) {
+            ASSERT_TRUE(settings.setWidth(1, "150"));
+        }
+        prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+        ASSERT_TRUE(settings.save(&owner));
+        EXPECT_EQ(text("select count(*) from GG_TB_GS"), "4");
+        EXPECT_EQ(text("select DisplayWidth from GG_TB_GS where XH=1"), count ? "150" : "200");
+        EXPECT_EQ(text("select DisplayWidth from GG_TB_GS where XH=3"), "80");
+
+        ASSERT_TRUE(settings.clear(&owner));
+        prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+        ASSERT_TRUE(settings.save(&owner));
+        EXPECT_EQ(text("select count(*) from GG_TB_GS"), "0");
+        whole.open();
+        prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+        ASSERT_TRUE(whole.save(&owner));
+    }
+}
+
 // Two programs of one operator change the layout of one grid: a save keeps what the other saved
 // meanwhile wherever it changed nothing itself, and its rows then show what was written.
 TEST_P(Columns, ASaveKeepsWhatAnotherProgramSavedMeanwhile)
