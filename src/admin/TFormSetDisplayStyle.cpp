@@ -72,7 +72,7 @@ void DataGridTarget::setTitle(int column, const QString& title)
 
 void DataGridTarget::setWidth(int column, int width)
 {
-    m_grid.setColumnWidth(column, width);
+    m_grid.setShownColumnWidth(column, width);
 }
 
 void DataGridTarget::setVisible(int column, bool visible)

@@ -340,6 +340,19 @@ TEST_P(Columns, AHiddenColumnShownAgainKeepsItsWidth)
     window.done(QDialog::Rejected);
     EXPECT_TRUE(real.grid.isColumnVisible(0));
     EXPECT_EQ(real.grid.columnWidth(0), 90);
+
+    // A width given to a column that stays hidden is the one it shows with later.
+    real.grid.setColumnVisible(0, false);
+    admin::TFormSetDisplayStyle again(*module, {}, "ZL_SP", real.grid);
+    again.rowsGrid()->item(0, 3)->setText("130");
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    again.tbSaveClick();
+    again.done(QDialog::Rejected);
+    EXPECT_FALSE(real.grid.isColumnVisible(0));
+    admin::TFormSetDisplayStyle third(*module, {}, "ZL_SP", real.grid);
+    EXPECT_EQ(third.rowsGrid()->item(0, 3)->text(), "130");
+    real.grid.setColumnVisible(0, true);
+    EXPECT_EQ(real.grid.columnWidth(0), 130);
 }
 
 // A caption too long to store or a width that is no width is told as it is typed and the cell

@@ -99,7 +99,7 @@ void DataGridColumns::setTitleRightAligned(int column)
 
 void DataGridColumns::setWidth(int column, int width)
 {
-    m_grid.setColumnWidth(column, width);
+    m_grid.setShownColumnWidth(column, width);
 }
 
 bool DataGridColumns::isVisible(int column) const

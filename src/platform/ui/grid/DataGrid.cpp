@@ -306,6 +306,14 @@ int DataGrid::shownColumnWidth(int column) const
     return isColumnHidden(column) ? designedWidth(column) : columnWidth(column);
 }
 
+void DataGrid::setShownColumnWidth(int column, int width)
+{
+    // A hidden section takes the width without telling, so the column is told here.
+    if (width > 0)
+        m_model->changeColumnQuietly(column, [width](GridColumn& c) { c.width = width; });
+    setColumnWidth(column, width);
+}
+
 void DataGrid::setColumnReadOnly(int column, bool readOnly)
 {
     m_model->changeColumn(column, [&](GridColumn& c) { c.readOnly = readOnly; });

@@ -46,6 +46,8 @@ public:
     bool isColumnVisible(int column) const;
     // The width a column shows with, also while it is hidden (the header gives 0 then).
     int shownColumnWidth(int column) const;
+    // A column's width, kept for showing it again when it is hidden.
+    void setShownColumnWidth(int column, int width);
     void setColumnReadOnly(int column, bool readOnly);
     void setColumnCheckBox(int column, bool checkBox);
     void setColumnPickList(int column, const QStringList& items);
