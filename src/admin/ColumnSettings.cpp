@@ -30,6 +30,7 @@ void ColumnSettings::open()
 {
     db::Database& db = m_module.MainConnection;
     const QString op = m_module.session().OperatorCode;
+    m_open = false;
     m_rows.clear();
     m_base.clear();
     for (const auto& [position, saved] : dm::ReadSavedColumns(db, op, m_gridName)) {
@@ -57,6 +58,7 @@ void ColumnSettings::open()
     LS = frozen.value_or(m_grid.frozenColumns());
     m_baseLS = LS;
     m_modified = false;
+    m_open = true;
 }
 
 std::optional<int> ColumnSettings::savedFrozenColumns()
@@ -180,7 +182,7 @@ bool ColumnSettings::mayChange(const QObject* owner)
 
 bool ColumnSettings::save(const QObject* owner)
 {
-    if (!mayChange(owner))
+    if (!m_open || !mayChange(owner))
         return false;
     db::Database& db = m_module.MainConnection;
     const QString op = m_module.session().OperatorCode;
@@ -229,7 +231,7 @@ bool ColumnSettings::save(const QObject* owner)
 
 bool ColumnSettings::clear(const QObject* owner)
 {
-    if (!mayChange(owner))
+    if (!m_open || !mayChange(owner))
         return false;
     m_rows.clear();
     m_modified = true;

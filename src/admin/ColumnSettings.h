@@ -48,6 +48,8 @@ public:
     ColumnSettings(dm::TFormDM& module, ColumnTarget& grid, const QString& gridName,
                    const QString& extraCostFields = {});
 
+    // Whether the rows were read; without them nothing is saved or applied.
+    bool isOpen() const { return m_open; }
     // Reads the saved rows, and builds those of the columns without one from the grid; nothing
     // is written.
     void open();
@@ -99,6 +101,7 @@ private:
     bool m_rightChecked = false;
     bool m_modified = false;
     bool m_cleared = false;
+    bool m_open = false;
 };
 
 }  // namespace admin

@@ -136,7 +136,10 @@ TFormSetDisplayStyle::TFormSetDisplayStyle(dm::TFormDM& module, const QString& e
     layout->addWidget(m_rows, 1);
     resize(560, 480);
 
-    ui::runGuarded(QStringLiteral("读取表栏设置"), [this] { m_rules.open(); });
+    // Rows that could not be read are neither saved nor applied: the window closes after the
+    // failure was told.
+    if (!ui::runGuarded(QStringLiteral("读取表栏设置"), [this] { m_rules.open(); }))
+        QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
     showRows();
 }
 
@@ -206,6 +209,10 @@ void TFormSetDisplayStyle::tbDeleteClick()
 
 void TFormSetDisplayStyle::done(int result)
 {
+    if (!m_rules.isOpen()) {
+        QDialog::done(result);
+        return;
+    }
     // Rows not saved still reach the grid, but it opens without them next time.
     if (m_rules.unsaved() &&
         !ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"), QStringLiteral("提示")))

@@ -355,6 +355,29 @@ TEST_P(Columns, AHiddenColumnShownAgainKeepsItsWidth)
     EXPECT_EQ(real.grid.columnWidth(0), 130);
 }
 
+// Rows that could not be read are neither saved nor applied: the failure is told, 保存 writes
+// nothing and closing leaves the grid as it was.
+TEST_P(Columns, AWindowWhoseRowsCouldNotBeReadChangesNothing)
+{
+    RealGrid real;
+    real.grid.setFrozenColumns(1);
+    ColumnSettings before(*module, grid, "ZL_SP");
+    before.open();
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    ASSERT_TRUE(before.save(&owner));
+
+    exec("alter table GG_TB_GS rename to GG_TB_GS_AWAY");
+    prompter().expectMessageContaining("读取表栏设置");
+    admin::TFormSetDisplayStyle window(*module, {}, "ZL_SP", real.grid);
+    exec("alter table GG_TB_GS_AWAY rename to GG_TB_GS");
+    EXPECT_EQ(window.rowsGrid()->rowCount(), 0);
+    window.tbSaveClick();
+    window.tbDeleteClick();
+    window.done(QDialog::Rejected);
+    EXPECT_EQ(real.grid.frozenColumns(), 1);
+    EXPECT_EQ(text("select count(*) from GG_TB_GS"), "4");
+}
+
 // A caption too long to store or a width that is no width is told as it is typed and the cell
 // goes back to what it held; what fits is taken and saves.
 TEST_P(Columns, RefusedCaptionsAndWidthsAreToldAndUndone)
