@@ -36,6 +36,17 @@ protected:
         window->show();
         return window;
     }
+    // The codes of the rows shown, then the pager's text; `settle` first lets waiting work run.
+    static QString shownPage(TFormZL_WLDW& window, bool settle = true)
+    {
+        if (settle)
+            QCoreApplication::processEvents();
+        data::Dataset& partners = window.rules().partners();
+        QStringList codes;
+        for (int row = 0; row < partners.recordCount(); ++row)
+            codes << partners.valueAt(row, partners.field("BM").index()).toString();
+        return codes.join(u' ') + u' ' + window.pagerLabel()->text();
+    }
     template <typename Control>
     static Control* control(TFormZL_WLDW& window, const char* field)
     {
@@ -101,14 +112,7 @@ TEST_P(PartnerWindow, ThePagerTurnsThePagesOfTheFilterShownUntilTheNextIsEntered
     Q_EMIT window->pageSizeBox()->editingFinished();
     window->filterField()->setCurrentText("名称");
     QLineEdit* filter = window->filterText();
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        data::Dataset& partners = *window->grid().dataset();
-        QStringList codes;
-        for (int row = 0; row < partners.recordCount(); ++row)
-            codes << partners.valueAt(row, partners.field("BM").index()).toString();
-        return codes.join(u' ') + u' ' + window->pagerLabel()->text();
-    };
+    const auto shown = [&] { return shownPage(*window); };
     filter->setFocus();
     filter->setText("书店");
     QTest::keyClick(filter, Qt::Key_Return);
@@ -131,13 +135,7 @@ TEST_P(PartnerWindow, ASavedPageShowsTheCountAfterTheSave)
     window->pageSizeBox()->setText("2");
     Q_EMIT window->pageSizeBox()->editingFinished();
     data::Dataset& partners = window->rules().partners();
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        QStringList codes;
-        for (int row = 0; row < partners.recordCount(); ++row)
-            codes << partners.valueAt(row, partners.field("BM").index()).toString();
-        return codes.join(u' ') + u' ' + window->pagerLabel()->text();
-    };
+    const auto shown = [&] { return shownPage(*window); };
     const auto save = [&] {
         prompter().expectMessage("保存成功！");
         window->trigger("保存[&S]");
@@ -162,17 +160,8 @@ TEST_P(PartnerWindow, ACountThatFailsShowsTheCountAsNotKnown)
     for (int i = 1; i <= 3; ++i)
         addPartner(QString("1000%1").arg(i), PartnerRegister::Supplier);
     std::unique_ptr<TFormZL_WLDW> window = openWindow();
-    data::Dataset& partners = window->rules().partners();
-    const auto label = [&] {
-        QStringList codes;
-        for (int row = 0; row < partners.recordCount(); ++row)
-            codes << partners.valueAt(row, partners.field("BM").index()).toString();
-        return codes.join(u' ') + u' ' + window->pagerLabel()->text();
-    };
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        return label();
-    };
+    const auto label = [&] { return shownPage(*window, false); };
+    const auto shown = [&] { return shownPage(*window); };
     const auto reload = [&] {
         window->filterText()->setFocus();
         QTest::keyClick(window->filterText(), Qt::Key_Return);
@@ -212,13 +201,7 @@ TEST_P(PartnerWindow, ACountThatFailsAfterASaveSaysTheRowsWereSaved)
     window->pageSizeBox()->setText("2");
     Q_EMIT window->pageSizeBox()->editingFinished();
     data::Dataset& partners = window->rules().partners();
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        QStringList codes;
-        for (int row = 0; row < partners.recordCount(); ++row)
-            codes << partners.valueAt(row, partners.field("BM").index()).toString();
-        return codes.join(u' ') + u' ' + window->pagerLabel()->text();
-    };
+    const auto shown = [&] { return shownPage(*window); };
     EXPECT_EQ(shown(), "10001 10002 第1页 共2页 记录总数：3");
     ASSERT_TRUE(window->rules().removeCurrent());
     {
@@ -251,13 +234,7 @@ TEST_P(PartnerWindow, AReloadRefusedForAFailedSaveKeepsTheFilterShown)
     window->pageSizeBox()->setText("2");
     Q_EMIT window->pageSizeBox()->editingFinished();
     data::Dataset& partners = window->rules().partners();
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        QStringList codes;
-        for (int row = 0; row < partners.recordCount(); ++row)
-            codes << partners.valueAt(row, partners.field("BM").index()).toString();
-        return codes.join(u' ') + u' ' + window->pagerLabel()->text();
-    };
+    const auto shown = [&] { return shownPage(*window); };
     EXPECT_EQ(shown(), "10001 10002 第1页 共2页 记录总数：3");
     partners.first();
     partners.edit();

@@ -509,68 +509,59 @@ TEST_P(PickerWindows, ACountThatFailsAfterASaveSaysTheRowsWereSaved)
     }
 }
 
-// A reload whose wanted save failed keeps the rows shown and their filter: the pager then turns
-// the pages of the list shown, not of the filter refused.
-TEST_P(PickerWindows, TheGoodsPickerKeepsTheFilterShownWhenAReloadIsRefused)
-{
-    module->session().ForcePaging = true;
-    module->session().PageSizes[1] = 2;
-    PickerDialog dialog(new TFormChoiceSP(*module, {}), nullptr);
-    auto& panel = static_cast<TFormChoiceSP&>(dialog.panel());
-    data::Dataset& goods = panel.rules().goods();
-    showActive(dialog);
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        return codes(goods).join(u' ') + u' ' + panel.pagerLabel()->text();
-    };
-    goods.edit();
-    goods.field("LB").setAsString(QString());
-    goods.post();
-    panel.filterField()->setCurrentText("名称");
-    QLineEdit* filter = panel.filterText();
-    filter->setFocus();
-    filter->setText("书5");
-    prompter().expectMessage("数据没有保存，现在保存吗？", ui::Yes);
-    prompter().expectMessage("当前行的[类别]还没有填呢！");
-    QTest::keyClick(filter, Qt::Key_Return);
-    EXPECT_EQ(shown(), "010001 010002 第1页 共3页 记录总数：5");
-    prompter().expectMessage("数据没有保存，现在保存吗？", ui::No);
-    QTest::mouseClick(pageButton(panel, "下页"), Qt::LeftButton);
-    EXPECT_EQ(shown(), "010003 010004 第2页 共3页 记录总数：5");
-    dialog.reject();
-}
-
-// The partner picker as well keeps the filter of the rows shown when a reload is refused.
-TEST_P(PickerWindows, ThePartnerPickerKeepsTheFilterShownWhenAReloadIsRefused)
+// A reload whose wanted save failed keeps the rows shown and their filter, in the goods and the
+// partner pickers: the pager then turns the pages of the list shown, not of the filter refused.
+TEST_P(PickerWindows, APickerKeepsTheFilterShownWhenAReloadIsRefused)
 {
     for (int i = 1; i <= 5; ++i)
         exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values(?,?,'1','T')",
              {QString("1000%1").arg(i), QString("书店%1").arg(i)});
     module->session().ForcePaging = true;
+    module->session().PageSizes[1] = 2;
     module->session().PageSizes[3] = 2;
-    PickerDialog dialog(new TFormChoiceWldw(*module, "GHS"), nullptr);
-    auto& panel = static_cast<TFormChoiceWldw&>(dialog.panel());
-    data::Dataset& partners = panel.rules().partners();
-    showActive(dialog);
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        return codes(partners).join(u' ') + u' ' + panel.pagerLabel()->text();
+    struct Picker {
+        const char* table;
+        std::function<PickerPanel*()> make;
+        const char* emptied;  // left empty, the save is refused for it
+        const char* refusal;
+        const char* filter;
+        const char* refused;  // the rows and pager after the refused reload
+        const char* next;     // and after 下页
     };
-    partners.edit();
-    partners.field("BM").setAsString(QString());
-    partners.post();
-    panel.filterField()->setCurrentText("名称");
-    QLineEdit* filter = panel.filterText();
-    filter->setFocus();
-    filter->setText("书店5");
-    prompter().expectMessage("数据没有保存，现在保存吗？", ui::Yes);
-    prompter().expectMessage("当前行的[编码]还没有填呢！");
-    QTest::keyClick(filter, Qt::Key_Return);
-    EXPECT_EQ(shown(), " 10002 第1页 共3页 记录总数：5");
-    prompter().expectMessage("数据没有保存，现在保存吗？", ui::No);
-    QTest::mouseClick(pageButton(panel, "下页"), Qt::LeftButton);
-    EXPECT_EQ(shown(), "10003 10004 第2页 共3页 记录总数：5");
-    dialog.reject();
+    const Picker pickers[] = {
+        {"BM_SP", [&] { return new TFormChoiceSP(*module, {}); }, "LB",
+         "当前行的[类别]还没有填呢！", "书5", "010001 010002 第1页 共3页 记录总数：5",
+         "010003 010004 第2页 共3页 记录总数：5"},
+        {"BM_WLDW", [&] { return new TFormChoiceWldw(*module, "GHS"); }, "BM",
+         "当前行的[编码]还没有填呢！", "书店5", " 10002 第1页 共3页 记录总数：5",
+         "10003 10004 第2页 共3页 记录总数：5"},
+    };
+    for (const Picker& picker : pickers) {
+        SCOPED_TRACE(picker.table);
+        PickerDialog dialog(picker.make(), nullptr);
+        RegisterPanel& panel = dialog.panel();
+        showActive(dialog);
+        data::Dataset& rows = *panel.grid().dataset();
+        const auto shown = [&] {
+            QCoreApplication::processEvents();
+            return codes(rows).join(u' ') + u' ' + panel.pagerLabel()->text();
+        };
+        rows.edit();
+        rows.field(QString::fromLatin1(picker.emptied)).setAsString(QString());
+        rows.post();
+        panel.filterField()->setCurrentText("名称");
+        QLineEdit* filter = panel.filterText();
+        filter->setFocus();
+        filter->setText(QString::fromUtf8(picker.filter));
+        prompter().expectMessage("数据没有保存，现在保存吗？", ui::Yes);
+        prompter().expectMessage(QString::fromUtf8(picker.refusal));
+        QTest::keyClick(filter, Qt::Key_Return);
+        EXPECT_EQ(shown(), QString::fromUtf8(picker.refused));
+        prompter().expectMessage("数据没有保存，现在保存吗？", ui::No);
+        QTest::mouseClick(pageButton(panel, "下页"), Qt::LeftButton);
+        EXPECT_EQ(shown(), QString::fromUtf8(picker.next));
+        dialog.reject();
+    }
 }
 
 // With paging a goods picker's filter takes effect with Enter: the pager turns the pages of the
