@@ -171,10 +171,7 @@ bool GoodsPicker::save()
         return false;
     if (m_page.pageSize > 0 && !m_addNew) {
         const dm::SqlCondition list = condition();
-        countAfterSave(m_page, [&] {
-            return *dm::CountConditionRows(m_module.MainConnection, QStringLiteral("BM_SP"), list,
-                                           QStringLiteral("统计记录数"));
-        });
+        countAfterSave(m_page, m_module.MainConnection, QStringLiteral("BM_SP"), list);
     }
     return true;
 }

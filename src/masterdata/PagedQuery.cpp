@@ -128,10 +128,14 @@ void countAgain(PageState& state, const std::function<qint64()>& count)
     state.pages = dm::PageCount(state.total, state.pageSize);
 }
 
-void countAfterSave(PageState& state, const std::function<qint64()>& count)
+void countAfterSave(PageState& state, db::Database& database, const QString& table,
+                    const dm::SqlCondition& condition)
 {
     try {
-        countAgain(state, count);
+        countAgain(state, [&] {
+            return *dm::CountConditionRows(database, table, condition,
+                                           QStringLiteral("统计记录数"));
+        });
     } catch (const db::Error& error) {
         ui::showFailure(QStringLiteral("数据已保存，但统计记录总数"), error.text());
     }

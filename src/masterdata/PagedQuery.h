@@ -11,6 +11,12 @@
 namespace data {
 class Dataset;
 }
+namespace db {
+class Database;
+}
+namespace dm {
+struct SqlCondition;
+}
 
 namespace masterdata {
 
@@ -72,9 +78,11 @@ bool finishCount(PageState& state);
 // Sets the row and page counts of `state` anew from `count` (after its rows were written); one
 // that fails is left not known and throws db::Error.
 void countAgain(PageState& state, const std::function<qint64()>& count);
-// After the rows shown were saved: counts the list again; a count that fails is left not known
-// with a warning that says the rows were saved.
-void countAfterSave(PageState& state, const std::function<qint64()>& count);
+// After the rows shown were saved: counts the rows of `table` (a checked name) meeting
+// `condition` again; a count that fails is left not known with a warning that says the rows
+// were saved.
+void countAfterSave(PageState& state, db::Database& database, const QString& table,
+                    const dm::SqlCondition& condition);
 
 // A page past the last of its list as counted (the rows of the last pages were deleted): loaded
 // again, it stands on the last page there is.

@@ -95,10 +95,7 @@ bool PartnerPicker::save()
         return false;
     if (m_page.pageSize > 0 && m_type != 0) {
         const dm::SqlCondition list = condition();
-        countAfterSave(m_page, [&] {
-            return *dm::CountConditionRows(m_module.MainConnection, QStringLiteral("BM_WLDW"),
-                                           list, QStringLiteral("统计记录数"));
-        });
+        countAfterSave(m_page, m_module.MainConnection, QStringLiteral("BM_WLDW"), list);
     }
     return true;
 }

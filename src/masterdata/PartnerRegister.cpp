@@ -317,10 +317,7 @@ bool PartnerRegister::save(bool announce)
         // Rows added or deleted change the count of the list.
         KeysQuery keys;
         const dm::SqlCondition condition = pageCondition(keys);
-        countAfterSave(m_page, [&] {
-            return *dm::CountConditionRows(m_module.MainConnection, QStringLiteral("BM_WLDW"),
-                                           condition, QStringLiteral("统计记录数"));
-        });
+        countAfterSave(m_page, m_module.MainConnection, QStringLiteral("BM_WLDW"), condition);
     }
     return true;
 }
