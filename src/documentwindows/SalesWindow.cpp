@@ -64,6 +64,7 @@ void lockEditor(QLineEdit& edit)
     edit.setProperty("tag", 0);
 }
 
+// A caption marks a letter only where no button of the window and no main-menu title has it.
 QLabel* captionFor(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -109,14 +110,14 @@ void SalesWindow::buildSalesPanels()
     customerRow->addWidget(m_customer);
     customerRow->addWidget(m_customerPicker);
     customerRow->addWidget(customerName, 1);
-    top.addWidget(captionFor(QStringLiteral("客户(&K)："), m_customer, this), 0, 0);
+    top.addWidget(captionFor(QStringLiteral("客户："), m_customer, this), 0, 0);
     top.addLayout(customerRow, 0, 1, 1, 3);
     bindField(QStringLiteral("DWBM"), m_customer);
     bindFocusKey(121, m_customer);
 
     m_warehouse = addChoiceBox(top, 0, 4, QStringLiteral("仓库(&W)："), QStringLiteral("CKBM"), 111);
     m_employee =
-        addChoiceBox(top, 0, 6, QStringLiteral("经办人(&J)："), QStringLiteral("JBRBM"), 161);
+        addChoiceBox(top, 0, 6, QStringLiteral("经办人："), QStringLiteral("JBRBM"), 161);
 
     m_saleType = new QComboBox(this);
     m_saleType->setObjectName(QStringLiteral("LX"));
@@ -131,7 +132,7 @@ void SalesWindow::buildSalesPanels()
     connect(m_saleType, &QComboBox::activated, this, [this] {
         ui::runGuarded(QString(), [this] { m_rules->setSaleType(m_saleType->currentText()); });
     });
-    top.addWidget(captionFor(QStringLiteral("销售类型(&L)："), m_saleType, this), 1, 0);
+    top.addWidget(captionFor(QStringLiteral("销售类型："), m_saleType, this), 1, 0);
     auto* typeRow = new QHBoxLayout;
     typeRow->addWidget(m_saleType);
     typeRow->addStretch();
@@ -272,7 +273,7 @@ void SalesWindow::buildSalesPanels()
 
     // The foot both windows share: settlement method, summary and remark.
     QGridLayout& foot = footLayout();
-    m_settlement = addChoiceBox(foot, 0, 8, QStringLiteral("结算方式(&F)："),
+    m_settlement = addChoiceBox(foot, 0, 8, QStringLiteral("结算方式："),
                                 QStringLiteral("JSFSBM"), 341);
     auto* summary = new ui::FieldEdit(head, QStringLiteral("ZY"), this);
     summary->setReadOnly(true);
@@ -327,7 +328,7 @@ ui::FieldEdit* SalesWindow::addFootEdit(int row, int column, const QString& capt
 
 void SalesWindow::addReductionBox(int row, int column)
 {
-    ui::FieldEdit* reduction = addFootEdit(row, column, QStringLiteral("调减(&Z)："),
+    ui::FieldEdit* reduction = addFootEdit(row, column, QStringLiteral("调减："),
                                            QStringLiteral("TJE"), true, 311);
     if (module().LacksOtherRight(nullptr, QStringLiteral("JETJ")))
         lockEditor(*reduction);

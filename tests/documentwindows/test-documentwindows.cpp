@@ -1,15 +1,24 @@
 #include "WindowFixture.h"
 
 #include "documentwindows/DocumentWindows.h"
+#include "documentwindows/TFormXS_QDYH.h"
+#include "documentwindows/TFormXS_THD.h"
 #include "documentwindows/TFormXS_XSD.h"
 #include "platform/data/Dataset.h"
 #include "platform/files/XlsxReader.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "shell/MenuCommands.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QKeySequence>
+#include <QLabel>
+#include <QToolBar>
+
+#include <functional>
+#include <map>
 
 using documentwindows::TFormXS_XSD;
 
@@ -135,6 +144,81 @@ TEST_P(DocumentWindows, ExportHoldsTheColumnsTheGridShows)
     ASSERT_GE(code, 0);
     EXPECT_EQ(sheet.cell(2, code).text, QStringLiteral("G1"));
     EXPECT_DOUBLE_EQ(sheet.cell(2, int(shown.indexOf(QStringLiteral("实洋")))).number, 40);
+}
+
+// Alt and a caption's letter go to the caption's field: no button of the window and, in the main
+// window, no menu title marks the same letter.
+TEST_P(DocumentWindows, ACaptionLetterReachesItsFieldNeverAButtonOrAMenu)
+{
+    addSavedSlip();
+    struct Case {
+        const char* window;
+        bool inMainWindow;
+        std::function<std::unique_ptr<QWidget>()> open;
+    };
+    const Case cases[] = {
+        {"销售出库单", true,
+         [this]() -> std::unique_ptr<QWidget> {
+             auto window = openWindowOf<TFormXS_XSD>();
+             window->openNumber(QStringLiteral("XS0001"));
+             return window;
+         }},
+        {"销售退货单", true, [this] { return openWindowOf<documentwindows::TFormXS_THD>(); }},
+        {"店长签单优惠", false,
+         [this]() -> std::unique_ptr<QWidget> {
+             auto dialog = std::make_unique<documentwindows::TFormXS_QDYH>(
+                 *module, QStringLiteral("XS0001"));
+             dialog->show();
+             QApplication::setActiveWindow(dialog.get());
+             EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+             return dialog;
+         }},
+    };
+    const auto letter = [](const QString& text) {
+        return QKeySequence::mnemonic(text).toString(QKeySequence::PortableText);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        std::unique_ptr<QWidget> window = c.open();
+        std::map<QString, QString> taken;  // letter -> the button or menu that marks it
+        if (c.inMainWindow)
+            for (const shell::TopMenu& menu : shell::topMenus())
+                taken.emplace(letter(menu.caption), menu.caption);
+        for (const QToolBar* bar : window->findChildren<QToolBar*>())
+            for (const QAction* action : bar->actions())
+                taken.emplace(letter(action->text()), action->text());
+        for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            taken.emplace(letter(button->text()), button->text());
+        taken.erase(QString());
+
+        std::vector<QLabel*> captions;
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (letter(label->text()).isEmpty())
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_NE(label->buddy(), nullptr);
+            const auto owner = taken.find(letter(label->text()));
+            EXPECT_EQ(owner == taken.end() ? std::string() : owner->second.toStdString(), "");
+            captions.push_back(label);
+        }
+        ASSERT_FALSE(HasFailure()) << "a caption letter is taken elsewhere";
+        int reached = 0;
+        for (QLabel* label : captions) {
+            QWidget* field = label->buddy();
+            if (!field || !field->isEnabled() || !field->isVisible())
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            const QKeySequence key = QKeySequence::mnemonic(label->text());
+            press(*window, key[0].key(), Qt::AltModifier);
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_TRUE(focus == field || field->isAncestorOf(focus));
+            ++reached;
+        }
+        // The document windows' number box always takes its letter.
+        if (c.inMainWindow) {
+            EXPECT_GT(reached, 0);
+        }
+    }
 }
 
 WINDOWS_ON_BOTH_ENGINES(DocumentWindows);
