@@ -8,6 +8,8 @@
 #include <QMessageAuthenticationCode>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QStringList>
 
 #include <atomic>
 
@@ -154,6 +156,53 @@ void LoginManager::ensureOwnerRole()
         m_connection.exec(grant, {}, QStringLiteral("授予帐套权限"));
 }
 
+void LoginManager::workAsOwnerRole(const QString& login)
+{
+    m_connection.exec(QStringLiteral("alter role %1 in database %2 set role to %3")
+                          .arg(identifier(login),
+                               identifier(m_connection.settings().database.toLower()),
+                               identifier(ownerRole())),
+                      {}, QStringLiteral("授予帐套权限"));
+}
+
+bool LoginManager::adoptLogins()
+{
+    if (m_connection.kind() != db::DatabaseKind::PostgreSQL)
+        return true;
+    try {
+        if (!roleExists(ownerRole()))
+            return true;
+        // Logins made before their sessions worked as the owner role: their tables and indexes
+        // are handed to it, so that the other logins of the account set may use them.
+        QStringList logins;
+        QSqlQuery q = m_connection.exec(
+            QStringLiteral("select u.rolname from pg_auth_members m join pg_roles r on "
+                           "r.oid=m.roleid join pg_roles u on u.oid=m.member "
+                           "where r.rolname=? and u.rolcanlogin and not u.rolsuper and not "
+                           "exists (select 1 from pg_db_role_setting s join pg_database d on "
+                           "d.oid=s.setdatabase where s.setrole=u.oid and d.datname="
+                           "current_database() and 'role='||r.rolname=any(s.setconfig))"),
+            {ownerRole()}, QStringLiteral("读取登录用户"));
+        while (q.next())
+            logins << q.value(0).toString();
+        q.finish();
+        if (logins.isEmpty())
+            return true;
+        db::Transaction transaction(m_connection);
+        for (const QString& login : logins) {
+            m_connection.exec(QStringLiteral("reassign owned by %1 to %2")
+                                  .arg(identifier(login), identifier(ownerRole())),
+                              {}, QStringLiteral("授予帐套权限"));
+            workAsOwnerRole(login);
+        }
+        transaction.commit();
+    } catch (const db::Error& error) {
+        ui::inform(QStringLiteral("整理帐套登录用户权限失败！原因：") + error.text(), kPrompt);
+        return false;
+    }
+    return true;
+}
+
 bool LoginManager::createLogin(const QString& loginName, const QString& password,
                                const QString& repeat)
 {
@@ -178,6 +227,7 @@ bool LoginManager::createLogin(const QString& loginName, const QString& password
         m_connection.exec(
             QStringLiteral("grant %1 to %2").arg(identifier(ownerRole()), identifier(loginName)),
             {}, QStringLiteral("授予帐套权限"));
+        workAsOwnerRole(loginName);
         transaction.commit();
     } catch (const db::Error& error) {
         ui::inform(failed + error.text(), kPrompt);

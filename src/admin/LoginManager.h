@@ -11,8 +11,10 @@ namespace admin {
 
 // The database logins of an account set on PostgreSQL: a login role per user, granted the
 // account set's owner role "<database>_owner", which holds every right on the account set's
-// tables. Names reach the server quoted as identifiers; passwords only as SCRAM-SHA-256
-// verifiers made here, so no password crosses the connection or lands in a server log.
+// tables. A login's sessions in the account set's database work as the owner role, so that what
+// one login creates (an upgrade's tables, the search indexes) belongs to the role of all. Names
+// reach the server quoted as identifiers; passwords only as SCRAM-SHA-256 verifiers made here,
+// so no password crosses the connection or lands in a server log.
 class LoginManager {
 public:
     // `connection`: the account-set database, connected as a role that may create roles.
@@ -39,10 +41,14 @@ public:
     // first, and only logins of this account set are changed.
     bool changePassword(const QString& loginName, const QString& oldPassword,
                         const QString& newPassword, const QString& repeat);
+    // Gives logins made before their sessions worked as the owner role what the others have:
+    // their objects go to the owner role, their sessions work as it. Failures are told.
+    bool adoptLogins();
 
 private:
     bool roleExists(const QString& role);
     void ensureOwnerRole();
+    void workAsOwnerRole(const QString& login);
 
     db::Database& m_connection;
 };

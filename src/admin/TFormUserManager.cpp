@@ -43,6 +43,7 @@ void TFormUserManager::build(db::Database& connection)
     setObjectName(QStringLiteral("TFormUserManager"));
     setWindowTitle(QStringLiteral("SQLServer数据库登录用户维护"));
     m_logins = std::make_unique<LoginManager>(connection);
+    m_logins->adoptLogins();
     auto* layout = new QVBoxLayout(this);
     auto* note = new QLabel(
         QStringLiteral("建议不要用\"SA\"登录帐套数据库，请为帐套新建登录用户；用户名中含有"

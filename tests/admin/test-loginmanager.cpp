@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -154,8 +155,8 @@ protected:
         m_logins = std::make_unique<LoginManager>(*m_admin);
     }
 
-    // Connects as a login; empty when it connected, else why not.
-    QString connectAs(const QString& user, const QString& password)
+    // Connects as a login and runs the statements; empty when all ran, else why not.
+    std::string runAs(const QString& user, const QString& password, const QStringList& statements)
     {
         db::ConnectionSettings settings = *s_server;
         settings.database = m_name;
@@ -164,12 +165,28 @@ protected:
         db::Database login(testsupport::nextConnectionName("scram_login"));
         try {
             login.open(settings);
-            login.exec("insert into BM_SP values ('0002','孟子')");
-            login.exec("delete from BM_SP where BM='0002'");
+            for (const QString& statement : statements)
+                login.exec(statement);
         } catch (const db::Error& error) {
-            return error.text().isEmpty() ? QStringLiteral("failed") : error.text();
+            return error.text().isEmpty() ? "failed" : error.text().toStdString();
         }
         return {};
+    }
+    std::string connectAs(const QString& user, const QString& password)
+    {
+        return runAs(user, password,
+                     {"insert into BM_SP values ('0002','孟子')",
+                      "delete from BM_SP where BM='0002'"});
+    }
+    // What an upgrade does, made by one login and taken on by another.
+    static QStringList upgradeOf(const QString& table)
+    {
+        return {"create table if not exists " + table + " (BM varchar(20), SL integer)",
+                "create index if not exists " + table + "_SL on " + table + "(SL)",
+                "create or replace function " + table + "_one() returns int language sql "
+                "as 'select 1'",
+                "alter table " + table + " add column if not exists BZ varchar(40)",
+                "insert into " + table + " (BM, SL) values ('0001', 1)"};
     }
     bool create(const QString& name, const QString& password)
     {
@@ -216,6 +233,49 @@ TEST_F(ScramCluster, DigestLoginConnectsWithTheDigestOnly)
     ASSERT_TRUE(create("shopmd5", "s3cret"));
     EXPECT_EQ(connectAs("shopmd5", "s3cret"), "");
     EXPECT_NE(connectAs("shopmd5", security::md5Hex("s3cret")), "");
+}
+
+// What one login of an account set creates, the other logins may use and upgrade again: it
+// belongs to the account set's role.
+TEST_F(ScramCluster, ObjectsOfOneLoginServeTheOthers)
+{
+    ASSERT_TRUE(create("clerk", "s3cret"));
+    ASSERT_TRUE(create("tillMD5", "pass"));
+    const QString till = security::md5Hex("pass");
+    EXPECT_EQ(runAs("clerk", "s3cret", upgradeOf("ZZ_NEW")), "");
+    EXPECT_EQ(runAs("tillMD5", till,
+                    upgradeOf("ZZ_NEW") + QStringList{"select ZZ_NEW_one()"}),
+              "");
+    EXPECT_EQ(m_admin->scalar("select tableowner from pg_tables where tablename='zz_new'")
+                  .toString()
+                  .toStdString(),
+              m_logins->ownerRole().toStdString());
+    EXPECT_EQ(m_admin->scalar("select count(*) from ZZ_NEW").toInt(), 2);
+}
+
+// Logins made before their sessions worked as the account set's role: opening the login
+// manager hands what they made to that role, and their next sessions work as it.
+TEST_F(ScramCluster, OlderLoginsAreAdoptedWhenTheManagerOpens)
+{
+    ASSERT_TRUE(create("stock", "s3cret"));
+    const QString owner = "\"" + m_logins->ownerRole() + "\"";
+    for (const QString login : {"old1", "old2"}) {
+        m_admin->exec("create role " + login + " login password 'p-" + login + "'");
+        m_admin->exec("grant " + owner + " to " + login);
+    }
+    EXPECT_EQ(runAs("old1", "p-old1", upgradeOf("ZZ_OLD")), "");
+    EXPECT_NE(runAs("old2", "p-old2", upgradeOf("ZZ_OLD")), "");  // not adopted yet
+
+    admin::TFormUserManager window(nullptr, *m_admin);
+    EXPECT_EQ(m_admin->scalar("select tableowner from pg_tables where tablename='zz_old'")
+                  .toString()
+                  .toStdString(),
+              m_logins->ownerRole().toStdString());
+    EXPECT_EQ(runAs("old2", "p-old2", upgradeOf("ZZ_OLD")), "");
+    EXPECT_EQ(runAs("old2", "p-old2", upgradeOf("ZZ_LATER")), "");
+    EXPECT_EQ(runAs("old1", "p-old1", upgradeOf("ZZ_LATER")), "");
+    EXPECT_EQ(runAs("stock", "s3cret", upgradeOf("ZZ_LATER")), "");
+    EXPECT_EQ(m_admin->scalar("select count(*) from ZZ_LATER").toInt(), 3);
 }
 
 // The old password is tried first; only the account set's logins are changed.
