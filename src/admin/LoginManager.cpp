@@ -154,6 +154,7 @@ void LoginManager::ensureOwnerRole()
           QStringLiteral("alter default privileges in schema public grant all on sequences to %1")
               .arg(owner)})
         m_connection.exec(grant, {}, QStringLiteral("授予帐套权限"));
+    handOverObjects();
 }
 
 void LoginManager::workAsOwnerRole(const QString& login)
@@ -165,6 +166,43 @@ void LoginManager::workAsOwnerRole(const QString& login)
                       {}, QStringLiteral("授予帐套权限"));
 }
 
+QStringList LoginManager::column(const QString& sql)
+{
+    QStringList values;
+    QSqlQuery q = m_connection.exec(sql, {ownerRole()}, QStringLiteral("读取登录用户"));
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
+void LoginManager::handOverObjects()
+{
+    // Tables (with their indexes and own sequences), views, lone sequences and functions of the
+    // account set that are not the owner role's yet; those of extensions stay as they are.
+    const QString notOfExtension =
+        QStringLiteral(" and not exists (select 1 from pg_depend d where d.objid=o.oid and "
+                       "d.classid='%1'::regclass and d.deptype='e')");
+    const QStringList relations = column(
+        QStringLiteral("select o.oid::regclass::text from pg_class o where o.relnamespace="
+                       "'public'::regnamespace and o.relkind in ('r','p','v','m','f','S') "
+                       "and o.relowner<>(select oid from pg_roles where rolname=?) and not "
+                       "exists (select 1 from pg_depend d where d.objid=o.oid and "
+                       "d.classid='pg_class'::regclass and d.deptype in ('a','i'))") +
+        notOfExtension.arg(QStringLiteral("pg_class")));
+    const QStringList routines = column(
+        QStringLiteral("select o.oid::regprocedure::text from pg_proc o where o.pronamespace="
+                       "'public'::regnamespace and o.proowner<>(select oid from pg_roles "
+                       "where rolname=?)") +
+        notOfExtension.arg(QStringLiteral("pg_proc")));
+    const QString owner = identifier(ownerRole());
+    for (const QString& relation : relations)
+        m_connection.exec(QStringLiteral("alter table %1 owner to %2").arg(relation, owner), {},
+                          QStringLiteral("授予帐套权限"));
+    for (const QString& routine : routines)
+        m_connection.exec(QStringLiteral("alter routine %1 owner to %2").arg(routine, owner), {},
+                          QStringLiteral("授予帐套权限"));
+}
+
 bool LoginManager::adoptLogins()
 {
     if (m_connection.kind() != db::DatabaseKind::PostgreSQL)
@@ -172,29 +210,18 @@ bool LoginManager::adoptLogins()
     try {
         if (!roleExists(ownerRole()))
             return true;
-        // Logins made before their sessions worked as the owner role: their tables and indexes
-        // are handed to it, so that the other logins of the account set may use them.
-        QStringList logins;
-        QSqlQuery q = m_connection.exec(
-            QStringLiteral("select u.rolname from pg_auth_members m join pg_roles r on "
-                           "r.oid=m.roleid join pg_roles u on u.oid=m.member "
-                           "where r.rolname=? and u.rolcanlogin and not u.rolsuper and not "
-                           "exists (select 1 from pg_db_role_setting s join pg_database d on "
-                           "d.oid=s.setdatabase where s.setrole=u.oid and d.datname="
-                           "current_database() and 'role='||r.rolname=any(s.setconfig))"),
-            {ownerRole()}, QStringLiteral("读取登录用户"));
-        while (q.next())
-            logins << q.value(0).toString();
-        q.finish();
-        if (logins.isEmpty())
-            return true;
+        // Logins made before their sessions worked as the owner role, or whose setting a
+        // restore left behind with the database replaced.
+        const QStringList logins = column(QStringLiteral(
+            "select u.rolname from pg_auth_members m join pg_roles r on r.oid=m.roleid join "
+            "pg_roles u on u.oid=m.member where r.rolname=? and u.rolcanlogin and not "
+            "u.rolsuper and not exists (select 1 from pg_db_role_setting s join pg_database d "
+            "on d.oid=s.setdatabase where s.setrole=u.oid and d.datname=current_database() and "
+            "'role='||r.rolname=any(s.setconfig))"));
         db::Transaction transaction(m_connection);
-        for (const QString& login : logins) {
-            m_connection.exec(QStringLiteral("reassign owned by %1 to %2")
-                                  .arg(identifier(login), identifier(ownerRole())),
-                              {}, QStringLiteral("授予帐套权限"));
+        for (const QString& login : logins)
             workAsOwnerRole(login);
-        }
+        handOverObjects();
         transaction.commit();
     } catch (const db::Error& error) {
         ui::inform(QStringLiteral("整理帐套登录用户权限失败！原因：") + error.text(), kPrompt);

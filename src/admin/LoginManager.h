@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace db {
 class Database;
@@ -41,14 +42,18 @@ public:
     // first, and only logins of this account set are changed.
     bool changePassword(const QString& loginName, const QString& oldPassword,
                         const QString& newPassword, const QString& repeat);
-    // Gives logins made before their sessions worked as the owner role what the others have:
-    // their objects go to the owner role, their sessions work as it. Failures are told.
+    // Hands the account set's objects to the owner role, so that any login may change them in
+    // an upgrade, and lets logins whose sessions do not work as the owner role yet (made
+    // before, or their database restored) do so. Failures are told.
     bool adoptLogins();
 
 private:
     bool roleExists(const QString& role);
     void ensureOwnerRole();
     void workAsOwnerRole(const QString& login);
+    void handOverObjects();
+    // The first column of a query that takes the owner role as its one parameter.
+    QStringList column(const QString& sql);
 
     db::Database& m_connection;
 };

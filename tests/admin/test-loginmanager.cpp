@@ -251,6 +251,11 @@ TEST_F(ScramCluster, ObjectsOfOneLoginServeTheOthers)
                   .toStdString(),
               m_logins->ownerRole().toStdString());
     EXPECT_EQ(m_admin->scalar("select count(*) from ZZ_NEW").toInt(), 2);
+    // The tables the server administrator made are the role's too.
+    EXPECT_EQ(runAs("clerk", "s3cret",
+                    {"alter table BM_SP add column if not exists BZ varchar(40)",
+                     "create index if not exists BM_SP_MC on BM_SP(MC)"}),
+              "");
 }
 
 // Logins made before their sessions worked as the account set's role: opening the login
@@ -265,6 +270,8 @@ TEST_F(ScramCluster, OlderLoginsAreAdoptedWhenTheManagerOpens)
     }
     EXPECT_EQ(runAs("old1", "p-old1", upgradeOf("ZZ_OLD")), "");
     EXPECT_NE(runAs("old2", "p-old2", upgradeOf("ZZ_OLD")), "");  // not adopted yet
+
+    m_admin->tryExec("create extension if not exists citext");  // its objects stay its own
 
     admin::TFormUserManager window(nullptr, *m_admin);
     EXPECT_EQ(m_admin->scalar("select tableowner from pg_tables where tablename='zz_old'")
