@@ -7,6 +7,7 @@
 #include "platform/prompts/Prompter.h"
 
 #include <optional>
+#include <utility>
 
 namespace dm {
 
@@ -21,6 +22,8 @@ struct CodeUsers {
     QString prefixTable;      // rows whose prefixColumn begins with the code
     QString prefixColumn;
     QStringList listColumns{};  // catalog columns holding lists of quoted codes ('01','02')
+    // Columns of one table whose names other tables use for other codes: table, column.
+    QList<std::pair<QString, QString>> tableColumns{};
 };
 
 std::optional<CodeUsers> usersOf(const QString& table)
@@ -51,6 +54,17 @@ std::optional<CodeUsers> usersOf(const QString& table)
     // Renamed, a group would lose its employees: a group update would reach none of them.
     if (name == u"BM_QXZ")
         return CodeUsers{QStringLiteral("权限组"), {"QXZ"}, {}, false, {}, {}};
+    // Documents, vouchers, salary sheets, a partner's contact and an operator's settings,
+    // numbering and label list name the employee: renamed, they would name nobody.
+    if (name == u"BM_YG")
+        return CodeUsers{QStringLiteral("员工"),
+                         {"JBRBM", "YGBM", "CZYBM", "LLR"},
+                         {},
+                         false,
+                         {},
+                         {},
+                         {},
+                         {{"GZ_MX", "BM"}, {"SP_TMDY", "ID"}}};
     if (name == u"BM_KM")
         return CodeUsers{QStringLiteral("会计科目"),
                          {"KMBM", "KM1BM", "KM2BM", "KM3BM", "ZC_KMBM", "ZR_KMBM"},
@@ -135,6 +149,9 @@ QString TableHoldingCode(db::Database& database, const QString& table, const QSt
     // given to a later warehouse of that code.
     for (const QString& column : users->listColumns)
         if (const QString user = TableListingCode(database, column, code); !user.isEmpty())
+            return user;
+    for (const auto& [owner, column] : users->tableColumns)
+        if (const QString user = TableUsingCode(database, column, code, owner); !user.isEmpty())
             return user;
     if (path.isEmpty())
         return {};

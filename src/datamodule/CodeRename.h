@@ -19,11 +19,12 @@ QString StoredCode(const data::Dataset& rows, const QString& field = QStringLite
 // The one rule for changing the code of a saved row, shared by every register and picker in
 // which a code can be typed over. The register is the update table of `rows`: goods (BM_SP),
 // goods categories (BM_SPLB), warehouses (BM_CK), trading partners (BM_WLDW), ledger accounts
-// (BM_KM), gift schemes (BM_ZPCX) or rights groups (BM_QXZ). The current row may take
-// `newCode` unless its stored code is in use: in a column of the column catalog that holds such
-// codes (document lines, stock rows, cards, defaults, an operator's warehouse rights or rights
-// group), by child rows (FL), by the goods of a category (LB beginning with it) or, for an
-// account, by its code path ID. A refusal is told
+// (BM_KM), gift schemes (BM_ZPCX), rights groups (BM_QXZ) or employees (BM_YG). The current
+// row may take `newCode` unless its stored code is in use: in a column of the column catalog that
+// holds such codes (document lines, stock rows, cards, defaults, an operator's warehouse rights
+// or rights group, a document's handler, an operator's settings and label list), by child rows
+// (FL), by the goods of a category (LB beginning with it) or, for an account, by its code path
+// ID. A refusal is told
 // ("该[<what>]在[<table>]中已使用，不能修改编码！" or "该[<what>]已有下级，不能修改编码！") and answered true, so that no line, stock row, child
 // category or child account is left pointing at a code that is gone. Rows never saved, a code
 // that stays the same (letter case ignored, as the databases compare) and other tables pass.

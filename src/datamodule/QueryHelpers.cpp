@@ -282,10 +282,13 @@ QStringList catalogTablesWith(db::Database& database, const QString& column)
 
 }  // namespace
 
-QString TableUsingCode(db::Database& database, const QString& column, const QString& code)
+QString TableUsingCode(db::Database& database, const QString& column, const QString& code,
+                       const QString& onlyTable)
 {
     const QString checkedColumn = CheckedColumnName(column);
     for (const QString& table : catalogTablesWith(database, column)) {
+        if (!onlyTable.isEmpty() && table.compare(onlyTable, Qt::CaseInsensitive) != 0)
+            continue;
         const QString sql = QStringLiteral("select 1 from %1 where %2=?%3")
                                 .arg(table, checkedColumn, database.dialect().limit(1));
         if (database.scalar(sql, {code}, QStringLiteral("检查编码使用")).isValid())

@@ -50,8 +50,10 @@ bool HasCode(db::Database& database, const QString& table, const QString& code,
 bool IsCodeInUse(db::Database& database, const QString& column, const QString& code,
                  const QString& caption);
 // The same search without a message: the first catalog table holding `code` in `column`, empty
-// when none does.
-QString TableUsingCode(db::Database& database, const QString& column, const QString& code);
+// when none does. With `onlyTable`, that table alone is searched, for a column whose name other
+// tables use for other codes.
+QString TableUsingCode(db::Database& database, const QString& column, const QString& code,
+                       const QString& onlyTable = {});
 // The same for a column holding lists of quoted codes ('01','02'), such as a warehouse right.
 QString TableListingCode(db::Database& database, const QString& column, const QString& code);
 // The display name of a table in the table catalog (GG_TB_ZB), empty when it has none.

@@ -1,4 +1,5 @@
 #include "masterdata/CodeRegister.h"
+#include "masterdata/EmployeeRegister.h"
 #include "masterdata/GiftSchemes.h"
 #include "masterdata/GoodsRegister.h"
 #include "masterdata/LedgerAccounts.h"
@@ -138,6 +139,34 @@ const UsedCode usedCodes[] = {
      "30097",
      "BM_WLDW",
      "该[往来单位]在[系统参数]中已使用，不能修改编码！"},
+    {"salesperson of a sales slip",
+     {"insert into BM_YG(BM,MC,DLMC,QY_FLAG) values('004','钱七','QQ','T')",
+      "insert into XSD_ZB(ID,JBRBM) values('XS1','004')"},
+     "004",
+     "009",
+     "BM_YG",
+     "该[员工]在[销售出库单主表]中已使用，不能修改编码！"},
+    {"operator with column settings",
+     {"insert into BM_YG(BM,MC,DLMC,QY_FLAG) values('005','孙八','SB','T')",
+      "insert into GG_TB_GS(CZYBM,BBName,XH) values('005','FormZL_YG',1)"},
+     "005",
+     "009",
+     "BM_YG",
+     "该[员工]在[表栏设置]中已使用，不能修改编码！"},
+    {"employee on a salary sheet",
+     {"insert into BM_YG(BM,MC,DLMC,QY_FLAG) values('006','周九','ZJ','T')",
+      "insert into GZ_MX(ND,YF,BM,MC) values('2026','12','006','周九')"},
+     "006",
+     "009",
+     "BM_YG",
+     "该[员工]在[工资表明细]中已使用，不能修改编码！"},
+    {"operator with a label list",
+     {"insert into BM_YG(BM,MC,DLMC,QY_FLAG) values('007','吴十','WS','T')",
+      "insert into SP_TMDY(ID,XH,SPBM) values('007',1,'020001')"},
+     "007",
+     "009",
+     "BM_YG",
+     "该[员工]在[条码打印]中已使用，不能修改编码！"},
 };
 
 class CodeRename : public mdtest::RegisterTest {
@@ -155,7 +184,10 @@ protected:
             {"SP_KB", "捆绑销售设置"},
             {"BM_ZPCX", "赠品促销方案"},
             {"BM_YG", "员工资料"},
-            {"GG_XTBL", "系统参数"}};
+            {"GG_XTBL", "系统参数"},
+            {"GG_TB_GS", "表栏设置"},
+            {"GZ_MX", "工资表明细"},
+            {"SP_TMDY", "条码打印"}};
         int id = 9000;
         for (const auto& [table, name] : tables)
             exec("insert into GG_TB_ZB(ID,TableName,DisplayName) values(?,?,?)",
@@ -165,7 +197,9 @@ protected:
             {"XSD_ZB", "DWBM"}, {"XSD_ZB", "CKBM"},   {"QCKMD_MX", "KMID"},
             {"SP_KB", "SPBM"},  {"SP_KB", "KBBM"},    {"BM_ZPCX", "ZPBM"},
             {"BM_SP", "ZPCX"},  {"BM_YG", "MRKH"},    {"GG_XTBL", "DEFAULT_KH"},
-            {"BM_YG", "QX_CK"}, {"BM_YG", "QXZ"}};
+            {"BM_YG", "QX_CK"}, {"BM_YG", "QXZ"},      {"XSD_ZB", "JBRBM"},
+            {"GG_TB_GS", "CZYBM"}, {"GZ_MX", "BM"},   {"SP_TMDY", "ID"},
+            {"BM_YG", "BM"}};
         int position = 0;
         for (const auto& [table, column] : columns)
             exec("insert into GG_TB_MX(TableName,XH,MC) values(?,?,?)",
@@ -175,8 +209,8 @@ protected:
     // The rows of one case alone, with or without the last one, which uses the code.
     void setUp(const UsedCode& used, bool withUse)
     {
-        for (const char* table :
-             {"XSD_MX", "XSD_ZB", "KC_KCDTB", "QCKMD_MX", "SP_KB", "BM_ZPCX", "BM_YG"})
+        for (const char* table : {"XSD_MX", "XSD_ZB", "KC_KCDTB", "QCKMD_MX", "SP_KB", "BM_ZPCX",
+                                  "BM_YG", "GG_TB_GS", "GZ_MX", "SP_TMDY"})
             exec(QStringLiteral("delete from %1").arg(table));
         exec("update GG_XTBL set DEFAULT_KH=null");
         exec(QStringLiteral("delete from %1").arg(used.table));
@@ -193,6 +227,7 @@ protected:
         accounts.reset();
         schemes.reset();
         groups.reset();
+        employees.reset();
         data::Dataset* rows = nullptr;
         if (table == u"BM_SP") {
             goods = std::make_unique<masterdata::GoodsRegister>(*module);
@@ -217,6 +252,11 @@ protected:
             groups->open();
             rows = &groups->rows();
             save = [this] { return groups->save(); };
+        } else if (table == u"BM_YG") {
+            employees = std::make_unique<masterdata::EmployeeRegister>(*module);
+            employees->open();
+            rows = &employees->employees();
+            save = [this] { return employees->save(); };
         } else if (table == u"BM_ZPCX") {
             schemes = std::make_unique<masterdata::GiftSchemeRegister>(*module);
             schemes->open();
@@ -238,6 +278,7 @@ protected:
     std::unique_ptr<masterdata::LedgerAccounts> accounts;
     std::unique_ptr<masterdata::GiftSchemeRegister> schemes;
     std::unique_ptr<masterdata::CodeRegister> groups;
+    std::unique_ptr<masterdata::EmployeeRegister> employees;
 };
 
 TEST_P(CodeRename, ACodeInUseIsNeverRenamed)
@@ -355,6 +396,26 @@ TEST_P(CodeRename, ACodeNothingUsesCanBeRetyped)
     prompter().expectMessage("保存成功！", ui::Ok, "提示：");
     EXPECT_TRUE(save());
     EXPECT_EQ(text("select MC from BM_SP where BM='020009'"), "铅笔");
+}
+
+TEST_P(CodeRename, AnEmployeeNothingUsesCanBeRenamed)
+{
+    // Another operator's rows, and a code of another register that equals this one.
+    exec("insert into BM_YG(BM,MC,DLMC,QY_FLAG) values('001','李四','LS','T')");
+    exec("insert into BM_YG(BM,MC,DLMC,QY_FLAG) values('002','王五','WW','T')");
+    exec("insert into GG_TB_GS(CZYBM,BBName,XH) values('002','FormZL_YG',1)");
+    exec("insert into GZ_MX(ND,YF,BM,MC) values('2026','12','002','王五')");
+    exec("insert into XSD_ZB(ID,JBRBM) values('XS1','002')");
+    std::function<bool()> save;
+    data::Dataset& rows = open("BM_YG", "001", save);
+    rows.edit();
+    rows.field("BM").setText("008");
+    EXPECT_EQ(rows.field("BM").asString(), "008");
+    prompter().expectMessage("保存成功！", ui::Ok, "提示：");
+    EXPECT_TRUE(save());
+    EXPECT_EQ(text("select MC from BM_YG where BM='008'"), "李四");
+    EXPECT_EQ(count("select count(*) from BM_YG where BM='001'"), 0);
+    ui->verify();
 }
 
 TEST_P(CodeRename, ADeletionChecksTheStoredCodeNotTheTypedOne)
