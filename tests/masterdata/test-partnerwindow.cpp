@@ -30,10 +30,15 @@ protected:
         exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG,LLR) values(?,'某单位',?,'T',?)",
              {code, type, contact});
     }
-    std::unique_ptr<TFormZL_WLDW> openWindow()
+    // With `pageSize`, that page size is entered in the window's box.
+    std::unique_ptr<TFormZL_WLDW> openWindow(int pageSize = 0)
     {
         auto window = std::make_unique<TFormZL_WLDW>(*module);
         window->show();
+        if (pageSize > 0) {
+            window->pageSizeBox()->setText(QString::number(pageSize));
+            Q_EMIT window->pageSizeBox()->editingFinished();
+        }
         return window;
     }
     // The codes of the rows shown, then the pager's text; `settle` first lets waiting work run.
@@ -131,9 +136,7 @@ TEST_P(PartnerWindow, ASavedPageShowsTheCountAfterTheSave)
 {
     for (int i = 1; i <= 4; ++i)
         addPartner(QString("1000%1").arg(i), PartnerRegister::Supplier);
-    std::unique_ptr<TFormZL_WLDW> window = openWindow();
-    window->pageSizeBox()->setText("2");
-    Q_EMIT window->pageSizeBox()->editingFinished();
+    std::unique_ptr<TFormZL_WLDW> window = openWindow(2);
     data::Dataset& partners = window->rules().partners();
     const auto shown = [&] { return shownPage(*window); };
     const auto save = [&] {
@@ -159,7 +162,7 @@ TEST_P(PartnerWindow, ACountThatFailsShowsTheCountAsNotKnown)
 {
     for (int i = 1; i <= 3; ++i)
         addPartner(QString("1000%1").arg(i), PartnerRegister::Supplier);
-    std::unique_ptr<TFormZL_WLDW> window = openWindow();
+    std::unique_ptr<TFormZL_WLDW> window = openWindow(2);
     const auto label = [&] { return shownPage(*window, false); };
     const auto shown = [&] { return shownPage(*window); };
     const auto reload = [&] {
@@ -169,8 +172,6 @@ TEST_P(PartnerWindow, ACountThatFailsShowsTheCountAsNotKnown)
     // The statements of the count fail while the table is away.
     const auto away = [&] { exec("alter table BM_WLDW rename to BM_WLDW_AWAY"); };
     const auto back = [&] { exec("alter table BM_WLDW_AWAY rename to BM_WLDW"); };
-    window->pageSizeBox()->setText("2");
-    Q_EMIT window->pageSizeBox()->editingFinished();
     EXPECT_EQ(label(), "10001 10002 第1页 共…页 记录总数：…");
     away();
     prompter().expectMessageContaining("数据库中缺少数据表");
@@ -197,9 +198,7 @@ TEST_P(PartnerWindow, ACountThatFailsAfterASaveSaysTheRowsWereSaved)
 {
     for (int i = 1; i <= 3; ++i)
         addPartner(QString("1000%1").arg(i), PartnerRegister::Supplier);
-    std::unique_ptr<TFormZL_WLDW> window = openWindow();
-    window->pageSizeBox()->setText("2");
-    Q_EMIT window->pageSizeBox()->editingFinished();
+    std::unique_ptr<TFormZL_WLDW> window = openWindow(2);
     data::Dataset& partners = window->rules().partners();
     const auto shown = [&] { return shownPage(*window); };
     EXPECT_EQ(shown(), "10001 10002 第1页 共2页 记录总数：3");
@@ -230,9 +229,7 @@ TEST_P(PartnerWindow, AReloadRefusedForAFailedSaveKeepsTheFilterShown)
     for (int i = 1; i <= 3; ++i)
         exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values(?,?,1,'T')",
              {QString("1000%1").arg(i), QString(i % 2 ? "书店%1" : "印刷厂%1").arg(i)});
-    std::unique_ptr<TFormZL_WLDW> window = openWindow();
-    window->pageSizeBox()->setText("2");
-    Q_EMIT window->pageSizeBox()->editingFinished();
+    std::unique_ptr<TFormZL_WLDW> window = openWindow(2);
     data::Dataset& partners = window->rules().partners();
     const auto shown = [&] { return shownPage(*window); };
     EXPECT_EQ(shown(), "10001 10002 第1页 共2页 记录总数：3");

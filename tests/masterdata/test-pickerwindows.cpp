@@ -95,6 +95,19 @@ protected:
         rows.setRecNo(at);
         return list;
     }
+    // Suppliers 10001, 10002, … in use, named 书店1, 书店2, …
+    void addBookshops(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values(?,?,'1','T')",
+                 {QString("1000%1").arg(i), QString("书店%1").arg(i)});
+    }
+    // The codes of the rows shown, then the pager's text, once waiting work has run.
+    static QString shownPage(RegisterPanel& panel)
+    {
+        QCoreApplication::processEvents();
+        return codes(*panel.grid().dataset()).join(u' ') + u' ' + panel.pagerLabel()->text();
+    }
 };
 
 TEST_P(PickerWindows, OnlyTheChooseActionEndsWithOk)
@@ -404,10 +417,7 @@ TEST_P(PickerWindows, TheGoodsPickerShowsTheCountAfterASave)
     auto& panel = static_cast<TFormChoiceSP&>(dialog.panel());
     data::Dataset& goods = panel.rules().goods();
     showActive(dialog);
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        return codes(goods).join(u' ') + u' ' + panel.pagerLabel()->text();
-    };
+    const auto shown = [&] { return shownPage(panel); };
     QTest::mouseClick(pageButton(panel, "尾页"), Qt::LeftButton);
     EXPECT_EQ(shown(), "010005 第3页 共3页 记录总数：5");
     const auto removeLastAndSave = [&] {
@@ -426,19 +436,14 @@ TEST_P(PickerWindows, TheGoodsPickerShowsTheCountAfterASave)
 // it, and when the partners of the last page were deleted the last page there is is shown.
 TEST_P(PickerWindows, ThePartnerPickerShowsTheCountAfterASave)
 {
-    for (int i = 1; i <= 5; ++i)
-        exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values(?,?,'1','T')",
-             {QString("1000%1").arg(i), QString("书店%1").arg(i)});
+    addBookshops(5);
     module->session().ForcePaging = true;
     module->session().PageSizes[3] = 2;
     PickerDialog dialog(new TFormChoiceWldw(*module, "GHS"), nullptr);
     auto& panel = static_cast<TFormChoiceWldw&>(dialog.panel());
     data::Dataset& partners = panel.rules().partners();
     showActive(dialog);
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        return codes(partners).join(u' ') + u' ' + panel.pagerLabel()->text();
-    };
+    const auto shown = [&] { return shownPage(panel); };
     const auto save = [&] {
         prompter().expectMessage("保存成功！");
         panel.trigger("保存[&S]");
@@ -462,9 +467,7 @@ TEST_P(PickerWindows, ThePartnerPickerShowsTheCountAfterASave)
 // that they were saved, and the pager tells that the count is not known.
 TEST_P(PickerWindows, ACountThatFailsAfterASaveSaysTheRowsWereSaved)
 {
-    for (int i = 1; i <= 5; ++i)
-        exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values(?,?,'1','T')",
-             {QString("1000%1").arg(i), QString("书店%1").arg(i)});
+    addBookshops(5);
     module->session().ForcePaging = true;
     module->session().PageSizes[1] = 2;
     module->session().PageSizes[3] = 2;
@@ -484,10 +487,7 @@ TEST_P(PickerWindows, ACountThatFailsAfterASaveSaysTheRowsWereSaved)
         RegisterPanel& panel = dialog.panel();
         showActive(dialog);
         data::Dataset& rows = *panel.grid().dataset();
-        const auto shown = [&] {
-            QCoreApplication::processEvents();
-            return codes(rows).join(u' ') + u' ' + panel.pagerLabel()->text();
-        };
+        const auto shown = [&] { return shownPage(panel); };
         EXPECT_EQ(shown(), QString(picker.before) + " 第1页 共3页 记录总数：5");
         rows.last();
         panel.trigger("-");
@@ -513,9 +513,7 @@ TEST_P(PickerWindows, ACountThatFailsAfterASaveSaysTheRowsWereSaved)
 // partner pickers: the pager then turns the pages of the list shown, not of the filter refused.
 TEST_P(PickerWindows, APickerKeepsTheFilterShownWhenAReloadIsRefused)
 {
-    for (int i = 1; i <= 5; ++i)
-        exec("insert into BM_WLDW(BM,MC,DWLX,QY_FLAG) values(?,?,'1','T')",
-             {QString("1000%1").arg(i), QString("书店%1").arg(i)});
+    addBookshops(5);
     module->session().ForcePaging = true;
     module->session().PageSizes[1] = 2;
     module->session().PageSizes[3] = 2;
@@ -542,10 +540,7 @@ TEST_P(PickerWindows, APickerKeepsTheFilterShownWhenAReloadIsRefused)
         RegisterPanel& panel = dialog.panel();
         showActive(dialog);
         data::Dataset& rows = *panel.grid().dataset();
-        const auto shown = [&] {
-            QCoreApplication::processEvents();
-            return codes(rows).join(u' ') + u' ' + panel.pagerLabel()->text();
-        };
+        const auto shown = [&] { return shownPage(panel); };
         rows.edit();
         rows.field(QString::fromLatin1(picker.emptied)).setAsString(QString());
         rows.post();
@@ -575,12 +570,8 @@ TEST_P(PickerWindows, GoodsPickersTurnThePagesOfTheFilterShownUntilTheNextIsEnte
         PickerDialog dialog(make(), nullptr);
         auto& panel = static_cast<PickerPanel&>(dialog.panel());
         const std::string window = panel.objectName().toStdString();
-        data::Dataset& goods = *panel.grid().dataset();
         showActive(dialog);
-        const auto shown = [&] {
-            QCoreApplication::processEvents();
-            return codes(goods).join(u' ') + u' ' + panel.pagerLabel()->text();
-        };
+        const auto shown = [&] { return shownPage(panel); };
         panel.filterField()->setCurrentText("名称");
         QLineEdit* filter = panel.filterText();
         filter->setFocus();
@@ -614,10 +605,7 @@ TEST_P(PickerWindows, PartnerPickerTurnsThePagesOfTheFilterShownUntilTheNextIsEn
     PickerDialog dialog(new TFormChoiceWldw(*module, "GHS"), nullptr);
     auto& panel = static_cast<TFormChoiceWldw&>(dialog.panel());
     showActive(dialog);
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        return codes(panel.rules().partners()).join(u' ') + u' ' + panel.pagerLabel()->text();
-    };
+    const auto shown = [&] { return shownPage(panel); };
     panel.filterField()->setCurrentText("名称");
     QLineEdit* filter = panel.filterText();
     filter->setFocus();
